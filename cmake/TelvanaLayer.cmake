@@ -1,0 +1,32 @@
+# One static library per layer. Sources are collected from the layer's folders,
+# so adding a file never needs a CMake edit; CONFIGURE_DEPENDS re-globs on build.
+#
+# telvana_layer(<target>
+#   DIRS <folders under src/>          folders whose *.cpp/*.h belong to the layer
+#   [EXCLUDE_REGEX <regex>]            files matching it are left out (taken by another layer)
+#   [INCLUDE_REGEX <regex>]            only files matching it are taken
+#   [FILES <files>]                    extra single files
+#   [LINK <targets>])
+function(telvana_layer target)
+  cmake_parse_arguments(L "" "EXCLUDE_REGEX;INCLUDE_REGEX" "DIRS;FILES;LINK" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS L_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/*.h)
+    list(APPEND sources ${found})
+  endforeach()
+  if(L_INCLUDE_REGEX)
+    list(FILTER sources INCLUDE REGEX "${L_INCLUDE_REGEX}")
+  endif()
+  if(L_EXCLUDE_REGEX)
+    list(FILTER sources EXCLUDE REGEX "${L_EXCLUDE_REGEX}")
+  endif()
+  list(APPEND sources ${L_FILES})
+  if(NOT sources)
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty_layer.cpp)
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${target} PUBLIC ${L_LINK})
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()

@@ -1,0 +1,2 @@
+// A layer with no sources yet still needs one translation unit.
+namespace telvana { int emptyLayerAnchor = 0; }
