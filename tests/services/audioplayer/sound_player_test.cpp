@@ -1,0 +1,63 @@
+// The player with whatever sound output the machine has (usually none here):
+// it must neither crash nor hang, and must pick the right sound.
+#include "services/audioplayer/general_player.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using telvana::GeneralPlayer;
+
+namespace {
+
+TEST(SoundPlayer, VolumeIsAPercentOfTheSetting)
+{
+    GeneralPlayer player(40);
+    EXPECT_DOUBLE_EQ(player.volume(), 0.4);
+    player.setRingtoneVolume(100);
+    EXPECT_DOUBLE_EQ(player.volume(), 1.0);
+}
+
+TEST(SoundPlayer, UserFileInDocumentsWinsOverTheBuiltInSound)
+{
+    GeneralPlayer player(50);
+    QCoro::waitFor(player.play(QStringLiteral("beep-start.wav")));
+    EXPECT_TRUE(player.currentSource().toLocalFile().endsWith(QStringLiteral("/sounds/beep-start.wav")));
+
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(docs);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/assets/audio/busy.wav"), docs + QStringLiteral("/mine.wav")));
+    QCoro::waitFor(player.play(QStringLiteral("mine.wav"), true));
+    EXPECT_EQ(player.currentSource().toLocalFile(), docs + QStringLiteral("/mine.wav"));
+    EXPECT_TRUE(player.isLooping());
+    QTest::qWait(200);
+    QCoro::waitFor(player.stop());
+    EXPECT_TRUE(player.currentSource().isEmpty());
+    QCoro::waitFor(player.play(QStringLiteral("beep-end.wav")));
+    EXPECT_FALSE(player.isLooping());
+}
+
+TEST(SoundPlayer, ANameThatIsAPathPlaysTheBuiltInRingtone)
+{
+    GeneralPlayer player(50);
+    for (const char *name : {"../../etc/passwd", "/etc/passwd", "sub/dir.mp3", ".."}) {
+        QCoro::waitFor(player.play(QString::fromLatin1(name)));
+        EXPECT_TRUE(player.currentSource().toLocalFile().endsWith(QStringLiteral("/sounds/ringtone.mp3"))) << name;
+    }
+}
+
+TEST(SoundPlayer, DisposedPlayerOnlyLogs)
+{
+    GeneralPlayer player(50);
+    QCoro::waitFor(player.play(QStringLiteral("ringtone.mp3"), true));
+    QCoro::waitFor(player.dispose());
+    EXPECT_TRUE(player.isDisposed());
+    QCoro::waitFor(player.play(QStringLiteral("ringtone.mp3")));
+    QCoro::waitFor(player.stop());
+    QCoro::waitFor(player.dispose());
+    EXPECT_TRUE(player.currentSource().isEmpty());
+}
+
+} // namespace
