@@ -1,12 +1,17 @@
+#include "app/app_window_manager.h"
+#include "ui/main_window.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Telvana"));
-    window.resize(400, 710);
-    window.show();
-    return app.exec();
+    telvana::MainWindow window;
+    telvana::appWindowManager().setWindowHost(&window);
+    // Runs to completion at once: the window manager's start does not wait.
+    auto started = telvana::appWindowManager().ensureInitialized();
+    telvana::appWindowManager().setupWindowSize(telvana::WindowOptions{});
+    const int result = app.exec();
+    telvana::appWindowManager().setWindowHost(nullptr);
+    return result;
 }
