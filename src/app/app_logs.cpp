@@ -214,18 +214,37 @@ QCoro::Task<bool> AppLogs::initialization()
         m_quitHooked = true;
     }
     const bool debugMode = debug().isDebugEnabled();
-    installLogger(buildLogger(debugMode, debugMode), debugMode);
+    buildAndInstall(debugMode, debugMode);
     co_return true;
 }
 
 void AppLogs::enableDebugLogging()
 {
-    installLogger(buildLogger(true, true), true);
+    buildAndInstall(true, true);
+}
+
+void AppLogs::buildAndInstall(bool debugMode, bool withFile)
+{
+    std::unique_ptr<Logger> next;
+    try {
+        next = buildLogger(debugMode, withFile);
+    } catch (const std::exception &error) {
+        // The caller hears of the failure; the console keeps logging meanwhile.
+        reportOnConsole(QString::fromUtf8(error.what()) + QStringLiteral("; logging to the console only"));
+        auto fallback = buildLogger(debugMode, false);
+        if (auto previous = takeLogger())
+            previous->close();
+        fallback->start();
+        std::lock_guard lock(m_mutex);
+        m_logger = std::move(fallback);
+        throw;
+    }
+    installLogger(std::move(next), debugMode);
 }
 
 void AppLogs::disableDebugLogging()
 {
-    installLogger(buildLogger(false, false), false);
+    buildAndInstall(false, false);
 }
 
 QCoro::Task<> AppLogs::deleteLogs()

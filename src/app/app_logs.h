@@ -94,6 +94,7 @@ private:
     std::shared_ptr<LogWriter> writer();
     std::unique_ptr<Logger> buildLogger(bool debugMode, bool withFile);
     void installLogger(std::unique_ptr<Logger> next, bool debugMode);
+    void buildAndInstall(bool debugMode, bool withFile);
     std::unique_ptr<Logger> takeLogger();
     void reportOnConsole(const QString &text);
 
