@@ -42,6 +42,7 @@ QCoro::Task<bool> AppLifecycle::initialization()
             connect(gui, &QGuiApplication::screenRemoved, this, [this] { didChangeMetrics(); });
         }
         m_observing = true;
+        recompute();
     }
     co_return true;
 }
@@ -69,6 +70,9 @@ void AppLifecycle::windowVisibilityChanged(bool visible, bool minimized)
 
 void AppLifecycle::recompute()
 {
+    // Window events count once the watcher observes them (after initialisation).
+    if (!m_observing)
+        return;
     AppLifecycleState next;
     if (m_quitting)
         next = AppLifecycleState::detached;

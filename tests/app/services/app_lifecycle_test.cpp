@@ -76,7 +76,11 @@ TEST(AppLifecycle, ARemovedRecordHearsNothingMoreEvenDuringAFanOut)
 TEST(AppLifecycle, WindowVisibilityGivesHiddenAndBackWithoutRepeats)
 {
     AppLifecycle lifecycle;
+    lifecycle.windowVisibilityChanged(false, false); // not observed yet
+    EXPECT_FALSE(lifecycle.state().has_value());
     test::waitTask(lifecycle.ensureInitialized());
+    EXPECT_EQ(lifecycle.state(), AppLifecycleState::hidden);
+    lifecycle.windowVisibilityChanged(true, false);
     QStringList calls;
     AppLifecycleListener l;
     l.onHidden = [&calls] { calls << QStringLiteral("hidden"); };
@@ -88,7 +92,7 @@ TEST(AppLifecycle, WindowVisibilityGivesHiddenAndBackWithoutRepeats)
     lifecycle.windowVisibilityChanged(false, false);
     lifecycle.windowVisibilityChanged(true, false);
     // No GUI application here: a shown window counts as not focused.
-    EXPECT_EQ(calls, (QStringList{"inactive", "hidden", "inactive"}));
+    EXPECT_EQ(calls, (QStringList{"hidden", "inactive"}));
     EXPECT_FALSE(lifecycle.isResumed());
 }
 

@@ -1,3 +1,4 @@
+#include "app/app_lifecycle.h"
 #include "app/app_window_manager.h"
 #include "app/wait_task.h"
 #include "ui/main_window.h"
@@ -110,6 +111,21 @@ TEST_F(WindowManagerTest, PreventCloseTurnsACloseRequestIntoASignal)
     window.QWidget::close();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(requests.count(), 1);
+}
+
+TEST(MainWindowLifecycle, TheWindowsVisibilityReachesTheLifecycleWatcher)
+{
+    test::waitTask(appLifecycle().ensureInitialized());
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(appLifecycle().state().has_value());
+    EXPECT_NE(appLifecycle().state(), AppLifecycleState::hidden);
+    window.showMinimized();
+    EXPECT_EQ(appLifecycle().state(), AppLifecycleState::hidden);
+    window.showNormal();
+    EXPECT_NE(appLifecycle().state(), AppLifecycleState::hidden);
+    window.hide();
+    EXPECT_EQ(appLifecycle().state(), AppLifecycleState::hidden);
 }
 
 } // namespace
