@@ -3,6 +3,8 @@
 #include "app/wait_task.h"
 
 #include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -115,6 +117,30 @@ TEST(AppDebug, SetDebugModeNotifiesOnlyOnChange)
     debug.setDebugMode(DebugLevel::none);
     EXPECT_EQ(spy.count(), 2);
     EXPECT_FALSE(debug.isDebugEnabled());
+}
+
+QStringList g_developerLines;
+
+void collectDeveloperLine(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (QByteArray(context.category) == "telvana.developer")
+        g_developerLines.append(message);
+}
+
+TEST(AppDebug, SetDebugModeLogsOnlyAChange)
+{
+    // The process log has no logger here: its lines go to the developer log.
+    QLoggingCategory::setFilterRules(QStringLiteral("telvana.developer.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(collectDeveloperLine);
+    g_developerLines.clear();
+    AppDebug debug(QStringLiteral("/nonexistent"));
+    debug.setDebugMode(DebugLevel::admin);
+    debug.setDebugMode(DebugLevel::admin);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    ASSERT_EQ(g_developerLines.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^AppDebug@\\d+:setDebugMode: admin$")).match(g_developerLines[0]).hasMatch())
+        << g_developerLines[0].toStdString();
 }
 
 TEST(AppDebug, ToJsonListsThePairsInOrder)
