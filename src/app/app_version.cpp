@@ -79,6 +79,11 @@ QString AppVersion::sipUserAgent() const
     return QStringLiteral("JsSIP ") + sipFullName();
 }
 
+QString AppVersion::httpUserAgent() const
+{
+    return QStringLiteral("JsSIP ") + fullName();
+}
+
 Json AppVersion::asJson() const
 {
     return m_appInfo ? m_appInfo->toJson() : Json::object();

@@ -36,8 +36,10 @@ public:
     // The platform with its first character upper-cased, name, version,
     // branch and the first seven characters of the commit.
     QString sipFullName() const;
-    // "JsSIP" and sipFullName.
+    // "JsSIP" and sipFullName: the SIP user agent's name.
     QString sipUserAgent() const;
+    // "JsSIP" and fullName: the "user-agent" header of the HTTP client.
+    QString httpUserAgent() const;
     // The AppInfo map; an empty object while uninitialised.
     Json asJson() const;
 

@@ -26,6 +26,7 @@ TEST(AppVersion, TrimsTheBuildAssetsAndComposesTheIdentifyingTexts)
     EXPECT_EQ(version.fullName(), QStringLiteral("windows Telvana 1.4.2 release/1.4 0123456789abcdef"));
     EXPECT_EQ(version.sipFullName(), QStringLiteral("Windows Telvana 1.4.2 release/1.4 0123456"));
     EXPECT_EQ(version.sipUserAgent(), QStringLiteral("JsSIP Windows Telvana 1.4.2 release/1.4 0123456"));
+    EXPECT_EQ(version.httpUserAgent(), QStringLiteral("JsSIP windows Telvana 1.4.2 release/1.4 0123456789abcdef"));
     EXPECT_EQ(version.asJson().dump(),
               R"({"name":"Telvana","version":"1.4.2","branch":"release/1.4","commit":"0123456789abcdef","platform":"windows"})");
 }
