@@ -3,20 +3,11 @@
 #include "app/log_writer.h"
 
 #include <QMetaObject>
-#include <cstdio>
 
 namespace telvana {
 
 namespace {
 constexpr qsizetype kHandOverAt = 1000;
-}
-
-void printToStandardOutput(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 ConsoleLogOutput::ConsoleLogOutput(std::shared_ptr<LogWriter> writer, LogConsoleSink sink)

@@ -1,15 +1,10 @@
 #pragma once
 
+#include "app/unimplemented_error.h"
+
 #include <QCoroTask>
-#include <stdexcept>
 
 namespace telvana {
-
-// An operation the platform does not implement.
-class UnimplementedError : public std::logic_error {
-public:
-    using std::logic_error::logic_error;
-};
 
 // Small platform extensions of the application.
 class Tools {
