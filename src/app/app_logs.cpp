@@ -185,25 +185,37 @@ std::unique_ptr<Logger> AppLogs::takeLogger()
     return std::move(m_logger);
 }
 
-// The replaced logger is closed first: its waiting lines are queued for the
-// writer before the new logger opens the same file, so one file is never
-// written or rotated by two outputs at once and no line is lost.
+// The new logger takes over at once, so that no line is lost in between; the
+// replaced one is closed before the new one opens the file: its waiting lines
+// are queued for the writer first, so one file is never written or rotated by
+// two outputs at once. Lines that reach the new logger before its file is
+// open wait in memory.
 void AppLogs::installLogger(std::unique_ptr<Logger> next, bool debugMode)
 {
-    if (auto previous = takeLogger())
+    Logger *const started = next.get();
+    std::unique_ptr<Logger> previous;
+    {
+        std::lock_guard lock(m_mutex);
+        previous = std::exchange(m_logger, std::move(next));
+    }
+    if (previous) {
         previous->close();
+        previous.reset();
+    }
     try {
-        next->start();
+        started->start();
     } catch (const std::exception &error) {
         reportOnConsole(QString::fromUtf8(error.what()) + QStringLiteral("; logging to the console only"));
         auto fallback = buildLogger(debugMode, false);
         fallback->start();
-        std::lock_guard lock(m_mutex);
-        m_logger = std::move(fallback);
+        std::unique_ptr<Logger> failed;
+        {
+            std::lock_guard lock(m_mutex);
+            failed = std::exchange(m_logger, std::move(fallback));
+        }
+        failed->close(); // its console lines still get printed
         throw;
     }
-    std::lock_guard lock(m_mutex);
-    m_logger = std::move(next);
 }
 
 QCoro::Task<bool> AppLogs::initialization()

@@ -171,7 +171,14 @@ void LogFileOutput::start()
     m_writer->post([state = m_state, &opened] { opened.set_value(state->open()); });
     if (!result.get())
         throw std::runtime_error(("cannot open the log file " + filePath()).toStdString());
-    m_started = true;
+    {
+        // Lines that arrived before the file was open go out now if one of
+        // them would have been written at once.
+        std::lock_guard lock(m_mutex);
+        m_started = true;
+        if (m_pendingUrgent || m_pending.size() > m_options.bufferSize)
+            flushLocked();
+    }
     if (m_options.writeInterval.count() > 0)
         m_writeTimer.start(m_options.writeInterval);
     if (m_options.rotationInterval.count() > 0)
@@ -184,6 +191,8 @@ void LogFileOutput::output(LogLevel level, const QString &line)
     std::lock_guard lock(m_mutex);
     if (level >= LogLevel::warning) {
         m_pending.append(line);
+        if (!m_started)
+            m_pendingUrgent = true;
         flushLocked();
         return;
     }

@@ -68,6 +68,7 @@ private:
     QTimer m_writeTimer;
     QTimer m_rotationTimer;
     bool m_started = false;
+    bool m_pendingUrgent = false; // a warning arrived before the file was open
     bool m_closed = false;
 };
 

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace telvana;
 using telvana::test::fileLines;
 
@@ -157,6 +160,37 @@ TEST_F(AppLogsTest, SwitchingDebugLoggingOnAgainLosesNoPendingLine)
     ASSERT_EQ(lines.size(), 10);
     EXPECT_TRUE(lines[4].endsWith(QStringLiteral("t:first 4")));
     EXPECT_TRUE(lines[5].endsWith(QStringLiteral("t:second 0")));
+}
+
+TEST_F(AppLogsTest, LinesFromOtherThreadsSurviveSwitchingDebugLoggingOnAgain)
+{
+    debug.setDebugMode(DebugLevel::admin);
+    test::waitTask(logs().ensureInitialized());
+    constexpr int kPerThread = 3000;
+    std::atomic<bool> go{false};
+    auto work = [&](int id) {
+        while (!go)
+            std::this_thread::yield();
+        for (int i = 0; i < kPerThread; ++i)
+            logs().d("worker", QStringLiteral("%1-%2").arg(id).arg(i));
+    };
+    std::thread a(work, 1);
+    std::thread b(work, 2);
+    go = true;
+    for (int i = 0; i < 5; ++i)
+        logs().enableDebugLogging();
+    a.join();
+    b.join();
+    logs().flushAndWait();
+    const QStringList lines = fileLines(current());
+    EXPECT_EQ(lines.filter(QStringLiteral(" worker:")).size(), 2 * kPerThread);
+    // Each thread's lines are in its own order.
+    int last1 = -1;
+    for (const QString &line : lines.filter(QStringLiteral(" worker:1-"))) {
+        const int n = line.section(QLatin1Char('-'), -1).toInt();
+        EXPECT_EQ(n, last1 + 1);
+        last1 = n;
+    }
 }
 
 TEST_F(AppLogsTest, AfterSignOutNothingMoreIsWrittenAndTheFilesStay)
