@@ -8,7 +8,14 @@
 #include <QCoroTimer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -170,6 +177,39 @@ TEST_F(ApiClientTest, AServerThatNeverAcceptsIsAConnectTimeout)
         test::waitOrThrow(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/qor").arg(silent.serverPort()))));
     EXPECT_EQ(kindOf(response), "ConnectTimeout");
     EXPECT_EQ(response.exception()->message(), RequestTimeout().message());
+}
+
+TEST_F(ApiClientTest, AnUntrustedCertificateIsABadCertificate)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    // A self-signed certificate that no trust store knows.
+    QTemporaryDir dir;
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                   QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
+    ASSERT_TRUE(openssl.waitForFinished(30000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    QFile keyFile(dir.filePath(QStringLiteral("key.pem")));
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    const auto certificates = QSslCertificate::fromPath(dir.filePath(QStringLiteral("cert.pem")));
+    ASSERT_EQ(certificates.size(), 1);
+
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificates.front());
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+
+    ApiClient client(fastOptions(recorder));
+    const ApiResponse response =
+        test::waitOrThrow(client.get(QUrl(QStringLiteral("https://127.0.0.1:%1/qor").arg(server.serverPort()))));
+    EXPECT_EQ(kindOf(response), "BadCertificate");
 }
 
 TEST_F(ApiClientTest, PostChecksTheBodyAndGetDoesNot)
