@@ -108,6 +108,8 @@ ApiClient::~ApiClient()
     const auto replies = m_network->findChildren<QNetworkReply *>();
     for (QNetworkReply *reply : replies)
         reply->abort();
+    delete m_network; // while the members its replies' handlers read still exist
+    m_network = nullptr;
 }
 
 QString ApiClient::defaultUserAgent()

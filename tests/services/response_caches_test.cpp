@@ -219,6 +219,21 @@ TEST(CallbackCacheTest, CallbackOfADestroyedContextIsSkipped)
     EXPECT_EQ(test::waitOrThrow(cache.get(fetches.fetch())), 2);
 }
 
+TEST(CallbackCacheTest, AFailingCallbackKeepsTheNewValue)
+{
+    FakeClock clock;
+    Fetches fetches;
+    CallbackCache<int> cache(5, clock.clock());
+    auto first = cache.get(fetches.fetch());
+    fetches.complete(1);
+    test::waitOrThrow(std::move(first));
+    clock.advanceSeconds(6);
+    test::waitOrThrow(cache.get(fetches.fetch(), [](const int &) { throw std::runtime_error("callback failed"); }));
+    fetches.complete(2);
+    EXPECT_EQ(test::waitOrThrow(cache.get(fetches.fetch())), 2);
+    EXPECT_EQ(fetches.count(), 2u);
+}
+
 TEST(CallbackCacheTest, DestroyingTheCacheWhileFetchingIsSafe)
 {
     Fetches fetches;

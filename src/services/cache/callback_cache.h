@@ -120,8 +120,16 @@ private:
             log.d(tag(), QStringLiteral("_updateCache"));
             alive->value = value;
             alive->time = alive->clock();
-            if (callback)
+            if (!callback)
+                return;
+            try {
                 callback(value);
+            } catch (const std::exception &e) {
+                // The new value stays stored: only the caller's callback failed.
+                log.e(tag(), QStringLiteral("onDeferredDone"), e);
+            } catch (...) {
+                log.e(tag(), QStringLiteral("onDeferredDone"), LogError("unknown failure"));
+            }
         };
         auto onError = [weak, background](std::exception_ptr error) {
             if (!background)
