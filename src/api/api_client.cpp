@@ -284,15 +284,23 @@ void ApiClient::checkBody(const QString &verb, const Json &body)
         return;
     if (!error->is_object())
         throw std::runtime_error("the answer's \"error\" member is not an object but " + json::typeName(*error));
-    const auto code = error->find("code");
-    if (code != error->end() && code->is_number_integer() && (*code == 32404 || *code == -32000)) {
-        log.d(this, verb + QStringLiteral(" error ignored:") + SecretMask::jsonText(*error));
-        return;
-    }
-    const auto message = error->find("message");
-    const QString text = message != error->end() && message->is_string() ? QString::fromStdString(message->get<std::string>())
-                                                                          : SecretMask::jsonText(*error);
-    log.w(this, verb + QStringLiteral(" error:") + SecretMask::maskText(text));
+    const BodyErrorLine line = bodyErrorLine(verb, *error);
+    if (line.debugLevel)
+        log.d(this, line.text);
+    else
+        log.w(this, line.text);
+}
+
+ApiClient::BodyErrorLine ApiClient::bodyErrorLine(const QString &verb, const Json &error)
+{
+    const auto code = error.find("code");
+    if (code != error.end() && code->is_number_integer() && (*code == 32404 || *code == -32000))
+        return {true, verb + QStringLiteral(" error ignored:") + SecretMask::jsonText(error)};
+    const auto message = error.find("message");
+    const QString text = message != error.end() && message->is_string()
+                             ? QString::fromStdString(message->get<std::string>())
+                             : SecretMask::jsonText(error);
+    return {false, verb + QStringLiteral(" error:") + SecretMask::maskText(text)};
 }
 
 QCoro::Task<QByteArray> ApiClient::send(Verb verb, QUrl url, QByteArray body)

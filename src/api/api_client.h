@@ -72,6 +72,13 @@ public:
     static QString requestLine(const QString &verb, const QUrl &url, const Json *data);
     static QString responseLine(const QString &verb, const QUrl &url, const Json *data, qint64 elapsedMs);
     static QString headersLine(const ApiHeaders &headers);
+    // The line the body check of post and put writes for an "error" member:
+    // at debug level for the codes 32404 and -32000, else at warning level.
+    struct BodyErrorLine {
+        bool debugLevel = false;
+        QString text;
+    };
+    static BodyErrorLine bodyErrorLine(const QString &verb, const Json &error);
     static QString defaultUserAgent();
 
 private:

@@ -115,3 +115,26 @@ TEST(ApiMasking, ARealErrorLineOfTheClientHoldsNoCredential)
         EXPECT_TRUE(logged.contains(QStringLiteral("post >> url:"))) << logged.toStdString();
     std::printf("captured log:\n%s\n", qPrintable(logged));
 }
+
+TEST(ApiClientLines, BodyErrorLineLevelFollowsTheCode)
+{
+    struct Case {
+        Json error;
+        bool debug;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {Json::parse(R"({"code":-32000,"message":"gone"})"), true, R"(post error ignored:{"code":-32000,"message":"gone"})"},
+        {Json::parse(R"({"code":32404,"message":"none"})"), true, R"(post error ignored:{"code":32404,"message":"none"})"},
+        {Json::parse(R"({"code":-32601,"message":"Method not found"})"), false, "post error:Method not found"},
+        {Json::parse(R"({"message":"no code"})"), false, "post error:no code"},
+        {Json::parse(R"({"code":"-32000","message":"code as text"})"), false, "post error:code as text"},
+    };
+    for (const Case &c : cases) {
+        const auto line = ApiClient::bodyErrorLine(QStringLiteral("post"), c.error);
+        EXPECT_EQ(line.debugLevel, c.debug) << c.error.dump();
+        EXPECT_EQ(line.text, c.text) << c.error.dump();
+    }
+    EXPECT_EQ(ApiClient::bodyErrorLine(QStringLiteral("put"), Json::parse(R"({"code":-32000,"password":"x"})")).text,
+              QStringLiteral(R"(put error ignored:{"code":-32000,"password":"***"})"));
+}
