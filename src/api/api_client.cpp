@@ -1,5 +1,7 @@
 #include "api/api_client.h"
 
+#include "app/app_version.h"
+
 #include "api/http_client_error.h"
 #include "api/secret_mask.h"
 #include "app/app_debug.h"
@@ -21,14 +23,6 @@
 namespace telvana {
 
 namespace {
-
-QString readAsset(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromUtf8(file.readAll()).trimmed();
-}
 
 std::optional<QNetworkProxy> proxyFrom(const QString &value)
 {
@@ -114,17 +108,7 @@ ApiClient::~ApiClient()
 
 QString ApiClient::defaultUserAgent()
 {
-    // Platform, name, version, branch and commit joined by single blanks.
-    QString name = QCoreApplication::applicationName();
-    if (name.isEmpty())
-        name = QStringLiteral("Telvana");
-    QString version = QCoreApplication::applicationVersion();
-    if (version.isEmpty())
-        version = QStringLiteral("1.0.0");
-    const QStringList parts = {QString::fromUtf8(env_values::servicePlatformName), name, version,
-                               readAsset(QStringLiteral(":/assets/git.branch")),
-                               readAsset(QStringLiteral(":/assets/git.commit"))};
-    return QStringLiteral("JsSIP ") + parts.join(QLatin1Char(' '));
+    return appVersion().httpUserAgent();
 }
 
 QString ApiClient::verbName(Verb verb)

@@ -2,7 +2,7 @@
 #include "api/api_client.h"
 #include "api/secret_mask.h"
 #include "tools/simulator/in_process_simulator.h"
-#include "tools/test_await.h"
+#include "support/await.h"
 
 #include <QCoroTask>
 #include <QFile>

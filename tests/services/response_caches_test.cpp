@@ -1,7 +1,7 @@
 // The response caches on an injected clock with fetches the test completes by hand.
 #include "services/cache/callback_cache.h"
 #include "services/cache/multi_callback_cache.h"
-#include "tools/test_await.h"
+#include "support/await.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/app_debug.h"
 #include "app/dot_env.h"
-#include "app/wait_task.h"
+#include "support/await.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -44,7 +44,7 @@ TEST_P(DebugSettingsFile, SetsTheFlags)
         file.write(*GetParam().content);
     }
     AppDebug debug(path);
-    test::waitTask(debug.ensureInitialized());
+    test::waitOrThrow(debug.ensureInitialized());
     EXPECT_TRUE(debug.initialized());
     const Flags &expected = GetParam().expected;
     EXPECT_EQ(debug.debugLevel(), expected.level);
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DebugSettingsAsset, TheShippedFileSwitchesNothingOn)
 {
     AppDebug debug; // reads the asset
-    test::waitTask(debug.ensureInitialized());
+    test::waitOrThrow(debug.ensureInitialized());
     EXPECT_EQ(debug.debugLevel(), DebugLevel::none);
     EXPECT_TRUE(debug.localStorageEncryption());
     EXPECT_TRUE(debug.objectIdentity());
@@ -154,11 +154,11 @@ TEST(AppDebug, ToJsonListsThePairsInOrder)
     AppDebug debug(path);
     EXPECT_EQ(debug.toJson().dump(),
               R"({"QOR_DEBUG":false,"LOCAL_STORAGE_ENCRYPTION":true,"SIP_LOGS":false,"DEBUG_PROXY":null})");
-    test::waitTask(debug.ensureInitialized());
+    test::waitOrThrow(debug.ensureInitialized());
     EXPECT_EQ(debug.toJson().dump(),
               R"({"QOR_DEBUG":true,"LOCAL_STORAGE_ENCRYPTION":false,"SIP_LOGS":false,"DEBUG_PROXY":"127.0.0.1:8888"})");
 
-    test::waitTask(debug.dispose());
+    test::waitOrThrow(debug.dispose());
     EXPECT_FALSE(debug.initialized());
     EXPECT_EQ(debug.toJson().dump(),
               R"({"QOR_DEBUG":false,"LOCAL_STORAGE_ENCRYPTION":true,"SIP_LOGS":false,"DEBUG_PROXY":null})");

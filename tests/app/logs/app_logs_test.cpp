@@ -2,7 +2,7 @@
 #include "app/app_logs.h"
 #include "app/log_printer.h"
 #include "log_test_support.h"
-#include "app/wait_task.h"
+#include "support/await.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -72,7 +72,7 @@ protected:
 TEST_F(AppLogsTest, LinesHaveTheLabelTimeTagMessageAndErrorOnConsoleAndInTheFile)
 {
     debug.setDebugMode(DebugLevel::admin);
-    test::waitTask(logs().ensureInitialized());
+    test::waitOrThrow(logs().ensureInitialized());
     const CoreBloc bloc;
     logs().d("bootstrap", QStringLiteral("init"));
     logs().w(&bloc, QStringLiteral("close"), LogError("timed out"));
@@ -136,7 +136,7 @@ TEST(LogLineText, ObjectTagsCarryTheirIdentityWhileObjectIdentityIsOnTextTagsNev
 
 TEST_F(AppLogsTest, AtDebugLevelNoneNothingIsWrittenAnywhere)
 {
-    test::waitTask(logs().ensureInitialized());
+    test::waitOrThrow(logs().ensureInitialized());
     EXPECT_TRUE(logs().hasLogger());
     logs().d("t", QStringLiteral("debug"));
     logs().e("t", QStringLiteral("error"), LogError("x"));
@@ -148,7 +148,7 @@ TEST_F(AppLogsTest, AtDebugLevelNoneNothingIsWrittenAnywhere)
 
 TEST_F(AppLogsTest, SwitchingDebugLoggingOnAgainLosesNoPendingLine)
 {
-    test::waitTask(logs().ensureInitialized());
+    test::waitOrThrow(logs().ensureInitialized());
     logs().enableDebugLogging();
     for (int i = 0; i < 5; ++i)
         logs().d("t", QStringLiteral("first %1").arg(i));
@@ -165,7 +165,7 @@ TEST_F(AppLogsTest, SwitchingDebugLoggingOnAgainLosesNoPendingLine)
 TEST_F(AppLogsTest, LinesFromOtherThreadsSurviveSwitchingDebugLoggingOnAgain)
 {
     debug.setDebugMode(DebugLevel::admin);
-    test::waitTask(logs().ensureInitialized());
+    test::waitOrThrow(logs().ensureInitialized());
     constexpr int kPerThread = 3000;
     std::atomic<bool> go{false};
     auto work = [&](int id) {
@@ -196,7 +196,7 @@ TEST_F(AppLogsTest, LinesFromOtherThreadsSurviveSwitchingDebugLoggingOnAgain)
 TEST_F(AppLogsTest, AfterSignOutNothingMoreIsWrittenAndTheFilesStay)
 {
     debug.setDebugMode(DebugLevel::user);
-    test::waitTask(logs().ensureInitialized());
+    test::waitOrThrow(logs().ensureInitialized());
     logs().w("t", QStringLiteral("while on"));
     debug.setDebugMode(DebugLevel::none);
     logs().disableDebugLogging();
@@ -210,10 +210,10 @@ TEST_F(AppLogsTest, AfterSignOutNothingMoreIsWrittenAndTheFilesStay)
 
 TEST_F(AppLogsTest, DeleteAndShareFailWhileNoLogFileWasEverBuilt)
 {
-    test::waitTask(logs().ensureInitialized());
+    test::waitOrThrow(logs().ensureInitialized());
     for (auto operation : {&AppLogs::deleteLogs, &AppLogs::shareLogs}) {
         try {
-            test::waitTask((logs().*operation)());
+            test::waitOrThrow((logs().*operation)());
             ADD_FAILURE() << "no failure";
         } catch (const std::runtime_error &error) {
             EXPECT_STREQ(error.what(), "No log file found");
@@ -224,13 +224,13 @@ TEST_F(AppLogsTest, DeleteAndShareFailWhileNoLogFileWasEverBuilt)
 
 TEST_F(AppLogsTest, DeleteLogsErasesTheFolderAndStartsAFreshFileWithDebugLoggingOn)
 {
-    test::waitTask(logs().ensureInitialized());
+    test::waitOrThrow(logs().ensureInitialized());
     logs().enableDebugLogging();
     logs().w("t", QStringLiteral("old"));
     logs().flushAndWait();
     ASSERT_TRUE(test::makeFileOfSize(folder() + QStringLiteral("/2026-01-01-00-00-00-000.log"), 10));
 
-    test::waitTask(logs().deleteLogs());
+    test::waitOrThrow(logs().deleteLogs());
     logs().d("t", QStringLiteral("new"));
     logs().flushAndWait();
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("appLogs-latest.log")});
@@ -241,10 +241,10 @@ TEST_F(AppLogsTest, DeleteLogsErasesTheFolderAndStartsAFreshFileWithDebugLogging
 
 TEST_F(AppLogsTest, ShareLogsOpensTheLogFolderWithEveryLineWritten)
 {
-    test::waitTask(logs().ensureInitialized());
+    test::waitOrThrow(logs().ensureInitialized());
     logs().enableDebugLogging();
     logs().d("t", QStringLiteral("pending"));
-    test::waitTask(logs().shareLogs());
+    test::waitOrThrow(logs().shareLogs());
     ASSERT_EQ(openedUrls.size(), 1);
     EXPECT_EQ(openedUrls[0], QUrl::fromLocalFile(folder()));
     const QStringList lines = fileLines(current());
@@ -255,9 +255,9 @@ TEST_F(AppLogsTest, ShareLogsOpensTheLogFolderWithEveryLineWritten)
 TEST_F(AppLogsTest, AShareThatFailsIsLoggedAndPassedOn)
 {
     openSucceeds = false;
-    test::waitTask(logs().ensureInitialized());
+    test::waitOrThrow(logs().ensureInitialized());
     logs().enableDebugLogging();
-    EXPECT_THROW(test::waitTask(logs().shareLogs()), std::runtime_error);
+    EXPECT_THROW(test::waitOrThrow(logs().shareLogs()), std::runtime_error);
     logs().flushAndWait();
     const QStringList lines = fileLines(current());
     ASSERT_FALSE(lines.isEmpty());
@@ -271,7 +271,7 @@ TEST_F(AppLogsTest, AnUnwritableLogFolderFailsTheCallerButLoggingGoesOn)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
     blocker.close();
     debug.setDebugMode(DebugLevel::admin);
-    EXPECT_THROW(test::waitTask(logs().ensureInitialized()), std::runtime_error);
+    EXPECT_THROW(test::waitOrThrow(logs().ensureInitialized()), std::runtime_error);
     EXPECT_FALSE(logs().initialized());
     EXPECT_THROW(logs().enableDebugLogging(), std::runtime_error);
     logs().w("t", QStringLiteral("console only"));
@@ -279,7 +279,7 @@ TEST_F(AppLogsTest, AnUnwritableLogFolderFailsTheCallerButLoggingGoesOn)
     EXPECT_TRUE(consoleLogLines().join(QLatin1Char('\n')).contains(QStringLiteral("t:console only")));
 
     QFile::remove(folder()); // the folder can be made now: a later call succeeds
-    test::waitTask(logs().ensureInitialized());
+    test::waitOrThrow(logs().ensureInitialized());
     EXPECT_TRUE(logs().initialized());
     EXPECT_TRUE(QFileInfo(current()).isFile());
 }
@@ -303,7 +303,7 @@ TEST_F(AppLogsTest, WithoutALoggerErrorsGoToTheCrashReporter)
     EXPECT_EQ(reports[0].stack, QStringLiteral("stack"));
     EXPECT_EQ(reports[1].error, QStringLiteral("y"));
 
-    test::waitTask(logs().ensureInitialized());
+    test::waitOrThrow(logs().ensureInitialized());
     logs().e("t", QStringLiteral("with a logger"), LogError("z"));
     EXPECT_EQ(reports.size(), 2);
 }

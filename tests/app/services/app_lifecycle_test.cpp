@@ -1,5 +1,5 @@
 #include "app/app_lifecycle.h"
-#include "app/wait_task.h"
+#include "support/await.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -78,7 +78,7 @@ TEST(AppLifecycle, WindowVisibilityGivesHiddenAndBackWithoutRepeats)
     AppLifecycle lifecycle;
     lifecycle.windowVisibilityChanged(false, false); // not observed yet
     EXPECT_FALSE(lifecycle.state().has_value());
-    test::waitTask(lifecycle.ensureInitialized());
+    test::waitOrThrow(lifecycle.ensureInitialized());
     EXPECT_EQ(lifecycle.state(), AppLifecycleState::hidden);
     lifecycle.windowVisibilityChanged(true, false);
     QStringList calls;

@@ -1,5 +1,5 @@
 #include "app/app.h"
-#include "app/wait_task.h"
+#include "support/await.h"
 
 #include <QCoroTimer>
 #include <QTest>
@@ -42,11 +42,11 @@ TEST(App, ASecondCallerDoesNotWaitForARunningInitialisation)
     auto second = service.ensureInitialized();
     EXPECT_TRUE(second.isReady()); // returned before the first has finished
     EXPECT_FALSE(first.isReady());
-    test::waitTask(std::move(first));
+    test::waitOrThrow(std::move(first));
     EXPECT_TRUE(service.initialized());
     EXPECT_FALSE(service.initializing());
     EXPECT_EQ(service.runs, 1);
-    test::waitTask(service.ensureInitialized());
+    test::waitOrThrow(service.ensureInitialized());
     EXPECT_EQ(service.runs, 1);
 }
 
@@ -54,10 +54,10 @@ TEST(App, AFalseResultLeavesItUninitialisedAndTheNextCallTriesAgain)
 {
     ProbeService service;
     service.result = false;
-    test::waitTask(service.ensureInitialized());
+    test::waitOrThrow(service.ensureInitialized());
     EXPECT_FALSE(service.initialized());
     service.result = true;
-    test::waitTask(service.ensureInitialized());
+    test::waitOrThrow(service.ensureInitialized());
     EXPECT_TRUE(service.initialized());
     EXPECT_EQ(service.runs, 2);
 }
@@ -66,11 +66,11 @@ TEST(App, AFailureReachesTheCallerAndTheNextCallTriesAgain)
 {
     ProbeService service;
     service.fail = true;
-    EXPECT_THROW(test::waitTask(service.ensureInitialized()), std::runtime_error);
+    EXPECT_THROW(test::waitOrThrow(service.ensureInitialized()), std::runtime_error);
     EXPECT_FALSE(service.initialized());
     EXPECT_FALSE(service.initializing());
     service.fail = false;
-    test::waitTask(service.ensureInitialized());
+    test::waitOrThrow(service.ensureInitialized());
     EXPECT_TRUE(service.initialized());
     EXPECT_EQ(service.runs, 2);
 }
@@ -79,8 +79,8 @@ TEST(App, AServiceThatIsNotPlatformCompliantNeverStarts)
 {
     ProbeService service;
     service.compliant = false;
-    test::waitTask(service.ensureInitialized());
-    test::waitTask(service.ensureInitialized());
+    test::waitOrThrow(service.ensureInitialized());
+    test::waitOrThrow(service.ensureInitialized());
     EXPECT_EQ(service.runs, 0);
     EXPECT_FALSE(service.initialized());
 }
@@ -88,10 +88,10 @@ TEST(App, AServiceThatIsNotPlatformCompliantNeverStarts)
 TEST(App, DisposeMakesItUninitialised)
 {
     ProbeService service;
-    test::waitTask(service.ensureInitialized());
-    test::waitTask(service.dispose());
+    test::waitOrThrow(service.ensureInitialized());
+    test::waitOrThrow(service.dispose());
     EXPECT_FALSE(service.initialized());
-    test::waitTask(service.ensureInitialized());
+    test::waitOrThrow(service.ensureInitialized());
     EXPECT_EQ(service.runs, 2);
 }
 

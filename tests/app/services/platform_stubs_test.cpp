@@ -2,7 +2,7 @@
 #include "app/app_permissions_manager.h"
 #include "app/app_push_manager.h"
 #include "app/tools.h"
-#include "app/wait_task.h"
+#include "support/await.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -47,9 +47,9 @@ TEST_F(PlatformStubs, PermissionsAreAllFalseAndEachOperationWarns)
     EXPECT_TRUE(manager.isPlatformCompliant());
     EXPECT_EQ(QCoro::waitFor(manager.check()), AppPermissions{});
     EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedPermissionsManager:check"));
-    test::waitTask(manager.request());
+    test::waitOrThrow(manager.request());
     EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedPermissionsManager:request"));
-    test::waitTask(manager.requestForDebug());
+    test::waitOrThrow(manager.requestForDebug());
     EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedPermissionsManager:requestForDebug"));
 }
 
@@ -60,7 +60,7 @@ TEST_F(PlatformStubs, PushManagerIsNotCompliantAndWarnsEachTimeItIsAsked)
     EXPECT_FALSE(push.isPlatformCompliant());
     EXPECT_EQ(g_messages.size(), 2);
     EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedPushManager:isPlatformCompliant"));
-    test::waitTask(push.ensureInitialized());
+    test::waitOrThrow(push.ensureInitialized());
     EXPECT_FALSE(push.initialized());
     EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedPushManager:ensureInitialized: is not current platform (linux) compliant"));
     EXPECT_EQ(QCoro::waitFor(push.getPushToken()), std::nullopt);
@@ -82,7 +82,7 @@ TEST_F(PlatformStubs, NativeCallScreenWarnsWithItsArguments)
         {[&] { return screen.setMuted("c1", true); }, "setMuted callId:c1 shouldMute:true"},
     };
     for (const auto &[call, text] : table) {
-        test::waitTask(call());
+        test::waitOrThrow(call());
         EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedMobileCallScreen:") + text);
     }
 }
@@ -90,7 +90,7 @@ TEST_F(PlatformStubs, NativeCallScreenWarnsWithItsArguments)
 TEST(Tools, FullScreenIsNotImplementedOnTheDesktop)
 {
     try {
-        test::waitTask(Tools::requestUseFullScreen());
+        test::waitOrThrow(Tools::requestUseFullScreen());
         ADD_FAILURE() << "no failure";
     } catch (const UnimplementedError &error) {
         EXPECT_STREQ(error.what(), "requestUseFullScreen() has not been implemented.");

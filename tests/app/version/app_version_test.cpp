@@ -1,5 +1,5 @@
 #include "app/app_version.h"
-#include "app/wait_task.h"
+#include "support/await.h"
 #include "models/app_info.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ TEST(AppVersion, TrimsTheBuildAssetsAndComposesTheIdentifyingTexts)
 {
     AppVersion version(facts);
     EXPECT_EQ(version.fullName(), QStringLiteral("    ")); // nothing known yet
-    test::waitTask(version.ensureInitialized());
+    test::waitOrThrow(version.ensureInitialized());
     ASSERT_TRUE(version.appInfo().has_value());
     EXPECT_EQ(version.appInfo()->commit, QStringLiteral("0123456789abcdef"));
     EXPECT_EQ(version.appInfo()->branch, QStringLiteral("release/1.4"));
@@ -34,7 +34,7 @@ TEST(AppVersion, TrimsTheBuildAssetsAndComposesTheIdentifyingTexts)
 TEST(AppVersion, AShortCommitIsUsedWhole)
 {
     AppVersion version([] { return BuildFacts{"Telvana", "1.0.0", "main", "abc"}; });
-    test::waitTask(version.ensureInitialized());
+    test::waitOrThrow(version.ensureInitialized());
     EXPECT_EQ(version.sipFullName(), QStringLiteral("Windows Telvana 1.0.0 main abc"));
 }
 
@@ -46,11 +46,11 @@ TEST(AppVersion, AMissingBuildAssetFailsTheStartAndALaterCallTriesAgain)
             throw std::runtime_error("missing build asset :/assets/git.commit");
         return facts();
     });
-    EXPECT_THROW(test::waitTask(version.ensureInitialized()), std::runtime_error);
+    EXPECT_THROW(test::waitOrThrow(version.ensureInitialized()), std::runtime_error);
     EXPECT_FALSE(version.initialized());
     EXPECT_FALSE(version.appInfo().has_value());
     missing = false;
-    test::waitTask(version.ensureInitialized());
+    test::waitOrThrow(version.ensureInitialized());
     EXPECT_TRUE(version.initialized());
 }
 

@@ -1,6 +1,6 @@
 #include "app/app_lifecycle.h"
 #include "app/app_window_manager.h"
-#include "app/wait_task.h"
+#include "support/await.h"
 #include "ui/main_window.h"
 
 #include <QSignalSpy>
@@ -22,7 +22,7 @@ protected:
     void start()
     {
         manager.setWindowHost(&window);
-        test::waitTask(manager.ensureInitialized());
+        test::waitOrThrow(manager.ensureInitialized());
     }
 
     MainWindow window;
@@ -42,7 +42,7 @@ TEST_F(WindowManagerTest, RequestsBeforeInitialisationDoNothing)
 
 TEST_F(WindowManagerTest, InitialisationNeedsAWindow)
 {
-    EXPECT_THROW(test::waitTask(manager.ensureInitialized()), std::runtime_error);
+    EXPECT_THROW(test::waitOrThrow(manager.ensureInitialized()), std::runtime_error);
     EXPECT_FALSE(manager.initialized());
     start();
     EXPECT_TRUE(manager.initialized());
@@ -115,7 +115,7 @@ TEST_F(WindowManagerTest, PreventCloseTurnsACloseRequestIntoASignal)
 
 TEST(MainWindowLifecycle, TheWindowsVisibilityReachesTheLifecycleWatcher)
 {
-    test::waitTask(appLifecycle().ensureInitialized());
+    test::waitOrThrow(appLifecycle().ensureInitialized());
     MainWindow window;
     window.show();
     ASSERT_TRUE(appLifecycle().state().has_value());

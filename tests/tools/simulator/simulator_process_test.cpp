@@ -2,7 +2,7 @@
 #include "api/api_client.h"
 #include "api/api_exceptions.h"
 #include "tools/simulator/simulator_ports.h"
-#include "tools/test_await.h"
+#include "support/await.h"
 
 #include <QSignalSpy>
 #include <QWebSocket>
