@@ -108,7 +108,12 @@ ApiClient::~ApiClient()
 
 QString ApiClient::defaultUserAgent()
 {
-    return appVersion().httpUserAgent();
+    AppVersion &version = appVersion();
+    if (!version.initialized()) {
+        // Reading the build facts never waits: this completes here.
+        auto started = version.ensureInitialized();
+    }
+    return version.httpUserAgent();
 }
 
 QString ApiClient::verbName(Verb verb)
