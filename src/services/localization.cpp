@@ -54,13 +54,16 @@ QString Localization::languageCodeOf(const QString &localeName)
 void Localization::init(const QString &startLanguage, const QString &fallbackLanguage)
 {
     const QString fallback = languageCodeOf(fallbackLanguage);
-    m_fallback = fallback.isEmpty() ? QStringLiteral("en") : fallback;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fallback = fallback.isEmpty() ? QStringLiteral("en") : fallback;
+        tableLocked(m_fallback);
+    }
     QString chosen = languageCodeOf(QSettings().value(kRememberedKey).toString());
     if (chosen.isEmpty())
         chosen = languageCodeOf(startLanguage);
     if (chosen.isEmpty())
-        chosen = m_fallback;
-    table(m_fallback);
+        chosen = this->fallbackLanguage();
     setLanguage(chosen);
 }
 
@@ -71,24 +74,38 @@ bool Localization::setLanguage(const QString &language)
         log.w(this, QStringLiteral("setLanguage: unsupported language ") + language);
         return false;
     }
-    table(code);
     QSettings().setValue(kRememberedKey, code);
-    if (code == m_language)
-        return true;
-    m_language = code;
+    {
+        QMutexLocker lock(&m_mutex);
+        tableLocked(code);
+        if (code == m_language)
+            return true;
+        m_language = code;
+    }
     log.d(this, QStringLiteral("setLanguage: ") + code);
     Q_EMIT languageChanged(code);
     return true;
 }
 
+QString Localization::language() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_language;
+}
+
+QString Localization::fallbackLanguage() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_fallback;
+}
+
 QString Localization::translate(const QString &englishPhrase) const
 {
+    QMutexLocker lock(&m_mutex);
     for (const QString &language : {m_language, m_fallback}) {
-        const auto tableIt = m_tables.constFind(language);
-        if (tableIt == m_tables.cend())
-            continue;
-        const auto it = tableIt->constFind(englishPhrase);
-        if (it != tableIt->cend() && !it->isEmpty())
+        const QHash<QString, QString> &table = tableLocked(language);
+        const auto it = table.constFind(englishPhrase);
+        if (it != table.cend() && !it->isEmpty())
             return *it;
     }
     return englishPhrase;
@@ -96,11 +113,12 @@ QString Localization::translate(const QString &englishPhrase) const
 
 void Localization::setTranslationsFolder(const QString &folder)
 {
+    QMutexLocker lock(&m_mutex);
     m_folder = folder;
     m_tables.clear();
 }
 
-const QHash<QString, QString> &Localization::table(const QString &language)
+const QHash<QString, QString> &Localization::tableLocked(const QString &language) const
 {
     auto it = m_tables.find(language);
     if (it == m_tables.end())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,9 @@ QString translate(const QString &englishPhrase);
 QString translate(const QString &englishPhrase, const QHash<QString, QString> &namedArgs);
 
 // The localisation layer: the translation tables of the supported languages,
-// the current and the fallback language, and the remembered choice. Lives on
-// the UI thread; reached through `instance()`.
+// the current and the fallback language, and the remembered choice. Reached
+// through `instance()`; changed on the UI thread, translate() may be called
+// from any thread. Tables are read from the assets when first needed.
 class Localization : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +38,8 @@ public:
     // emits languageChanged. An unsupported code is ignored (logged); false then.
     bool setLanguage(const QString &language);
 
-    QString language() const { return m_language; }
-    QString fallbackLanguage() const { return m_fallback; }
+    QString language() const;
+    QString fallbackLanguage() const;
 
     QString translate(const QString &englishPhrase) const;
 
@@ -49,13 +51,15 @@ Q_SIGNALS:
 
 private:
     Localization() = default;
-    const QHash<QString, QString> &table(const QString &language);
+    // Loads the language's table unless it is loaded; the caller holds m_mutex.
+    const QHash<QString, QString> &tableLocked(const QString &language) const;
     static QHash<QString, QString> loadTable(const QString &path);
 
+    mutable QMutex m_mutex;
     QString m_folder = QStringLiteral(":/assets/translations");
     QString m_language = QStringLiteral("en");
     QString m_fallback = QStringLiteral("en");
-    QHash<QString, QHash<QString, QString>> m_tables;
+    mutable QHash<QString, QHash<QString, QString>> m_tables;
 };
 
 } // namespace telvana

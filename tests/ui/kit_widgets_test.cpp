@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "services/localization.h"
@@ -283,6 +284,21 @@ TEST_F(KitTest, PasswordStartsHiddenAndTheEyeToggles)
     EXPECT_EQ(submitted, QStringLiteral("secret12"));
 }
 
+TEST_F(KitTest, EnterInTheUserNameMovesToThePassword)
+{
+    auto *login = new LoginField(QString(), QStringLiteral("Login"), 120, {}, {}, {}, {}, &window);
+    auto *password = new PasswordField(QString(), QStringLiteral("Password"), 120, {}, {}, {}, {}, &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(login);
+    layout->addWidget(password);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    login->lineEdit()->setFocus();
+    ASSERT_TRUE(login->lineEdit()->hasFocus());
+    QTest::keyClick(login->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(password->lineEdit()->hasFocus());
+}
+
 TEST_F(KitTest, ContactFieldValidatesOnlyAfterTheFirstEdit)
 {
     ContactPageField field(QStringLiteral("Full name"), QStringLiteral("person"), 50,
@@ -379,6 +395,10 @@ TEST_F(KitTest, PagesShowTheirFixedAndTranslatedTexts)
     error.reloadButton()->click();
     error.reloadButton()->click();
     EXPECT_EQ(reloads, 2);
+    Localization::instance().setLanguage(QStringLiteral("bg"));
+    EXPECT_EQ(error.reloadButton()->text(), QStringLiteral("Презареди"));
+    EXPECT_TRUE(error.shownText().startsWith(QStringLiteral("Възникна грешка")));
+    Localization::instance().setLanguage(QStringLiteral("en"));
 
     EmptyPage empty(QStringLiteral("Everyone is resting."));
     EXPECT_EQ(empty.shownText(), QStringLiteral("Everyone is resting."));

@@ -1,6 +1,7 @@
 #include "ui/buttons/close_dialog_button.h"
 
 #include "services/localization.h"
+#include "ui/retranslate.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
 
@@ -16,7 +17,7 @@ CloseDialogButton::CloseDialogButton(std::function<void()> onPressed, QWidget *p
     setFixedSize(40, 40);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(translate("Close dialog"));
+    retranslateOnLanguageChange(this, [this] { setToolTip(translate("Close dialog")); });
     setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
                                  " QToolButton:pressed { background: rgba(75,174,80,40); }"));
     setEnabled(bool(m_onPressed));

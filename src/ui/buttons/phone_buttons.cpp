@@ -1,6 +1,7 @@
 #include "ui/buttons/phone_buttons.h"
 
 #include "services/localization.h"
+#include "ui/retranslate.h"
 #include "ui/context.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
@@ -49,14 +50,14 @@ PickUpPhoneBig::PickUpPhoneBig(std::function<void()> onPressed, QWidget *parent)
     : PhoneButton(std::move(onPressed), kitIcon("phone"), Qt::white, QColor::fromRgba(AppColors::primary), 30, 0,
                   bigSide(), bigSide(), parent)
 {
-    setToolTip(translate("Pick up call"));
+    retranslateOnLanguageChange(this, [this] { setToolTip(translate("Pick up call")); });
 }
 
 PutDownPhoneBig::PutDownPhoneBig(std::function<void()> onPressed, QWidget *parent)
     : PhoneButton(std::move(onPressed), kitIcon("phone_down"), Qt::white, QColor::fromRgba(AppColors::hangUpRed), 30, 18,
                   bigSide(), bigSide(), parent)
 {
-    setToolTip(translate("Hangup call"));
+    retranslateOnLanguageChange(this, [this] { setToolTip(translate("Hangup call")); });
 }
 
 DialpadButton::DialpadButton(std::function<void()> onPressed, double side, QWidget *parent)

@@ -1,6 +1,7 @@
 #include "ui/buttons/power_dialer_buttons.h"
 
 #include "services/localization.h"
+#include "ui/retranslate.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
 
@@ -19,19 +20,19 @@ PowerDialerButton::PowerDialerButton(std::function<void()> onPressed, const QStr
 PowerDialerPlay::PowerDialerPlay(std::function<void()> onPressed, QWidget *parent)
     : PowerDialerButton(std::move(onPressed), QStringLiteral("play"), 18, 30, parent)
 {
-    setToolTip(translate("Start power dialer"));
+    retranslateOnLanguageChange(this, [this] { setToolTip(translate("Start power dialer")); });
 }
 
 PowerDialerNext::PowerDialerNext(std::function<void()> onPressed, QWidget *parent)
     : PowerDialerButton(std::move(onPressed), QStringLiteral("skip_next"), 21, 30, parent)
 {
-    setToolTip(translate("Next call"));
+    retranslateOnLanguageChange(this, [this] { setToolTip(translate("Next call")); });
 }
 
 PowerDialerPause::PowerDialerPause(std::function<void()> onPressed, QWidget *parent)
     : PowerDialerButton(std::move(onPressed), QStringLiteral("pause"), 18, 30, parent)
 {
-    setToolTip(translate("Pause power dialer"));
+    retranslateOnLanguageChange(this, [this] { setToolTip(translate("Pause power dialer")); });
 }
 
 } // namespace telvana

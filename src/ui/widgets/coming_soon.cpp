@@ -1,6 +1,7 @@
 #include "ui/widgets/coming_soon.h"
 
 #include "services/localization.h"
+#include "ui/retranslate.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/text_style.h"
 #include "ui/painting/svg_picture.h"
@@ -18,7 +19,8 @@ ComingSoon::ComingSoon(QWidget *parent)
     layout->addWidget(new SvgPicture(QStringLiteral("assets/images/plumo/Plumo9.svg"), 200, std::nullopt,
                                      SvgPicture::Fit::Contain, 200, this),
                       0, Qt::AlignHCenter);
-    auto *label = new QLabel(translate("coming_soon"), this);
+    auto *label = new QLabel(this);
+    retranslateOnLanguageChange(label, [label] { label->setText(translate("coming_soon")); });
     TextStyle{AppColors::black85(), 14, 400, 0, QStringLiteral("Roboto")}.applyTo(label);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);

@@ -1,6 +1,7 @@
 #include "ui/widgets/error_page.h"
 
 #include "services/localization.h"
+#include "ui/retranslate.h"
 #include "ui/buttons/custom_button.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/text_style.h"
@@ -22,12 +23,13 @@ ErrorPage::ErrorPage(const QString & /*text*/, std::function<void()> onReload, Q
                                      SvgPicture::Fit::Contain, 200, this),
                       0, Qt::AlignHCenter);
     TextStyle{AppColors::black85(), 14, 400, 0, QStringLiteral("Roboto")}.applyTo(m_label);
-    m_label->setText(translate(kMessage));
+    retranslateOnLanguageChange(m_label, [this] { m_label->setText(translate(kMessage)); });
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(m_label);
     m_reload = new PrimaryButton(translate("Reload"), std::move(onReload), 160, 18, 400, this);
+    retranslateOnLanguageChange(m_reload, [this] { m_reload->setText(translate("Reload")); });
     layout->addWidget(m_reload, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 }
