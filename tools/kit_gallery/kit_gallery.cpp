@@ -32,6 +32,7 @@
 #include "ui/notifications/snackbars.h"
 #include "ui/notifications/top_notification.h"
 #include "ui/painting/app_colors.h"
+#include "ui/painting/app_theme.h"
 #include "ui/painting/icons.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
@@ -433,9 +434,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QFont font(QStringLiteral("Roboto"));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
+    AppTheme::apply(app);
     const QStringList args = QCoreApplication::arguments();
     const QString outPath = args.size() > 1 ? args.at(1) : QStringLiteral("kit-gallery");
     QDir out;
