@@ -183,6 +183,10 @@ TEST_F(SnackBarTest, ANewSnackBarReplacesTheOldWithItsOwnDisplayTime)
     EXPECT_TRUE(host->actionButton()->isHidden());
     EXPECT_TRUE(host->closeButton()->isHidden());
     EXPECT_EQ(host->messageLabel()->text(), QStringLiteral("Saved"));
+    // When the display time runs out the bar goes (the timer's expiry, without waiting for it).
+    ASSERT_TRUE(QMetaObject::invokeMethod(const_cast<QTimer *>(&host->hideTimer()), "timeout"));
+    EXPECT_FALSE(host->isShowing());
+    EXPECT_TRUE(host->isHidden());
 }
 
 TEST_F(SnackBarTest, AlertWithoutAutoHideStaysAndShowsItsLink)
