@@ -52,6 +52,7 @@ protected:
     void setWidth(int width)
     {
         window.resize(width, 710);
+        window.show();
         styles::setDisplayWindow(&window);
     }
     QWidget window;
@@ -127,6 +128,10 @@ TEST_F(KitTest, CallButtonsFollowTheWindowWidth)
     EXPECT_EQ(small.size(), QSize(40, 40));
     EXPECT_EQ(big.size(), QSize(66, 66));
     EXPECT_EQ(big.toolTip(), QStringLiteral("Pick up call"));
+    // The sizes follow the window when the user resizes it.
+    window.resize(600, 710);
+    EXPECT_EQ(small.size(), QSize(60, 60));
+    EXPECT_EQ(big.size(), QSize(88, 88));
     DialpadButton modal([] {}, 24);
     EXPECT_EQ(modal.size(), QSize(24, 24));
 }
@@ -157,7 +162,7 @@ protected:
         navigator->resize(400, 710);
         page = new QWidget;
         navigator->push(page, QStringLiteral("/"));
-        window.show();
+        navigator->show();
     }
     Navigator *navigator = nullptr;
     QWidget *page = nullptr;
@@ -295,7 +300,8 @@ TEST_F(KitTest, EnterInTheUserNameMovesToThePassword)
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(login);
     layout->addWidget(password);
-    window.show();
+    login->show();
+    password->show();
     QApplication::setActiveWindow(&window);
     login->lineEdit()->setFocus();
     ASSERT_TRUE(login->lineEdit()->hasFocus());
@@ -450,8 +456,10 @@ TEST_F(KitTest, SeparatorAndAppBarSizes)
 {
     setWidth(375);
     EXPECT_EQ(ListSeparator().height(), 8);
-    setWidth(376);
-    EXPECT_EQ(ListSeparator().height(), 16);
+    ListSeparator separator;
+    EXPECT_EQ(separator.height(), 8);
+    window.resize(376, 710);
+    EXPECT_EQ(separator.height(), 16);
     DialogAppBar bar({}, new QLabel(QStringLiteral("lower")), false, new QLabel(QStringLiteral("Title")));
     EXPECT_EQ(bar.preferredHeight(), 56);
     bar.setExpanded(true);

@@ -1,3 +1,4 @@
+#include "ui/painting/display_metrics.h"
 #include "ui/buttons/custom_button.h"
 
 #include "ui/buttons/button_look.h"
@@ -16,8 +17,11 @@ CustomButton::CustomButton(const QString &text, const QColor &textColor, const Q
     , m_onPressed(std::move(onPressed))
 {
     setFont(ButtonLook::labelFont(fontSize, fontWeight));
-    setStyleSheet(ButtonLook::styleSheet(textColor, backgroundColor, QColor(0, 0, 0, 97), QColor(0, 0, 0, 31), 24,
-                                         qRound(styles::getCrmBtnPadding())));
+    followDisplaySize(this, [this] {
+        setStyleSheet(ButtonLook::styleSheet(m_textColor, m_backgroundColor, QColor(0, 0, 0, 97), QColor(0, 0, 0, 31), 24,
+                                             qRound(styles::getCrmBtnPadding())));
+        updateGeometry();
+    });
     ButtonLook::addElevation(this);
     setCursor(Qt::PointingHandCursor);
     setEnabled(bool(m_onPressed));

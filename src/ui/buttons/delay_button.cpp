@@ -1,3 +1,4 @@
+#include "ui/painting/display_metrics.h"
 #include "ui/buttons/delay_button.h"
 
 #include "ui/buttons/button_look.h"
@@ -19,8 +20,11 @@ DelayButton::DelayButton(const QString &text, std::function<void()> onPressed, d
     , m_clock(steadyNow)
 {
     setFont(ButtonLook::labelFont(fontSize, 400));
-    setStyleSheet(ButtonLook::styleSheet(Qt::white, QColor::fromRgba(AppColors::primary), QColor(0, 0, 0, 97),
-                                         QColor(0, 0, 0, 31), 24, qRound(styles::getCrmBtnPadding())));
+    followDisplaySize(this, [this] {
+        setStyleSheet(ButtonLook::styleSheet(Qt::white, QColor::fromRgba(AppColors::primary), QColor(0, 0, 0, 97),
+                                             QColor(0, 0, 0, 31), 24, qRound(styles::getCrmBtnPadding())));
+        updateGeometry();
+    });
     ButtonLook::addElevation(this);
     setCursor(Qt::PointingHandCursor);
     setEnabled(bool(m_onPressed));

@@ -3,6 +3,7 @@
 #include "services/localization.h"
 #include "ui/retranslate.h"
 #include "ui/context.h"
+#include "ui/painting/display_metrics.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
 #include "ui/painting/styles.h"
@@ -38,18 +39,21 @@ PickUpPhone::PickUpPhone(std::function<void()> onPressed, double padding, QWidge
     : PhoneButton(std::move(onPressed), kitIcon("phone"), QColor::fromRgba(AppColors::primary), Qt::white, 25, padding,
                   callingSide(), callingSide(), parent)
 {
+    followDisplaySize(this, [this] { setBox(callingSide(), callingSide()); });
 }
 
 PutDownPhone::PutDownPhone(std::function<void()> onPressed, double padding, QWidget *parent)
     : PhoneButton(std::move(onPressed), kitIcon("phone_down"), QColor::fromRgba(AppColors::hangUpRed), Qt::white, 25,
                   padding, callingSide(), callingSide(), parent)
 {
+    followDisplaySize(this, [this] { setBox(callingSide(), callingSide()); });
 }
 
 PickUpPhoneBig::PickUpPhoneBig(std::function<void()> onPressed, QWidget *parent)
     : PhoneButton(std::move(onPressed), kitIcon("phone"), Qt::white, QColor::fromRgba(AppColors::primary), 30, 0,
                   bigSide(), bigSide(), parent)
 {
+    followDisplaySize(this, [this] { setBox(bigSide(), bigSide()); });
     retranslateOnLanguageChange(this, [this] { setToolTip(translate("Pick up call")); });
 }
 
@@ -57,6 +61,7 @@ PutDownPhoneBig::PutDownPhoneBig(std::function<void()> onPressed, QWidget *paren
     : PhoneButton(std::move(onPressed), kitIcon("phone_down"), Qt::white, QColor::fromRgba(AppColors::hangUpRed), 30, 18,
                   bigSide(), bigSide(), parent)
 {
+    followDisplaySize(this, [this] { setBox(bigSide(), bigSide()); });
     retranslateOnLanguageChange(this, [this] { setToolTip(translate("Hangup call")); });
 }
 

@@ -27,6 +27,13 @@ RoundIconButton::RoundIconButton(std::function<void()> onPressed, const QString 
     });
 }
 
+void RoundIconButton::setBox(double width, double height)
+{
+    m_box = QSizeF(width, height);
+    setFixedSize(qRound(width), qRound(height));
+    update();
+}
+
 QSize RoundIconButton::sizeHint() const
 {
     return m_box.toSize();

@@ -26,6 +26,8 @@ public:
     void setPressedColor(const QColor &color) { m_pressed = color; }
     // The icon's width when it differs from its height.
     void setIconWidth(double width) { m_iconWidth = width; }
+    // A new box (the display-scaled kinds follow the window's width).
+    void setBox(double width, double height);
 
     QSize sizeHint() const override;
 

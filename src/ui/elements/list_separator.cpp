@@ -1,3 +1,4 @@
+#include "ui/painting/display_metrics.h"
 #include "ui/elements/list_separator.h"
 
 #include "ui/painting/app_colors.h"
@@ -11,7 +12,7 @@ ListSeparator::ListSeparator(QWidget *parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(sizeHint().height());
+    followDisplaySize(this, [this] { setFixedHeight(sizeHint().height()); });
 }
 
 QSize ListSeparator::sizeHint() const

@@ -1,3 +1,4 @@
+#include "ui/painting/display_metrics.h"
 #include "ui/elements/search.h"
 
 #include "services/localization.h"
@@ -30,11 +31,12 @@ Search::Search(std::function<void(const QString &)> onChanged, bool autofocus, s
     layout->setSpacing(8);
     layout->addWidget(AppIcons::kitIcon(QStringLiteral("search"), 22, QColor::fromRgba(AppColors::grey), this));
 
-    const double size = BuildContextExtension::largeFontSize(styles::displayWidth());
-    QFont font(QStringLiteral("Roboto"));
-    font.setPixelSize(qMax(1, qRound(size)));
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.44);
-    m_edit->setFont(font);
+    followDisplaySize(m_edit, [this] {
+        QFont font(QStringLiteral("Roboto"));
+        font.setPixelSize(qMax(1, qRound(BuildContextExtension::largeFontSize(styles::displayWidth()))));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.44);
+        m_edit->setFont(font);
+    });
     m_edit->setFrame(false);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     QPalette palette = m_edit->palette();

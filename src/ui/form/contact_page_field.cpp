@@ -1,3 +1,4 @@
+#include "ui/painting/display_metrics.h"
 #include "ui/form/contact_page_field.h"
 
 #include "services/localization.h"
@@ -25,7 +26,9 @@ ContactPageField::ContactPageField(const QString &labelKey, const QString &icon,
         setLeadingIcon(icon, 18, AppColors::black60());
     if (suffixMenu)
         setTrailing(suffixMenu);
-    setTextStyle(BuildContextExtension::mediumFontSize(styles::displayWidth()), AppColors::black75());
+    followDisplaySize(this, [this] {
+        setTextStyle(BuildContextExtension::mediumFontSize(styles::displayWidth()), AppColors::black75());
+    });
     connect(this, &KitTextField::textEdited, this, [this] {
         m_edited = true;
         validate();

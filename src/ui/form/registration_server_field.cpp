@@ -1,3 +1,4 @@
+#include "ui/painting/display_metrics.h"
 #include "ui/form/registration_server_field.h"
 
 #include "ui/painting/app_colors.h"
@@ -15,7 +16,7 @@ RegistrationServerField::RegistrationServerField(const QString &initialValue, co
     setValidator(std::move(validator));
     setChangeHandler(std::move(onChanged));
     setErrorText(errorText);
-    setTextStyle(styles::getFontSizeMedium(), AppColors::black85(), 2.0);
+    followDisplaySize(this, [this] { setTextStyle(styles::getFontSizeMedium(), AppColors::black85(), 2.0); });
 }
 
 } // namespace telvana

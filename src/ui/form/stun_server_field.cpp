@@ -1,3 +1,4 @@
+#include "ui/painting/display_metrics.h"
 #include "ui/form/stun_server_field.h"
 
 #include "ui/painting/app_colors.h"
@@ -15,7 +16,7 @@ STUNServerField::STUNServerField(const QString &initialValue, const QString &hin
     setValidator(std::move(validator));
     setChangeHandler(std::move(onChanged));
     setErrorText(errorText);
-    setTextStyle(styles::getFontSizeMedium(), AppColors::black85(), 2.0);
+    followDisplaySize(this, [this] { setTextStyle(styles::getFontSizeMedium(), AppColors::black85(), 2.0); });
 }
 
 } // namespace telvana

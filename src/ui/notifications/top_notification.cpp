@@ -1,3 +1,4 @@
+#include "ui/painting/display_metrics.h"
 #include "ui/notifications/top_notification.h"
 
 #include "services/localization.h"
@@ -22,7 +23,9 @@ TopNotification::TopNotification(const QString &text, const QString &icon, const
     layout->addStretch(1);
     const double size = styles::getFontSizeMedium() + 8;
     layout->addWidget(AppIcons::kitIcon(icon, size, QColor(Qt::white), this), 0, Qt::AlignVCenter);
-    TextStyle{QColor(Qt::white), styles::getFontSizeMedium(), 400, 0, QStringLiteral("Roboto")}.applyTo(m_label);
+    followDisplaySize(m_label, [this] {
+        TextStyle{QColor(Qt::white), styles::getFontSizeMedium(), 400, 0, QStringLiteral("Roboto")}.applyTo(m_label);
+    });
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_label, 0, Qt::AlignVCenter);

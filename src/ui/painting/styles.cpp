@@ -1,6 +1,7 @@
 #include "ui/painting/styles.h"
 
 #include "ui/painting/app_colors.h"
+#include "ui/painting/display_metrics.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -12,12 +13,6 @@
 namespace telvana::styles {
 
 namespace {
-QPointer<QWidget> &displayWindow()
-{
-    static QPointer<QWidget> window;
-    return window;
-}
-
 int characters(double value)
 {
     return static_cast<int>(std::trunc(value));
@@ -26,12 +21,12 @@ int characters(double value)
 
 void setDisplayWindow(QWidget *window)
 {
-    displayWindow() = window;
+    DisplayMetrics::instance().setWindow(window);
 }
 
 QSizeF displaySize()
 {
-    QWidget *window = displayWindow();
+    QWidget *window = DisplayMetrics::instance().window();
     if (!window)
         window = QApplication::activeWindow();
     if (!window)

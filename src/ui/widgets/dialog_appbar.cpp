@@ -1,3 +1,4 @@
+#include "ui/painting/display_metrics.h"
 #include "ui/widgets/dialog_appbar.h"
 
 #include "ui/context.h"
@@ -41,9 +42,11 @@ DialogAppBar::DialogAppBar(const QList<QWidget *> &actions, QWidget *lowerView, 
     layout->addWidget(m_back);
     if (titleView) {
         titleView->setParent(m_bar);
-        TextStyle{AppColors::black75(), BuildContextExtension::mediumFontSize(styles::displayWidth()), 400, 0,
-                  QStringLiteral("Roboto")}
-            .applyTo(titleView);
+        followDisplaySize(titleView, [titleView] {
+            TextStyle{AppColors::black75(), BuildContextExtension::mediumFontSize(styles::displayWidth()), 400, 0,
+                      QStringLiteral("Roboto")}
+                .applyTo(titleView);
+        });
         layout->addWidget(titleView, 1);
     } else {
         layout->addStretch(1);

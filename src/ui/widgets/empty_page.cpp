@@ -1,3 +1,4 @@
+#include "ui/painting/display_metrics.h"
 #include "ui/widgets/empty_page.h"
 
 #include "services/localization.h"
@@ -22,9 +23,11 @@ EmptyPage::EmptyPage(const QString &textKey, QWidget *parent)
     layout->addWidget(new SvgPicture(QStringLiteral("assets/images/plumo/Plumo9.svg"), 200, std::nullopt,
                                      SvgPicture::Fit::Contain, 200, this),
                       0, Qt::AlignHCenter);
-    TextStyle{AppColors::black85(), BuildContextExtension::largeFontSize(styles::displayWidth()), 400, 0,
-              QStringLiteral("Roboto")}
-        .applyTo(m_label);
+    followDisplaySize(m_label, [this] {
+        TextStyle{AppColors::black85(), BuildContextExtension::largeFontSize(styles::displayWidth()), 400, 0,
+                  QStringLiteral("Roboto")}
+            .applyTo(m_label);
+    });
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setMinimumHeight(m_label->fontMetrics().height());

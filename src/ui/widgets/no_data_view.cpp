@@ -1,3 +1,4 @@
+#include "ui/painting/display_metrics.h"
 #include "ui/widgets/no_data_view.h"
 
 #include "ui/painting/app_colors.h"
@@ -18,7 +19,9 @@ NoDataView::NoDataView(const QString &text, QWidget *parent)
     layout->addWidget(new SvgPicture(QStringLiteral("assets/images/plumo/plumo_doesnt_know.svg"), 200, std::nullopt,
                                      SvgPicture::Fit::Contain, 200, this),
                       0, Qt::AlignHCenter);
-    TextStyle{AppColors::black85(), styles::getFontSizeMedium(), 400, 0, QStringLiteral("Roboto")}.applyTo(m_label);
+    followDisplaySize(m_label, [this] {
+        TextStyle{AppColors::black85(), styles::getFontSizeMedium(), 400, 0, QStringLiteral("Roboto")}.applyTo(m_label);
+    });
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_label);

@@ -1,3 +1,4 @@
+#include "ui/painting/display_metrics.h"
 #include "ui/widgets/privacy_policy.h"
 
 #include "env_values.h"
@@ -12,9 +13,11 @@ namespace telvana {
 PrivacyPolicy::PrivacyPolicy(QWidget *parent)
     : QLabel(parent)
 {
-    TextStyle{AppColors::black60(), BuildContextExtension::smallFontSize(styles::displayWidth()), 400, 0,
-              QStringLiteral("Roboto")}
-        .applyTo(this);
+    followDisplaySize(this, [this] {
+        TextStyle{AppColors::black60(), BuildContextExtension::smallFontSize(styles::displayWidth()), 400, 0,
+                  QStringLiteral("Roboto")}
+            .applyTo(this);
+    });
     setWordWrap(true);
     setAlignment(Qt::AlignCenter);
     setTextFormat(Qt::RichText);

@@ -1,3 +1,4 @@
+#include "ui/painting/display_metrics.h"
 #include "ui/widgets/two_columns.h"
 
 #include "services/localization.h"
@@ -44,10 +45,14 @@ QWidget *TwoColumns::column(const Entries &entries)
         cellLayout->setContentsMargins(8, 6, 8, 6);
         cellLayout->setSpacing(2);
         auto *keyLabel = new QLabel(translate(key), cell);
-        TextStyle{AppColors::black85(), styles::getFontSizeSmall(), 400, 0.44, QStringLiteral("Roboto")}.applyTo(keyLabel);
+        followDisplaySize(keyLabel, [keyLabel] {
+            TextStyle{AppColors::black85(), styles::getFontSizeSmall(), 400, 0.44, QStringLiteral("Roboto")}.applyTo(keyLabel);
+        });
         keyLabel->setWordWrap(true);
         auto *valueLabel = new QLabel(valueText(value), cell);
-        TextStyle{AppColors::black85(), styles::getFontSizeLarge(), 600, 0.44, QStringLiteral("Roboto")}.applyTo(valueLabel);
+        followDisplaySize(valueLabel, [valueLabel] {
+            TextStyle{AppColors::black85(), styles::getFontSizeLarge(), 600, 0.44, QStringLiteral("Roboto")}.applyTo(valueLabel);
+        });
         valueLabel->setWordWrap(true);
         cellLayout->addWidget(keyLabel);
         cellLayout->addWidget(valueLabel);
