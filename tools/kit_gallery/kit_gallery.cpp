@@ -167,12 +167,12 @@ private:
         auto *sheet = new Sheet;
         sheet->add(QStringLiteral("PrimaryButton, CancelButton (160)"),
                    row({new PrimaryButton(QStringLiteral("Confirm"), [] {}), new CancelButton(QStringLiteral("Cancel"), [] {})}));
-        sheet->add(QStringLiteral("WarningButton, SecondaryButton (80), disabled PrimaryButton"),
+        sheet->add(QStringLiteral("WarningButton, SecondaryButton (80)"),
                    row({new WarningButton(translate("Apply changes now"), [] {}),
                         new SecondaryButton(translate("Lead"), [] {}, 80, styles::getFontSizeMedium())}));
         sheet->add(QStringLiteral("PrimaryButton without action (disabled)"),
                    row({new PrimaryButton(translate("Reload"), nullptr)}));
-        sheet->add(QStringLiteral("PrimaryButtonWithoutBg, CancelButtonWithoutBg, disabled"),
+        sheet->add(QStringLiteral("PrimaryButtonWithoutBg, CancelButtonWithoutBg"),
                    row({new PrimaryButtonWithoutBg(QStringLiteral("Transfer"), [] {}),
                         new CancelButtonWithoutBg(QStringLiteral("Cancel"), [] {})}));
         sheet->add(QStringLiteral("PrimaryButtonWithoutBg (enabled false)"),
