@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_lifecycle_listener.h"
+#include "app/lifecycle_listener_registry.h"
 #include "bloc/abstract_listeners_bloc.h"
 
 namespace telvana {
@@ -20,7 +20,7 @@ public:
     {
         // Never leave a record that calls into a destroyed object.
         if (m_lifecycleRegistered)
-            m_lifecycle.removeListener(m_lifecycleListener);
+            m_lifecycle.removeListener(m_lifecycleListener.get());
     }
 
 protected:
@@ -36,7 +36,7 @@ protected:
                 .onPaused = [this] { onPausedLifecycle(); },
             });
         }
-        m_lifecycle.addListener(m_lifecycleListener);
+        m_lifecycle.addListener(m_lifecycleListener.get());
         m_lifecycleRegistered = true;
     }
 
@@ -44,7 +44,7 @@ protected:
     {
         Base::removeListeners();
         if (m_lifecycleListener)
-            m_lifecycle.removeListener(m_lifecycleListener);
+            m_lifecycle.removeListener(m_lifecycleListener.get());
         m_lifecycleRegistered = false;
     }
 

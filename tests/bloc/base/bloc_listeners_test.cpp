@@ -23,7 +23,7 @@ struct Heard {
 class WatchingBloc : public AbstractEventsBloc<Heard, HeardState> {
 public:
     WatchingBloc(FakeLifecycle &lifecycle, FakeInternet &internet, FakeEvents &events,
-                 FakeRegistry<AppLifecycleListener, LifecycleListenerRegistry> *own = nullptr)
+                 FakeEvents *own = nullptr)
         : AbstractEventsBloc(HeardState{}, lifecycle, internet, events), m_own(own)
     {
         on<Heard>(&WatchingBloc::onHeard);
@@ -34,7 +34,7 @@ protected:
     {
         AbstractEventsBloc::addListeners();
         if (m_own)
-            m_own->addListener(std::make_shared<const AppLifecycleListener>());
+            m_own->addListener(std::make_shared<const EventsListener>());
     }
     void onResumedLifecycle() override { add(Heard{"resumed"}); }
     void onInternetOnline() override { add(Heard{"online"}); }
@@ -49,7 +49,7 @@ private:
         co_return;
     }
 
-    FakeRegistry<AppLifecycleListener, LifecycleListenerRegistry> *m_own;
+    FakeEvents *m_own;
 };
 
 struct ListenersFixture : ::testing::Test {
@@ -114,7 +114,7 @@ TEST_F(ListenersFixture, ClosingOneObjectLeavesTheOthersListening)
 
 TEST_F(ListenersFixture, BaseListenersAreRegisteredBeforeTheSubclassOwn)
 {
-    FakeLifecycle own{&journal, "own"};
+    FakeEvents own{&journal, "own"};
     auto bloc = createBloc<WatchingBloc>(lifecycle, internet, events, &own);
     EXPECT_EQ(journal, (QStringList{"lifecycle", "internet", "events", "own"}));
     QCoro::waitFor(bloc->close());

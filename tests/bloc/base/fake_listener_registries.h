@@ -1,28 +1,30 @@
 #pragma once
 
-#include "app/app_lifecycle_listener.h"
+#include "app/lifecycle_listener_registry.h"
 #include "app/internet_connection_listener.h"
 #include "models/events_listener.h"
 
 #include <QStringList>
 #include <algorithm>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace telvana::test {
 
 // Keeps registered records in order, like the real sources, and calls them on demand.
-template <class Record, class Registry>
+template <class Record, class Registry, class Handle = std::shared_ptr<const Record>>
 class FakeRegistry : public Registry {
 public:
     explicit FakeRegistry(QStringList *journal = nullptr, QString name = {}) : m_journal(journal), m_name(name) {}
 
-    void addListener(std::shared_ptr<const Record> listener) override
+    void addListener(Handle listener) override
     {
         if (m_journal)
             m_journal->append(m_name);
         listeners.push_back(std::move(listener));
     }
-    void removeListener(const std::shared_ptr<const Record> &listener) override
+    void removeListener(std::conditional_t<std::is_pointer_v<Handle>, Handle, const Handle &> listener) override
     {
         auto found = std::find(listeners.begin(), listeners.end(), listener);
         if (found != listeners.end())
@@ -39,14 +41,14 @@ public:
                 ((*listener).*member)(args...);
     }
 
-    std::vector<std::shared_ptr<const Record>> listeners;
+    std::vector<Handle> listeners;
 
 private:
     QStringList *m_journal;
     QString m_name;
 };
 
-using FakeLifecycle = FakeRegistry<AppLifecycleListener, LifecycleListenerRegistry>;
+using FakeLifecycle = FakeRegistry<AppLifecycleListener, LifecycleListenerRegistry, const AppLifecycleListener *>;
 using FakeInternet = FakeRegistry<InternetConnectionListener, InternetListenerRegistry>;
 using FakeEvents = FakeRegistry<EventsListener, EventsListenerRegistry>;
 
