@@ -362,4 +362,14 @@ std::unique_ptr<T> createBloc(Args &&...args)
     return bloc;
 }
 
+// Closes a state object and destroys it once close() has completed; for owners
+// that go away without waiting (a screen being destroyed):
+//   closeAndDestroy(std::move(m_bloc));
+template <class T>
+QCoro::Task<> closeAndDestroy(std::unique_ptr<T> bloc)
+{
+    if (bloc)
+        co_await bloc->close();
+}
+
 } // namespace telvana

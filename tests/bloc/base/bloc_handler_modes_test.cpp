@@ -1,6 +1,7 @@
 #include "example_bloc.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -170,4 +171,16 @@ TEST(BlocHandlerModes, CloseCompletesOnceTheLastHandlerEnds)
     EXPECT_FALSE(closed);
     a->open();
     EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+}
+
+TEST(BlocHandlerModes, CloseAndDestroyWaitsForTheRunningHandler)
+{
+    auto board = createBloc<TaskBoardBloc>();
+    QPointer<QObject> alive(board.get());
+    auto a = gate();
+    board->add(ConcurrentWork{{"A", a}});
+    closeAndDestroy(std::move(board));
+    EXPECT_FALSE(alive.isNull()); // still running A
+    a->open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
 }
