@@ -43,7 +43,9 @@
 // - A failure escaping a handler is logged with the event's name and goes no further.
 // - close() takes no more events, ignores every later emission and completes when
 //   every running handler has finished. Destroy a state object only after close()
-//   has completed: a handler still suspended would resume into a freed object.
+//   has completed: a handler still suspended would resume into a freed object
+//   (closeAndDestroy() does both). A handler must not await close() of its own
+//   object: it would wait for itself.
 
 #include "app/app_logs.h"
 #include "bloc/bloc_object.h"
