@@ -28,7 +28,7 @@ int hexValue(QChar c)
 
 } // namespace
 
-bool UriHelper::launch(const QString &url, const FailureNotice &onFailure, UrlOpener &opener)
+bool UriHelper::launch(const QString &url, const FailureNotice &onFailure, LinkOpener &opener)
 {
     const auto fail = [&] {
         if (onFailure)
@@ -56,7 +56,7 @@ bool UriHelper::launch(const QString &url, const FailureNotice &onFailure, UrlOp
     return fail();
 }
 
-void UriHelper::mailTo(const QString &address, const FailureNotice &onFailure, UrlOpener &opener)
+void UriHelper::mailTo(const QString &address, const FailureNotice &onFailure, LinkOpener &opener)
 {
     launch(QStringLiteral("mailto:") + address, onFailure, opener);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/helpers/url_opener.h"
+#include "services/helpers/link_opener.h"
 
 #include <QString>
 
@@ -21,11 +21,11 @@ public:
     // or that the desktop does not take: then onFailure gets the message.
     // Never throws. True when the link was opened.
     static bool launch(const QString &url, const FailureNotice &onFailure = {},
-                       UrlOpener &opener = desktopUrlOpener());
+                       LinkOpener &opener = desktopLinkOpener());
 
     // launch("mailto:" + address).
     static void mailTo(const QString &address, const FailureNotice &onFailure = {},
-                       UrlOpener &opener = desktopUrlOpener());
+                       LinkOpener &opener = desktopLinkOpener());
 
     // The percent-decoded text (as one URI component: "+" stays "+"); the text
     // unchanged when it is not valid percent-encoded UTF-8; "" for nothing.

@@ -6,7 +6,7 @@ using namespace telvana;
 
 namespace {
 // Records what would have been opened; says yes unless told otherwise.
-struct RecordingOpener : UrlOpener {
+struct RecordingOpener : LinkOpener {
     QList<QUrl> opened;
     bool accepts = true;
     bool openUrl(const QUrl &url) override

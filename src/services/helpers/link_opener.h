@@ -6,20 +6,20 @@ namespace telvana {
 
 // Hands a link to the desktop (browser, mail program, dialer). Injected into
 // UriHelper so that tests never open a real program.
-class UrlOpener {
+class LinkOpener {
 public:
-    virtual ~UrlOpener() = default;
+    virtual ~LinkOpener() = default;
     // True when the desktop took the link.
     virtual bool openUrl(const QUrl &url) = 0;
 };
 
 // The desktop's default programs, through QDesktopServices.
-class DesktopUrlOpener : public UrlOpener {
+class DesktopLinkOpener : public LinkOpener {
 public:
     bool openUrl(const QUrl &url) override;
 };
 
 // The process-wide desktop opener.
-UrlOpener &desktopUrlOpener();
+LinkOpener &desktopLinkOpener();
 
 } // namespace telvana
