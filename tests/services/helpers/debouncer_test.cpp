@@ -1,5 +1,7 @@
 #include "services/helpers/debouncer.h"
 
+#include <QCoreApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace telvana;
@@ -73,4 +75,21 @@ TEST(Debouncer, FailingActionIsContained)
     Debouncer debouncer(10, std::move(timer));
     debouncer.run([] { throw std::runtime_error("broken action"); });
     EXPECT_NO_THROW(clock->advance(10));
+}
+
+TEST(QtOneShotTimer, FiresOnceFromTheEventLoopAndStopForgets)
+{
+    QtOneShotTimer timer;
+    int fired = 0;
+    timer.start(0, [&] { ++fired; });
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(fired, 0); // never inside start()
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 5000));
+    EXPECT_FALSE(timer.isActive());
+
+    timer.start(0, [&] { ++fired; });
+    timer.stop();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fired, 1);
 }
