@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/app_lifecycle_listener.h"
+#include "app/lifecycle_listener_registry.h"
 #include "app/app_lifecycle_state.h"
 
 #include <QList>
@@ -13,15 +14,15 @@ namespace telvana {
 // The application life-cycle watcher: follows the application state and the
 // main window's visibility and fans every change of the life-cycle state out
 // to the registered listeners, in registration order.
-class AppLifecycle : public QObject, public App {
+class AppLifecycle : public QObject, public App, public LifecycleListenerRegistry {
     Q_OBJECT
 public:
     explicit AppLifecycle(QObject *parent = nullptr);
 
     // Appends a record (nothing for nullptr). The record is called by address
     // until it is removed.
-    void addListener(const AppLifecycleListener *listener);
-    void removeListener(const AppLifecycleListener *listener);
+    void addListener(const AppLifecycleListener *listener) override;
+    void removeListener(const AppLifecycleListener *listener) override;
 
     // Whether the window is in front and has the focus.
     bool isResumed() const { return m_state == AppLifecycleState::resumed; }
