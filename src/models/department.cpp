@@ -1,0 +1,23 @@
+#include "models/department.h"
+
+namespace telvana {
+
+using namespace json;
+
+Department Department::fromJson(const Json &j)
+{
+    requireObject(j, "department");
+    return {reqString(j, "id"), reqString(j, "name"), reqString(j, "project_id"), reqString(j, "extension_number")};
+}
+
+Json Department::toJson() const
+{
+    Json j = Json::object();
+    j["id"] = str(id);
+    j["name"] = str(name);
+    j["project_id"] = str(projectId);
+    j["extension_number"] = str(extensionNumber);
+    return j;
+}
+
+} // namespace telvana
