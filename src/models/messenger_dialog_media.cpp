@@ -15,16 +15,22 @@ MessengerMimeType MessengerMimeType::parse(const QString &text)
     if (slash < 0) {
         log.e("MessengerDialogChatMedia", "_parseMimeType",
               LogError(QStringLiteral("no subtype in mime type \"%1\"").arg(text.left(80))));
-        return {};
+        MessengerMimeType fallback;
+        fallback.source = text;
+        return fallback;
     }
     MessengerMimeType mime;
+    mime.source = text;
     mime.type = mediaTypeFromName(text.left(slash));
     const QString rest = text.mid(slash + 1);
     mime.subtype = rest.left(rest.indexOf(u'/') < 0 ? rest.size() : rest.indexOf(u'/'));
     return mime;
 }
 
-QString MessengerMimeType::text() const { return mediaTypeName(type) + u'/' + subtype; }
+QString MessengerMimeType::text() const
+{
+    return source.isEmpty() ? mediaTypeName(type) + u'/' + subtype : source;
+}
 
 QString messengerMediaFileType(const std::optional<QString> &fileType, const QString &fileName)
 {

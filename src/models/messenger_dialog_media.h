@@ -14,13 +14,18 @@ struct MessengerWSSMediaUploaded;
 struct MessengerMimeType {
     MediaType type = MediaType::file;
     QString subtype = QStringLiteral("null");
+    QString source; // the text as the server sent it; not part of equality
 
     // "image/png" gives (image, "png"); an unknown first part gives file; a text without
     // "/" is logged and gives (file, "null").
     static MessengerMimeType parse(const QString &text);
+    // The server's text when there was one, else kind "/" subtype.
     QString text() const;
 
-    bool operator==(const MessengerMimeType &) const = default;
+    bool operator==(const MessengerMimeType &other) const
+    {
+        return type == other.type && subtype == other.subtype;
+    }
 };
 
 // One file attached to a message.
