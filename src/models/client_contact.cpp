@@ -12,7 +12,7 @@ ClientContact ClientContact::fromJson(const Json &j)
     ClientContact c;
     c.atId = optStringOrNone(j, "@id");
     c.id = reqInt(j, "id");
-    const QString typeText = textFormOf(j, "type").toLower();
+    const QString typeText = scalarTextFormOf(j, "type").toLower();
     const auto type = clientContactTypeFromName(typeText);
     if (!type)
         throw FormatError("type", "unknown direction type \"" + typeText.left(40).toStdString() + "\"");

@@ -20,7 +20,7 @@ DialogTemplateResponse DialogTemplateResponse::fromJson(const Json &j)
         std::size_t i = 0;
         for (const auto &value : languages) {
             try {
-                out.append(textForm(value));
+                out.append(scalarTextForm(value));
             } catch (const FormatError &e) {
                 throw e.under(i);
             }

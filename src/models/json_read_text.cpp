@@ -5,7 +5,7 @@
 
 namespace telvana::json {
 
-QString textForm(const Json &value)
+QString scalarTextForm(const Json &value)
 {
     switch (value.type()) {
     case Json::value_t::string:
@@ -25,14 +25,14 @@ QString textForm(const Json &value)
     throw FormatError("", "expected text or number, got " + typeName(value));
 }
 
-QString textFormOf(const Json &j, const char *key)
+QString scalarTextFormOf(const Json &j, const char *key)
 {
     requireObject(j);
     auto it = j.find(key);
     if (it == j.end())
         return QStringLiteral("null");
     try {
-        return textForm(*it);
+        return scalarTextForm(*it);
     } catch (const FormatError &e) {
         throw e.under(key);
     }
@@ -74,7 +74,7 @@ QDateTime localTimeFromUnixSeconds(qint64 seconds, const char *key)
     constexpr qint64 limit = 100'000'000'000LL;
     if (seconds > limit || seconds < -limit)
         throw FormatError(key, "time out of range");
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC).toLocalTime();
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::LocalTime);
 }
 
 std::optional<QDateTime> optLocalTimeFromUnixSeconds(const Json &j, const char *key)

@@ -13,10 +13,10 @@ namespace telvana::json {
 // The text form of a scalar value: a string as it stands, an integer in decimal,
 // a float in JSON notation, a bool as "true"/"false", null as "null".
 // Objects and arrays have no text form and fail.
-QString textForm(const Json &value);
+QString scalarTextForm(const Json &value);
 
 // The text form of the value under `key`; a missing key reads "null".
-QString textFormOf(const Json &j, const char *key);
+QString scalarTextFormOf(const Json &j, const char *key);
 
 // A number under `key`, truncated toward zero to a whole number; missing or null gives
 // the fallback. A float outside the range of a 64-bit integer fails.

@@ -13,7 +13,7 @@ MessengerDialogChatMessage MessengerDialogChatMessage::fromJson(const Json &j)
 {
     requireObject(j, "message");
     MessengerDialogChatMessage m;
-    m.id = textFormOf(j, "message_id");
+    m.id = scalarTextFormOf(j, "message_id");
     m.system = reqBool(j, "system");
     m.autoClosed = optBool(j, "auto_closed");
     m.timestamp = reqNested(j, "timestamp", MessengerDialogChatMessageTimestamp::fromJson);

@@ -10,7 +10,7 @@ MessengerDialogChatMessageDirection messengerDirectionFromJson(const Json &j, co
     auto it = j.find(key);
     if (it == j.end() || it->is_null() || it->is_object() || it->is_array())
         return MessengerDialogChatMessageDirection::fromClient;
-    return json::textForm(*it) == u"0" ? MessengerDialogChatMessageDirection::fromManager
+    return json::scalarTextForm(*it) == u"0" ? MessengerDialogChatMessageDirection::fromManager
                                        : MessengerDialogChatMessageDirection::fromClient;
 }
 
