@@ -2,6 +2,11 @@
 
 #include "models/json_read_text.h"
 
+#if __has_include("services/helpers/transformer_helper.h")
+#include "services/helpers/transformer_helper.h"
+#define TELVANA_HAS_TEXT_HELPERS 1
+#endif
+
 namespace telvana {
 
 using namespace json;
@@ -34,5 +39,16 @@ Json ClientOnSite::toJson() const
     j["orvntContactId"] = orNull(orvntContactId);
     return j;
 }
+
+#ifdef TELVANA_HAS_TEXT_HELPERS
+QString ClientOnSite::getClientTitle() const
+{
+    return name.isEmpty() ? TransformerHelper::prettyDirectionTransformer(userfield) : name;
+}
+
+QString ClientOnSite::getClearedPhoneNumber() const { return TransformerHelper::clearedPhoneNumber(userfield); }
+
+QString ClientOnSite::getDuration() const { return TransformerHelper::prettyDurationTransformer(sessionDuration); }
+#endif
 
 } // namespace telvana

@@ -22,6 +22,11 @@ struct ClientOnSite {
     static ClientOnSite fromJson(const Json &j);
     Json toJson() const;
 
+    // The name, or the number's display form when the name is empty.
+    QString getClientTitle() const;
+    QString getClearedPhoneNumber() const;
+    QString getDuration() const;
+
     bool operator==(const ClientOnSite &other) const
     {
         return name == other.name && userfield == other.userfield && pages == other.pages && avatar == other.avatar

@@ -1,5 +1,10 @@
 #include "models/department.h"
 
+#if __has_include("services/helpers/str_helper.h")
+#include "services/helpers/str_helper.h"
+#define TELVANA_HAS_TEXT_HELPERS 1
+#endif
+
 namespace telvana {
 
 using namespace json;
@@ -19,5 +24,9 @@ Json Department::toJson() const
     j["extension_number"] = str(extensionNumber);
     return j;
 }
+
+#ifdef TELVANA_HAS_TEXT_HELPERS
+QString Department::initials() const { return StrHelper::getInitials(name); }
+#endif
 
 } // namespace telvana

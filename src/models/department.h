@@ -14,6 +14,8 @@ struct Department {
     static Department fromJson(const Json &j);
     Json toJson() const;
 
+    QString initials() const; // of name
+
     bool operator==(const Department &) const = default;
 };
 

@@ -1,5 +1,10 @@
 #include "models/employee.h"
 
+#if __has_include("services/helpers/str_helper.h")
+#include "services/helpers/str_helper.h"
+#define TELVANA_HAS_TEXT_HELPERS 1
+#endif
+
 namespace telvana {
 
 using namespace json;
@@ -33,5 +38,9 @@ Json Employee::toJson() const
     j["departments"] = stringList(departments);
     return j;
 }
+
+#ifdef TELVANA_HAS_TEXT_HELPERS
+QString Employee::initials() const { return StrHelper::getInitials(fio); }
+#endif
 
 } // namespace telvana

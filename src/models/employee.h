@@ -22,6 +22,7 @@ struct Employee {
     static Employee fromJson(const Json &j, qint64 myStaffId);
     Json toJson() const;
 
+    QString initials() const; // of fio
     bool hasMainContacts() const { return !directions.main.isEmpty(); }
     bool hasAdditionalContacts() const { return !directions.additional.isEmpty(); }
 

@@ -4,6 +4,11 @@
 #include "models/json_read_text.h"
 #include "services/localization.h"
 
+#if __has_include("services/helpers/transformer_helper.h")
+#include "services/helpers/transformer_helper.h"
+#define TELVANA_HAS_TEXT_HELPERS 1
+#endif
+
 namespace telvana {
 
 using namespace json;
@@ -51,5 +56,20 @@ bool MessengerDialog::isSmsMessengerDialog() const
 {
     return isSmsIntegrationName(integrationName);
 }
+
+#ifdef TELVANA_HAS_TEXT_HELPERS
+QString MessengerDialog::dialogName() const
+{
+    if (isSmsMessengerDialog())
+        return TransformerHelper::prettyDirectionTransformer(phone);
+    if (isChat() && !fio.isEmpty())
+        return fio;
+    if (isChat() && userName == u"Unknown User")
+        return QStringLiteral("Orvanta Chat");
+    if (!fio.isEmpty())
+        return fio;
+    return userName;
+}
+#endif
 
 } // namespace telvana

@@ -29,6 +29,9 @@ struct MessengerDialog {
     MessengerIntegrations integration() const { return messengerIntegrationFromString(integrationName); }
     bool isChat() const { return integrationName == u"chat"; }
     bool isSmsMessengerDialog() const;
+    // The title of the dialog: the display form of the number for SMS, the client's
+    // name when known, "Orvanta Chat" for an anonymous web chat, else the user name.
+    QString dialogName() const;
 
     bool operator==(const MessengerDialog &) const = default;
 };

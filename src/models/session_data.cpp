@@ -10,6 +10,13 @@ inline constexpr const char *reports = "";
 }
 #endif
 
+#if __has_include("services/helpers/transformer_helper.h")
+#include "services/helpers/transformer_helper.h"
+#define TELVANA_HAS_TEXT_HELPERS 1
+#endif
+
+#include <cmath>
+
 namespace telvana {
 
 using namespace json;
@@ -60,5 +67,13 @@ Json SessionData::toJson() const
         j["callId"] = str(*callId);
     return j;
 }
+
+#ifdef TELVANA_HAS_TEXT_HELPERS
+QString SessionData::whenSessionStarted(const QDateTime &now) const
+{
+    const double age = static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0 - static_cast<double>(date);
+    return TransformerHelper::durationToApproximatelyWordTransformer(static_cast<qint64>(std::round(age)));
+}
+#endif
 
 } // namespace telvana

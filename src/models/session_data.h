@@ -2,6 +2,8 @@
 
 #include "models/json_read.h"
 
+#include <QDateTime>
+
 namespace telvana {
 
 // One event of a visit: a page view or a call.
@@ -23,6 +25,9 @@ struct SessionData {
 
     // The link to a call's card: the reports address, "call_log/", the project, then the
     // call id as uniqueId and as linkedId, and the client id.
+    // The approximate age of the event at `now`, as a translated phrase.
+    QString whenSessionStarted(const QDateTime &now = QDateTime::currentDateTime()) const;
+
     static QString callLink(const QString &callId, const QString &projectId, const QString &clientId);
 
     bool operator==(const SessionData &other) const
