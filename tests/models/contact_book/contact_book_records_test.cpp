@@ -9,15 +9,15 @@ namespace {
 
 QList<Employee> staffFromFixture(qint64 myStaffId = 1203)
 {
-    const Json result = serviceFixture("contact_book_staff_list.json")["result"];
+    const Json result = serviceFixture("contact_book_staff_list.json");
     QList<Employee> out;
     for (const auto &[key, value] : result.items())
         out.append(Employee::fromJson(value, myStaffId));
     return out;
 }
 
-Json anEmployee() { return serviceFixture("contact_book_staff_list.json")["result"]["1200"]; }
-Json aDepartment() { return serviceFixture("contact_book_departments.json")["result"][0]; }
+Json anEmployee() { return serviceFixture("contact_book_staff_list.json")["1200"]; }
+Json aDepartment() { return serviceFixture("contact_book_departments.json")[0]; }
 
 Employee employee(const char *fio, const char *email, const char *ext, bool online, QList<QString> departments)
 {
@@ -43,22 +43,22 @@ QList<QString> fios(const QList<Employee> &list)
 
 TEST(ContactBookGolden, StaffListRoundTrips)
 {
-    const Json result = serviceFixture("contact_book_staff_list.json")["result"];
+    const Json result = serviceFixture("contact_book_staff_list.json");
     const auto staff = staffFromFixture();
     ASSERT_EQ(staff.size(), 8);
     Json back = Json::object();
     for (const auto &e : staff)
         back[e.staffId.toStdString()] = e.toJson();
-    EXPECT_EQ(printed(back), printed(result));
+    EXPECT_EQ(fixtureForm(back), fixtureText("contact_book_staff_list.json"));
 }
 
 TEST(ContactBookGolden, DepartmentsRoundTrip)
 {
-    const Json result = serviceFixture("contact_book_departments.json")["result"];
+    const Json result = serviceFixture("contact_book_departments.json");
     Json back = Json::array();
     for (const auto &d : json::readList<Department>(result, Department::fromJson))
         back.push_back(d.toJson());
-    EXPECT_EQ(printed(back), printed(result));
+    EXPECT_EQ(fixtureForm(back), fixtureText("contact_book_departments.json"));
 }
 
 TEST(ContactBookGolden, CurrentUserIsMarkedByStaffId)
@@ -154,7 +154,7 @@ TEST(ContactBookFilters, DepartmentsAndOnlineCombineAsAnd)
 TEST(ContactBookFilters, DepartmentSearch)
 {
     ContactBook book;
-    book.departments = json::readList<Department>(serviceFixture("contact_book_departments.json")["result"],
+    book.departments = json::readList<Department>(serviceFixture("contact_book_departments.json"),
                                                   Department::fromJson);
     EXPECT_EQ(book.getDepartment().size(), 3);
     ASSERT_EQ(book.getDepartment("SUPP").size(), 1);

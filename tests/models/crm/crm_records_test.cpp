@@ -7,7 +7,7 @@ using namespace telvana::test;
 
 namespace {
 
-Json callerData() { return serviceFixture("crm_caller_data.json")["result"]; }
+Json callerData() { return serviceFixture("crm_caller_data.json"); }
 
 CRMCallData names(const char *first, const char *patronymic, const char *last)
 {
@@ -23,7 +23,7 @@ CRMCallData names(const char *first, const char *patronymic, const char *last)
 TEST(CrmGolden, CallerDataRoundTrips)
 {
     const auto data = CRMCallData::fromJson(callerData());
-    EXPECT_EQ(printed(data.toJson()), printed(callerData()));
+    EXPECT_EQ(fixtureForm(data.toJson()), fixtureText("crm_caller_data.json"));
     EXPECT_EQ(data.getOrganizationsNames(), QString::fromUtf8("ТОВ Зоря, Orvanta Retail"));
     EXPECT_EQ(data.getClientName(), QString::fromUtf8("Оксана Іванівна Петренко"));
 }

@@ -47,10 +47,10 @@ TEST(DisplayTexts, DialogNameChoice)
 
 TEST(DisplayTexts, Initials)
 {
-    const auto staff = serviceFixture("contact_book_staff_list.json")["result"];
+    const auto staff = serviceFixture("contact_book_staff_list.json");
     const auto e = Employee::fromJson(staff["1203"], 1);
     EXPECT_EQ(e.initials(), StrHelper::getInitials(e.fio));
-    const auto d = Department::fromJson(serviceFixture("contact_book_departments.json")["result"][1]);
+    const auto d = Department::fromJson(serviceFixture("contact_book_departments.json")[1]);
     EXPECT_EQ(d.initials(), StrHelper::getInitials("Support"));
 }
 
@@ -66,7 +66,7 @@ TEST(DisplayTexts, SessionAgeIsRoundedHalfAwayFromZero)
 
 TEST(DisplayTexts, VisitorTitleNumberAndDuration)
 {
-    auto v = ClientOnSite::fromJson(serviceFixture("clients_on_site.json")["result"].begin().value());
+    auto v = ClientOnSite::fromJson(serviceFixture("clients_on_site.json").begin().value());
     EXPECT_EQ(v.getClientTitle(), v.name);
     v.name.clear();
     EXPECT_EQ(v.getClientTitle(), TransformerHelper::prettyDirectionTransformer(v.userfield));

@@ -9,8 +9,8 @@ using namespace telvana::test;
 
 namespace {
 
-Json insight() { return serviceFixture("insight_visitor.json")["result"]; }
-Json aVisitor() { return serviceFixture("clients_on_site.json")["result"].begin().value(); }
+Json insight() { return serviceFixture("insight_visitor.json"); }
+Json aVisitor() { return serviceFixture("clients_on_site.json").begin().value(); }
 
 QString reportsBase()
 {
@@ -25,22 +25,21 @@ TEST(InsightGolden, VisitorInsightRoundTrips)
     const auto info = InsideInfo::fromJson(insight(), "5021", "GA1.2.1.2");
     EXPECT_FALSE(info.isEmptyData());
     ASSERT_EQ(info.allSessions.size(), 2);
-    EXPECT_EQ(printed(info.toJson()), printed(insight()));
+    EXPECT_EQ(fixtureForm(info.toJson()), fixtureText("insight_visitor.json"));
 }
 
 TEST(InsightGolden, ClientsOnSiteRoundTrip)
 {
-    const Json result = serviceFixture("clients_on_site.json")["result"];
+    const Json result = serviceFixture("clients_on_site.json");
     Json back = Json::object();
     for (const auto &[key, value] : result.items())
         back[key] = ClientOnSite::fromJson(value).toJson();
-    EXPECT_EQ(printed(back), printed(result));
+    EXPECT_EQ(fixtureForm(back), fixtureText("clients_on_site.json"));
 }
 
 TEST(InsightGolden, NoDataAnswerIsTheEmptyInsight)
 {
-    const Json answer = serviceFixture("insight_visitor_no_data.json");
-    EXPECT_EQ(answer["error"]["code"], 32404);
+    // The provider reads an empty object when the service answers "no data" (32404).
     EXPECT_TRUE(InsideInfo::fromJson(Json::object(), "5021", "c").isEmptyData());
 }
 

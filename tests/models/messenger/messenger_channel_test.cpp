@@ -15,26 +15,26 @@ using namespace telvana::test;
 TEST(MessengerChannelGolden, TemplatesRoundTrip)
 {
     const Json answer = serviceFixture("messenger_templates.json");
-    const auto templates = DialogTemplateResponse::fromJson(answer["result"]);
+    const auto templates = DialogTemplateResponse::fromJson(answer);
     ASSERT_EQ(templates.templates.size(), 3);
     EXPECT_FALSE(templates.templates[2].name);
     EXPECT_TRUE(templates.templates[0].texts[0].default_);
-    EXPECT_EQ(printed(templates.toJson()), printed(answer["result"]));
+    EXPECT_EQ(fixtureForm(templates.toJson()), fixtureText("messenger_templates.json"));
 }
 
 TEST(MessengerChannelGolden, SmsNumbersRoundTrip)
 {
     const Json answer = serviceFixture("messenger_sms_numbers.json");
     Json back = Json::array();
-    for (const auto &n : json::readList<SMSMessengerNumber>(answer["result"], SMSMessengerNumber::fromJson))
+    for (const auto &n : json::readList<SMSMessengerNumber>(answer, SMSMessengerNumber::fromJson))
         back.push_back(n.toJson());
-    EXPECT_EQ(printed(back), printed(answer["result"]));
+    EXPECT_EQ(fixtureForm(back), fixtureText("messenger_sms_numbers.json"));
 }
 
 TEST(MessengerChannelGolden, ActiveIntegrationsReadTheirTwoKeys)
 {
     const Json answer = serviceFixture("messenger_active_integrations.json");
-    for (const Json &entry : answer["result"]) {
+    for (const Json &entry : answer) {
         Json expected = entry;
         expected.erase("isEnabled"); // the provider's filter reads it, the record does not
         EXPECT_EQ(printed(SMSMessengerIntegration::fromJson(entry).toJson()), printed(expected));
@@ -77,7 +77,7 @@ TEST(MessengerChannelRequired, WrongTypeNullAndMissingFail)
 
 TEST(MessengerChannelRequired, OneBadTemplateTextFailsTheAnswer)
 {
-    Json answer = serviceFixture("messenger_templates.json")["result"];
+    Json answer = serviceFixture("messenger_templates.json");
     answer["templates"][1]["texts"][2]["default"] = nullptr;
     EXPECT_EQ(failureOf([&] { DialogTemplateResponse::fromJson(answer); }), "templates[1].texts[2].default: null");
 }

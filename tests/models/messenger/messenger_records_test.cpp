@@ -23,7 +23,7 @@ Json aMessage()
 
 Json aDialog()
 {
-    return serviceFixture("messenger_opened_dialogs.json")["result"][0];
+    return serviceFixture("messenger_opened_dialogs.json")[0];
 }
 
 Json aMedia()
@@ -39,27 +39,30 @@ Json aMedia()
 TEST(MessengerGolden, HistoryPageRoundTrips)
 {
     const Json answer = serviceFixture("messenger_history_page.json");
-    const auto chat = MessengerDialogChat::fromJson(answer["result"], "dlg-40210");
+    const auto chat = MessengerDialogChat::fromJson(answer, "dlg-40210");
     EXPECT_EQ(chat.messages.size(), 25);
     EXPECT_EQ(chat.dialogId, "dlg-40210");
-    EXPECT_EQ(printed(chat.toJson()), printed(answer["result"]));
+    EXPECT_EQ(fixtureForm(chat.toJson()), fixtureText("messenger_history_page.json"));
 }
 
 TEST(MessengerGolden, DialogListRoundTrips)
 {
     const Json answer = serviceFixture("messenger_opened_dialogs.json");
-    const auto dialogs = json::readList<MessengerDialog>(answer["result"], MessengerDialog::fromJson);
+    const auto dialogs = json::readList<MessengerDialog>(answer, MessengerDialog::fromJson);
     ASSERT_EQ(dialogs.size(), 10);
     Json back = Json::array();
     for (const auto &d : dialogs)
         back.push_back(d.toJson());
-    EXPECT_EQ(printed(back), printed(answer["result"]));
+    EXPECT_EQ(fixtureForm(back), fixtureText("messenger_opened_dialogs.json"));
 }
 
 TEST(MessengerGolden, EventPayloadsRoundTrip)
 {
+    // The new-message event carries the payload under "text".
     const Json newMessage = serviceFixture("events_message_from_vrok.json");
-    EXPECT_EQ(printed(MessengerWSSDialogChat::fromJson(newMessage["text"]).toJson()), printed(newMessage["text"]));
+    Json event = newMessage;
+    event["text"] = MessengerWSSDialogChat::fromJson(newMessage["text"]).toJson();
+    EXPECT_EQ(fixtureForm(event), fixtureText("events_message_from_vrok.json"));
 
     const QByteArray uploaded = serviceFixtureBytes("events_message_media_uploaded.json");
     EXPECT_EQ(MessengerWSSMediaUploaded::fromJson(json::parse(uploaded)).toJson().dump(2) + "\n",
@@ -98,7 +101,7 @@ const auto readUploaded = [](const Json &j) { MessengerWSSMediaUploaded::fromJso
 const auto readMediaError = [](const Json &j) { MessengerWSSMediaError::fromJson(j); };
 const auto readNewMessage = [](const Json &j) { MessengerWSSDialogChat::fromJson(j); };
 
-Json aChat() { return serviceFixture("messenger_history_page.json")["result"]; }
+Json aChat() { return serviceFixture("messenger_history_page.json"); }
 Json anUpload() { return serviceFixture("events_message_media_uploaded.json"); }
 Json aMediaError() { return serviceFixture("events_message_media_download_fail.json"); }
 Json aNewMessage() { return serviceFixture("events_message_from_vrok.json")["text"]; }

@@ -31,6 +31,11 @@ inline Json serviceFixture(const char *name) { return json::parse(serviceFixture
 // The text a record's JSON form prints as, for comparing key order and values at once.
 inline std::string printed(const Json &j) { return j.dump(2); }
 
+// The fixture files' own layout: two-space indent, UTF-8, final newline. A record's JSON
+// form in this layout must equal the golden file byte for byte.
+inline std::string fixtureForm(const Json &j) { return j.dump(2) + "\n"; }
+inline std::string fixtureText(const char *name) { return serviceFixtureBytes(name).toStdString(); }
+
 // Runs `read` and returns the error's text, or "" when it did not fail.
 inline std::string failureOf(const std::function<void()> &read)
 {
