@@ -19,17 +19,26 @@ std::string fixtureText(const char *name)
     return file.readAll().toStdString();
 }
 
+// The service's answer as it arrives: the golden result in a JSON-RPC envelope.
+std::string envelope(Json result)
+{
+    Json answer = Json::object();
+    answer["jsonrpc"] = "2.0";
+    answer["id"] = "1";
+    answer["result"] = std::move(result);
+    return answer.dump();
+}
+
 const std::string &historyPageText()
 {
-    static const std::string text = fixtureText("messenger_history_page.json");
+    static const std::string text = envelope(json::parse(fixtureText("messenger_history_page.json")));
     return text;
 }
 
 const std::string &dialogListText()
 {
     static const std::string text = [] {
-        Json answer = json::parse(fixtureText("messenger_opened_dialogs.json"));
-        const Json ten = answer["result"];
+        const Json ten = json::parse(fixtureText("messenger_opened_dialogs.json"));
         Json list = Json::array();
         for (int i = 0; i < 200; ++i) {
             Json d = ten[static_cast<std::size_t>(i % ten.size())];
@@ -37,8 +46,7 @@ const std::string &dialogListText()
             d["external_chat_id"] = std::to_string(77000000 + i);
             list.push_back(std::move(d));
         }
-        answer["result"] = std::move(list);
-        return answer.dump();
+        return envelope(std::move(list));
     }();
     return text;
 }
