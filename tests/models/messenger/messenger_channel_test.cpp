@@ -177,9 +177,10 @@ TEST(MessengerChannels, AllowedExtensions)
 
 TEST(MessengerChannels, PickerTitleNamesTheLimits)
 {
-    // Without a translation the key comes back unchanged: the key names the arguments.
-    EXPECT_EQ(pickerTitle(MessengerIntegrations::viber), "Select files viber");
-    EXPECT_EQ(pickerTitle(MessengerIntegrations::telegram), "Select files");
+    // The English text of each key, with the channel's limits filled in.
+    EXPECT_EQ(pickerTitle(MessengerIntegrations::viber),
+              "Select up to 10 files. Images up to 1 MB, videos up to 26 MB, files up to 49 MB");
+    EXPECT_EQ(pickerTitle(MessengerIntegrations::telegram), "Select up to 10 files. Images up to 5 MB, files up to 20 MB");
     EXPECT_EQ(messengerIntegrationLabel(MessengerIntegrations::messenger), "Messenger");
     EXPECT_EQ(messengerIntegrationLabel(MessengerIntegrations::sms), "SMS");
 }
