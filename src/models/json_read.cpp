@@ -210,7 +210,8 @@ Json parse(const std::string &text)
 {
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error &e) {
+    } catch (const Json::exception &e) {
+        // parse_error, and out_of_range for a number that no double holds (1e400).
         throw FormatError("", std::string("not JSON: ") + e.what());
     }
 }
