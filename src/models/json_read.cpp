@@ -198,6 +198,19 @@ std::optional<bool> optBoolOrNone(const Json &j, const char *key)
 QString stringValue(const Json &value) { return asString("", value); }
 qint64 intValue(const Json &value) { return asInt("", value); }
 
+QString textForm(const Json &value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get_ref<const std::string &>());
+    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+QString optTextForm(const Json &j, const char *key, const QString &fallback)
+{
+    const Json *v = lookupOptional(j, key);
+    return v ? textForm(*v) : fallback;
+}
+
 Json stringList(const QList<QString> &values)
 {
     Json out = Json::array();
