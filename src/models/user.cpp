@@ -1,5 +1,7 @@
 #include "models/user.h"
 
+#include "models/iso_date_time.h"
+
 namespace telvana {
 
 namespace {
@@ -9,7 +11,7 @@ std::optional<QDateTime> readDateTime(const Json &j, const char *key)
     const auto text = json::optStringOrNone(j, key);
     if (!text)
         return std::nullopt;
-    auto value = User::parseDateTime(*text);
+    auto value = parseIsoDateTime(*text);
     if (!value)
         throw json::FormatError(key, "not a date-time: " + json::str(*text));
     return value;
@@ -17,7 +19,7 @@ std::optional<QDateTime> readDateTime(const Json &j, const char *key)
 
 Json writeDateTime(const std::optional<QDateTime> &value)
 {
-    return value ? Json(json::str(User::dateTimeText(*value))) : Json(nullptr);
+    return value ? Json(json::str(localIsoDateTimeText(*value))) : Json(nullptr);
 }
 
 } // namespace
@@ -100,19 +102,6 @@ QString User::getUserNameForLogin() const
     if (loginType == LoginType::appleOauth && userSocialNetworkId)
         return *userSocialNetworkId;
     return QString::number(userId);
-}
-
-QString User::dateTimeText(const QDateTime &value)
-{
-    return value.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
-
-std::optional<QDateTime> User::parseDateTime(const QString &text)
-{
-    QDateTime value = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!value.isValid())
-        return std::nullopt;
-    return value.toLocalTime();
 }
 
 } // namespace telvana

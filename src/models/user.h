@@ -63,11 +63,6 @@ struct User : Account {
 
     // The login name of the sign-in operations and of the TURN user name.
     QString getUserNameForLogin() const;
-
-    // The stored date-time form: local time without a zone, with milliseconds.
-    static QString dateTimeText(const QDateTime &value);
-    // The standard ISO-8601 reader: with a zone that instant, without one local time.
-    static std::optional<QDateTime> parseDateTime(const QString &text);
 };
 
 } // namespace telvana

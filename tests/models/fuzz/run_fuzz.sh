@@ -1,30 +1,42 @@
 #!/usr/bin/env bash
 # Builds the records' fuzz target with clang's libFuzzer and AddressSanitizer,
 # replays the saved regressions, then fuzzes every entry for a bounded time.
-#   run_fuzz.sh <source dir> <work dir> <seconds>
+#   run_fuzz.sh <source dir> <work dir> <seconds> [<generated headers dir>]
 # A finding is written to <work dir>/artifacts; keep it as a regression:
 #   tests/models/fuzz/regressions/<entry>/<name>   (the input without its first byte)
 set -euo pipefail
 src="$1"
 work="$2"
 seconds="${3:-20}"
+generated="${4:-$src/build/generated}"
 here="$src/tests/models/fuzz"
 cxx="${TELVANA_FUZZ_CXX:-clang++-14}"
 
 mkdir -p "$work/obj" "$work/corpus" "$work/artifacts"
-rm -f "$work/obj"/*.o
 
 # The records and what they log through; nothing else of the product.
 sources=("$src"/src/models/*.cpp "$src/src/app/app_logs.cpp" "$src/src/app/log_tag.cpp"
          "$src/src/services/localization.cpp" "$here"/*.cpp)
 flags=(-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer-no-link,address
-       $(pkg-config --cflags Qt6Core) -I"$src/src" -I"$here")
+       $(pkg-config --cflags Qt6Core) -I"$src/src" -I"$generated" -I"$here")
 
 pids=()
 status=0
+# Objects are rebuilt only when their source or a header they include changed.
+up_to_date() {
+    local obj="$1" dep="$1.d"
+    [ -f "$obj" ] && [ -f "$dep" ] || return 1
+    local file
+    for file in $(sed -e 's/^[^:]*://' -e 's/\\$//' "$dep"); do
+        [ -e "$file" ] && [ ! "$file" -nt "$obj" ] || return 1
+    done
+}
+wanted=()
 for f in "${sources[@]}"; do
     out="$work/obj/$(echo "$f" | sed "s|^$src/||; s|/|_|g").o"
-    "$cxx" "${flags[@]}" -c "$f" -o "$out" &
+    wanted+=("$out")
+    up_to_date "$out" && continue
+    "$cxx" "${flags[@]}" -MMD -MF "$out.d" -c "$f" -o "$out" &
     pids+=($!)
     if [ "${#pids[@]}" -ge 3 ]; then
         wait "${pids[0]}" || status=1
@@ -33,7 +45,7 @@ for f in "${sources[@]}"; do
 done
 for p in "${pids[@]}"; do wait "$p" || status=1; done
 [ "$status" -eq 0 ] || { echo "fuzz target: compilation failed" >&2; exit 1; }
-"$cxx" -fsanitize=fuzzer,address "$work"/obj/*.o $(pkg-config --libs Qt6Core) -o "$work/fuzz_models"
+"$cxx" -fsanitize=fuzzer,address "${wanted[@]}" $(pkg-config --libs Qt6Core) -o "$work/fuzz_models"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
