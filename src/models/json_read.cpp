@@ -219,8 +219,44 @@ Json stringList(const QList<QString> &values)
     return out;
 }
 
+namespace {
+
+// Answers nest a handful of levels; a document nested deeper than this is
+// refused before parsing, as writing it back out (dump, text forms) recurses
+// once per level and would overflow the stack.
+constexpr int kMaxNesting = 512;
+
+void checkNesting(const std::string &text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting)
+                throw FormatError("", "not JSON: nested deeper than " + std::to_string(kMaxNesting) + " levels");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
+} // namespace
+
 Json parse(const std::string &text)
 {
+    checkNesting(text);
     try {
         return Json::parse(text);
     } catch (const Json::exception &e) {

@@ -181,3 +181,17 @@ TEST(CallEquality, IgnoresTheContactId)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CallListJson, AnAbsurdlyNestedAnswerIsRefusedNotACrash)
+{
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string text = R"([{"calldate": "2026-12-14 09:05:12", "client_name": )" + deep + "}]";
+    EXPECT_EQ(test::formatErrorOf([&] { json::parse(text); }), "not JSON: nested deeper than 512 levels");
+    // Brackets inside texts do not count.
+    const std::string quoted = R"([{"calldate": "2026-12-14 09:05:12", "client_name": ")" + deep + "\\\"\"}]";
+    EXPECT_EQ(json::readList<MyCall>(json::parse(quoted), MyCall::fromJson)[0].clientName.size(), 200001);
+}
+
+} // namespace
