@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
 # Builds the records' fuzz target with clang's libFuzzer and AddressSanitizer,
 # replays the saved regressions, then fuzzes every entry for a bounded time.
-#   run_fuzz.sh <source dir> <work dir> <seconds> [<generated headers dir>]
+#   run_fuzz.sh <source dir> <work dir> <seconds> <generated headers dir> <support library>
+# The records (src/models) and the fuzz_entries_*.cpp here are compiled with
+# instrumentation; the support library (the core layer as the normal build
+# makes it) provides everything else they call.
 # A finding is written to <work dir>/artifacts; keep it as a regression:
 #   tests/models/fuzz/regressions/<entry>/<name>   (the input without its first byte)
 set -euo pipefail
 src="$1"
 work="$2"
 seconds="${3:-20}"
-generated="${4:-$src/build/generated}"
+generated="$4"
+support="$5"
 here="$src/tests/models/fuzz"
 cxx="${TELVANA_FUZZ_CXX:-clang++-14}"
 
 mkdir -p "$work/obj" "$work/corpus" "$work/artifacts"
 
-# The records and what they log through; nothing else of the product.
-sources=("$src"/src/models/*.cpp "$src/src/app/app_logs.cpp" "$src/src/app/log_tag.cpp"
-         "$src/src/services/localization.cpp" "$here"/*.cpp)
+sources=("$src"/src/models/*.cpp "$here"/fuzz_main.cpp "$here"/fuzz_entries_*.cpp)
 flags=(-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer-no-link,address
-       $(pkg-config --cflags Qt6Core) -I"$src/src" -I"$generated" -I"$here")
+       $(pkg-config --cflags Qt6Core Qt6Gui Qt6Network) -I"$src/src" -I"$generated" -I"$here")
 
 pids=()
 status=0
@@ -45,7 +47,8 @@ for f in "${sources[@]}"; do
 done
 for p in "${pids[@]}"; do wait "$p" || status=1; done
 [ "$status" -eq 0 ] || { echo "fuzz target: compilation failed" >&2; exit 1; }
-"$cxx" -fsanitize=fuzzer,address "${wanted[@]}" $(pkg-config --libs Qt6Core) -o "$work/fuzz_models"
+"$cxx" -fsanitize=fuzzer,address "${wanted[@]}" "$support" -Wl,-rpath,"$(dirname "$support")" \
+    $(pkg-config --libs Qt6Core) -o "$work/fuzz_models"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
