@@ -2,6 +2,11 @@
 
 #include "models/iso_date_time.h"
 
+#if __has_include("services/helpers/transformer_helper.h")
+#include "services/helpers/transformer_helper.h"
+#define TELVANA_HAS_TEXT_HELPERS 1
+#endif
+
 namespace telvana {
 
 QString CallAbstract::getCallType() const
@@ -19,6 +24,18 @@ QString CallAbstract::getCallerNumber() const
 {
     return getCallType() == QLatin1String("outgoing") ? dst : caller;
 }
+
+#ifdef TELVANA_HAS_TEXT_HELPERS
+QString CallAbstract::getClearedPhoneNumber() const
+{
+    return TransformerHelper::clearedPhoneNumber(getCallerNumber());
+}
+
+QString CallAbstract::getFormattedCallerNumber() const
+{
+    return TransformerHelper::prettyDirectionTransformer(getCallerNumber());
+}
+#endif
 
 QString CallAbstract::getCallTime(const QDateTime &now) const
 {

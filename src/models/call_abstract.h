@@ -31,6 +31,10 @@ struct CallAbstract {
     QString getCallType() const;
     // dst for an outgoing call, otherwise caller.
     QString getCallerNumber() const;
+    // The digits of the other party's number, and its display form (over the
+    // phone-number helpers).
+    QString getClearedPhoneNumber() const;
+    QString getFormattedCallerNumber() const;
     // "HH:mm" for a call of today (local time), otherwise "yyyy-MM-dd HH:mm";
     // the empty text when calldate is not a date-time.
     QString getCallTime(const QDateTime &now = QDateTime::currentDateTime()) const;

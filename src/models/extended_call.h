@@ -45,6 +45,14 @@ struct ExtendedCall {
     // Whole seconds since callStart, rounded half away from zero; 0 while not started.
     qint64 durationSeconds(qint64 nowMs = QDateTime::currentMSecsSinceEpoch()) const;
 
+    // The display texts, over the phone-number and text helpers:
+    // the elapsed time ("00 min  00 sec " while not started);
+    QString duration(qint64 nowMs = QDateTime::currentMSecsSinceEpoch()) const;
+    // the display form of the first present of clientName, the CRM client name, fallback;
+    QString getName(const QString &fallback) const;
+    // the CRM organisation names when there are any, else the fallback.
+    QString getOrganizations(const QString &fallback) const;
+
     bool isNotSpyType() const { return extendedType != ExtendedCallTypes::deepLinkSpy; }
     bool isIncomingType() const { return extendedType == ExtendedCallTypes::incoming; }
     bool isOutgoingType() const { return extendedType == ExtendedCallTypes::outgoing; }

@@ -1,5 +1,10 @@
 #include "models/my_call.h"
 
+#if __has_include("services/helpers/transformer_helper.h")
+#include "services/helpers/transformer_helper.h"
+#define TELVANA_HAS_TEXT_HELPERS 1
+#endif
+
 namespace telvana {
 
 MyCall MyCall::fromJson(const Json &j)
@@ -19,6 +24,10 @@ MyCall MyCall::fromJson(const Json &j)
     call.clientName = json::optTextForm(j, "client_name");
     return call;
 }
+
+#ifdef TELVANA_HAS_TEXT_HELPERS
+QString MyCall::getDuration() const { return TransformerHelper::prettyDurationTransformer(billsec); }
+#endif
 
 bool MyCall::isNotSuccessFullCall() const
 {

@@ -19,6 +19,9 @@ struct MyCall : CallAbstract {
     // value and keep its text form.
     static MyCall fromJson(const Json &j);
 
+    // The talk time as "MM min  SS sec " (over the text helpers).
+    QString getDuration() const;
+
     // None of "ANSWERED", "PROPER", "REPEATED".
     bool isNotSuccessFullCall() const;
     bool isInternal() const { return callType == QLatin1String("internal"); }
