@@ -19,7 +19,7 @@ cxx="${TELVANA_FUZZ_CXX:-clang++-14}"
 mkdir -p "$work/obj" "$work/corpus" "$work/artifacts"
 
 sources=("$src"/src/models/*.cpp "$here"/fuzz_main.cpp "$here"/fuzz_entries_*.cpp)
-flags=(-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer-no-link,address
+flags=(-std=c++20 -gline-tables-only -O1 -fPIC -fsanitize=fuzzer-no-link,address
        $(pkg-config --cflags Qt6Core Qt6Gui Qt6Network) -I"$src/src" -I"$generated" -I"$here")
 
 pids=()
