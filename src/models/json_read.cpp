@@ -198,6 +198,19 @@ std::optional<bool> optBoolOrNone(const Json &j, const char *key)
 QString stringValue(const Json &value) { return asString("", value); }
 qint64 intValue(const Json &value) { return asInt("", value); }
 
+QString textForm(const Json &value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get_ref<const std::string &>());
+    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+QString optTextForm(const Json &j, const char *key, const QString &fallback)
+{
+    const Json *v = lookupOptional(j, key);
+    return v ? textForm(*v) : fallback;
+}
+
 Json stringList(const QList<QString> &values)
 {
     Json out = Json::array();
@@ -206,11 +219,48 @@ Json stringList(const QList<QString> &values)
     return out;
 }
 
+namespace {
+
+// Answers nest a handful of levels; a document nested deeper than this is
+// refused before parsing, as writing it back out (dump, text forms) recurses
+// once per level and would overflow the stack.
+constexpr int kMaxNesting = 512;
+
+void checkNesting(const std::string &text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting)
+                throw FormatError("", "not JSON: nested deeper than " + std::to_string(kMaxNesting) + " levels");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
+} // namespace
+
 Json parse(const std::string &text)
 {
+    checkNesting(text);
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error &e) {
+    } catch (const Json::exception &e) {
+        // parse_error, and out_of_range for a number that no double holds (1e400).
         throw FormatError("", std::string("not JSON: ") + e.what());
     }
 }

@@ -150,6 +150,13 @@ QList<T> optList(const Json &j, const char *key, F &&readElement)
 QString stringValue(const Json &value);
 qint64 intValue(const Json &value);
 
+// The text form of any JSON value, for keys that the service fills with text
+// or numbers alike: a string as it is, a number as its decimal text ("123",
+// "1.5"), a flag as "true"/"false", a list or object as its JSON text.
+QString textForm(const Json &value);
+// The key's text form; missing or null gives the fallback.
+QString optTextForm(const Json &j, const char *key, const QString &fallback = {});
+
 // Writing helpers.
 inline std::string str(const QString &s) { return s.toStdString(); }
 inline Json orNull(const std::optional<QString> &s) { return s ? Json(s->toStdString()) : Json(nullptr); }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace telvana {
+
+// One authorisation request of the identity provider, opened in the browser.
+struct GoogleSignInArgs {
+    QString clientId;
+    QString scope;
+    QString responseType;
+    QString prompt;
+    QString nonce;
+    QString redirectUri;
+
+    bool operator==(const GoogleSignInArgs &) const = default;
+
+    // https://<authorizationHost>/o/oauth2/v2/auth with "scope", "response_type",
+    // "redirect_uri", "client_id", "state" ("qor-app"), "nonce" and "prompt", in
+    // this order, form-encoded (a blank becomes "+"). The host is a build-time
+    // setting (oauthAuthorizationHost).
+    QUrl urlToGoogleSingIn(const QString &authorizationHost) const;
+    QUrl urlToGoogleSingIn() const;
+};
+
+} // namespace telvana

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "models/account.h"
+#include "models/app_status.h"
+#include "models/login_type.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+#if __has_include("models/mini_crm_access.h")
+#include "models/mini_crm_access.h"
+#else
+namespace telvana {
+// Provisional stand-in for the mini-CRM access record until it lands in
+// models/mini_crm_access.h (same fields, same JSON form); this block goes then.
+struct MiniCrmAccess {
+    QString token;
+    QString expired; // local "yyyy-MM-dd HH:mm:ss"
+    bool operator==(const MiniCrmAccess &) const = default;
+    static MiniCrmAccess fromJson(const Json &j)
+    {
+        return MiniCrmAccess{json::reqString(j, "token"), json::reqString(j, "expired")};
+    }
+    Json toJson() const
+    {
+        Json j = Json::object();
+        j["expired"] = json::str(expired);
+        j["token"] = json::str(token);
+        return j;
+    }
+};
+} // namespace telvana
+#endif
+
+namespace telvana {
+
+// The signed-in employee's session: the chosen account plus the presence
+// status, the credentials to sign in again, the SIP account in use and the
+// mini-CRM access. Stored under "_user". In a User, settings and pushTokens
+// are always absent. Carries credentials: it has no text form.
+struct User : Account {
+    AppStatus appStatus = OnlineStatus();
+    QString username;
+    QString password;
+    QString qorPassword;
+    QString qorSip;
+    LoginType loginType = LoginType::credentials;
+    std::optional<QDateTime> dndUntil;          // local time
+    std::optional<QDateTime> projectStatusTime; // local time
+    std::optional<MiniCrmAccess> miniCrmAccess;
+
+    bool operator==(const User &other) const;
+
+    static User fromAccount(const Account &account, const AppStatus &appStatus, const QString &username,
+                            const QString &password, const QString &qorPassword, const QString &qorSip,
+                            const std::optional<QDateTime> &dndUntil,
+                            const std::optional<QDateTime> &projectStatusTime,
+                            const std::optional<MiniCrmAccess> &miniCrmAccess, LoginType loginType);
+
+    static User fromJson(const Json &j);
+    Json toJson() const;
+
+    // The login name of the sign-in operations and of the TURN user name.
+    QString getUserNameForLogin() const;
+};
+
+} // namespace telvana
