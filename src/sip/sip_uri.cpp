@@ -190,15 +190,9 @@ std::optional<SipUri> SipUri::parse(QByteArrayView text)
         uri.opaque = text.toByteArray();
         return uri;
     }
-    // headers
-    const qsizetype q = rest.indexOf('?');
-    if (q >= 0) {
-        uri.headers = rest.sliced(q + 1).toByteArray();
-        rest = rest.first(q);
-    }
-    // userinfo: the last '@' before parameters
-    const qsizetype semi0 = rest.indexOf(';');
-    const qsizetype at = rest.lastIndexOf('@');
+    // userinfo ends at the first '@': neither parameters nor headers may hold one
+    // unescaped, while a user part may hold ';', '?' and ':'.
+    const qsizetype at = rest.indexOf('@');
     QByteArrayView hostPart = rest;
     if (at >= 0) {
         QByteArrayView userinfo = rest.first(at);
@@ -213,7 +207,11 @@ std::optional<SipUri> SipUri::parse(QByteArrayView text)
         if (uri.user.isEmpty())
             return std::nullopt;
     }
-    Q_UNUSED(semi0)
+    const qsizetype q = hostPart.indexOf('?');
+    if (q >= 0) {
+        uri.headers = hostPart.sliced(q + 1).toByteArray();
+        hostPart = hostPart.first(q);
+    }
     const qsizetype semi = hostPart.indexOf(';');
     if (semi >= 0) {
         uri.params = SipParams::parse(hostPart.sliced(semi));
@@ -315,6 +313,12 @@ std::optional<NameAddress> NameAddress::parse(QByteArrayView text)
                 return std::nullopt;
             na.displayName = unquoteString(display);
         } else {
+            // An unquoted display name is tokens and blanks only.
+            for (char c : display) {
+                const auto u = static_cast<unsigned char>(c);
+                if (!(std::isalnum(u) || c == ' ' || c == '\t' || QByteArrayView("-.!%*_+`'~").contains(c)))
+                    return std::nullopt;
+            }
             na.displayName = display.toByteArray();
         }
         const qsizetype gt = text.indexOf('>', lt);
