@@ -94,8 +94,7 @@ void SipScriptRunner::callStateChanged(const SipCallPtr &call, const CallState &
     if (state.state == CallStateKind::CONFIRMED)
         print(QStringLiteral("dialog %1 call-id=%2 from-tag=%3 to-tag=%4 local-tag=%5 remote-tag=%6")
                   .arg(index).arg(call->callId(), call->fromTag(), call->toTag(), call->localTag(), call->remoteTag()));
-    if (!m_awaiting.isEmpty() && awaitSatisfied())
-        QTimer::singleShot(0, this, &SipScriptRunner::next);
+    checkAwait();
 }
 
 void SipScriptRunner::registrationStateChanged(const RegistrationState &state)
@@ -108,8 +107,7 @@ void SipScriptRunner::registrationStateChanged(const RegistrationState &state)
         m_registeredSeen = true;
     if (state.state == RegistrationStateKind::REGISTRATION_FAILED && m_awaiting == QLatin1String("registered"))
         fail(QStringLiteral("registration failed"));
-    if (!m_awaiting.isEmpty() && awaitSatisfied())
-        QTimer::singleShot(0, this, &SipScriptRunner::next);
+    checkAwait();
 }
 
 void SipScriptRunner::transportStateChanged(const TransportState &state)
@@ -148,14 +146,20 @@ bool SipScriptRunner::awaitSatisfied()
     return false;
 }
 
+void SipScriptRunner::checkAwait()
+{
+    // awaitSatisfied() takes the incoming call it reports: ask once per event.
+    if (m_awaiting.isEmpty() || !awaitSatisfied())
+        return;
+    m_awaiting.clear();
+    m_stepTimer.stop();
+    QTimer::singleShot(0, this, &SipScriptRunner::next);
+}
+
 void SipScriptRunner::next()
 {
-    if (!m_awaiting.isEmpty()) {
-        if (!awaitSatisfied())
-            return;
-        m_awaiting.clear();
-        m_stepTimer.stop();
-    }
+    if (!m_awaiting.isEmpty())
+        return;
     while (!m_steps.isEmpty()) {
         const QString step = m_steps.takeFirst();
         const qsizetype eq = step.indexOf(u'=');

@@ -53,6 +53,7 @@ private:
     void print(const QString &line);
     int indexOf(const SipCallPtr &call) const;
     bool awaitSatisfied();
+    void checkAwait();
 
     StaticMediaSessionFactory m_media;
     SipUserAgent m_ua;
