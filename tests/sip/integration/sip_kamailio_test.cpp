@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace telvana::sip;
@@ -383,4 +384,34 @@ TEST(SipKamailio, RecoversTheConnectionAndRegistersAgainAfterAServerRestart)
     EXPECT_GE(clock.elapsed(), 4000);
     EXPECT_LE(clock.elapsed(), 9000);
     EXPECT_EQ(a.recorder.transports.last().state, TransportStateKind::CONNECTED);
+}
+
+// SIPp answers in forms our own user agent never writes and refuses the REFER.
+TEST(SipKamailio, OddButValidCalleeAndARefusedRefer)
+{
+    QProcess sipp;
+    sipp.setProcessChannelMode(QProcess::MergedChannels);
+    sipp.start(QStringLiteral("sipp"), {QStringLiteral("-sf"), QStringLiteral(SIP_SIPP_DIR "/odd_callee.xml"), QStringLiteral("-t"),
+                                        QStringLiteral("t1"), QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                        QStringLiteral("5074"), QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-nostdin"),
+                                        QStringLiteral("-timeout"), QStringLiteral("30s"), QStringLiteral("-timeout_error")});
+    ASSERT_TRUE(sipp.waitForStarted(5000));
+    QTest::qWait(300);
+    TestUa a(productSettings(QStringLiteral("alice"), QStringLiteral("alicepw")));
+    ASSERT_TRUE(a.startAndRegister());
+    SipCallPtr call = callAndConfirm(a, QStringLiteral("sipp-odd"));
+    ASSERT_TRUE(call->isEstablished()) << sipp.readAll().toStdString();
+    EXPECT_EQ(a.recorder.last(call, CallStateKind::PROGRESS)->cause->reason, QStringLiteral("Ringing softly"));
+    EXPECT_EQ(a.recorder.last(call, CallStateKind::ACCEPTED)->cause->reason, QStringLiteral("Okey dokey"));
+    std::optional<int> failedCode;
+    bool accepted = false;
+    ReferSubscriber *subscriber = call->refer(QStringLiteral("carol"));
+    QObject::connect(subscriber, &ReferSubscriber::accepted, [&] { accepted = true; });
+    QObject::connect(subscriber, &ReferSubscriber::failed, [&](int code, const QString &) { failedCode = code; });
+    ASSERT_TRUE(waitUntil([&] { return failedCode.has_value(); }, 10000));
+    EXPECT_EQ(*failedCode, 603);
+    EXPECT_FALSE(accepted);
+    call->terminate();
+    ASSERT_TRUE(waitUntil([&] { return sipp.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(sipp.exitCode(), 0) << sipp.readAll().toStdString();
 }
