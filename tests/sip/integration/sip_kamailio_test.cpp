@@ -415,3 +415,22 @@ TEST(SipKamailio, OddButValidCalleeAndARefusedRefer)
     ASSERT_TRUE(waitUntil([&] { return sipp.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(sipp.exitCode(), 0) << sipp.readAll().toStdString();
 }
+
+// A server that stops answering without closing the connection is found dead
+// by the WebSocket ping and the user agent connects and registers again.
+TEST(SipKamailio, DetectsADeadConnectionByPingAndRecovers)
+{
+    UaSettings settings = productSettings(QStringLiteral("alice"), QStringLiteral("alicepw"));
+    settings.keepAliveIntervalMs = 1000;
+    settings.keepAliveTimeoutMs = 1000;
+    TestUa a(settings);
+    ASSERT_TRUE(a.startAndRegister());
+    const int registeredBefore = a.recorder.count(RegistrationStateKind::REGISTERED);
+    ASSERT_TRUE(kamailio(QStringLiteral("pause")));
+    const bool lost = waitUntil([&] {
+        return !a.recorder.transports.isEmpty() && a.recorder.transports.last().state == TransportStateKind::DISCONNECTED;
+    }, 6000);
+    ASSERT_TRUE(kamailio(QStringLiteral("resume")));
+    ASSERT_TRUE(lost);
+    ASSERT_TRUE(waitUntil([&] { return a.recorder.count(RegistrationStateKind::REGISTERED) > registeredBefore; }, 15000));
+}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts or stops the test Kamailio in the foreground of its own folder.
-#   kamailio_ctl.sh start|stop|restart <run dir> [wss port] [tcp port] [sipp port]
+#   kamailio_ctl.sh start|stop|restart|pause|resume <run dir> [wss port] [tcp port] [sipp port]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 action="$1"
@@ -79,5 +79,8 @@ case "$action" in
   start) stop; start ;;
   stop) stop ;;
   restart) stop; start ;;
+  # Freezes / thaws the whole server (a dead peer that keeps its sockets open).
+  pause) kill -STOP -- "-$(cat "$run/ctl.pid")" ;;
+  resume) kill -CONT -- "-$(cat "$run/ctl.pid")" ;;
   *) echo "usage: $0 start|stop|restart <dir>" >&2; exit 2 ;;
 esac
