@@ -459,7 +459,9 @@ bool SipUserAgent::authorize(SipMessage &request, const SipMessage &challengeRes
     if (!challenge)
         return false;
     const QByteArray user = (m_settings.authorizationUser.isEmpty() ? QString::fromUtf8(m_aor.user) : m_settings.authorizationUser).toUtf8();
-    CachedAuth &cached = m_authCache[challenge->realm];
+    // One entry per realm and kind: a registrar's and a proxy's challenge of the
+    // same realm keep their own nonce counts.
+    CachedAuth &cached = m_authCache[(proxy ? QByteArray("proxy|") : QByteArray("www|")) + challenge->realm];
     if (cached.challenge.nonce != challenge->nonce)
         cached.nonceCount = 0;
     cached.challenge = *challenge;

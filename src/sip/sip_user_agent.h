@@ -140,7 +140,7 @@ private:
     QElapsedTimer m_clock;
     QHash<QByteArray, ClientTransaction> m_clientTransactions;   // by branch
     QHash<QByteArray, ServerTransaction> m_serverTransactions;   // by branch + method
-    QHash<QByteArray, CachedAuth> m_authCache;                   // by realm
+    QHash<QByteArray, CachedAuth> m_authCache;                   // by kind and realm
 
     // Registration.
     bool m_registered = false;

@@ -434,3 +434,50 @@ TEST(SipKamailio, DetectsADeadConnectionByPingAndRecovers)
     ASSERT_TRUE(lost);
     ASSERT_TRUE(waitUntil([&] { return a.recorder.count(RegistrationStateKind::REGISTERED) > registeredBefore; }, 15000));
 }
+
+// SIPp calls us with an INVITE written in forms our user agent never uses.
+TEST(SipKamailio, OddButValidCallerIsAnsweredAndHangsUp)
+{
+    TestUa a(productSettings(QStringLiteral("alice"), QStringLiteral("alicepw")));
+    ASSERT_TRUE(a.startAndRegister());
+    QProcess sipp;
+    sipp.setProcessChannelMode(QProcess::MergedChannels);
+    sipp.start(QStringLiteral("sipp"), {QStringLiteral("127.0.0.1:5072"), QStringLiteral("-sf"), QStringLiteral(SIP_SIPP_DIR "/odd_caller.xml"),
+                                        QStringLiteral("-s"), QStringLiteral("alice"), QStringLiteral("-t"), QStringLiteral("t1"),
+                                        QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QStringLiteral("5074"),
+                                        QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-nostdin"), QStringLiteral("-timeout"),
+                                        QStringLiteral("30s"), QStringLiteral("-timeout_error")});
+    ASSERT_TRUE(sipp.waitForStarted(5000));
+    SipCallPtr call;
+    ASSERT_TRUE(waitUntil([&] {
+        call = a.recorder.firstIncoming();
+        return call && call->status() == SipCall::Status::WaitingForAnswer;
+    }, 10000)) << sipp.readAll().toStdString();
+    EXPECT_EQ(call->remoteDisplayName(), QStringLiteral("Odd \"Caller\""));
+    EXPECT_EQ(call->remoteUser(), QStringLiteral("sipp"));
+    EXPECT_EQ(call->headerValue(QStringLiteral("X-Uniqueid")), QStringLiteral("odd.1"));
+    call->answer(a.ua.defaultCallOptions(true));
+    ASSERT_TRUE(waitUntil([&] { return a.recorder.has(call, CallStateKind::ENDED); }, 10000)) << sipp.readAll().toStdString();
+    EXPECT_TRUE(a.recorder.has(call, CallStateKind::CONFIRMED));
+    EXPECT_EQ(a.recorder.last(call, CallStateKind::ENDED)->originator, Originator::remote);
+    ASSERT_TRUE(waitUntil([&] { return sipp.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(sipp.exitCode(), 0) << sipp.readAll().toStdString();
+}
+
+// Without the test CA the server's certificate is not trusted: no SIP is sent.
+TEST(SipKamailio, UntrustedServerCertificateIsRefused)
+{
+    UaSettings settings = productSettings(QStringLiteral("alice"), QStringLiteral("alicepw"));
+    settings.extraCaCertificates.clear();
+    settings.connectionRecoveryMinInterval = 60;
+    settings.connectionRecoveryMaxInterval = 60;
+    TestUa a(settings);
+    a.ua.start(settings);
+    ASSERT_TRUE(waitUntil([&] {
+        return !a.recorder.transports.isEmpty() && a.recorder.transports.last().state == TransportStateKind::DISCONNECTED;
+    }, 10000));
+    EXPECT_FALSE(a.ua.isRegistered());
+    EXPECT_TRUE(a.sent("REGISTER").isEmpty());
+    for (const auto &t : a.recorder.transports)
+        EXPECT_NE(t.state, TransportStateKind::CONNECTED);
+}
