@@ -108,8 +108,10 @@ void SipCall::setupMedia()
             sendInvite();
             break;
         case MediaStep::AnswerForInvite:
+        case MediaStep::OfferIn200:
             if (m_status != Status::Answering)
                 return;
+            m_answerInAck = step == MediaStep::OfferIn200;
             m_last2xx.clear();
             {
                 QList<SipHeader> headers{{"Contact", contactHeader()}, {"Allow", "INVITE,ACK,CANCEL,BYE,REFER,NOTIFY,OPTIONS,INFO,MESSAGE"},
@@ -165,6 +167,7 @@ void SipCall::setupMedia()
             finish(CallStateKind::FAILED, Originator::system, ErrorCause{0, QStringLiteral("WebRTC Error")});
             break;
         case MediaStep::AnswerForInvite:
+        case MediaStep::OfferIn200:
             m_ua->reply(m_invite, 488, "Not Acceptable Here", {}, {}, m_localTag);
             finish(CallStateKind::FAILED, Originator::system, ErrorCause{488, QStringLiteral("Not Acceptable Here")});
             break;
@@ -262,6 +265,12 @@ void SipCall::onInviteResponse(const SipMessage &response)
             if (!response.toTag().isEmpty())
                 m_remoteTag = response.toTag();
             m_status = Status::ProvisionalReceived;
+            // Early media: a 183 (or 180) with the answer starts the media before the 200.
+            if (!response.body.isEmpty() && !m_remoteAnswerApplied && m_media
+                && response.header("Content-Type").toLower().startsWith("application/sdp")) {
+                m_remoteAnswerApplied = true;
+                m_media->setRemoteAnswer(response.body);
+            }
             report(CallStateKind::PROGRESS, Originator::remote, cause);
         }
         return;
@@ -305,14 +314,16 @@ void SipCall::onInviteResponse(const SipMessage &response)
         SipMessage ack = inDialogRequest("ACK");
         ack.setHeader("CSeq", QByteArray::number(response.cseq()) + " ACK");
         m_ua->sendRequest(ack, {});
-        if (response.body.isEmpty()) {
+        if (response.body.isEmpty() && !m_remoteAnswerApplied) {
             report(CallStateKind::ACCEPTED, Originator::remote, cause);
             sendBye();
             finish(CallStateKind::FAILED, Originator::system, ErrorCause{488, QStringLiteral("Missing SDP")});
             return;
         }
-        if (m_media)
+        // The answer of a reliable 18x and of the 200 are the same one (RFC 3261 13.2.1).
+        if (m_media && !m_remoteAnswerApplied)
             m_media->setRemoteAnswer(response.body);
+        m_remoteAnswerApplied = true;
         report(CallStateKind::ACCEPTED, Originator::remote, cause);
         if (m_status == Status::Confirmed)
             report(CallStateKind::CONFIRMED, Originator::local);
@@ -476,6 +487,12 @@ void SipCall::answer(const CallOptions &options)
         m_options.pcConfig = m_ua->defaultCallOptions(options.audioOnly).pcConfig;
     m_status = Status::Answering;
     setupMedia();
+    if (m_invite.body.isEmpty()) {
+        // An INVITE without an offer: our 200 offers and the ACK answers.
+        m_mediaStep = MediaStep::OfferIn200;
+        m_media->createOffer(MediaDirection::SendRecv);
+        return;
+    }
     const MediaDirection offered = sdpAudioDirection(m_invite.body);
     m_remoteHold = offered == MediaDirection::SendOnly || offered == MediaDirection::Inactive;
     m_mediaStep = MediaStep::AnswerForInvite;
@@ -495,6 +512,18 @@ void SipCall::onAck(const SipMessage &ack)
 {
     if (m_status == Status::WaitingForAck && ack.cseq() == m_invite.cseq()) {
         m_2xxTimer.stop();
+        if (m_answerInAck) {
+            m_answerInAck = false;
+            if (ack.body.isEmpty()) {
+                // Our offer was never answered: the session cannot carry media.
+                m_status = Status::Confirmed;
+                sendBye();
+                finish(CallStateKind::FAILED, Originator::remote, ErrorCause{488, QStringLiteral("Missing SDP")});
+                return;
+            }
+            if (m_media)
+                m_media->setRemoteAnswer(ack.body);
+        }
         m_status = Status::Confirmed;
         report(CallStateKind::CONFIRMED, Originator::remote);
         if (auto replaced = m_replacedCall.lock(); replaced && !replaced->isEnded()) {

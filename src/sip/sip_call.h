@@ -130,8 +130,10 @@ private:
     bool m_remoteHold = false;
     bool m_muted = false;
     bool m_streamReported = false;
+    bool m_remoteAnswerApplied = false;  // outgoing: the answer came (in a 18x or the 2xx)
+    bool m_answerInAck = false;          // incoming without offer: our 200 offered, the ACK answers
     // Answer / re-INVITE bookkeeping.
-    enum class MediaStep { None, OfferForInvite, AnswerForInvite, OfferForReInvite, AnswerForReInvite };
+    enum class MediaStep { None, OfferForInvite, AnswerForInvite, OfferIn200, OfferForReInvite, AnswerForReInvite };
     MediaStep m_mediaStep = MediaStep::None;
     bool m_reinvitePending = false;      // our re-INVITE is out
     bool m_pendingHoldTarget = false;    // hold state our re-INVITE asks for

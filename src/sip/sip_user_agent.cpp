@@ -588,10 +588,6 @@ void SipUserAgent::onNewInvite(const SipMessage &invite)
         reply(invite, 415, "Unsupported Media Type", {{"Accept", "application/sdp"}});
         return;
     }
-    if (invite.body.isEmpty()) {
-        reply(invite, 488, "Not Acceptable Here");   // an offer in the INVITE is required
-        return;
-    }
     const auto contact = NameAddress::parse(invite.header("Contact"));
     if (!contact || !contact->uri.isValid()) {
         reply(invite, 400, "Bad Request");

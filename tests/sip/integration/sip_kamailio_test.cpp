@@ -401,8 +401,16 @@ TEST(SipKamailio, OddButValidCalleeAndARefusedRefer)
     ASSERT_TRUE(a.startAndRegister());
     SipCallPtr call = callAndConfirm(a, QStringLiteral("sipp-odd"));
     ASSERT_TRUE(call->isEstablished()) << sipp.readAll().toStdString();
-    EXPECT_EQ(a.recorder.last(call, CallStateKind::PROGRESS)->cause->reason, QStringLiteral("Ringing softly"));
+    QStringList progress;
+    for (const auto &entry : a.recorder.calls)
+        if (entry.call == call && entry.state.state == CallStateKind::PROGRESS)
+            progress.append(QString::number(entry.state.cause->code) + u' ' + entry.state.cause->reason);
+    EXPECT_EQ(progress, (QStringList{QStringLiteral("180 Ringing softly"), QStringLiteral("183 Session Progress")}));
     EXPECT_EQ(a.recorder.last(call, CallStateKind::ACCEPTED)->cause->reason, QStringLiteral("Okey dokey"));
+    // The 183 carried the answer: media (STREAM) started before the call was accepted.
+    const QList<CallStateKind> states = a.recorder.statesOf(call);
+    ASSERT_TRUE(states.contains(CallStateKind::STREAM));
+    EXPECT_LT(states.indexOf(CallStateKind::STREAM), states.indexOf(CallStateKind::ACCEPTED));
     std::optional<int> failedCode;
     bool accepted = false;
     ReferSubscriber *subscriber = call->refer(QStringLiteral("carol"));

@@ -197,3 +197,27 @@ TEST(SipUserAgent, ConnectionLossIsRecoveredAfterTheRecoveryInterval)
     EXPECT_EQ(h.transports.last().state, TransportStateKind::DISCONNECTED);
     EXPECT_EQ(h.transports.last().cause->reason, QStringLiteral("close by local"));
 }
+
+TEST(SipUserAgent, InviteWithoutOfferIsAnsweredWithAnOfferAndTheAckCarriesTheAnswer)
+{
+    Harness h;
+    h.ua.start(h.settings);
+    QByteArray invite = kInvite;
+    invite = invite.left(invite.indexOf("Content-Type:")) + "Content-Length: 0\r\n\r\n";
+    h.transport->inject(invite);
+    ASSERT_EQ(h.calls.size(), 2);
+    const SipCallPtr call = h.calls[0].first;
+    call->answer(CallOptions{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.calls.last().second.state == CallStateKind::ACCEPTED; }, 2000));
+    const auto ok = SipMessage::parse(h.transport->sent.last());
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->statusCode, 200);
+    EXPECT_TRUE(ok->body.contains("a=sendrecv"));
+    const QByteArray answer = StaticMediaSession::sdpFor(MediaDirection::SendRecv);
+    h.transport->inject("ACK sip:alice@fake.invalid;transport=ws SIP/2.0\r\nVia: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKack\r\n"
+                        "From: \"Bob\" <sip:bob@sip.example>;tag=b1\r\nTo: <sip:alice@sip.example>;tag=" + ok->toTag()
+                        + "\r\nCall-ID: call-1\r\nCSeq: 5 ACK\r\nContent-Type: application/sdp\r\nContent-Length: "
+                        + QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
+    EXPECT_EQ(h.calls.last().second.state, CallStateKind::CONFIRMED);
+    EXPECT_EQ(static_cast<StaticMediaSession *>(call->mediaSession())->lastRemoteSdp(), answer);
+}
