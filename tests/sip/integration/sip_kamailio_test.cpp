@@ -489,3 +489,25 @@ TEST(SipKamailio, UntrustedServerCertificateIsRefused)
     for (const auto &t : a.recorder.transports)
         EXPECT_NE(t.state, TransportStateKind::CONNECTED);
 }
+
+TEST(SipKamailio, HoldByTheFarEndIsAnsweredRecvonlyAndReported)
+{
+    TestUa a(productSettings(QStringLiteral("alice"), QStringLiteral("alicepw")));
+    ASSERT_TRUE(a.startAndRegister());
+    FarEnd bob(QStringLiteral("bob"), {kAwaitCall, QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"), QStringLiteral("hold"),
+                                       QStringLiteral("await=HOLD"), QStringLiteral("unhold"), QStringLiteral("await=UNHOLD"),
+                                       QStringLiteral("hangup"), QStringLiteral("wait=200"), QStringLiteral("quit")});
+    SipCallPtr call = answerIncoming(a, QStringLiteral("bob"));
+    ASSERT_TRUE(call);
+    ASSERT_TRUE(waitUntil([&] { return a.recorder.has(call, CallStateKind::ENDED); }, 10000)) << bob.output().toStdString();
+    EXPECT_EQ(a.recorder.last(call, CallStateKind::HOLD)->originator, Originator::remote);
+    EXPECT_EQ(a.recorder.last(call, CallStateKind::UNHOLD)->originator, Originator::remote);
+    EXPECT_FALSE(call->isOnHold());   // our own hold state never changed
+    QList<QByteArray> answers;
+    for (const QByteArray &m : a.sent("SIP/2.0 200"))
+        if (m.contains(" INVITE\r\n"))
+            answers.append(m);
+    ASSERT_EQ(answers.size(), 3);
+    EXPECT_TRUE(answers[1].contains("a=recvonly"));
+    EXPECT_TRUE(answers[2].contains("a=sendrecv"));
+}
