@@ -48,6 +48,9 @@ void WebSocketSipTransport::createSocket()
         m_socket->deleteLater();
     }
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // A SIP message is small; a server that sends megabytes is broken or hostile.
+    m_socket->setMaxAllowedIncomingMessageSize(1024 * 1024);
+    m_socket->setMaxAllowedIncomingFrameSize(1024 * 1024);
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     if (!m_settings.extraCaCertificates.isEmpty()) {
         auto cas = ssl.caCertificates();
