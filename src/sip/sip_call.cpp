@@ -727,9 +727,18 @@ void SipCall::onNotify(const SipMessage &request)
     const qsizetype semi = event.indexOf(';');
     const QByteArray id = SipParams::parse(semi >= 0 ? QByteArrayView(event).sliced(semi) : QByteArrayView()).value("id");
     ReferSubscriber *subscriber = nullptr;
-    for (ReferSubscriber *s : std::as_const(m_subscribers))
-        if (!s->isTerminated() && (id.isEmpty() || s->eventId() == id))
+    QList<ReferSubscriber *> active;
+    for (ReferSubscriber *s : std::as_const(m_subscribers)) {
+        if (s->isTerminated())
+            continue;
+        active.append(s);
+        if (id.isEmpty() || s->eventId() == id)
             subscriber = s;
+    }
+    // A REFER resent with credentials got a new CSeq; with one subscription
+    // open there is no doubt which one the report is about.
+    if (!subscriber && active.size() == 1)
+        subscriber = active.first();
     if (!subscriber) {
         m_ua->reply(request, 481);
         return;
