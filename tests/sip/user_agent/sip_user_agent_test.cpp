@@ -1,6 +1,7 @@
 // The user agent against a scripted transport: what it answers to bad input
 // from the server and what its API refuses.
 
+#include "sip/refer_subscriber.h"
 #include "sip/sip_call.h"
 #include "sip/sip_user_agent.h"
 #include "sip/static_media_session.h"
@@ -220,4 +221,36 @@ TEST(SipUserAgent, InviteWithoutOfferIsAnsweredWithAnOfferAndTheAckCarriesTheAns
                         + QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
     EXPECT_EQ(h.calls.last().second.state, CallStateKind::CONFIRMED);
     EXPECT_EQ(static_cast<StaticMediaSession *>(call->mediaSession())->lastRemoteSdp(), answer);
+}
+
+TEST(ReferSubscriber, ReadsTheSipfragReports)
+{
+    const struct {
+        const char *name;
+        int referCode;
+        QList<QPair<QByteArray, bool>> notifies;   // sipfrag, subscription terminated
+        QString expected;
+    } cases[] = {
+        {"accepted then answered", 202, {{"SIP/2.0 100 Trying\r\n", false}, {"SIP/2.0 180 Ringing\r\n", false}, {"SIP/2.0 200 OK\r\n", true}},
+         QStringLiteral("accepted;progress 100;progress 180;succeeded 200")},
+        {"target busy", 202, {{"SIP/2.0 100 Trying\r\n", false}, {"SIP/2.0 486 Busy Here\r\n", true}},
+         QStringLiteral("accepted;progress 100;failed 486")},
+        {"subscription ended without a final report", 202, {{"SIP/2.0 100 Trying\r\n", true}},
+         QStringLiteral("accepted;progress 100;failed 0")},
+        {"REFER refused", 403, {{"SIP/2.0 200 OK\r\n", true}}, QStringLiteral("failed 403")},
+        {"garbage fragment", 202, {{"not a status line", false}, {"SIP/2.0 200 OK", true}}, QStringLiteral("accepted;succeeded 200")},
+    };
+    for (const auto &c : cases) {
+        ReferSubscriber subscriber;
+        QStringList seen;
+        QObject::connect(&subscriber, &ReferSubscriber::accepted, [&] { seen << QStringLiteral("accepted"); });
+        QObject::connect(&subscriber, &ReferSubscriber::progress, [&](int code, const QString &) { seen << QStringLiteral("progress %1").arg(code); });
+        QObject::connect(&subscriber, &ReferSubscriber::succeeded, [&](int code, const QString &) { seen << QStringLiteral("succeeded %1").arg(code); });
+        QObject::connect(&subscriber, &ReferSubscriber::failed, [&](int code, const QString &) { seen << QStringLiteral("failed %1").arg(code); });
+        subscriber.onReferResponse(c.referCode, QStringLiteral("x"));
+        for (const auto &[frag, terminated] : c.notifies)
+            subscriber.onNotify(frag, terminated);
+        EXPECT_EQ(seen.join(u';'), c.expected) << c.name;
+        EXPECT_TRUE(subscriber.isTerminated()) << c.name;
+    }
 }
