@@ -129,7 +129,11 @@ bool WebSocketSipTransport::send(const QByteArray &message)
 {
     if (!isConnected())
         return false;
-    return m_socket->sendTextMessage(QString::fromUtf8(message)) >= 0;
+    // Text frames must be UTF-8 (RFC 7118 5.2); anything else goes as binary.
+    const QString text = QString::fromUtf8(message);
+    if (text.toUtf8() == message)
+        return m_socket->sendTextMessage(text) >= 0;
+    return m_socket->sendBinaryMessage(message) >= 0;
 }
 
 QByteArray WebSocketSipTransport::viaTransport() const
