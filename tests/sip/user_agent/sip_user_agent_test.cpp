@@ -254,3 +254,56 @@ TEST(ReferSubscriber, ReadsTheSipfragReports)
         EXPECT_TRUE(subscriber.isTerminated()) << c.name;
     }
 }
+
+namespace {
+
+// A response to the last request of `method` that the transport carried.
+QByteArray responseTo(const QByteArray &request, int code, const QByteArray &reason, const QByteArray &toTag = {})
+{
+    const auto r = SipMessage::parse(request);
+    QByteArray out = "SIP/2.0 " + QByteArray::number(code) + ' ' + reason + "\r\n";
+    for (const QByteArray &via : r->headerValues("Via"))
+        out += "Via: " + via + "\r\n";
+    out += "From: " + r->header("From") + "\r\n";
+    out += "To: " + r->header("To") + (toTag.isEmpty() ? QByteArray() : ";tag=" + toTag) + "\r\n";
+    out += "Call-ID: " + r->callId() + "\r\nCSeq: " + r->header("CSeq") + "\r\nContent-Length: 0\r\n\r\n";
+    return out;
+}
+
+QByteArray lastSent(const FakeTransport &t, const QByteArray &method)
+{
+    for (qsizetype i = t.sent.size() - 1; i >= 0; --i)
+        if (t.sent[i].startsWith(method + ' '))
+            return t.sent[i];
+    return {};
+}
+
+} // namespace
+
+TEST(SipUserAgent, HangingUpBeforeAnyProvisionalAnswerCancelsOnceOneArrives)
+{
+    Harness h;
+    h.ua.start(h.settings);
+    SipCallPtr call = h.ua.call(QStringLiteral("200"), true, h.ua.defaultCallOptions());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lastSent(*h.transport, "INVITE").isEmpty(); }, 2000));
+    const QByteArray invite = lastSent(*h.transport, "INVITE");
+    EXPECT_TRUE(invite.startsWith("INVITE sip:200@sip.example:5071 SIP/2.0\r\n"));
+    call->terminate();
+    EXPECT_TRUE(lastSent(*h.transport, "CANCEL").isEmpty());   // not before a provisional answer
+    h.transport->inject(responseTo(invite, 100, "Trying"));
+    const QByteArray cancel = lastSent(*h.transport, "CANCEL");
+    ASSERT_FALSE(cancel.isEmpty());
+    EXPECT_EQ(SipMessage::parse(cancel)->topViaBranch(), SipMessage::parse(invite)->topViaBranch());
+    EXPECT_EQ(SipMessage::parse(cancel)->cseq(), SipMessage::parse(invite)->cseq());
+    h.transport->inject(responseTo(cancel, 200, "OK"));
+    h.transport->inject(responseTo(invite, 487, "Request Terminated", "callee1"));
+    const auto ack = SipMessage::parse(lastSent(*h.transport, "ACK"));
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->topViaBranch(), SipMessage::parse(invite)->topViaBranch());
+    EXPECT_EQ(ack->toTag(), "callee1");
+    EXPECT_EQ(ack->cseqMethod(), "ACK");
+    ASSERT_EQ(h.calls.last().second.state, CallStateKind::FAILED);
+    EXPECT_EQ(h.calls.last().second.originator, Originator::local);
+    EXPECT_EQ(h.calls.last().second.cause->code, 487);
+    EXPECT_TRUE(h.ua.calls().isEmpty());
+}
