@@ -1,6 +1,7 @@
 #include "sip/sip_message.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <cctype>
 
@@ -135,6 +136,16 @@ bool fail(QString *error, const QString &text)
 
 QByteArray canonicalHeaderName(QByteArrayView name)
 {
+    // Most names arrive in their usual spelling: look that up without a copy.
+    static const QSet<QByteArray> canonical = [] {
+        QSet<QByteArray> set;
+        for (const QByteArray &value : canonicalNames())
+            set.insert(value);
+        return set;
+    }();
+    const QByteArray raw = QByteArray::fromRawData(name.data(), name.size());
+    if (const auto hit = canonical.constFind(raw); hit != canonical.constEnd())
+        return *hit;
     const QByteArray lower = name.toByteArray().toLower();
     const auto &names = canonicalNames();
     const auto it = names.constFind(lower);
@@ -307,16 +318,22 @@ std::optional<SipMessage> SipMessage::parse(QByteArrayView data, QString *error)
         }
     }
 
-    // Mandatory headers and their forms.
-    for (const char *name : {"To", "From", "CSeq", "Call-ID", "Via"}) {
-        if (!msg.hasHeader(name)) {
-            fail(error, QStringLiteral("missing %1").arg(QLatin1String(name)));
+    // Mandatory headers and their forms; names are canonical by now.
+    static const char *const counted[] = {"To", "From", "CSeq", "Call-ID", "Via", "Content-Length", "Max-Forwards", "Expires"};
+    int counts[8] = {};
+    for (const SipHeader &h : std::as_const(msg.headers))
+        for (int i = 0; i < 8; ++i)
+            if (h.name == counted[i])
+                ++counts[i];
+    for (int i = 0; i < 5; ++i) {
+        if (counts[i] == 0) {
+            fail(error, QStringLiteral("missing %1").arg(QLatin1String(counted[i])));
             return std::nullopt;
         }
     }
-    for (const char *name : {"To", "From", "CSeq", "Call-ID", "Content-Length", "Max-Forwards", "Expires"}) {
-        if (msg.headerValues(name).size() > 1) {
-            fail(error, QStringLiteral("repeated %1").arg(QLatin1String(name)));
+    for (int i = 0; i < 8; ++i) {
+        if (i != 4 && counts[i] > 1) {
+            fail(error, QStringLiteral("repeated %1").arg(QLatin1String(counted[i])));
             return std::nullopt;
         }
     }
