@@ -1,0 +1,519 @@
+#include "sip/sip_message.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cctype>
+
+namespace telvana::sip {
+
+namespace {
+
+bool ieq(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool isTokenChar(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u))
+        return true;
+    switch (c) {
+    case '-': case '.': case '!': case '%': case '*': case '_': case '+': case '`': case '\'': case '~':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isToken(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text)
+        if (!isTokenChar(c))
+            return false;
+    return true;
+}
+
+const QHash<QByteArray, QByteArray> &canonicalNames()
+{
+    static const QHash<QByteArray, QByteArray> names = [] {
+        QHash<QByteArray, QByteArray> h;
+        const char *known[] = {"Accept", "Accept-Encoding", "Accept-Language", "Alert-Info", "Allow",
+            "Allow-Events", "Authentication-Info", "Authorization", "Call-ID", "Call-Info", "Contact",
+            "Content-Disposition", "Content-Encoding", "Content-Language", "Content-Length", "Content-Type",
+            "CSeq", "Date", "Error-Info", "Event", "Expires", "From", "In-Reply-To", "Max-Forwards",
+            "MIME-Version", "Min-Expires", "Organization", "Path", "Priority", "Proxy-Authenticate",
+            "Proxy-Authorization", "Proxy-Require", "Reason", "Record-Route", "Refer-To", "Referred-By",
+            "Replaces", "Reply-To", "Require", "Retry-After", "Route", "Server", "Session-Expires",
+            "Subject", "Subscription-State", "Supported", "Timestamp", "To", "Unsupported", "User-Agent",
+            "Via", "Warning", "WWW-Authenticate", "Diversion", "Min-SE", "RSeq", "RAck", "P-Asserted-Identity"};
+        for (const char *name : known)
+            h.insert(QByteArray(name).toLower(), QByteArray(name));
+        const char *compact[][2] = {{"i", "Call-ID"}, {"m", "Contact"}, {"e", "Content-Encoding"},
+            {"l", "Content-Length"}, {"c", "Content-Type"}, {"f", "From"}, {"s", "Subject"},
+            {"k", "Supported"}, {"t", "To"}, {"v", "Via"}, {"r", "Refer-To"}, {"b", "Referred-By"},
+            {"o", "Event"}, {"x", "Session-Expires"}, {"u", "Allow-Events"}};
+        for (const auto &pair : compact)
+            h.insert(pair[0], pair[1]);
+        return h;
+    }();
+    return names;
+}
+
+// Headers whose values are comma-separated lists (RFC 3261 7.3.1).
+bool isListHeader(QByteArrayView canonical)
+{
+    static const QList<QByteArray> list = {"Via", "Contact", "Route", "Record-Route", "Allow", "Supported",
+        "Require", "Proxy-Require", "Unsupported", "Accept", "Accept-Encoding", "Accept-Language",
+        "Content-Encoding", "Allow-Events", "Path", "In-Reply-To", "Content-Language"};
+    for (const auto &name : list)
+        if (name == canonical)
+            return true;
+    return false;
+}
+
+// Splits a list header value at commas outside quotes and <>.
+QList<QByteArray> splitList(QByteArrayView value)
+{
+    QList<QByteArray> out;
+    bool quoted = false;
+    int angle = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (quoted) {
+            if (c == '\\' && i + 1 < value.size())
+                ++i;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '<') {
+            ++angle;
+        } else if (c == '>') {
+            if (angle > 0)
+                --angle;
+        } else if (c == ',' && angle == 0) {
+            const auto part = value.sliced(start, i - start).trimmed();
+            if (!part.isEmpty())
+                out.append(part.toByteArray());
+            start = i + 1;
+        }
+    }
+    const auto part = value.sliced(start).trimmed();
+    if (!part.isEmpty())
+        out.append(part.toByteArray());
+    return out;
+}
+
+// Collapses LWS (folded lines included) to single blanks and trims.
+QByteArray collapse(QByteArrayView value)
+{
+    QByteArray out;
+    out.reserve(value.size());
+    bool space = false;
+    for (char c : value) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            space = true;
+        } else {
+            if (space && !out.isEmpty())
+                out += ' ';
+            space = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+QByteArray canonicalHeaderName(QByteArrayView name)
+{
+    // Most names arrive in their usual spelling: look that up without a copy.
+    static const QSet<QByteArray> canonical = [] {
+        QSet<QByteArray> set;
+        for (const QByteArray &value : canonicalNames())
+            set.insert(value);
+        return set;
+    }();
+    const QByteArray raw = QByteArray::fromRawData(name.data(), name.size());
+    if (const auto hit = canonical.constFind(raw); hit != canonical.constEnd())
+        return *hit;
+    const QByteArray lower = name.toByteArray().toLower();
+    const auto &names = canonicalNames();
+    const auto it = names.constFind(lower);
+    return it != names.constEnd() ? *it : name.toByteArray();
+}
+
+QByteArray reasonPhraseFor(int code)
+{
+    switch (code) {
+    case 100: return "Trying";
+    case 180: return "Ringing";
+    case 181: return "Call Is Being Forwarded";
+    case 182: return "Queued";
+    case 183: return "Session Progress";
+    case 200: return "OK";
+    case 202: return "Accepted";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 415: return "Unsupported Media Type";
+    case 420: return "Bad Extension";
+    case 480: return "Temporarily Unavailable";
+    case 481: return "Call/Transaction Does Not Exist";
+    case 482: return "Loop Detected";
+    case 486: return "Busy Here";
+    case 487: return "Request Terminated";
+    case 488: return "Not Acceptable Here";
+    case 489: return "Bad Event";
+    case 491: return "Request Pending";
+    case 500: return "Server Internal Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    case 603: return "Decline";
+    default: break;
+    }
+    if (code >= 100 && code < 200) return "Session Progress";
+    if (code >= 200 && code < 300) return "OK";
+    if (code >= 300 && code < 400) return "Redirected";
+    if (code >= 400 && code < 500) return "Client Error";
+    if (code >= 500 && code < 600) return "Server Error";
+    return "Global Failure";
+}
+
+SipMessage SipMessage::request(const QByteArray &method, const QByteArray &uri)
+{
+    SipMessage m;
+    m.method = method;
+    m.requestUri = uri;
+    return m;
+}
+
+SipMessage SipMessage::response(int code, const QByteArray &reason)
+{
+    SipMessage m;
+    m.statusCode = code;
+    m.reasonPhrase = reason.isEmpty() ? reasonPhraseFor(code) : reason;
+    return m;
+}
+
+std::optional<SipMessage> SipMessage::parse(QByteArrayView data, QString *error)
+{
+    SipMessage msg;
+    // Leading CRLFs (keep-alives) are skipped (RFC 3261 7.5).
+    qsizetype pos = 0;
+    while (pos < data.size() && (data[pos] == '\r' || data[pos] == '\n'))
+        ++pos;
+    // Split the head into lines; accept CRLF and bare LF.
+    QList<QByteArrayView> lines;
+    qsizetype bodyStart = -1;
+    while (pos < data.size()) {
+        qsizetype nl = data.indexOf('\n', pos);
+        if (nl < 0) {
+            fail(error, QStringLiteral("no end of header section"));
+            return std::nullopt;
+        }
+        qsizetype end = nl;
+        if (end > pos && data[end - 1] == '\r')
+            --end;
+        QByteArrayView line = data.sliced(pos, end - pos);
+        pos = nl + 1;
+        if (line.isEmpty()) {
+            bodyStart = pos;
+            break;
+        }
+        lines.append(line);
+    }
+    if (bodyStart < 0) {
+        fail(error, QStringLiteral("no end of header section"));
+        return std::nullopt;
+    }
+    if (lines.isEmpty()) {
+        fail(error, QStringLiteral("empty message"));
+        return std::nullopt;
+    }
+
+    // Start line.
+    const QByteArrayView start = lines.front();
+    if (start.startsWith("SIP/")) {
+        const QList<QByteArray> parts = start.toByteArray().split(' ');
+        if (parts.size() < 2 || parts[0] != "SIP/2.0") {
+            fail(error, QStringLiteral("bad status line"));
+            return std::nullopt;
+        }
+        bool ok = false;
+        const int code = parts[1].toInt(&ok);
+        if (!ok || parts[1].size() != 3 || code < 100 || code > 699) {
+            fail(error, QStringLiteral("bad status code"));
+            return std::nullopt;
+        }
+        msg.statusCode = code;
+        const qsizetype reasonAt = start.indexOf(' ', 8);
+        msg.reasonPhrase = reasonAt >= 0 ? start.sliced(reasonAt + 1).toByteArray() : QByteArray();
+    } else {
+        const qsizetype sp1 = start.indexOf(' ');
+        const qsizetype sp2 = sp1 >= 0 ? start.indexOf(' ', sp1 + 1) : -1;
+        if (sp1 <= 0 || sp2 <= sp1 + 1 || start.indexOf(' ', sp2 + 1) >= 0) {
+            fail(error, QStringLiteral("bad request line"));
+            return std::nullopt;
+        }
+        msg.method = start.first(sp1).toByteArray();
+        msg.requestUri = start.sliced(sp1 + 1, sp2 - sp1 - 1).toByteArray();
+        if (!isToken(msg.method) || start.sliced(sp2 + 1) != "SIP/2.0") {
+            fail(error, QStringLiteral("bad request line"));
+            return std::nullopt;
+        }
+        if (!SipUri::parse(msg.requestUri)) {
+            fail(error, QStringLiteral("bad Request-URI"));
+            return std::nullopt;
+        }
+    }
+
+    // Header lines, with folding.
+    QList<QPair<QByteArray, QByteArray>> raw;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArrayView line = lines[i];
+        if (line.front() == ' ' || line.front() == '\t') {
+            if (raw.isEmpty()) {
+                fail(error, QStringLiteral("continuation line without a header"));
+                return std::nullopt;
+            }
+            raw.back().second += ' ';
+            raw.back().second += line.trimmed().toByteArray();
+            continue;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) {
+            fail(error, QStringLiteral("header line without a colon"));
+            return std::nullopt;
+        }
+        const QByteArrayView name = line.first(colon).trimmed();
+        if (!isToken(name)) {
+            fail(error, QStringLiteral("bad header name"));
+            return std::nullopt;
+        }
+        raw.append({name.toByteArray(), line.sliced(colon + 1).toByteArray()});
+    }
+    for (auto &[name, value] : raw) {
+        const QByteArray canonical = canonicalHeaderName(name);
+        const QByteArray collapsed = collapse(value);
+        if (isListHeader(canonical)) {
+            for (const QByteArray &part : splitList(collapsed))
+                msg.headers.append({canonical, part});
+        } else {
+            msg.headers.append({canonical, collapsed});
+        }
+    }
+
+    // Mandatory headers and their forms; names are canonical by now.
+    static const char *const counted[] = {"To", "From", "CSeq", "Call-ID", "Via", "Content-Length", "Max-Forwards", "Expires"};
+    int counts[8] = {};
+    for (const SipHeader &h : std::as_const(msg.headers))
+        for (int i = 0; i < 8; ++i)
+            if (h.name == counted[i])
+                ++counts[i];
+    for (int i = 0; i < 5; ++i) {
+        if (counts[i] == 0) {
+            fail(error, QStringLiteral("missing %1").arg(QLatin1String(counted[i])));
+            return std::nullopt;
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        if (i != 4 && counts[i] > 1) {
+            fail(error, QStringLiteral("repeated %1").arg(QLatin1String(counted[i])));
+            return std::nullopt;
+        }
+    }
+    if (!msg.from() || !msg.to()) {
+        fail(error, QStringLiteral("bad From or To"));
+        return std::nullopt;
+    }
+    {
+        const QList<QByteArray> cseq = msg.header("CSeq").split(' ');
+        bool ok = false;
+        const qulonglong number = cseq.value(0).toULongLong(&ok);
+        if (cseq.size() != 2 || !ok || number > 0x7fffffffULL || !isToken(cseq[1])) {
+            fail(error, QStringLiteral("bad CSeq"));
+            return std::nullopt;
+        }
+        if (msg.isRequest() && cseq[1] != msg.method) {
+            fail(error, QStringLiteral("CSeq method differs from the request method"));
+            return std::nullopt;
+        }
+    }
+    if (msg.isRequest() && msg.hasHeader("Max-Forwards")) {
+        bool ok = false;
+        const int mf = msg.header("Max-Forwards").toInt(&ok);
+        if (!ok || mf < 0 || mf > 255) {
+            fail(error, QStringLiteral("bad Max-Forwards"));
+            return std::nullopt;
+        }
+    }
+    if (msg.hasHeader("Expires")) {
+        bool ok = false;
+        msg.header("Expires").toUInt(&ok);
+        if (!ok) {
+            fail(error, QStringLiteral("bad Expires"));
+            return std::nullopt;
+        }
+    }
+
+    // Body.
+    const QByteArrayView rest = data.sliced(bodyStart);
+    if (msg.hasHeader("Content-Length")) {
+        bool ok = false;
+        const qulonglong length = msg.header("Content-Length").toULongLong(&ok);
+        if (!ok) {
+            fail(error, QStringLiteral("bad Content-Length"));
+            return std::nullopt;
+        }
+        if (length > qulonglong(rest.size())) {
+            fail(error, QStringLiteral("body shorter than Content-Length"));
+            return std::nullopt;
+        }
+        msg.body = rest.first(qsizetype(length)).toByteArray();
+    } else {
+        msg.body = rest.toByteArray();
+    }
+    return msg;
+}
+
+QByteArray SipMessage::serialize() const
+{
+    QByteArray out;
+    out.reserve(256 + body.size() + headers.size() * 48);
+    if (isRequest())
+        out += method + ' ' + requestUri + " SIP/2.0\r\n";
+    else
+        out += "SIP/2.0 " + QByteArray::number(statusCode) + ' ' + reasonPhrase + "\r\n";
+    for (const SipHeader &h : headers) {
+        if (h.name == "Content-Length")
+            continue;
+        out += h.name;
+        out += ": ";
+        out += h.value;
+        out += "\r\n";
+    }
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    out += body;
+    return out;
+}
+
+QByteArray SipMessage::header(QByteArrayView name) const
+{
+    const QByteArray canonical = canonicalHeaderName(name);
+    for (const SipHeader &h : headers)
+        if (ieq(h.name, canonical))
+            return h.value;
+    return {};
+}
+
+bool SipMessage::hasHeader(QByteArrayView name) const
+{
+    const QByteArray canonical = canonicalHeaderName(name);
+    for (const SipHeader &h : headers)
+        if (ieq(h.name, canonical))
+            return true;
+    return false;
+}
+
+QList<QByteArray> SipMessage::headerValues(QByteArrayView name) const
+{
+    const QByteArray canonical = canonicalHeaderName(name);
+    QList<QByteArray> out;
+    for (const SipHeader &h : headers)
+        if (ieq(h.name, canonical))
+            out.append(h.value);
+    return out;
+}
+
+void SipMessage::addHeader(QByteArrayView name, const QByteArray &value)
+{
+    headers.append({canonicalHeaderName(name), value});
+}
+
+void SipMessage::prependHeader(QByteArrayView name, const QByteArray &value)
+{
+    const QByteArray canonical = canonicalHeaderName(name);
+    // Put it before the first header of the same name, else at the top.
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        if (ieq(headers[i].name, canonical)) {
+            headers.insert(i, {canonical, value});
+            return;
+        }
+    }
+    headers.prepend({canonical, value});
+}
+
+void SipMessage::setHeader(QByteArrayView name, const QByteArray &value)
+{
+    const QByteArray canonical = canonicalHeaderName(name);
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < headers.size();) {
+        if (ieq(headers[i].name, canonical)) {
+            if (first < 0) {
+                first = i;
+                headers[i].value = value;
+                ++i;
+            } else {
+                headers.removeAt(i);
+            }
+        } else {
+            ++i;
+        }
+    }
+    if (first < 0)
+        headers.append({canonical, value});
+}
+
+void SipMessage::removeHeader(QByteArrayView name)
+{
+    const QByteArray canonical = canonicalHeaderName(name);
+    headers.removeIf([&](const SipHeader &h) { return ieq(h.name, canonical); });
+}
+
+quint32 SipMessage::cseq() const
+{
+    return header("CSeq").split(' ').value(0).toUInt();
+}
+
+QByteArray SipMessage::cseqMethod() const
+{
+    return header("CSeq").split(' ').value(1);
+}
+
+QByteArray SipMessage::fromTag() const
+{
+    const auto f = from();
+    return f ? f->params.value("tag") : QByteArray();
+}
+
+QByteArray SipMessage::toTag() const
+{
+    const auto t = to();
+    return t ? t->params.value("tag") : QByteArray();
+}
+
+QByteArray SipMessage::topViaBranch() const
+{
+    const QByteArray via = header("Via");
+    const qsizetype semi = via.indexOf(';');
+    if (semi < 0)
+        return {};
+    return SipParams::parse(QByteArrayView(via).sliced(semi)).value("branch");
+}
+
+} // namespace telvana::sip

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "sip/media_session.h"
+
+namespace telvana::sip {
+
+// A media session that negotiates one fixed audio description and carries no
+// media. It serves signalling-only peers (the command-line user agent) and
+// tests; every step completes on the next turn of the event loop.
+class StaticMediaSession : public MediaSession {
+    Q_OBJECT
+public:
+    explicit StaticMediaSession(QObject *parent = nullptr);
+
+    void createOffer(MediaDirection direction) override;
+    void createAnswer(const QByteArray &remoteOfferSdp, MediaDirection direction) override;
+    void setRemoteAnswer(const QByteArray &remoteAnswerSdp) override;
+    void setMuted(bool muted) override { m_muted = muted; }
+    bool isMuted() const override { return m_muted; }
+    void setRemoteAudioEnabled(bool enabled) override { m_remoteAudioEnabled = enabled; }
+    bool sendDtmf(const QString &tones, int durationMs = 100, int gapMs = 70) override;
+    void close() override;
+    State state() const override { return m_state; }
+
+    QByteArray lastRemoteSdp() const { return m_remoteSdp; }
+    QByteArray lastLocalSdp() const { return m_localSdp; }
+    QString sentDtmf() const { return m_sentDtmf; }
+    bool remoteAudioEnabled() const { return m_remoteAudioEnabled; }
+
+    static QByteArray sdpFor(MediaDirection direction, quint64 version = 1);
+
+private:
+    void connectMedia();
+
+    State m_state = State::New;
+    bool m_muted = false;
+    bool m_remoteAudioEnabled = true;
+    bool m_streamReported = false;
+    quint64 m_version = 1;
+    QByteArray m_remoteSdp;
+    QByteArray m_localSdp;
+    QString m_sentDtmf;
+};
+
+class StaticMediaSessionFactory : public MediaSessionFactory {
+public:
+    MediaSession *createSession(const PeerConnectionConfig &config, bool audioOnly, QObject *parent) override;
+    QList<PeerConnectionConfig> configs;   // every configuration asked for, in order
+};
+
+} // namespace telvana::sip

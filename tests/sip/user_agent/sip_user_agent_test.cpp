@@ -1,0 +1,309 @@
+// The user agent against a scripted transport: what it answers to bad input
+// from the server and what its API refuses.
+
+#include "sip/refer_subscriber.h"
+#include "sip/sip_call.h"
+#include "sip/sip_user_agent.h"
+#include "sip/static_media_session.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace telvana::sip;
+
+namespace {
+
+class FakeTransport : public SipTransport {
+public:
+    using SipTransport::SipTransport;
+    void open() override
+    {
+        Q_EMIT connecting();
+        m_connected = true;
+        Q_EMIT connected();
+    }
+    void close() override
+    {
+        m_connected = false;
+        Q_EMIT disconnected(true, closeByLocalReason);
+    }
+    bool isConnected() const override { return m_connected; }
+    bool send(const QByteArray &message) override
+    {
+        sent.append(message);
+        return true;
+    }
+    QByteArray viaTransport() const override { return "WSS"; }
+    QByteArray viaSentBy() const override { return "fake.invalid"; }
+    QByteArray contactTransport() const override { return "ws"; }
+    QByteArray localHostPort() const override { return "fake.invalid"; }
+    void inject(const QByteArray &message) { Q_EMIT messageReceived(message); }
+    void drop()
+    {
+        m_connected = false;
+        Q_EMIT disconnected(false, QStringLiteral("connection reset"));
+    }
+
+    QList<QByteArray> sent;
+
+private:
+    bool m_connected = false;
+};
+
+struct Harness : SipUaListener {
+    Harness()
+    {
+        ua.setTransportFactory([this](const UaSettings &, QObject *parent) {
+            transport = new FakeTransport(parent);
+            return transport;
+        });
+        ua.addListener(this);
+        QObject::connect(&ua, &SipUserAgent::logLine, [this](const QString &line) { logs.append(line); });
+        settings.transport = TransportKind::WebSocket;
+        settings.webSocketUrl = QStringLiteral("wss://sip.example:5071");
+        settings.uri = QStringLiteral("sip:alice@sip.example:5071");
+        settings.contactUri = settings.uri + QStringLiteral(";transport=ws");
+        settings.password = QStringLiteral("pw");
+        settings.registerEnabled = false;
+    }
+    void callStateChanged(const SipCallPtr &call, const CallState &state) override { calls.append({call, state}); }
+    void registrationStateChanged(const RegistrationState &state) override { registrations.append(state); }
+    void transportStateChanged(const TransportState &state) override { transports.append(state); }
+
+    StaticMediaSessionFactory media;
+    SipUserAgent ua{&media};
+    FakeTransport *transport = nullptr;
+    UaSettings settings;
+    QStringList logs;
+    QList<QPair<SipCallPtr, CallState>> calls;
+    QList<RegistrationState> registrations;
+    QList<TransportState> transports;
+};
+
+const QByteArray kInvite = "INVITE sip:alice@sip.example:5071;transport=ws SIP/2.0\r\n"
+                           "Via: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKabc\r\n"
+                           "Max-Forwards: 69\r\nFrom: \"Bob\" <sip:bob@sip.example>;tag=b1\r\n"
+                           "To: <sip:alice@sip.example>\r\nCall-ID: call-1\r\nCSeq: 5 INVITE\r\n"
+                           "Contact: <sip:bob@10.0.0.1:5071;transport=ws>\r\nX-Uniqueid: 1700.1\r\n"
+                           "Content-Type: application/sdp\r\nContent-Length: 66\r\n\r\n"
+                           "v=0\r\no=- 1 1 IN IP4 10.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 RTP/AVP 0\r\na=sendrecv\r\n";
+
+} // namespace
+
+TEST(SipUserAgent, AnswersMalformedRequestsWith400AndDropsUnreadableMessages)
+{
+    Harness h;
+    h.ua.start(h.settings);
+    ASSERT_TRUE(h.transport && h.transport->isConnected());
+    // A request whose CSeq method disagrees: the dialog headers are readable, so 400.
+    h.transport->inject("OPTIONS sip:alice@sip.example SIP/2.0\r\nVia: SIP/2.0/WSS h;branch=z9hG4bK1\r\n"
+                        "From: <sip:b@h>;tag=1\r\nTo: <sip:alice@sip.example>\r\nCall-ID: m1\r\nCSeq: 1 INFO\r\n\r\n");
+    ASSERT_EQ(h.transport->sent.size(), 1);
+    const auto reply = SipMessage::parse(h.transport->sent.last());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->statusCode, 400);
+    EXPECT_EQ(reply->callId(), "m1");
+    EXPECT_EQ(reply->topViaBranch(), "z9hG4bK1");
+    // Garbage and broken responses get no answer, only a log line.
+    h.transport->inject("\x01\x02garbage\r\n\r\n");
+    h.transport->inject("SIP/2.0 999999 Nope\r\nVia: x\r\n\r\n");
+    EXPECT_EQ(h.transport->sent.size(), 1);
+    EXPECT_EQ(h.logs.filter(QStringLiteral("malformed message dropped")).size(), 2);
+    // Keep-alive blank lines are not messages.
+    h.transport->inject("\r\n\r\n");
+    EXPECT_EQ(h.transport->sent.size(), 1);
+}
+
+TEST(SipUserAgent, AnswersOptionsAndUnknownDialogs)
+{
+    Harness h;
+    h.ua.start(h.settings);
+    h.transport->inject("OPTIONS sip:alice@sip.example SIP/2.0\r\nVia: SIP/2.0/WSS h;branch=z9hG4bK2\r\n"
+                        "From: <sip:b@h>;tag=1\r\nTo: <sip:alice@sip.example>\r\nCall-ID: o1\r\nCSeq: 1 OPTIONS\r\n\r\n");
+    h.transport->inject("BYE sip:alice@sip.example SIP/2.0\r\nVia: SIP/2.0/WSS h;branch=z9hG4bK3\r\n"
+                        "From: <sip:b@h>;tag=1\r\nTo: <sip:alice@sip.example>;tag=zz\r\nCall-ID: nope\r\nCSeq: 2 BYE\r\n\r\n");
+    ASSERT_EQ(h.transport->sent.size(), 2);
+    const auto options = SipMessage::parse(h.transport->sent[0]);
+    EXPECT_EQ(options->statusCode, 200);
+    EXPECT_TRUE(options->headerValues("Allow").contains("REFER"));
+    EXPECT_EQ(SipMessage::parse(h.transport->sent[1])->statusCode, 481);
+}
+
+TEST(SipUserAgent, IncomingCallRingsAndARetransmittedInviteIsAbsorbed)
+{
+    Harness h;
+    h.ua.start(h.settings);
+    h.transport->inject(kInvite);
+    ASSERT_EQ(h.calls.size(), 2);
+    const SipCallPtr call = h.calls[0].first;
+    EXPECT_EQ(h.calls[0].second.state, CallStateKind::CALL_INITIATION);
+    EXPECT_EQ(h.calls[1].second.state, CallStateKind::PROGRESS);
+    EXPECT_EQ(call->headerValue(QStringLiteral("x-uniqueid")), QStringLiteral("1700.1"));
+    EXPECT_EQ(call->remoteUser(), QStringLiteral("bob"));
+    EXPECT_EQ(call->remoteDisplayName(), QStringLiteral("Bob"));
+    const int sentBefore = h.transport->sent.size();   // 100 and 180
+    EXPECT_EQ(sentBefore, 2);
+    h.transport->inject(kInvite);
+    EXPECT_EQ(h.calls.size(), 2);   // no second call
+    EXPECT_EQ(h.transport->sent.size(), sentBefore + 1);   // the last answer again
+    // Rejecting while ringing.
+    call->terminate(486);
+    const auto busy = SipMessage::parse(h.transport->sent.last());
+    EXPECT_EQ(busy->statusCode, 486);
+    EXPECT_FALSE(busy->toTag().isEmpty());
+    EXPECT_EQ(h.calls.last().second.state, CallStateKind::FAILED);
+    EXPECT_EQ(h.calls.last().second.originator, Originator::local);
+    EXPECT_THROW(call->answer(CallOptions{}), SipError);
+}
+
+TEST(SipUserAgent, RefusesSettingsAndValuesThatCouldInjectLines)
+{
+    {
+        Harness h;
+        h.settings.displayName = QStringLiteral("Alice\r\nX-Evil: 1");
+        EXPECT_THROW(h.ua.start(h.settings), SipError);
+        EXPECT_FALSE(h.ua.isStarted());
+    }
+    {
+        Harness h;
+        h.settings.registerExtraContactUriParams = {{QStringLiteral("transport"), QStringLiteral("ws;evil=1")}};
+        EXPECT_THROW(h.ua.start(h.settings), SipError);
+    }
+    Harness h;
+    h.ua.start(h.settings);
+    EXPECT_THROW(h.ua.start(h.settings), SipError);
+    CallOptions options = h.ua.defaultCallOptions();
+    for (const QString &header : {QStringLiteral("X-spy-unique: 1\r\nBye: now"), QStringLiteral("X-a: \x01"),
+                                  QStringLiteral("No colon"), QStringLiteral("Bad name: x")}) {
+        options.extraHeaders = {header};
+        EXPECT_THROW(h.ua.call(QStringLiteral("100"), true, options), SipError) << header.toStdString();
+    }
+    for (const QString &target : {QString(), QStringLiteral("1\r\n00"), QStringLiteral("a b"), QStringLiteral("<sip:x@y>")})
+        EXPECT_THROW(h.ua.call(target, true, h.ua.defaultCallOptions()), SipError) << target.toStdString();
+    EXPECT_TRUE(h.transport->sent.isEmpty());
+    EXPECT_TRUE(h.calls.isEmpty());
+}
+
+TEST(SipUserAgent, ConnectionLossIsRecoveredAfterTheRecoveryInterval)
+{
+    Harness h;
+    h.settings.connectionRecoveryMinInterval = 1;
+    h.settings.connectionRecoveryMaxInterval = 1;
+    h.ua.start(h.settings);
+    h.transport->drop();
+    ASSERT_EQ(h.transports.last().state, TransportStateKind::DISCONNECTED);
+    EXPECT_EQ(h.transports.last().cause->reason, QStringLiteral("connection reset"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.transports.last().state == TransportStateKind::CONNECTED; }, 3000));
+    h.ua.stop();
+    EXPECT_EQ(h.transports.last().state, TransportStateKind::DISCONNECTED);
+    EXPECT_EQ(h.transports.last().cause->reason, QStringLiteral("close by local"));
+}
+
+TEST(SipUserAgent, InviteWithoutOfferIsAnsweredWithAnOfferAndTheAckCarriesTheAnswer)
+{
+    Harness h;
+    h.ua.start(h.settings);
+    QByteArray invite = kInvite;
+    invite = invite.left(invite.indexOf("Content-Type:")) + "Content-Length: 0\r\n\r\n";
+    h.transport->inject(invite);
+    ASSERT_EQ(h.calls.size(), 2);
+    const SipCallPtr call = h.calls[0].first;
+    call->answer(CallOptions{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.calls.last().second.state == CallStateKind::ACCEPTED; }, 2000));
+    const auto ok = SipMessage::parse(h.transport->sent.last());
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->statusCode, 200);
+    EXPECT_TRUE(ok->body.contains("a=sendrecv"));
+    const QByteArray answer = StaticMediaSession::sdpFor(MediaDirection::SendRecv);
+    h.transport->inject("ACK sip:alice@fake.invalid;transport=ws SIP/2.0\r\nVia: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKack\r\n"
+                        "From: \"Bob\" <sip:bob@sip.example>;tag=b1\r\nTo: <sip:alice@sip.example>;tag=" + ok->toTag()
+                        + "\r\nCall-ID: call-1\r\nCSeq: 5 ACK\r\nContent-Type: application/sdp\r\nContent-Length: "
+                        + QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
+    EXPECT_EQ(h.calls.last().second.state, CallStateKind::CONFIRMED);
+    EXPECT_EQ(static_cast<StaticMediaSession *>(call->mediaSession())->lastRemoteSdp(), answer);
+}
+
+TEST(ReferSubscriber, ReadsTheSipfragReports)
+{
+    const struct {
+        const char *name;
+        int referCode;
+        QList<QPair<QByteArray, bool>> notifies;   // sipfrag, subscription terminated
+        QString expected;
+    } cases[] = {
+        {"accepted then answered", 202, {{"SIP/2.0 100 Trying\r\n", false}, {"SIP/2.0 180 Ringing\r\n", false}, {"SIP/2.0 200 OK\r\n", true}},
+         QStringLiteral("accepted;progress 100;progress 180;succeeded 200")},
+        {"target busy", 202, {{"SIP/2.0 100 Trying\r\n", false}, {"SIP/2.0 486 Busy Here\r\n", true}},
+         QStringLiteral("accepted;progress 100;failed 486")},
+        {"subscription ended without a final report", 202, {{"SIP/2.0 100 Trying\r\n", true}},
+         QStringLiteral("accepted;progress 100;failed 0")},
+        {"REFER refused", 403, {{"SIP/2.0 200 OK\r\n", true}}, QStringLiteral("failed 403")},
+        {"garbage fragment", 202, {{"not a status line", false}, {"SIP/2.0 200 OK", true}}, QStringLiteral("accepted;succeeded 200")},
+    };
+    for (const auto &c : cases) {
+        ReferSubscriber subscriber;
+        QStringList seen;
+        QObject::connect(&subscriber, &ReferSubscriber::accepted, [&] { seen << QStringLiteral("accepted"); });
+        QObject::connect(&subscriber, &ReferSubscriber::progress, [&](int code, const QString &) { seen << QStringLiteral("progress %1").arg(code); });
+        QObject::connect(&subscriber, &ReferSubscriber::succeeded, [&](int code, const QString &) { seen << QStringLiteral("succeeded %1").arg(code); });
+        QObject::connect(&subscriber, &ReferSubscriber::failed, [&](int code, const QString &) { seen << QStringLiteral("failed %1").arg(code); });
+        subscriber.onReferResponse(c.referCode, QStringLiteral("x"));
+        for (const auto &[frag, terminated] : c.notifies)
+            subscriber.onNotify(frag, terminated);
+        EXPECT_EQ(seen.join(u';'), c.expected) << c.name;
+        EXPECT_TRUE(subscriber.isTerminated()) << c.name;
+    }
+}
+
+namespace {
+
+// A response to the last request of `method` that the transport carried.
+QByteArray responseTo(const QByteArray &request, int code, const QByteArray &reason, const QByteArray &toTag = {})
+{
+    const auto r = SipMessage::parse(request);
+    QByteArray out = "SIP/2.0 " + QByteArray::number(code) + ' ' + reason + "\r\n";
+    for (const QByteArray &via : r->headerValues("Via"))
+        out += "Via: " + via + "\r\n";
+    out += "From: " + r->header("From") + "\r\n";
+    out += "To: " + r->header("To") + (toTag.isEmpty() ? QByteArray() : ";tag=" + toTag) + "\r\n";
+    out += "Call-ID: " + r->callId() + "\r\nCSeq: " + r->header("CSeq") + "\r\nContent-Length: 0\r\n\r\n";
+    return out;
+}
+
+QByteArray lastSent(const FakeTransport &t, const QByteArray &method)
+{
+    for (qsizetype i = t.sent.size() - 1; i >= 0; --i)
+        if (t.sent[i].startsWith(method + ' '))
+            return t.sent[i];
+    return {};
+}
+
+} // namespace
+
+TEST(SipUserAgent, HangingUpBeforeAnyProvisionalAnswerCancelsOnceOneArrives)
+{
+    Harness h;
+    h.ua.start(h.settings);
+    SipCallPtr call = h.ua.call(QStringLiteral("200"), true, h.ua.defaultCallOptions());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lastSent(*h.transport, "INVITE").isEmpty(); }, 2000));
+    const QByteArray invite = lastSent(*h.transport, "INVITE");
+    EXPECT_TRUE(invite.startsWith("INVITE sip:200@sip.example:5071 SIP/2.0\r\n"));
+    call->terminate();
+    EXPECT_TRUE(lastSent(*h.transport, "CANCEL").isEmpty());   // not before a provisional answer
+    h.transport->inject(responseTo(invite, 100, "Trying"));
+    const QByteArray cancel = lastSent(*h.transport, "CANCEL");
+    ASSERT_FALSE(cancel.isEmpty());
+    EXPECT_EQ(SipMessage::parse(cancel)->topViaBranch(), SipMessage::parse(invite)->topViaBranch());
+    EXPECT_EQ(SipMessage::parse(cancel)->cseq(), SipMessage::parse(invite)->cseq());
+    h.transport->inject(responseTo(cancel, 200, "OK"));
+    h.transport->inject(responseTo(invite, 487, "Request Terminated", "callee1"));
+    const auto ack = SipMessage::parse(lastSent(*h.transport, "ACK"));
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->topViaBranch(), SipMessage::parse(invite)->topViaBranch());
+    EXPECT_EQ(ack->toTag(), "callee1");
+    EXPECT_EQ(ack->cseqMethod(), "ACK");
+    ASSERT_EQ(h.calls.last().second.state, CallStateKind::FAILED);
+    EXPECT_EQ(h.calls.last().second.originator, Originator::local);
+    EXPECT_EQ(h.calls.last().second.cause->code, 487);
+    EXPECT_TRUE(h.ua.calls().isEmpty());
+}
