@@ -60,21 +60,6 @@ QString digitOf(int event)
     return QString(QLatin1Char(digits[event]));
 }
 
-GstWebRTCRTPTransceiverDirection toGst(sip::MediaDirection direction)
-{
-    switch (direction) {
-    case sip::MediaDirection::SendOnly:
-        return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY;
-    case sip::MediaDirection::RecvOnly:
-        return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY;
-    case sip::MediaDirection::Inactive:
-        return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE;
-    case sip::MediaDirection::SendRecv:
-        break;
-    }
-    return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV;
-}
-
 bool sends(sip::MediaDirection d)
 {
     return d == sip::MediaDirection::SendRecv || d == sip::MediaDirection::SendOnly;
@@ -211,15 +196,44 @@ struct WebRtcSessionCallbacks {
         return event;
     }
 
-    static GstPadProbeReturn onReceivedEventProbe(GstPad *, GstPadProbeInfo *info, gpointer data)
+    static int receivedEventOf(ReceiveTaps *taps, GstBuffer *buffer)
     {
-        ReceiveTaps *taps = tapsOf(data);
-        const int event = newTelephoneEvent(taps, GST_PAD_PROBE_INFO_BUFFER(info), false);
+        return newTelephoneEvent(taps, buffer, false);
+    }
+
+    static void reportReceived(ReceiveTaps *taps, int event)
+    {
         if (event >= 0 && event <= 15) {
             const QString digit = digitOf(event);
             post(taps->relay.get(), [digit](WebRtcMediaSession *session) { Q_EMIT session->dtmfReceived(digit); });
         }
+    }
+
+    // Decrypted RTP entering webrtcbin's RTP bin: telephone events are read
+    // here, since webrtcbin hands out only the first payload type of a stream.
+    static GstPadProbeReturn onReceivedRtpProbe(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        ReceiveTaps *taps = tapsOf(data);
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+            GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+            for (guint i = 0; list && i < gst_buffer_list_length(list); ++i) {
+                reportReceived(taps, receivedEventOf(taps, gst_buffer_list_get(list, i)));
+            }
+        } else {
+            reportReceived(taps, receivedEventOf(taps, GST_PAD_PROBE_INFO_BUFFER(info)));
+        }
         return GST_PAD_PROBE_OK;
+    }
+
+    static void onRtpBinPadAdded(GstElement *, GstPad *pad, gpointer data)
+    {
+        gchar *name = gst_pad_get_name(pad);
+        const bool rtpIn = g_str_has_prefix(name, "recv_rtp_sink_");
+        g_free(name);
+        if (rtpIn) {
+            gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                              onReceivedRtpProbe, tapsData(*static_cast<std::shared_ptr<ReceiveTaps> *>(data)), tapsFree);
+        }
     }
 
     static GstPadProbeReturn onSentEventProbe(GstPad *, GstPadProbeInfo *info, gpointer data)
@@ -257,6 +271,7 @@ struct WebRtcSessionCallbacks {
         if (caps) {
             gst_caps_unref(caps);
         }
+        qCDebug(lcMedia) << "remote stream" << encoding << pt;
         std::unique_lock lock(taps->mutex);
         if (!taps->pipeline) {
             return;
@@ -268,8 +283,6 @@ struct WebRtcSessionCallbacks {
             g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
             gst_bin_add(GST_BIN(pipeline), sink);
             GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
-            gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, onReceivedEventProbe,
-                              tapsData(*static_cast<std::shared_ptr<ReceiveTaps> *>(data)), tapsFree);
             gst_pad_link(pad, sinkPad);
             gst_object_unref(sinkPad);
             gst_element_sync_state_with_parent(sink);
@@ -306,6 +319,8 @@ struct WebRtcSessionCallbacks {
                 session->onPipelineError(source + QStringLiteral(": ") + text);
             });
         }
+        // A sync handler that drops a message owns it.
+        gst_message_unref(message);
         return GST_BUS_DROP;
     }
 
@@ -606,6 +621,14 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
     relayed(webrtc, "notify::ice-gathering-state", G_CALLBACK(WebRtcSessionCallbacks::onGatheringState));
     relayed(webrtc, "notify::connection-state", G_CALLBACK(WebRtcSessionCallbacks::onConnectionState));
     relayed(webrtc, "on-ice-candidate", G_CALLBACK(WebRtcSessionCallbacks::onIceCandidate));
+    if (GstElement *rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin")) {
+        g_signal_connect_data(rtpbin, "pad-added", G_CALLBACK(WebRtcSessionCallbacks::onRtpBinPadAdded),
+                              WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsClosureFree,
+                              GConnectFlags(0));
+        gst_object_unref(rtpbin);
+    } else {
+        qCWarning(lcMedia) << "webrtcbin has no rtpbin: received DTMF will not be reported";
+    }
     g_signal_connect_data(webrtc, "pad-added", G_CALLBACK(WebRtcSessionCallbacks::onPadAdded),
                           WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsClosureFree,
                           GConnectFlags(0));
@@ -619,6 +642,7 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
     m_sendVolume = sendVolume;
     m_sendValve = valve;
     m_dtmfSource = dtmfSource;
+    m_dtmfMux = mux;
     m_receiveVolume = receiveVolume;
 
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
@@ -654,19 +678,6 @@ GstWebRTCSessionDescription *describe(const QByteArray &sdp, GstWebRTCSDPType ty
 
 } // namespace
 
-void WebRtcMediaSession::setTransceiverDirection(sip::MediaDirection direction)
-{
-    if (!m_webrtc) {
-        return;
-    }
-    GstWebRTCRTPTransceiver *transceiver = nullptr;
-    g_signal_emit_by_name(m_webrtc, "get-transceiver", 0, &transceiver);
-    if (transceiver) {
-        g_object_set(transceiver, "direction", toGst(direction), nullptr);
-        gst_object_unref(transceiver);
-    }
-}
-
 void WebRtcMediaSession::createOffer(sip::MediaDirection direction)
 {
     if (m_state == State::Closed) {
@@ -682,7 +693,6 @@ void WebRtcMediaSession::createOffer(sip::MediaDirection direction)
     }
     m_step = Step::Offer;
     m_localDirection = direction;
-    setTransceiverDirection(direction);
     if (m_state == State::New) {
         setState(State::Negotiating);
     }
@@ -717,11 +727,15 @@ void WebRtcMediaSession::createAnswer(const QByteArray &remoteOfferSdp, sip::Med
     }
     const int opusPt = sdp_tools::payloadType(remoteOfferSdp, QStringLiteral("opus"), 48000);
     if (opusPt < 0) {
-        qCWarning(lcMedia).noquote() << "offer without Opus:" << remoteOfferSdp;
+        qCDebug(lcMedia).noquote() << "offer without Opus:" << remoteOfferSdp;
         fail(QStringLiteral("the offer carries no Opus audio"));
         return;
     }
-    GstWebRTCSessionDescription *description = describe(remoteOfferSdp, GST_WEBRTC_SDP_TYPE_OFFER);
+    // webrtcbin 1.22 cannot change a transceiver's direction once negotiated,
+    // so it always sees sendrecv; hold is carried out by us (send valve,
+    // receive volume) and only the SDP we exchange tells the direction.
+    GstWebRTCSessionDescription *description =
+        describe(sdp_tools::withDirection(remoteOfferSdp, sip::MediaDirection::SendRecv), GST_WEBRTC_SDP_TYPE_OFFER);
     if (!description) {
         fail(QStringLiteral("the offer is not valid SDP with audio"));
         return;
@@ -753,7 +767,8 @@ void WebRtcMediaSession::setRemoteAnswer(const QByteArray &remoteAnswerSdp)
         Q_EMIT failed(QStringLiteral("no offer of ours is waiting for an answer"));
         return;
     }
-    GstWebRTCSessionDescription *description = describe(remoteAnswerSdp, GST_WEBRTC_SDP_TYPE_ANSWER);
+    GstWebRTCSessionDescription *description =
+        describe(sdp_tools::withDirection(remoteAnswerSdp, sip::MediaDirection::SendRecv), GST_WEBRTC_SDP_TYPE_ANSWER);
     if (!description) {
         fail(QStringLiteral("the answer is not valid SDP with audio"));
         return;
@@ -786,7 +801,6 @@ void WebRtcMediaSession::onDescriptionText(const QByteArray &sdp, bool offer)
             local = sdp_tools::withTelephoneEvent(local, offered, 48000);
         }
     }
-    local = sdp_tools::withDirection(local, m_localDirection);
     setLocal(local, offer);
 }
 
@@ -814,7 +828,6 @@ void WebRtcMediaSession::onRemoteSet()
     m_remoteSdp = m_pendingRemote;
     m_remoteDirection = sdp_tools::direction(m_remoteSdp);
     if (m_step == Step::Answer) {
-        setTransceiverDirection(m_localDirection);
         createAnswerNow();
         return;
     }
@@ -886,6 +899,7 @@ void WebRtcMediaSession::finishLocalDescription()
         sdp = sdp_tools::withCandidateLines(sdp, m_localCandidates);
     }
     sdp = sdp_tools::withCandidatesFrom(sdp, m_lastSentLocalSdp);
+    sdp = sdp_tools::withDirection(sdp, m_localDirection);
     if (!sdp_tools::hasCandidates(sdp)) {
         fail(m_config.relayOnly ? QStringLiteral("no relay candidate could be gathered (TURN server unreachable or "
                                                  "credentials refused)")
@@ -1024,7 +1038,11 @@ void WebRtcMediaSession::nextDtmf()
         ? gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "number", G_TYPE_INT, step.event, "volume",
                             G_TYPE_INT, 10, "start", G_TYPE_BOOLEAN, TRUE, nullptr)
         : gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "start", G_TYPE_BOOLEAN, FALSE, nullptr);
-    gst_element_send_event(m_dtmfSource, gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM, structure));
+    // The event travels upstream from the mux, which locks onto the DTMF
+    // source for the length of the tone, to rtpdtmfsrc.
+    GstPad *muxSrc = gst_element_get_static_pad(m_dtmfMux, "src");
+    gst_pad_send_event(muxSrc, gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM, structure));
+    gst_object_unref(muxSrc);
     m_dtmfTimer.start(step.ms);
 }
 
@@ -1060,6 +1078,7 @@ void WebRtcMediaSession::teardown()
     m_sendVolume = nullptr;
     m_sendValve = nullptr;
     m_dtmfSource = nullptr;
+    m_dtmfMux = nullptr;
     m_receiveVolume = nullptr;
 }
 

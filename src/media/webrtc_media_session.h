@@ -68,7 +68,6 @@ private:
 
     bool ensurePipeline(int opusPt, int dtmfPt);
     void teardown();
-    void setTransceiverDirection(sip::MediaDirection direction);
     void createOfferNow();
     void createAnswerNow();
     void onDescriptionText(const QByteArray &sdp, bool offer);
@@ -95,6 +94,7 @@ private:
     GstElement *m_sendVolume = nullptr;
     GstElement *m_sendValve = nullptr;
     GstElement *m_dtmfSource = nullptr;
+    GstElement *m_dtmfMux = nullptr;
     GstElement *m_receiveVolume = nullptr;
 
     State m_state = State::New;

@@ -62,3 +62,122 @@ TEST(WebRtcMediaSession, TwoEnginesHearEachOthersTone)
     EXPECT_GE(call.a.telephoneEventPayloadType(), 0);
     EXPECT_EQ(call.a.telephoneEventPayloadType(), call.b.telephoneEventPayloadType());
 }
+
+TEST(WebRtcMediaSession, MuteSilencesTheCapturedAudioAtTheFarEnd)
+{
+    Call call;
+    ASSERT_TRUE(call.connect());
+    ASSERT_TRUE(call.bothHear());
+
+    call.a.setMuted(true);
+    EXPECT_TRUE(call.a.isMuted());
+    QTest::qWait(600);
+    const qint64 mutedAt = call.atB.now();
+    QTest::qWait(1200);
+    EXPECT_TRUE(call.atB.silentSince(mutedAt)) << "B still hears A's tone while A is muted";
+    EXPECT_TRUE(call.atA.heardSince(mutedAt, kToneB)) << "mute must not silence what A hears";
+
+    call.a.setMuted(false);
+    const qint64 unmutedAt = call.atB.now();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return call.atB.heardSince(unmutedAt, kToneA); }, 5000));
+}
+
+TEST(WebRtcMediaSession, HoldSilencesTheHeldDirectionAndResumeRestoresIt)
+{
+    Call call;
+    ASSERT_TRUE(call.connect());
+    ASSERT_TRUE(call.bothHear());
+
+    // A holds B: re-offer sendonly, B answers recvonly, A switches B's audio off.
+    ASSERT_TRUE(negotiate(call.a, call.b, sip::MediaDirection::SendOnly, sip::MediaDirection::RecvOnly));
+    call.a.setRemoteAudioEnabled(false);
+    EXPECT_EQ(sdp_tools::direction(call.a.localDescription()), sip::MediaDirection::SendOnly);
+    EXPECT_EQ(sdp_tools::direction(call.b.localDescription()), sip::MediaDirection::RecvOnly);
+    EXPECT_TRUE(call.a.isSending());
+    EXPECT_FALSE(call.b.isSending());
+    QTest::qWait(600);
+    const qint64 heldAt = call.atA.now();
+    QTest::qWait(1500);
+    EXPECT_TRUE(call.atA.silentSince(heldAt)) << "A still hears B while B is held";
+    EXPECT_EQ(call.a.state(), sip::MediaSession::State::Connected);
+
+    // Resume.
+    ASSERT_TRUE(negotiate(call.a, call.b));
+    call.a.setRemoteAudioEnabled(true);
+    EXPECT_TRUE(call.b.isSending());
+    const qint64 resumedAt = call.atA.now();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return call.atA.heardSince(resumedAt, kToneB) && call.atB.heardSince(resumedAt, kToneA); }, 6000))
+        << "after resume A heard " << call.atA.lastLoudHz << " Hz";
+}
+
+TEST(WebRtcMediaSession, DtmfLeavesAsTelephoneEventsAndArrivesAsDigits)
+{
+    Call call;
+    EXPECT_FALSE(call.a.sendDtmf(QStringLiteral("1"))) << "no DTMF before the media is connected";
+    ASSERT_TRUE(call.connect());
+    ASSERT_TRUE(call.bothHear());
+
+    QStringList sent;
+    QStringList received;
+    QObject::connect(&call.a, &WebRtcMediaSession::dtmfSent, &call.a, [&](const QString &d) { sent << d; });
+    QObject::connect(&call.b, &WebRtcMediaSession::dtmfReceived, &call.b, [&](const QString &d) { received << d; });
+    EXPECT_FALSE(call.a.sendDtmf(QStringLiteral("1x"))) << "an invalid tone is refused";
+    ASSERT_TRUE(call.a.sendDtmf(QStringLiteral("1#*")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 3; }, 5000)) << "received " << received.join(QLatin1Char(',')).toStdString() << " sent " << sent.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(sent.join(QString()), QStringLiteral("1#*"));
+    EXPECT_EQ(received.join(QString()), QStringLiteral("1#*"));
+
+    // Audio keeps flowing after the digits.
+    const qint64 after = call.atB.now();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return call.atB.heardSince(after, kToneA) && call.atA.heardSince(after, kToneB); }, 4000));
+}
+
+TEST(WebRtcMediaSession, AnswerThatIsNotSdpIsReportedAsFailure)
+{
+    WebRtcMediaSession a{sip::PeerConnectionConfig{}, toneOptions(kToneA)};
+    QSignalSpy offer(&a, &sip::MediaSession::localDescriptionReady);
+    QSignalSpy failed(&a, &sip::MediaSession::failed);
+    a.createOffer(sip::MediaDirection::SendRecv);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offer.isEmpty(); }, 8000));
+    a.setRemoteAnswer(QByteArrayLiteral("this is not sdp"));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(a.state(), sip::MediaSession::State::Failed);
+}
+
+TEST(WebRtcMediaSession, OfferWithoutOpusIsRefused)
+{
+    WebRtcMediaSession b{sip::PeerConnectionConfig{}, toneOptions(kToneB)};
+    QSignalSpy failed(&b, &sip::MediaSession::failed);
+    b.createAnswer(QByteArrayLiteral("v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 0\r\n"
+                                     "a=rtpmap:0 PCMU/8000\r\n"),
+                   sip::MediaDirection::SendRecv);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(b.state(), sip::MediaSession::State::Failed);
+}
+
+TEST(WebRtcMediaSession, CloseReleasesPipelinesAndThreads)
+{
+    auto runCall = [] {
+        Call call;
+        ASSERT_TRUE(call.connect());
+        ASSERT_TRUE(call.bothHear());
+        QSignalSpy states(&call.a, &sip::MediaSession::stateChanged);
+        QSignalSpy failures(&call.a, &sip::MediaSession::failed);
+        call.a.close();
+        EXPECT_EQ(call.a.state(), sip::MediaSession::State::Closed);
+        QTest::qWait(200);
+        EXPECT_EQ(states.count(), 1) << "only the Closed state is reported after close()";
+        EXPECT_EQ(failures.count(), 0);
+    };
+    runCall();
+    QTest::qWait(500);
+    EXPECT_EQ(WebRtcMediaSession::livePipelineCount(), 0);
+    const int threadsAfterFirst = threadCount();
+    for (int i = 0; i < 3; ++i) {
+        runCall();
+    }
+    QTest::qWait(500);
+    EXPECT_EQ(WebRtcMediaSession::livePipelineCount(), 0);
+    // GLib keeps a few idle pool threads; one call's worth would be dozens.
+    EXPECT_LE(threadCount(), threadsAfterFirst + 6) << "threads after first call " << threadsAfterFirst;
+}
