@@ -9,13 +9,11 @@
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
-#include <QLoggingCategory>
+#include "media/media_log.h"
 #include <QPointer>
 
 #include <atomic>
 #include <mutex>
-
-Q_LOGGING_CATEGORY(lcMedia, "telvana.media")
 
 namespace telvana::media {
 
