@@ -184,4 +184,9 @@ std::unique_ptr<BaseAudioDevicesDataProvider> AudioDevicesDataProvider(media::Me
     return std::make_unique<WindowsAudioDevicesDataProvider>(engine, std::make_shared<media::PulseAudioSystem>());
 }
 
+std::unique_ptr<BaseAudioDevicesDataProvider> AudioDevicesDataProvider()
+{
+    return AudioDevicesDataProvider(media::MediaDevices::instance());
+}
+
 } // namespace telvana

@@ -82,7 +82,9 @@ private:
     std::shared_ptr<media::SystemAudioDevices> m_system;
 };
 
-// The provider for this desktop, over the process's engine devices and PulseAudio.
+// The provider for this desktop, over the engine devices and PulseAudio.
 std::unique_ptr<BaseAudioDevicesDataProvider> AudioDevicesDataProvider(media::MediaDevices &engine);
+// The same over the process's engine devices (media::MediaDevices::instance()).
+std::unique_ptr<BaseAudioDevicesDataProvider> AudioDevicesDataProvider();
 
 } // namespace telvana

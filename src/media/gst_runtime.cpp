@@ -51,6 +51,25 @@ bool onlyLoopbackAvailable()
     return !other;
 }
 
+QStringList localAddressesFor(const QStringList &configured)
+{
+    if (!configured.isEmpty()) {
+        return configured;
+    }
+    const QString fromEnvironment = qEnvironmentVariable("TELVANA_MEDIA_LOCAL_ADDRESSES");
+    if (!fromEnvironment.trimmed().isEmpty()) {
+        QStringList addresses;
+        for (const QString &part : fromEnvironment.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            addresses.append(part.trimmed());
+        }
+        return addresses;
+    }
+    if (onlyLoopbackAvailable()) {
+        return {QStringLiteral("127.0.0.1")};
+    }
+    return {};
+}
+
 namespace {
 
 // libnice is loaded by GStreamer's nice plug-in; we reach the three functions

@@ -20,6 +20,12 @@ bool hasElement(const char *factoryName);
 // then needs the loopback address as a host candidate or it never starts.
 bool onlyLoopbackAvailable();
 
+// The host-candidate addresses a session uses: the configured ones; else
+// those of TELVANA_MEDIA_LOCAL_ADDRESSES (comma-separated, for test rigs);
+// else loopback on a machine with no other interface; else none (libnice
+// then picks every interface itself).
+QStringList localAddressesFor(const QStringList &configured);
+
 // Adds the addresses as local host-candidate addresses of webrtcbin's ICE
 // agent. Must run before gathering starts. Gives false when the agent could
 // not be reached (then libnice picks its own addresses).

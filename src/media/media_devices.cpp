@@ -214,6 +214,12 @@ MediaDevices::MediaDevices(QObject *parent)
     });
 }
 
+MediaDevices &MediaDevices::instance()
+{
+    static MediaDevices *devices = new MediaDevices; // lives for the process
+    return *devices;
+}
+
 MediaDevices::~MediaDevices()
 {
     m_relay->detach();

@@ -25,6 +25,11 @@ public:
     explicit MediaDevices(QObject *parent = nullptr);
     ~MediaDevices() override;
 
+    // The engine's device registry of this process (created on first use,
+    // on the UI thread); the audio devices provider and the call factory
+    // share it.
+    static MediaDevices &instance();
+
     // Audio devices of the given kind ("audioinput", "audiooutput"), or of
     // every kind for an empty text. Empty when no sound server runs.
     QList<MediaDeviceInfo> enumerateDevices(const QString &kind = {}) const;

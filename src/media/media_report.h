@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdio>
 #include <functional>
 
 namespace telvana::media {
@@ -17,5 +18,10 @@ struct MediaReport {
 
 // Called on the UI thread for every report of every session of a factory.
 using MediaReportCallback = std::function<void(const MediaReport &report)>;
+
+// A callback that prints reports as lines to `out`: every digit as
+// "media dtmf <digit>", and the level at most once per `levelIntervalMs` as
+// "media level <dB> dB <Hz> Hz" (the command-line user agent's output).
+MediaReportCallback printingMediaReports(FILE *out, int levelIntervalMs = 1000);
 
 } // namespace telvana::media

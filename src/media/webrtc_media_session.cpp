@@ -566,10 +566,7 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
     if (m_config.relayOnly) {
         gst_util_set_object_arg(G_OBJECT(webrtc), "ice-transport-policy", "relay");
     }
-    QStringList local = m_options.localAddresses;
-    if (local.isEmpty() && gst_runtime::onlyLoopbackAvailable()) {
-        local = {QStringLiteral("127.0.0.1")};
-    }
+    const QStringList local = gst_runtime::localAddressesFor(m_options.localAddresses);
     if (!gst_runtime::addLocalAddresses(webrtc, local)) {
         qCWarning(lcMedia) << "could not add local ICE addresses" << local;
     }

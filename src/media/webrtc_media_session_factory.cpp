@@ -11,9 +11,11 @@ WebRtcMediaSessionFactory::WebRtcMediaSessionFactory(MediaSessionOptions default
 {
 }
 
-std::unique_ptr<WebRtcMediaSessionFactory> WebRtcMediaSessionFactory::testTone(double toneHz, MediaReportCallback onReport)
+std::unique_ptr<WebRtcMediaSessionFactory> WebRtcMediaSessionFactory::testTone(double toneHz, MediaReportCallback onReport,
+                                                                             const QStringList &localAddresses)
 {
     MediaSessionOptions options;
+    options.localAddresses = localAddresses;
     options.testMode = true;
     options.toneFrequency = toneHz;
     auto factory = std::make_unique<WebRtcMediaSessionFactory>(options);

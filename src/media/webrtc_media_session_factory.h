@@ -21,7 +21,9 @@ public:
 
     // Test mode: every call sends a sine tone of `toneHz` and passes the
     // received level, dominant frequency and DTMF digits to `onReport`.
-    static std::unique_ptr<WebRtcMediaSessionFactory> testTone(double toneHz, MediaReportCallback onReport);
+    // `localAddresses` as in MediaSessionOptions.
+    static std::unique_ptr<WebRtcMediaSessionFactory> testTone(double toneHz, MediaReportCallback onReport,
+                                                               const QStringList &localAddresses = {});
 
     void setReportCallback(MediaReportCallback onReport) { m_onReport = std::move(onReport); }
     MediaSessionOptions defaults() const { return m_defaults; }

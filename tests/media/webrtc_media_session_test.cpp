@@ -110,6 +110,29 @@ TEST(WebRtcMediaSession, HoldSilencesTheHeldDirectionAndResumeRestoresIt)
         << "after resume A heard " << call.atA.lastLoudHz << " Hz";
 }
 
+TEST(WebRtcMediaSession, TheAnsweringSideCanHoldAndResumeToo)
+{
+    Call call;
+    ASSERT_TRUE(call.connect());
+    ASSERT_TRUE(call.bothHear());
+
+    // B (the first answerer) now offers: B holds A.
+    ASSERT_TRUE(negotiate(call.b, call.a, sip::MediaDirection::SendOnly, sip::MediaDirection::RecvOnly));
+    call.b.setRemoteAudioEnabled(false);
+    EXPECT_FALSE(call.a.isSending());
+    QTest::qWait(600);
+    const qint64 heldAt = call.atB.now();
+    QTest::qWait(1200);
+    EXPECT_TRUE(call.atB.silentSince(heldAt)) << "B still hears A while A is held";
+    EXPECT_TRUE(call.atA.heardSince(heldAt, kToneB)) << "the holder keeps sending";
+
+    ASSERT_TRUE(negotiate(call.b, call.a));
+    call.b.setRemoteAudioEnabled(true);
+    const qint64 resumedAt = call.atB.now();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return call.atB.heardSince(resumedAt, kToneA); }, 6000));
+    EXPECT_TRUE(call.a.sendDtmf(QStringLiteral("5"))) << "telephone events stay negotiated after the re-offer";
+}
+
 TEST(WebRtcMediaSession, DtmfLeavesAsTelephoneEventsAndArrivesAsDigits)
 {
     Call call;

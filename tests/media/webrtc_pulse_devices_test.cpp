@@ -30,12 +30,9 @@ TEST(WebRtcPulseDevices, CallCapturesAndPlaysThroughTheChosenDevices)
     ASSERT_NE(a, nullptr);
 
     std::vector<MediaReport> reports;
-    auto testFactory = WebRtcMediaSessionFactory::testTone(1000.0, [&](const MediaReport &r) { reports.push_back(r); });
-    MediaSessionOptions testOptions = testFactory->defaults();
-    testOptions.localAddresses = {QStringLiteral("127.0.0.1")};
-    WebRtcMediaSessionFactory loopbackTestFactory(testOptions);
-    loopbackTestFactory.setReportCallback([&](const MediaReport &r) { reports.push_back(r); });
-    std::unique_ptr<sip::MediaSession> createdB(loopbackTestFactory.createSession({}, true, nullptr));
+    auto testFactory = WebRtcMediaSessionFactory::testTone(
+        1000.0, [&](const MediaReport &r) { reports.push_back(r); }, {QStringLiteral("127.0.0.1")});
+    std::unique_ptr<sip::MediaSession> createdB(testFactory->createSession({}, true, nullptr));
     auto *b = qobject_cast<WebRtcMediaSession *>(createdB.get());
     ASSERT_NE(b, nullptr);
 
