@@ -105,9 +105,9 @@ TEST_F(AudioDeviceRepositoryTest, NewSinkRaisesAChangeNoticeEvenWhenAnEarlierLis
 
     NullSink headset(QStringLiteral("telvana_null_headset"), QStringLiteral("Telvana_Headset"));
     ASSERT_FALSE(headset.module.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !notices.isEmpty() && contains(QCoro::waitFor(repository->getOutputDevices()), headset.name); }, 5000));
     EXPECT_EQ(notices.first(), QStringLiteral("devicechange"));
-    EXPECT_TRUE(contains(QCoro::waitFor(repository->getOutputDevices()), headset.name));
 
     // A removed listener hears nothing more.
     repository->removeListener(counting);
