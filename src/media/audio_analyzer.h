@@ -32,6 +32,8 @@ private:
     int m_blockSize;
     std::vector<double> m_pending;
     std::vector<double> m_window;
+    std::vector<double> m_cos;
+    std::vector<double> m_sin;
 };
 
 } // namespace telvana::media

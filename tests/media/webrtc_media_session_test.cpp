@@ -150,6 +150,13 @@ TEST(WebRtcMediaSession, DtmfLeavesAsTelephoneEventsAndArrivesAsDigits)
     EXPECT_EQ(sent.join(QString()), QStringLiteral("1#*"));
     EXPECT_EQ(received.join(QString()), QStringLiteral("1#*"));
 
+    // The answerer sends telephone events too.
+    QStringList receivedByA;
+    QObject::connect(&call.a, &WebRtcMediaSession::dtmfReceived, &call.a, [&](const QString &d) { receivedByA << d; });
+    ASSERT_TRUE(call.b.sendDtmf(QStringLiteral("9D")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receivedByA.size() >= 2; }, 5000));
+    EXPECT_EQ(receivedByA.join(QString()), QStringLiteral("9D"));
+
     // Audio keeps flowing after the digits.
     const qint64 after = call.atB.now();
     EXPECT_TRUE(QTest::qWaitFor([&] { return call.atB.heardSince(after, kToneA) && call.atA.heardSince(after, kToneB); }, 4000));
