@@ -265,6 +265,7 @@ void MediaDevices::selectAudioOutput(const QString &deviceId)
         }
     }
     m_output = deviceId;
+    Q_EMIT audioOutputSelected(deviceId);
 }
 
 void MediaDevices::selectAudioInput(const QString &deviceId)
@@ -276,6 +277,7 @@ void MediaDevices::selectAudioInput(const QString &deviceId)
         }
     }
     m_input = deviceId;
+    Q_EMIT audioInputSelected(deviceId);
 }
 
 QCoro::Task<MediaDevices::CaptureResult> MediaDevices::openCapture(int timeoutMs)

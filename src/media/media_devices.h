@@ -55,6 +55,9 @@ public:
 
 Q_SIGNALS:
     void devicesChanged();
+    // A new choice for calls (running calls follow it).
+    void audioOutputSelected(const QString &deviceId);
+    void audioInputSelected(const QString &deviceId);
 
 private:
     GstDeviceMonitor *m_monitor = nullptr;

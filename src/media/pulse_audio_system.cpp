@@ -70,4 +70,29 @@ QCoro::Task<> PulseAudioSystem::setDefaultDevice(Kind kind, QString id)
     co_await run(arguments);
 }
 
+QCoro::Task<int> PulseAudioSystem::moveStreams(Kind kind, QString tag, QString device)
+{
+    if (device.isEmpty() || device.startsWith(QLatin1Char('-'))) {
+        throw std::invalid_argument("not a device name");
+    }
+    const bool output = kind == Kind::Output;
+    QStringList listArguments;
+    listArguments << QString::fromLatin1("-f") << QString::fromLatin1("json") << QString::fromLatin1("list")
+                  << QString::fromLatin1(output ? "sink-inputs" : "source-outputs");
+    const QByteArray list = co_await run(listArguments);
+    QStringList indexes;
+    for (const QJsonValue &value : QJsonDocument::fromJson(list).array()) {
+        const QJsonObject stream = value.toObject();
+        if (stream.value(QStringLiteral("properties")).toObject().value(QStringLiteral("telvana.stream")).toString() == tag) {
+            indexes << QString::number(stream.value(QStringLiteral("index")).toInteger());
+        }
+    }
+    for (const QString &index : indexes) {
+        QStringList arguments;
+        arguments << QString::fromLatin1(output ? "move-sink-input" : "move-source-output") << index << device;
+        co_await run(arguments);
+    }
+    co_return int(indexes.size());
+}
+
 } // namespace telvana::media

@@ -14,6 +14,11 @@ public:
     QCoro::Task<std::optional<Device>> defaultDevice(Kind kind) override;
     QCoro::Task<> setDefaultDevice(Kind kind, QString id) override;
 
+    // Moves the live PulseAudio streams whose property "telvana.stream" is
+    // `tag` (playback: sink inputs; capture: source outputs) to `device`.
+    // Gives the number of streams moved. Throws on failure.
+    QCoro::Task<int> moveStreams(Kind kind, QString tag, QString device);
+
 private:
     QCoro::Task<QByteArray> run(QStringList arguments);
 

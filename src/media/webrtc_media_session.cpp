@@ -10,6 +10,9 @@
 #include <gst/webrtc/webrtc.h>
 
 #include "media/media_log.h"
+#include "media/pulse_audio_system.h"
+
+#include <QUuid>
 #include <QPointer>
 
 #include <atomic>
@@ -426,6 +429,7 @@ WebRtcMediaSession::WebRtcMediaSession(const sip::PeerConnectionConfig &config, 
 {
     gst_runtime::ensureInitialized();
     m_taps->relay = m_relay;
+    m_streamTag = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_gatheringTimer.setSingleShot(true);
     m_connectTimer.setSingleShot(true);
     m_dtmfTimer.setSingleShot(true);
@@ -515,6 +519,12 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
             g_object_set(sink, "device", m_options.outputDevice.toUtf8().constData(), nullptr);
         }
         g_object_set(sink, "client-name", "Telvana", nullptr);
+        GstStructure *properties = gst_structure_new("props", "telvana.stream", G_TYPE_STRING,
+                                                     m_streamTag.toUtf8().constData(), "media.role", G_TYPE_STRING,
+                                                     "phone", nullptr);
+        g_object_set(source, "stream-properties", properties, nullptr);
+        g_object_set(sink, "stream-properties", properties, nullptr);
+        gst_structure_free(properties);
     }
     GstCaps *mono = gst_caps_from_string("audio/x-raw,rate=48000,channels=1");
     g_object_set(rawCaps, "caps", mono, nullptr);
@@ -1039,6 +1049,42 @@ void WebRtcMediaSession::nextDtmf()
     gst_pad_send_event(muxSrc, gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM, structure));
     gst_object_unref(muxSrc);
     m_dtmfTimer.start(step.ms);
+}
+
+void WebRtcMediaSession::switchOutputDevice(const QString &deviceId)
+{
+    m_options.outputDevice = deviceId;
+    moveStreams(true, deviceId);
+}
+
+void WebRtcMediaSession::switchInputDevice(const QString &deviceId)
+{
+    m_options.inputDevice = deviceId;
+    moveStreams(false, deviceId);
+}
+
+namespace {
+
+QCoro::Task<> moveTaggedStreams(bool output, QString tag, QString deviceId)
+{
+    try {
+        PulseAudioSystem pulse;
+        co_await pulse.moveStreams(output ? SystemAudioDevices::Kind::Output : SystemAudioDevices::Kind::Input, tag,
+                                   deviceId);
+    } catch (const std::exception &error) {
+        qCWarning(lcMedia) << "could not move the call's audio to" << deviceId << ":" << error.what();
+    }
+}
+
+} // namespace
+
+void WebRtcMediaSession::moveStreams(bool output, const QString &deviceId)
+{
+    if (m_options.testMode || !m_pipeline || deviceId.isEmpty() || m_state == State::Closed) {
+        return;
+    }
+    // Runs on its own; it needs nothing of this object once started.
+    moveTaggedStreams(output, m_streamTag, deviceId);
 }
 
 void WebRtcMediaSession::close()

@@ -51,6 +51,13 @@ public:
     // Whether we currently send audio (negotiated direction allows it).
     bool isSending() const { return m_sendAllowed; }
 
+    // Moves the call's playback (or capture) to another PulseAudio device
+    // while it runs; the next pipeline opens it directly. No-op in test mode.
+    void switchOutputDevice(const QString &deviceId);
+    void switchInputDevice(const QString &deviceId);
+    // The tag of this session's PulseAudio streams ("telvana.stream").
+    QString streamTag() const { return m_streamTag; }
+
     // Pipelines of all sessions still alive in the process (teardown check).
     static int livePipelineCount();
 
@@ -83,6 +90,7 @@ private:
     void updateSending();
     void startConnectTimer();
     void nextDtmf();
+    void moveStreams(bool output, const QString &deviceId);
 
     sip::PeerConnectionConfig m_config;
     MediaSessionOptions m_options;
@@ -115,6 +123,7 @@ private:
     QByteArray m_lastSentLocalSdp;
     QList<QByteArray> m_localCandidates;
 
+    QString m_streamTag;
     QTimer m_gatheringTimer;
     QTimer m_connectTimer;
     QTimer m_dtmfTimer;

@@ -33,6 +33,10 @@ sip::MediaSession *WebRtcMediaSessionFactory::createSession(const sip::PeerConne
         options.outputDevice = m_devices->selectedAudioOutput();
     }
     auto *session = new WebRtcMediaSession(config, options, parent);
+    if (m_devices && !options.testMode) {
+        QObject::connect(m_devices, &MediaDevices::audioOutputSelected, session, &WebRtcMediaSession::switchOutputDevice);
+        QObject::connect(m_devices, &MediaDevices::audioInputSelected, session, &WebRtcMediaSession::switchInputDevice);
+    }
     if (m_onReport) {
         MediaReportCallback report = m_onReport;
         QObject::connect(session, &WebRtcMediaSession::audioLevelMeasured, session, [report](double db, double hz) {
