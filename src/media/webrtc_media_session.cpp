@@ -490,11 +490,11 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
     if (!complete) {
         for (GstElement *element : all) {
             if (element) {
-                gst_object_unref(element);
+                gst_object_unref(gst_object_ref_sink(element));
             }
         }
         if (pipeline) {
-            gst_object_unref(pipeline);
+            gst_object_unref(gst_object_ref_sink(pipeline));
         }
         fail(QStringLiteral("a GStreamer element for calls is missing"));
         return false;

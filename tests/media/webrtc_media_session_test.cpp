@@ -185,6 +185,34 @@ TEST(WebRtcMediaSession, OfferWithoutOpusIsRefused)
     EXPECT_EQ(b.state(), sip::MediaSession::State::Failed);
 }
 
+TEST(WebRtcMediaSession, UnreachablePeerFailsWithinTheConnectBound)
+{
+    MediaSessionOptions options = toneOptions(kToneA);
+    options.connectTimeoutMs = 2000;
+    WebRtcMediaSession a{sip::PeerConnectionConfig{}, options};
+    WebRtcMediaSession b{sip::PeerConnectionConfig{}, toneOptions(kToneB)};
+    QSignalSpy offer(&a, &sip::MediaSession::localDescriptionReady);
+    QSignalSpy answer(&b, &sip::MediaSession::localDescriptionReady);
+    QSignalSpy failed(&a, &sip::MediaSession::failed);
+    a.createOffer(sip::MediaDirection::SendRecv);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offer.isEmpty(); }, 8000));
+    b.createAnswer(offer.first().first().toByteArray(), sip::MediaDirection::SendRecv);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answer.isEmpty(); }, 8000));
+    b.close(); // the far end is gone before A's checks start
+
+    // The answer's candidates now point at nothing.
+    QByteArray dead;
+    for (const QByteArray &line : answer.first().first().toByteArray().split('\n')) {
+        if (!line.startsWith("a=candidate:")) {
+            dead += line + '\n';
+        }
+    }
+    dead.replace("a=mid:", "a=candidate:1 1 UDP 2015364095 127.0.0.1 9 typ host\r\na=mid:");
+    a.setRemoteAnswer(dead);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 8000));
+    EXPECT_EQ(a.state(), sip::MediaSession::State::Failed);
+}
+
 TEST(WebRtcMediaSession, CloseReleasesPipelinesAndThreads)
 {
     auto runCall = [] {
