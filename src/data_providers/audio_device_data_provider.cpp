@@ -64,6 +64,12 @@ WindowsAudioDevicesDataProvider::WindowsAudioDevicesDataProvider(media::MediaDev
     setListenerOnWebRTC();
 }
 
+WindowsAudioDevicesDataProvider::~WindowsAudioDevicesDataProvider()
+{
+    // The engine outlives us; its handler must not call into a dead provider.
+    m_engine.setOnDeviceChange({});
+}
+
 void WindowsAudioDevicesDataProvider::setListenerOnWebRTC()
 {
     m_engine.setOnDeviceChange([this](const QString &notice) { notifyListeners(notice); });

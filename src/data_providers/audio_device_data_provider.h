@@ -62,6 +62,7 @@ private:
 class WindowsAudioDevicesDataProvider : public BaseAudioDevicesDataProvider {
 public:
     WindowsAudioDevicesDataProvider(media::MediaDevices &engine, std::shared_ptr<media::SystemAudioDevices> system);
+    ~WindowsAudioDevicesDataProvider() override;
 
     QCoro::Task<std::optional<QList<AudioDevice>>> getOutputDevices() override;
     QCoro::Task<std::optional<QList<AudioDevice>>> getInputDevices() override;

@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-// Log category of the media engine ("telvana.media"). The engine sits below
-// the application log, so it writes through Qt's logging, which the
-// application routes into its own log.
+// Log category of the media engine ("telvana.media", info and above by
+// default). The engine sits below the application log and writes through
+// Qt's logging.
 Q_DECLARE_LOGGING_CATEGORY(lcMedia)

@@ -69,12 +69,16 @@ inline bool negotiate(WebRtcMediaSession &a, WebRtcMediaSession &b,
     if (!QTest::qWaitFor([&] { return offerSpy.count() > 0 || failA.count() > 0; }, timeoutMs) || offerSpy.isEmpty()) {
         return false;
     }
-    if (qEnvironmentVariableIsSet("TELVANA_DUMP_SDP")) qInfo().noquote() << "OFFER\n" << offerSpy.first().first().toByteArray();
+    if (qEnvironmentVariableIsSet("TELVANA_DUMP_SDP")) {
+        qInfo().noquote() << "offer:\n" << offerSpy.first().first().toByteArray();
+    }
     b.createAnswer(offerSpy.first().first().toByteArray(), answerDirection);
     if (!QTest::qWaitFor([&] { return answerSpy.count() > 0 || failB.count() > 0; }, timeoutMs) || answerSpy.isEmpty()) {
         return false;
     }
-    if (qEnvironmentVariableIsSet("TELVANA_DUMP_SDP")) qInfo().noquote() << "ANSWER\n" << answerSpy.first().first().toByteArray();
+    if (qEnvironmentVariableIsSet("TELVANA_DUMP_SDP")) {
+        qInfo().noquote() << "answer:\n" << answerSpy.first().first().toByteArray();
+    }
     a.setRemoteAnswer(answerSpy.first().first().toByteArray());
     return QTest::qWaitFor([&] { return appliedSpy.count() > 0 || failA.count() > 0; }, timeoutMs) && !appliedSpy.isEmpty();
 }
