@@ -1,4 +1,5 @@
 #include "media/audio_analyzer.h"
+#include "media/gst_runtime.h"
 #include "media/sdp_tools.h"
 
 #include <gtest/gtest.h>
@@ -92,4 +93,16 @@ TEST(SdpTools, ReofferKeepsTheCandidatesOfTheSameIceSession)
     restarted.replace("a=ice-ufrag:abc", "a=ice-ufrag:new");
     EXPECT_FALSE(sdp_tools::hasCandidates(sdp_tools::withCandidatesFrom(restarted, previous)))
         << "an ICE restart must not reuse old candidates";
+}
+
+TEST(GstRuntime, LocalAddressesComeFromTheOptionsThenTheTestRigVariable)
+{
+    qunsetenv("TELVANA_MEDIA_LOCAL_ADDRESSES");
+    EXPECT_EQ(gst_runtime::localAddressesFor({QStringLiteral("10.0.0.1")}), QStringList{QStringLiteral("10.0.0.1")});
+    qputenv("TELVANA_MEDIA_LOCAL_ADDRESSES", " 127.0.0.1, ::1 ,");
+    EXPECT_EQ(gst_runtime::localAddressesFor({}), (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("::1")}));
+    EXPECT_EQ(gst_runtime::localAddressesFor({QStringLiteral("10.0.0.1")}), QStringList{QStringLiteral("10.0.0.1")});
+    qunsetenv("TELVANA_MEDIA_LOCAL_ADDRESSES");
+    // Without either, loopback is used exactly when nothing else is up.
+    EXPECT_EQ(gst_runtime::localAddressesFor({}).contains(QStringLiteral("127.0.0.1")), gst_runtime::onlyLoopbackAvailable());
 }
