@@ -198,6 +198,13 @@ QByteArray withTelephoneEvent(const QByteArray &sdp, int pt, int clockRate)
     return joinLines(lines);
 }
 
+QByteArray withoutTrickle(const QByteArray &sdp)
+{
+    QList<QByteArray> lines = splitLines(sdp);
+    lines.removeIf([](const QByteArray &line) { return line == "a=ice-options:trickle"; });
+    return joinLines(lines);
+}
+
 bool hasCandidates(const QByteArray &sdp)
 {
     const QList<QByteArray> lines = splitLines(sdp);

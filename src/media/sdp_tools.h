@@ -39,6 +39,10 @@ QByteArray withCandidatesFrom(const QByteArray &sdp, const QByteArray &previous)
 // section.
 QByteArray withCandidateLines(const QByteArray &sdp, const QList<QByteArray> &candidates);
 
+// The body without "a=ice-options:trickle": SIP carries whole descriptions,
+// so the far end must not wait for trickled candidates.
+QByteArray withoutTrickle(const QByteArray &sdp);
+
 // True when the body's audio section has at least one candidate line.
 bool hasCandidates(const QByteArray &sdp);
 

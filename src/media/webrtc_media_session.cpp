@@ -905,6 +905,7 @@ void WebRtcMediaSession::finishLocalDescription()
     }
     sdp = sdp_tools::withCandidatesFrom(sdp, m_lastSentLocalSdp);
     sdp = sdp_tools::withDirection(sdp, m_localDirection);
+    sdp = sdp_tools::withoutTrickle(sdp);
     if (!sdp_tools::hasCandidates(sdp)) {
         fail(m_config.relayOnly ? QStringLiteral("no relay candidate could be gathered (TURN server unreachable or "
                                                  "credentials refused)")

@@ -84,6 +84,12 @@ TEST(SdpTools, ReadsAndReplacesTheDirection)
     EXPECT_EQ(sdp_tools::direction(sessionLevel), D::SendOnly);
 }
 
+TEST(SdpTools, WholeDescriptionsDoNotAnnounceTrickle)
+{
+    const QByteArray trickle = QByteArray(kAnswer).replace("t=0 0\r\n", "t=0 0\r\na=ice-options:trickle\r\n");
+    EXPECT_EQ(sdp_tools::withoutTrickle(trickle), kAnswer);
+}
+
 TEST(SdpTools, ReofferKeepsTheCandidatesOfTheSameIceSession)
 {
     const QByteArray previous = kAnswer + "a=candidate:1 1 UDP 2015364095 127.0.0.1 5000 typ host\r\n";

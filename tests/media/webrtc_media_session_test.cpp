@@ -59,6 +59,7 @@ TEST(WebRtcMediaSession, TwoEnginesHearEachOthersTone)
         EXPECT_TRUE(call.a.localDescription().contains(line) || offer.toUpper().contains(line.toUpper())) << line.constData();
         EXPECT_TRUE(call.b.localDescription().toUpper().contains(line.toUpper())) << "answer lacks " << line.constData();
     }
+    EXPECT_FALSE(offer.contains("trickle")) << "SIP carries whole descriptions";
     EXPECT_GE(call.a.telephoneEventPayloadType(), 0);
     EXPECT_EQ(call.a.telephoneEventPayloadType(), call.b.telephoneEventPayloadType());
 }
