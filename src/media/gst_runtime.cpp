@@ -1,0 +1,149 @@
+#include "media/gst_runtime.h"
+
+#include <dlfcn.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <mutex>
+
+namespace telvana::media::gst_runtime {
+
+void ensureInitialized()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!gst_is_initialized()) {
+            gst_init(nullptr, nullptr);
+        }
+    });
+}
+
+bool hasElement(const char *factoryName)
+{
+    ensureInitialized();
+    GstElementFactory *factory = gst_element_factory_find(factoryName);
+    if (!factory) {
+        return false;
+    }
+    gst_object_unref(factory);
+    return true;
+}
+
+bool onlyLoopbackAvailable()
+{
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return true;
+    }
+    bool other = false;
+    for (ifaddrs *it = list; it; it = it->ifa_next) {
+        if (!it->ifa_addr || !(it->ifa_flags & IFF_UP) || (it->ifa_flags & IFF_LOOPBACK)) {
+            continue;
+        }
+        const int family = it->ifa_addr->sa_family;
+        if (family == AF_INET || family == AF_INET6) {
+            other = true;
+            break;
+        }
+    }
+    freeifaddrs(list);
+    return !other;
+}
+
+QStringList localAddressesFor(const QStringList &configured)
+{
+    if (!configured.isEmpty()) {
+        return configured;
+    }
+    const QString fromEnvironment = qEnvironmentVariable("TELVANA_MEDIA_LOCAL_ADDRESSES");
+    if (!fromEnvironment.trimmed().isEmpty()) {
+        QStringList addresses;
+        for (const QString &part : fromEnvironment.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            addresses.append(part.trimmed());
+        }
+        return addresses;
+    }
+    if (onlyLoopbackAvailable()) {
+        return {QStringLiteral("127.0.0.1")};
+    }
+    return {};
+}
+
+namespace {
+
+// libnice is loaded by GStreamer's nice plug-in; we reach the three functions
+// we need through the dynamic loader instead of building against its headers.
+struct NiceApi {
+    void *(*addressNew)() = nullptr;
+    void (*addressFree)(void *) = nullptr;
+    gboolean (*addressSetFromString)(void *, const gchar *) = nullptr;
+    gboolean (*agentAddLocalAddress)(GObject *, const void *) = nullptr;
+    bool ok() const { return addressNew && addressFree && addressSetFromString && agentAddLocalAddress; }
+};
+
+const NiceApi &niceApi()
+{
+    static NiceApi api = [] {
+        NiceApi result;
+        void *handle = dlopen("libnice.so.10", RTLD_NOW | RTLD_NOLOAD);
+        if (!handle) {
+            handle = dlopen("libnice.so.10", RTLD_NOW);
+        }
+        if (!handle) {
+            return result;
+        }
+        result.addressNew = reinterpret_cast<void *(*)()>(dlsym(handle, "nice_address_new"));
+        result.addressFree = reinterpret_cast<void (*)(void *)>(dlsym(handle, "nice_address_free"));
+        result.addressSetFromString =
+            reinterpret_cast<gboolean (*)(void *, const gchar *)>(dlsym(handle, "nice_address_set_from_string"));
+        result.agentAddLocalAddress =
+            reinterpret_cast<gboolean (*)(GObject *, const void *)>(dlsym(handle, "nice_agent_add_local_address"));
+        return result;
+    }();
+    return api;
+}
+
+} // namespace
+
+bool addLocalAddresses(GstElement *webrtcbin, const QStringList &addresses)
+{
+    if (addresses.isEmpty()) {
+        return true;
+    }
+    GObject *ice = nullptr;
+    g_object_get(webrtcbin, "ice-agent", &ice, nullptr);
+    if (!ice) {
+        return false;
+    }
+    bool ok = false;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent")) {
+        GObject *agent = nullptr;
+        g_object_get(ice, "agent", &agent, nullptr);
+        const NiceApi &api = niceApi();
+        if (agent && api.ok()) {
+            ok = true;
+            for (const QString &text : addresses) {
+                void *address = api.addressNew();
+                const QByteArray utf8 = text.toUtf8();
+                ok = api.addressSetFromString(address, utf8.constData()) && api.agentAddLocalAddress(agent, address) && ok;
+                api.addressFree(address);
+            }
+        }
+        if (agent) {
+            g_object_unref(agent);
+        }
+    }
+    g_object_unref(ice);
+    return ok;
+}
+
+QString errorText(GError *error, const QString &fallback)
+{
+    if (error && error->message) {
+        return QString::fromUtf8(error->message);
+    }
+    return fallback;
+}
+
+} // namespace telvana::media::gst_runtime

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <gst/gst.h>
+
+namespace telvana::media {
+
+// Process-wide GStreamer set-up and small helpers shared by the media classes.
+namespace gst_runtime {
+
+// Initialises GStreamer once per process (safe to call from any class).
+void ensureInitialized();
+
+// True when the element factory exists (a plug-in may be missing on a machine).
+bool hasElement(const char *factoryName);
+
+// True when the machine has no network interface up besides loopback; ICE
+// then needs the loopback address as a host candidate or it never starts.
+bool onlyLoopbackAvailable();
+
+// The host-candidate addresses a session uses: the configured ones; else
+// those of TELVANA_MEDIA_LOCAL_ADDRESSES (comma-separated, for test rigs);
+// else loopback on a machine with no other interface; else none (libnice
+// then picks every interface itself).
+QStringList localAddressesFor(const QStringList &configured);
+
+// Adds the addresses as local host-candidate addresses of webrtcbin's ICE
+// agent. Must run before gathering starts. Gives false when the agent could
+// not be reached (then libnice picks its own addresses).
+bool addLocalAddresses(GstElement *webrtcbin, const QStringList &addresses);
+
+// Error text of a GError, or the fallback.
+QString errorText(GError *error, const QString &fallback);
+
+} // namespace gst_runtime
+
+} // namespace telvana::media

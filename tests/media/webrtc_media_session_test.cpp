@@ -1,0 +1,242 @@
+#include "media_test_support.h"
+
+#include "media/sdp_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace telvana;
+using namespace telvana::media;
+using telvana::media::test::LevelWatch;
+using telvana::media::test::negotiate;
+using telvana::media::test::toneOptions;
+using State = sip::MediaSession::State;
+
+namespace {
+
+constexpr double kToneA = 440.0;
+constexpr double kToneB = 1000.0;
+
+struct Call {
+    WebRtcMediaSession a{sip::PeerConnectionConfig{}, toneOptions(kToneA)};
+    WebRtcMediaSession b{sip::PeerConnectionConfig{}, toneOptions(kToneB)};
+    LevelWatch atA;
+    LevelWatch atB;
+
+    Call()
+    {
+        atA.attach(&a);
+        atB.attach(&b);
+    }
+    bool connect()
+    {
+        return negotiate(a, b) && QTest::qWaitFor([&] { return a.state() == State::Connected && b.state() == State::Connected; }, 15000);
+    }
+    bool bothHear(qint64 since = 0, int timeoutMs = 8000)
+    {
+        return QTest::qWaitFor([&] { return atA.heardSince(since, kToneB) && atB.heardSince(since, kToneA); }, timeoutMs);
+    }
+};
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+TEST(WebRtcMediaSession, TwoEnginesHearEachOthersTone)
+{
+    Call call;
+    ASSERT_TRUE(call.connect());
+    EXPECT_TRUE(call.bothHear()) << "A last heard " << call.atA.lastLoudHz << " Hz, B " << call.atB.lastLoudHz << " Hz";
+
+    // The offer and the answer are whole SDP: Opus, DTLS fingerprint, candidates, telephone events.
+    const QByteArray offer = call.a.localDescription();
+    for (const QByteArray &line : {QByteArray("OPUS/48000/2"), QByteArray("a=fingerprint:"), QByteArray("a=candidate:"),
+                                   QByteArray("telephone-event/48000")}) {
+        EXPECT_TRUE(call.a.localDescription().contains(line) || offer.toUpper().contains(line.toUpper())) << line.constData();
+        EXPECT_TRUE(call.b.localDescription().toUpper().contains(line.toUpper())) << "answer lacks " << line.constData();
+    }
+    EXPECT_FALSE(offer.contains("trickle")) << "SIP carries whole descriptions";
+    EXPECT_GE(call.a.telephoneEventPayloadType(), 0);
+    EXPECT_EQ(call.a.telephoneEventPayloadType(), call.b.telephoneEventPayloadType());
+}
+
+TEST(WebRtcMediaSession, MuteSilencesTheCapturedAudioAtTheFarEnd)
+{
+    Call call;
+    ASSERT_TRUE(call.connect());
+    ASSERT_TRUE(call.bothHear());
+
+    call.a.setMuted(true);
+    EXPECT_TRUE(call.a.isMuted());
+    QTest::qWait(600);
+    const qint64 mutedAt = call.atB.now();
+    QTest::qWait(1200);
+    EXPECT_TRUE(call.atB.silentSince(mutedAt)) << "B still hears A's tone while A is muted";
+    EXPECT_TRUE(call.atA.heardSince(mutedAt, kToneB)) << "mute must not silence what A hears";
+
+    call.a.setMuted(false);
+    const qint64 unmutedAt = call.atB.now();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return call.atB.heardSince(unmutedAt, kToneA); }, 5000));
+}
+
+TEST(WebRtcMediaSession, HoldSilencesTheHeldDirectionAndResumeRestoresIt)
+{
+    Call call;
+    ASSERT_TRUE(call.connect());
+    ASSERT_TRUE(call.bothHear());
+
+    // A holds B: re-offer sendonly, B answers recvonly, A switches B's audio off.
+    ASSERT_TRUE(negotiate(call.a, call.b, sip::MediaDirection::SendOnly, sip::MediaDirection::RecvOnly));
+    call.a.setRemoteAudioEnabled(false);
+    EXPECT_EQ(sdp_tools::direction(call.a.localDescription()), sip::MediaDirection::SendOnly);
+    EXPECT_EQ(sdp_tools::direction(call.b.localDescription()), sip::MediaDirection::RecvOnly);
+    EXPECT_TRUE(call.a.isSending());
+    EXPECT_FALSE(call.b.isSending());
+    QTest::qWait(600);
+    const qint64 heldAt = call.atA.now();
+    QTest::qWait(1500);
+    EXPECT_TRUE(call.atA.silentSince(heldAt)) << "A still hears B while B is held";
+    EXPECT_EQ(call.a.state(), sip::MediaSession::State::Connected);
+
+    // Resume.
+    ASSERT_TRUE(negotiate(call.a, call.b));
+    call.a.setRemoteAudioEnabled(true);
+    EXPECT_TRUE(call.b.isSending());
+    const qint64 resumedAt = call.atA.now();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return call.atA.heardSince(resumedAt, kToneB) && call.atB.heardSince(resumedAt, kToneA); }, 6000))
+        << "after resume A heard " << call.atA.lastLoudHz << " Hz";
+}
+
+TEST(WebRtcMediaSession, TheAnsweringSideCanHoldAndResumeToo)
+{
+    Call call;
+    ASSERT_TRUE(call.connect());
+    ASSERT_TRUE(call.bothHear());
+
+    // B (the first answerer) now offers: B holds A.
+    ASSERT_TRUE(negotiate(call.b, call.a, sip::MediaDirection::SendOnly, sip::MediaDirection::RecvOnly));
+    call.b.setRemoteAudioEnabled(false);
+    EXPECT_FALSE(call.a.isSending());
+    QTest::qWait(600);
+    const qint64 heldAt = call.atB.now();
+    QTest::qWait(1200);
+    EXPECT_TRUE(call.atB.silentSince(heldAt)) << "B still hears A while A is held";
+    EXPECT_TRUE(call.atA.heardSince(heldAt, kToneB)) << "the holder keeps sending";
+
+    ASSERT_TRUE(negotiate(call.b, call.a));
+    call.b.setRemoteAudioEnabled(true);
+    const qint64 resumedAt = call.atB.now();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return call.atB.heardSince(resumedAt, kToneA); }, 6000));
+    EXPECT_TRUE(call.a.sendDtmf(QStringLiteral("5"))) << "telephone events stay negotiated after the re-offer";
+}
+
+TEST(WebRtcMediaSession, DtmfLeavesAsTelephoneEventsAndArrivesAsDigits)
+{
+    Call call;
+    EXPECT_FALSE(call.a.sendDtmf(QStringLiteral("1"))) << "no DTMF before the media is connected";
+    ASSERT_TRUE(call.connect());
+    ASSERT_TRUE(call.bothHear());
+
+    QStringList sent;
+    QStringList received;
+    QObject::connect(&call.a, &WebRtcMediaSession::dtmfSent, &call.a, [&](const QString &d) { sent << d; });
+    QObject::connect(&call.b, &WebRtcMediaSession::dtmfReceived, &call.b, [&](const QString &d) { received << d; });
+    EXPECT_FALSE(call.a.sendDtmf(QStringLiteral("1x"))) << "an invalid tone is refused";
+    ASSERT_TRUE(call.a.sendDtmf(QStringLiteral("1#*")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 3; }, 5000)) << "received " << received.join(QLatin1Char(',')).toStdString() << " sent " << sent.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(sent.join(QString()), QStringLiteral("1#*"));
+    EXPECT_EQ(received.join(QString()), QStringLiteral("1#*"));
+
+    // The answerer sends telephone events too.
+    QStringList receivedByA;
+    QObject::connect(&call.a, &WebRtcMediaSession::dtmfReceived, &call.a, [&](const QString &d) { receivedByA << d; });
+    ASSERT_TRUE(call.b.sendDtmf(QStringLiteral("9D")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receivedByA.size() >= 2; }, 5000));
+    EXPECT_EQ(receivedByA.join(QString()), QStringLiteral("9D"));
+
+    // Audio keeps flowing after the digits.
+    const qint64 after = call.atB.now();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return call.atB.heardSince(after, kToneA) && call.atA.heardSince(after, kToneB); }, 4000));
+}
+
+TEST(WebRtcMediaSession, AnswerThatIsNotSdpIsReportedAsFailure)
+{
+    WebRtcMediaSession a{sip::PeerConnectionConfig{}, toneOptions(kToneA)};
+    QSignalSpy offer(&a, &sip::MediaSession::localDescriptionReady);
+    QSignalSpy failed(&a, &sip::MediaSession::failed);
+    a.createOffer(sip::MediaDirection::SendRecv);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offer.isEmpty(); }, 8000));
+    a.setRemoteAnswer(QByteArrayLiteral("this is not sdp"));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(a.state(), sip::MediaSession::State::Failed);
+}
+
+TEST(WebRtcMediaSession, OfferWithoutOpusIsRefused)
+{
+    WebRtcMediaSession b{sip::PeerConnectionConfig{}, toneOptions(kToneB)};
+    QSignalSpy failed(&b, &sip::MediaSession::failed);
+    b.createAnswer(QByteArrayLiteral("v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 0\r\n"
+                                     "a=rtpmap:0 PCMU/8000\r\n"),
+                   sip::MediaDirection::SendRecv);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(b.state(), sip::MediaSession::State::Failed);
+}
+
+TEST(WebRtcMediaSession, UnreachablePeerFailsWithinTheConnectBound)
+{
+    MediaSessionOptions options = toneOptions(kToneA);
+    options.connectTimeoutMs = 2000;
+    WebRtcMediaSession a{sip::PeerConnectionConfig{}, options};
+    WebRtcMediaSession b{sip::PeerConnectionConfig{}, toneOptions(kToneB)};
+    QSignalSpy offer(&a, &sip::MediaSession::localDescriptionReady);
+    QSignalSpy answer(&b, &sip::MediaSession::localDescriptionReady);
+    QSignalSpy failed(&a, &sip::MediaSession::failed);
+    a.createOffer(sip::MediaDirection::SendRecv);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offer.isEmpty(); }, 8000));
+    b.createAnswer(offer.first().first().toByteArray(), sip::MediaDirection::SendRecv);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answer.isEmpty(); }, 8000));
+    b.close(); // the far end is gone before A's checks start
+
+    // The answer's candidates now point at nothing.
+    QByteArray dead;
+    for (const QByteArray &line : answer.first().first().toByteArray().split('\n')) {
+        if (!line.startsWith("a=candidate:")) {
+            dead += line + '\n';
+        }
+    }
+    dead.replace("a=mid:", "a=candidate:1 1 UDP 2015364095 127.0.0.1 9 typ host\r\na=mid:");
+    a.setRemoteAnswer(dead);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 8000));
+    EXPECT_EQ(a.state(), sip::MediaSession::State::Failed);
+}
+
+TEST(WebRtcMediaSession, CloseReleasesPipelinesAndThreads)
+{
+    auto runCall = [] {
+        Call call;
+        ASSERT_TRUE(call.connect());
+        ASSERT_TRUE(call.bothHear());
+        QSignalSpy states(&call.a, &sip::MediaSession::stateChanged);
+        QSignalSpy failures(&call.a, &sip::MediaSession::failed);
+        call.a.close();
+        EXPECT_EQ(call.a.state(), sip::MediaSession::State::Closed);
+        QTest::qWait(200);
+        EXPECT_EQ(states.count(), 1) << "only the Closed state is reported after close()";
+        EXPECT_EQ(failures.count(), 0);
+    };
+    runCall();
+    QTest::qWait(500);
+    EXPECT_EQ(WebRtcMediaSession::livePipelineCount(), 0);
+    const int threadsAfterFirst = threadCount();
+    for (int i = 0; i < 3; ++i) {
+        runCall();
+    }
+    QTest::qWait(500);
+    EXPECT_EQ(WebRtcMediaSession::livePipelineCount(), 0);
+    // GLib keeps a few idle pool threads; one call's worth would be dozens.
+    EXPECT_LE(threadCount(), threadsAfterFirst + 6) << "threads after first call " << threadsAfterFirst;
+}
