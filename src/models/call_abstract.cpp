@@ -2,10 +2,8 @@
 
 #include "models/iso_date_time.h"
 
-#if __has_include("services/helpers/transformer_helper.h")
 #include "services/helpers/transformer_helper.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
-#endif
 
 namespace telvana {
 

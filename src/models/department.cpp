@@ -1,9 +1,7 @@
 #include "models/department.h"
 
-#if __has_include("services/helpers/str_helper.h")
 #include "services/helpers/str_helper.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
-#endif
 
 namespace telvana {
 

@@ -1,13 +1,9 @@
 #include "models/extended_call.h"
 
-#if __has_include("models/crm_call_data.h")
 #include "models/crm_call_data.h"
 #define TELVANA_HAS_CRM_CALL_DATA 1
-#endif
-#if __has_include("services/helpers/transformer_helper.h")
 #include "services/helpers/transformer_helper.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
-#endif
 
 namespace telvana {
 

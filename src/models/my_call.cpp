@@ -1,9 +1,7 @@
 #include "models/my_call.h"
 
-#if __has_include("services/helpers/transformer_helper.h")
 #include "services/helpers/transformer_helper.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
-#endif
 
 namespace telvana {
 

@@ -1,19 +1,9 @@
 #include "models/session_data.h"
 
-#if __has_include("env_values.h")
 #include "env_values.h"
-#else
-// Compiled outside the project's build (the records' fuzz target has no generated
-// configuration): call links then start with the bare path.
-namespace telvana::env_values {
-inline constexpr const char *reports = "";
-}
-#endif
 
-#if __has_include("services/helpers/transformer_helper.h")
 #include "services/helpers/transformer_helper.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
-#endif
 
 #include <cmath>
 

@@ -8,30 +8,7 @@
 #include <QString>
 #include <optional>
 
-#if __has_include("models/mini_crm_access.h")
 #include "models/mini_crm_access.h"
-#else
-namespace telvana {
-// Provisional stand-in for the mini-CRM access record until it lands in
-// models/mini_crm_access.h (same fields, same JSON form); this block goes then.
-struct MiniCrmAccess {
-    QString token;
-    QString expired; // local "yyyy-MM-dd HH:mm:ss"
-    bool operator==(const MiniCrmAccess &) const = default;
-    static MiniCrmAccess fromJson(const Json &j)
-    {
-        return MiniCrmAccess{json::reqString(j, "token"), json::reqString(j, "expired")};
-    }
-    Json toJson() const
-    {
-        Json j = Json::object();
-        j["expired"] = json::str(expired);
-        j["token"] = json::str(token);
-        return j;
-    }
-};
-} // namespace telvana
-#endif
 
 namespace telvana {
 

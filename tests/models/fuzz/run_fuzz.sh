@@ -20,7 +20,8 @@ mkdir -p "$work/obj" "$work/corpus" "$work/artifacts"
 
 sources=("$src"/src/models/*.cpp "$here"/fuzz_main.cpp "$here"/fuzz_entries_*.cpp)
 flags=(-std=c++20 -gline-tables-only -O1 -fPIC -fsanitize=fuzzer-no-link,address
-       $(pkg-config --cflags Qt6Core Qt6Gui Qt6Network) -I"$src/src" -I"$generated" -I"$here")
+       $(pkg-config --cflags Qt6Core Qt6Gui Qt6Network) -I/usr/include/qcoro6 -I/usr/include/qcoro6/qcoro
+       -I/usr/include/qcoro6/QCoro -I"$src/src" -I"$generated" -I"$here")
 
 pids=()
 status=0
