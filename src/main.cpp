@@ -1,9 +1,10 @@
 #include "app/app_deep_linking.h"
+#include "app/app_window_manager.h"
 #include "app/deep_link_source.h"
 #include "app/single_instance.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char *argv[])
 {
@@ -23,9 +24,12 @@ int main(int argc, char *argv[])
     telvana::appDeepLinking().setSource(linkSource);
     telvana::appDeepLinking().ensureInitialized();
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Telvana"));
-    window.resize(400, 710);
-    window.show();
-    return app.exec();
+    telvana::MainWindow window;
+    telvana::appWindowManager().setWindowHost(&window);
+    // Runs to completion at once: the window manager's start does not wait.
+    auto started = telvana::appWindowManager().ensureInitialized();
+    telvana::appWindowManager().setupWindowSize(telvana::WindowOptions{});
+    const int result = app.exec();
+    telvana::appWindowManager().setWindowHost(nullptr);
+    return result;
 }

@@ -3,10 +3,14 @@
 #include <cxxabi.h>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
 
 namespace telvana {
 
-QString LogTag::typeNameOf(const std::type_info &type)
+namespace {
+QString demangledName(const std::type_info &type)
 {
     int status = 0;
     std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
@@ -17,6 +21,18 @@ QString LogTag::typeNameOf(const std::type_info &type)
     if (lastScope >= 0)
         name = name.mid(lastScope + 2);
     return name;
+}
+} // namespace
+
+QString LogTag::typeNameOf(const std::type_info &type)
+{
+    static std::mutex mutex;
+    static std::unordered_map<std::type_index, QString> names;
+    std::lock_guard lock(mutex);
+    auto it = names.find(type);
+    if (it == names.end())
+        it = names.emplace(type, demangledName(type)).first;
+    return it->second;
 }
 
 } // namespace telvana

@@ -25,8 +25,11 @@ public:
     const QString &name() const { return m_name; }
     bool isText() const { return m_isText; }
     quintptr identity() const { return m_identity; }
+    // The object's identity as a whole number, fixed for the object's lifetime.
+    quint32 identityHash() const { return static_cast<quint32>((m_identity >> 4) & 0x3fffffffu); }
 
     // Demangled, without namespaces: "telvana::CoreBloc" gives "CoreBloc".
+    // Computed once per type.
     static QString typeNameOf(const std::type_info &type);
 
 private:

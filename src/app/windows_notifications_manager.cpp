@@ -1,6 +1,7 @@
 #include "app/windows_notifications_manager.h"
 
 #include "app/app_logs.h"
+#include "app/app_window_manager.h"
 #include "services/localization.h"
 
 #include <QCoroDBus>
@@ -19,6 +20,7 @@ const QString kDefaultKey = QStringLiteral("default");
 WindowsNotificationsManager::WindowsNotificationsManager(QDBusConnection bus, QObject *parent)
     : QObject(parent)
     , m_bus(std::move(bus))
+    , m_showWindow([] { appWindowManager().show(); })
 {
 }
 

@@ -1,6 +1,18 @@
 #include "services/localization.h"
 
+#include "app/app_logs.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <nlohmann/json.hpp>
+
 namespace telvana {
+
+namespace {
+const QString kRememberedKey = QStringLiteral("localization/language");
+}
 
 QString translate(const char *englishPhrase)
 {
@@ -9,7 +21,132 @@ QString translate(const char *englishPhrase)
 
 QString translate(const QString &englishPhrase)
 {
+    return Localization::instance().translate(englishPhrase);
+}
+
+QString translate(const QString &englishPhrase, const QHash<QString, QString> &namedArgs)
+{
+    QString text = translate(englishPhrase);
+    for (auto it = namedArgs.cbegin(); it != namedArgs.cend(); ++it)
+        text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
+    return text;
+}
+
+Localization &Localization::instance()
+{
+    static Localization *localization = new Localization();
+    return *localization;
+}
+
+const QStringList &Localization::supportedLanguages()
+{
+    static const QStringList languages{QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("uk"),
+                                       QStringLiteral("bg"), QStringLiteral("pl")};
+    return languages;
+}
+
+QString Localization::languageCodeOf(const QString &localeName)
+{
+    const QString code = localeName.trimmed().section(QRegularExpression(QStringLiteral("[-_.@]")), 0, 0).toLower();
+    return supportedLanguages().contains(code) ? code : QString();
+}
+
+void Localization::init(const QString &startLanguage, const QString &fallbackLanguage)
+{
+    const QString fallback = languageCodeOf(fallbackLanguage);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fallback = fallback.isEmpty() ? QStringLiteral("en") : fallback;
+        tableLocked(m_fallback);
+    }
+    QString chosen = languageCodeOf(QSettings().value(kRememberedKey).toString());
+    if (chosen.isEmpty())
+        chosen = languageCodeOf(startLanguage);
+    if (chosen.isEmpty())
+        chosen = this->fallbackLanguage();
+    setLanguage(chosen);
+}
+
+bool Localization::setLanguage(const QString &language)
+{
+    const QString code = languageCodeOf(language);
+    if (code.isEmpty()) {
+        log.w(this, QStringLiteral("setLanguage: unsupported language ") + language);
+        return false;
+    }
+    QSettings().setValue(kRememberedKey, code);
+    {
+        QMutexLocker lock(&m_mutex);
+        tableLocked(code);
+        if (code == m_language)
+            return true;
+        m_language = code;
+    }
+    log.d(this, QStringLiteral("setLanguage: ") + code);
+    Q_EMIT languageChanged(code);
+    return true;
+}
+
+QString Localization::language() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_language;
+}
+
+QString Localization::fallbackLanguage() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_fallback;
+}
+
+QString Localization::translate(const QString &englishPhrase) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const QString &language : {m_language, m_fallback}) {
+        const QHash<QString, QString> &table = tableLocked(language);
+        const auto it = table.constFind(englishPhrase);
+        if (it != table.cend() && !it->isEmpty())
+            return *it;
+    }
     return englishPhrase;
+}
+
+void Localization::setTranslationsFolder(const QString &folder)
+{
+    QMutexLocker lock(&m_mutex);
+    m_folder = folder;
+    m_tables.clear();
+}
+
+const QHash<QString, QString> &Localization::tableLocked(const QString &language) const
+{
+    auto it = m_tables.find(language);
+    if (it == m_tables.end())
+        it = m_tables.insert(language, loadTable(m_folder + QLatin1Char('/') + language + QStringLiteral(".json")));
+    return *it;
+}
+
+QHash<QString, QString> Localization::loadTable(const QString &path)
+{
+    QHash<QString, QString> result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        log.e("Localization", QStringLiteral("loadTable: cannot open ") + path, file.errorString());
+        return result;
+    }
+    try {
+        const auto json = nlohmann::json::parse(file.readAll().toStdString());
+        if (!json.is_object())
+            throw std::runtime_error("the translation file is not a JSON object");
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            if (it.value().is_string())
+                result.insert(QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>()));
+        }
+    } catch (const std::exception &error) {
+        log.e("Localization", QStringLiteral("loadTable: cannot read ") + path, error);
+        result.clear();
+    }
+    return result;
 }
 
 } // namespace telvana

@@ -1,0 +1,15 @@
+#include "app/log_console_sink.h"
+
+#include <cstdio>
+
+namespace telvana {
+
+void printToStandardOutput(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace telvana

@@ -1,0 +1,142 @@
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "ui/navigator/navigator.h"
+#include "ui/widgets/simple_page.h"
+
+using telvana::Navigator;
+
+namespace {
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class NavigatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        navigator.resize(400, 710);
+        for (const char *name : {"/", "/login", "/core"}) {
+            navigator.registerRoute(QString::fromLatin1(name), [this, name] {
+                ++built[QString::fromLatin1(name)];
+                auto *page = new QLabel(QString::fromLatin1(name));
+                pages[QString::fromLatin1(name)] = page;
+                return page;
+            });
+        }
+        navigator.show();
+    }
+    Navigator navigator;
+    QHash<QString, int> built;
+    QHash<QString, QPointer<QLabel>> pages;
+};
+
+TEST_F(NavigatorTest, PagesAreBuiltOnPushAndDestroyedOnPop)
+{
+    ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/")));
+    ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/login")));
+    EXPECT_EQ(navigator.routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/login")}));
+    EXPECT_EQ(navigator.currentPage(), pages[QStringLiteral("/login")]);
+    EXPECT_FALSE(pages[QStringLiteral("/")]->isVisible());
+    EXPECT_TRUE(navigator.pop());
+    flushDeletes();
+    EXPECT_TRUE(pages[QStringLiteral("/login")].isNull());
+    EXPECT_TRUE(pages[QStringLiteral("/")]->isVisible());
+    // The last route stays.
+    EXPECT_FALSE(navigator.pop());
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_FALSE(navigator.pushNamed(QStringLiteral("/nowhere")));
+    EXPECT_EQ(navigator.depth(), 1);
+}
+
+TEST_F(NavigatorTest, ReplacingTheStackRemovesEveryRouteBelow)
+{
+    navigator.pushNamed(QStringLiteral("/"));
+    navigator.pushNamed(QStringLiteral("/login"));
+    QSignalSpy changed(&navigator, &Navigator::routesChanged);
+    ASSERT_TRUE(navigator.replaceStack(QStringLiteral("/core")));
+    flushDeletes();
+    EXPECT_EQ(navigator.routeNames(), QStringList{QStringLiteral("/core")});
+    EXPECT_TRUE(pages[QStringLiteral("/")].isNull());
+    EXPECT_TRUE(pages[QStringLiteral("/login")].isNull());
+    EXPECT_FALSE(navigator.canPop());
+    EXPECT_GE(changed.count(), 1);
+    // Entering the route again builds a new page.
+    navigator.replaceStack(QStringLiteral("/login"));
+    navigator.replaceStack(QStringLiteral("/core"));
+    EXPECT_EQ(built[QStringLiteral("/core")], 2);
+}
+
+TEST_F(NavigatorTest, RemovesANamedRouteFromTheMiddle)
+{
+    navigator.pushNamed(QStringLiteral("/"));
+    navigator.pushNamed(QStringLiteral("/login"));
+    navigator.pushNamed(QStringLiteral("/core"));
+    EXPECT_TRUE(navigator.removeRoute(QStringLiteral("/login")));
+    flushDeletes();
+    EXPECT_TRUE(pages[QStringLiteral("/login")].isNull());
+    EXPECT_EQ(navigator.routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/core")}));
+    EXPECT_FALSE(navigator.removeRoute(QStringLiteral("/login")));
+    EXPECT_TRUE(navigator.pushReplacementNamed(QStringLiteral("/login")));
+    EXPECT_EQ(navigator.routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/login")}));
+}
+
+TEST_F(NavigatorTest, DialogsAndSheetsAreRoutesOverThePage)
+{
+    navigator.pushNamed(QStringLiteral("/core"));
+    QPointer<QLabel> dialog = new QLabel(QStringLiteral("dialog"));
+    navigator.showDialog(dialog);
+    EXPECT_EQ(navigator.depth(), 2);
+    EXPECT_EQ(navigator.currentRouteKind(), Navigator::RouteKind::Dialog);
+    // The page below stays visible under the dialog.
+    EXPECT_TRUE(pages[QStringLiteral("/core")]->isVisible());
+    EXPECT_TRUE(dialog->isVisible());
+    // A press on the barrier outside the dialog closes it.
+    QWidget *barrier = dialog->parentWidget();
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(2, 2));
+    flushDeletes();
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(navigator.depth(), 1);
+
+    QPointer<QLabel> sheet = new QLabel(QStringLiteral("sheet"));
+    navigator.showBottomSheet(sheet, false);
+    EXPECT_EQ(navigator.currentRouteKind(), Navigator::RouteKind::BottomSheet);
+    EXPECT_EQ(sheet->geometry().bottom(), navigator.height() - 1);
+    QTest::mouseClick(sheet->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(navigator.depth(), 2); // not dismissible by the barrier
+    EXPECT_TRUE(navigator.closeRouteOf(sheet));
+    flushDeletes();
+    EXPECT_TRUE(sheet.isNull());
+}
+
+TEST_F(NavigatorTest, SimplePageShowsTheBackButtonOnlyWhenItCanClose)
+{
+    navigator.registerRoute(QStringLiteral("/settings"), [] {
+        return new telvana::SimplePage(new QLabel(QStringLiteral("body")), QStringLiteral("Search"));
+    });
+    navigator.replaceStack(QStringLiteral("/settings"));
+    auto *first = qobject_cast<telvana::SimplePage *>(navigator.currentPage());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->backButton()->isHidden());
+    navigator.pushNamed(QStringLiteral("/settings"));
+    auto *second = qobject_cast<telvana::SimplePage *>(navigator.currentPage());
+    EXPECT_FALSE(second->backButton()->isHidden());
+    EXPECT_EQ(second->shownTitle(), QStringLiteral("Search"));
+    second->backButton()->click();
+    EXPECT_EQ(navigator.depth(), 1);
+
+    int returned = 0;
+    telvana::SimplePage withHandler(nullptr, QStringLiteral("Search"), [&] { ++returned; });
+    EXPECT_FALSE(withHandler.backButton()->isHidden());
+    withHandler.backButton()->click();
+    EXPECT_EQ(returned, 1);
+}
+
+} // namespace

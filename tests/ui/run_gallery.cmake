@@ -1,0 +1,20 @@
+# Runs the kit gallery into a fresh folder and checks that every sheet was written at both widths.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${GALLERY} ${OUT} RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "telvana-kit-gallery failed: ${rc}")
+endif()
+foreach(sheet buttons fields top_notifications snackbar_alert snackbar_info snackbar_alert_action empty_page error_page
+        coming_soon no_data_view loading_view two_columns simple_page debug_mode_marker popup_dialog settings_dialog
+        bottom_sheet lists icons)
+  foreach(width 320 600)
+    set(png ${OUT}/${sheet}_${width}.png)
+    if(NOT EXISTS ${png})
+      message(FATAL_ERROR "missing ${png}")
+    endif()
+    file(SIZE ${png} size)
+    if(size LESS 500)
+      message(FATAL_ERROR "${png} is nearly empty (${size} bytes)")
+    endif()
+  endforeach()
+endforeach()

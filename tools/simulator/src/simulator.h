@@ -1,0 +1,124 @@
+#pragma once
+
+#include "fixture_store.h"
+#include "http_server.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QWebSocket;
+class QWebSocketServer;
+
+namespace telvana::simulator {
+
+// A JSON-RPC "error" member that a method handler answers with.
+class RpcError : public std::runtime_error {
+public:
+    RpcError(int code, const QString &message) : std::runtime_error(message.toStdString()), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+class Simulator;
+
+struct RpcCall {
+    const HttpRequest &request;
+    const Json &params;
+    Simulator &simulator;
+};
+
+// The local stand-in for the service: the HTTP endpoints of the local
+// configuration profile (JSON-RPC routers and REST routes) on one port, the
+// events WebSocket on another, fixture data from data folders, and a control
+// interface for tests under /_control.
+class Simulator : public QObject {
+    Q_OBJECT
+public:
+    using RpcHandler = std::function<Json(const RpcCall &call)>;
+    using RestHandler = std::function<HttpResponse(const HttpRequest &request, const QRegularExpressionMatch &match)>;
+
+    struct Options {
+        int portBase = 18080; // HTTP on it, WebSocket on it + 1; 0: two free ports
+        QStringList dataFolders; // loaded in order; later ones override names
+    };
+
+    explicit Simulator(QObject *parent = nullptr);
+    ~Simulator() override;
+
+    // Loads the data, registers the built-in methods and listens; false with errorString() on failure.
+    bool start(const Options &options);
+    quint16 httpPort() const;
+    quint16 wsPort() const;
+    QString errorString() const { return m_error; }
+    // "telvana-simulator http=18080 ws=18081"
+    QString portsLine() const;
+
+    // The JSON-RPC endpoints (posted to the path itself) and the REST ones.
+    static const QStringList &rpcEndpoints();
+    static const QStringList &restEndpoints();
+
+    // Adding a method: one call with the endpoint's path and the method's name.
+    void addRpcMethod(const QString &endpoint, const QString &method, RpcHandler handler);
+    void addRestRoute(const QByteArray &verb, const QString &pathPattern, RestHandler handler);
+
+    FixtureStore &fixtures() { return m_fixtures; }
+    const FixtureStore &fixtures() const { return m_fixtures; }
+
+    // What tests see through /_control.
+    const QList<Json> &receivedRequests() const { return m_requests; }
+    int pushEvent(const QString &channel, const QByteArray &text);
+    QStringList openChannels() const;
+
+    // Answers one request as the server would (used by the HTTP server; handy in tests).
+    HttpResponse handle(const HttpRequest &request);
+
+private:
+    struct Script {
+        int id = 0;
+        QByteArray verb;
+        QString path;
+        QString rpcMethod;
+        int times = -1;
+        Json answer;
+    };
+    struct RestRoute {
+        QByteArray verb;
+        QRegularExpression pattern;
+        RestHandler handler;
+    };
+
+    HttpResponse handleControl(const HttpRequest &request);
+    HttpResponse handleRpc(const HttpRequest &request, const Json &envelope);
+    HttpResponse scriptedAnswer(const Script &script, const HttpRequest &request, const Json *envelope);
+    const Script *takeScript(const HttpRequest &request, const Json *envelope);
+    void record(const HttpRequest &request, const Json *envelope);
+    void onNewWebSocket();
+
+    FixtureStore m_fixtures;
+    std::unique_ptr<HttpServer> m_http;
+    QWebSocketServer *m_ws = nullptr;
+    QHash<QString, QHash<QString, RpcHandler>> m_rpc; // endpoint -> method -> handler
+    QList<RestRoute> m_rest;
+    QList<Script> m_scripts; // the latest first
+    Script m_taken;
+    int m_nextScriptId = 1;
+    QList<Json> m_requests;
+    QList<QPair<QString, QPointer<QWebSocket>>> m_sockets;
+    QString m_error;
+};
+
+// The built-in methods of the demo project.
+void registerDemoMethods(Simulator &simulator);
+
+} // namespace telvana::simulator
