@@ -1,0 +1,155 @@
+#include "data_providers/local_storage/user_data_protection.h"
+
+#include "app/app_logs.h"
+#include "data_providers/local_storage/aead_cipher.h"
+
+#include <QCoroSignal>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <qt6keychain/keychain.h>
+
+namespace telvana {
+
+namespace {
+const QString kKeyringService = QStringLiteral("Telvana");
+const QString kKeyringKey = QStringLiteral("local-store-protection");
+const QString kTag = QStringLiteral("UserDataProtection");
+constexpr QFileDevice::Permissions kUserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+} // namespace
+
+UserDataProtection::UserDataProtection(KeyStore store, QString keyFilePath)
+    : m_store(store)
+    , m_keyFilePath(keyFilePath.isEmpty() ? defaultKeyFilePath() : std::move(keyFilePath))
+{
+}
+
+QString UserDataProtection::defaultKeyFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/telvana/user-protection.key");
+}
+
+bool UserDataProtection::secretServiceAvailable(QDBusConnection bus)
+{
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    if (bus.interface()->isServiceRegistered(name))
+        return true;
+    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(name);
+}
+
+QCoro::Task<DataProtection::Result> UserDataProtection::protect(const QByteArray &plain)
+{
+    const KeyResult key = co_await loadKey();
+    if (key.status != Status::ok)
+        co_return Result{key.status, {}};
+    co_return Result{Status::ok, AeadCipher(key.key).seal(plain)};
+}
+
+QCoro::Task<DataProtection::Result> UserDataProtection::unprotect(const QByteArray &protectedBytes)
+{
+    const KeyResult key = co_await loadKey();
+    if (key.status != Status::ok)
+        co_return Result{key.status, {}};
+    auto plain = AeadCipher(key.key).open(protectedBytes);
+    if (!plain)
+        co_return Result{Status::invalid, {}};
+    co_return Result{Status::ok, *plain};
+}
+
+QCoro::Task<UserDataProtection::KeyResult> UserDataProtection::loadKey()
+{
+    if (m_key)
+        co_return KeyResult{Status::ok, *m_key};
+    KeyStore store = m_store;
+    if (store == KeyStore::automatic)
+        store = secretServiceAvailable() ? KeyStore::secretService : KeyStore::keyFile;
+    // (no co_await inside a conditional expression: g++ 12 miscompiles it)
+    KeyResult result;
+    if (store == KeyStore::secretService)
+        result = co_await loadKeyFromKeyring();
+    else
+        result = loadKeyFromFile();
+    if (result.status == Status::ok)
+        m_key = result.key;
+    co_return result;
+}
+
+QCoro::Task<UserDataProtection::KeyResult> UserDataProtection::loadKeyFromKeyring()
+{
+    QKeychain::ReadPasswordJob read(kKeyringService);
+    read.setAutoDelete(false);
+    read.setKey(kKeyringKey);
+    read.setInsecureFallback(false);
+    read.start();
+    co_await qCoro(&read, &QKeychain::Job::finished);
+    switch (read.error()) {
+    case QKeychain::NoError:
+        if (read.binaryData().size() == AeadCipher::keyLength)
+            co_return KeyResult{Status::ok, read.binaryData()};
+        log.w(kTag, QStringLiteral("loadKey: keyring entry has the wrong size, replacing it"));
+        break;
+    case QKeychain::EntryNotFound:
+        break;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        log.w(kTag, QStringLiteral("loadKey: no keyring, using the key file"));
+        co_return loadKeyFromFile();
+    default:
+        log.e(kTag, QStringLiteral("loadKey: keyring unavailable"), LogError(read.errorString()));
+        co_return KeyResult{Status::unavailable, {}};
+    }
+    const QByteArray key = AeadCipher::randomBytes(AeadCipher::keyLength);
+    QKeychain::WritePasswordJob write(kKeyringService);
+    write.setAutoDelete(false);
+    write.setKey(kKeyringKey);
+    write.setInsecureFallback(false);
+    write.setBinaryData(key);
+    write.start();
+    co_await qCoro(&write, &QKeychain::Job::finished);
+    if (write.error() != QKeychain::NoError) {
+        log.e(kTag, QStringLiteral("loadKey: cannot store the key in the keyring"), LogError(write.errorString()));
+        co_return KeyResult{Status::unavailable, {}};
+    }
+    co_return KeyResult{Status::ok, key};
+}
+
+UserDataProtection::KeyResult UserDataProtection::loadKeyFromFile()
+{
+    QFile file(m_keyFilePath);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            log.e(kTag, QStringLiteral("loadKey: key file unreadable"), LogError(file.errorString()));
+            return KeyResult{Status::unavailable, {}};
+        }
+        const QByteArray key = QByteArray::fromHex(file.readAll().trimmed());
+        if (key.size() == AeadCipher::keyLength)
+            return KeyResult{Status::ok, key};
+        log.w(kTag, QStringLiteral("loadKey: key file damaged, replacing it"));
+    }
+    const QString folder = QFileInfo(m_keyFilePath).absolutePath();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray key = AeadCipher::randomBytes(AeadCipher::keyLength);
+    QSaveFile out(m_keyFilePath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        log.e(kTag, QStringLiteral("loadKey: cannot write the key file"), LogError(out.errorString()));
+        return KeyResult{Status::unavailable, {}};
+    }
+    out.setPermissions(kUserOnly);
+    out.write(key.toHex());
+    if (!out.commit()) {
+        log.e(kTag, QStringLiteral("loadKey: cannot write the key file"), LogError(out.errorString()));
+        return KeyResult{Status::unavailable, {}};
+    }
+    QFile::setPermissions(m_keyFilePath, kUserOnly);
+    return KeyResult{Status::ok, key};
+}
+
+} // namespace telvana
