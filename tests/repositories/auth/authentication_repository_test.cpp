@@ -187,7 +187,8 @@ TEST_F(SignIn, SignInListsAccountsInOrderAndSwitchesDebugOnForTheAccountsLevel)
     const User user = signIn(QStringLiteral("boris.ivanov"), QStringLiteral("demo-password-2"), 1);
     EXPECT_EQ(user.host, QStringLiteral("b-branch"));
     QStringList hosts;
-    for (const Account &account : settings->getSettings()->accountsSettings.accounts)
+    const Settings stored = *settings->getSettings();
+    for (const Account &account : stored.accountsSettings.accounts)
         hosts << account.host;
     EXPECT_EQ(hosts, (QStringList{"c-branch", "b-branch", "a-branch", "0-archive"}));
     EXPECT_EQ(recorded.debugModes, QList<DebugLevel>{DebugLevel::admin});
