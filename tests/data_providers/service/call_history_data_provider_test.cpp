@@ -92,7 +92,7 @@ TEST(PowerDialerAPIDataProvider, FetchesTheNextRowAndAcknowledges)
     const PowerDialer row = waitOrThrow(provider.getPowerDialerData(testUser()));
     EXPECT_EQ(row, (PowerDialer{88123, QStringLiteral("380671234567"), false, QStringLiteral("Шевченко Марія")}));
     EXPECT_EQ(server.last()["method"], "GET");
-    EXPECT_EQ(server.last()["target"], "/power-dialer/campaign-rows/staffs/1201");
+    EXPECT_EQ(server.last()["target"], "/power-dialer/campaign-rows/staffs/1209");
     EXPECT_EQ(server.lastHeader("x-project-id"), "5021");
     EXPECT_EQ(server.lastHeader("auth-key"), "kong-secret");
 

@@ -80,7 +80,7 @@ inline User testUser()
     user.kongAuthKey = QStringLiteral("kong-secret");
     user.vrokId = QStringLiteral("vr-009001");
     user.extensionNumber = QStringLiteral("214");
-    user.staffId = 1201;
+    user.staffId = 1209;
     user.userId = 77;
     user.qorSip = QStringLiteral("sip301_orv");
     user.apiToken = QStringLiteral("api-token-1");
