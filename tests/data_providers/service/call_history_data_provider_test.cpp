@@ -79,7 +79,7 @@ TEST(CallHistoryDataProvider, MissedCallsAskForTheDayRangeAndLimit)
 
 TEST(CallHistoryDataProvider, DateFromCountsWholeDaysBack)
 {
-    CallHistoryDataProvider provider(ServiceSimulator::client(), ServiceEndpoints{}, [] { return kNow; });
+    CallHistoryDataProvider provider(ServiceSimulator::client(), ApiEndpoints{}, [] { return kNow; });
     EXPECT_EQ(provider.getDateFrom(0), QStringLiteral("2026-12-17"));
     EXPECT_EQ(provider.getDateFrom(1), QStringLiteral("2026-12-16"));
     EXPECT_EQ(provider.getDateFrom(7), QStringLiteral("2026-12-10"));
