@@ -120,5 +120,7 @@ private:
 
 // The built-in methods of the demo project.
 void registerDemoMethods(Simulator &simulator);
+// The media storage: downloads, upload addresses and uploads.
+void registerStorageMethods(Simulator &simulator);
 
 } // namespace telvana::simulator
