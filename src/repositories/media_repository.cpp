@@ -26,6 +26,18 @@ MediaRepository::MediaRepository(UserIdReader userId, std::unique_ptr<BaseMediaD
 {
 }
 
+MediaRepository::MediaRepository(const UserDataProvider &users, std::unique_ptr<BaseMediaDataProvider> provider)
+    : MediaRepository(
+        [&users]() -> std::optional<QString> {
+            const auto user = users.getUser();
+            if (!user || !user->vrokId || user->vrokId->isEmpty())
+                return std::nullopt;
+            return user->vrokId;
+        },
+        std::move(provider))
+{
+}
+
 MediaRepository::~MediaRepository() = default;
 
 QMetaObject::Connection MediaRepository::dialogMediaStream(const QString &dialogId, QObject *context,

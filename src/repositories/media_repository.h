@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data_providers/base_media_data_provider.h"
+#include "data_providers/media_data_provider.h"
+#include "data_providers/user_data_provider.h"
 
 #include <QCoroTask>
 
@@ -18,6 +20,10 @@ public:
     using UserIdReader = std::function<std::optional<QString>()>;
 
     MediaRepository(UserIdReader userId, std::unique_ptr<BaseMediaDataProvider> provider);
+    // Over the registry's user store (which must outlive the repository) and the
+    // provider the factory makes.
+    explicit MediaRepository(const UserDataProvider &users,
+                             std::unique_ptr<BaseMediaDataProvider> provider = MediaDataProvider::create());
     ~MediaRepository();
 
     QMetaObject::Connection dialogMediaStream(const QString &dialogId, QObject *context,
