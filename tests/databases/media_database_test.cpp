@@ -1,4 +1,5 @@
 #include "databases/media_database.h"
+#include "databases/media_database_rows.h"
 
 #include "support/await.h"
 
@@ -213,4 +214,24 @@ TEST_F(MediaDatabaseTest, MigratesAVersionOneFileWithDuplicates)
     EXPECT_EQ(waitOrThrow(db.getTaskId(QStringLiteral("m1"))), QStringLiteral("t2"));
     EXPECT_EQ(countRows(path(), "messenger_media"), 1);
     EXPECT_EQ(waitOrThrow(db.storedSchemaVersion()), 2);
+}
+
+TEST(MediaDatabaseRowsTest, PrintAndJsonFormsNameEveryField)
+{
+    MessengerMediaData row;
+    row.id = 3;
+    row.mediaId = QStringLiteral("m1");
+    row.userId = QStringLiteral("u1");
+    row.dialogId = QStringLiteral("d1");
+    row.type = QStringLiteral("image");
+    EXPECT_EQ(toString(row), QStringLiteral("MessengerMediaData(id: 3, mediaId: m1, userId: u1, dialogId: d1, messageId: null, "
+                                            "type: image, downloadStatus: null, createdAt: null, updatedAt: null)"));
+    EXPECT_EQ(toJson(row).dump(), R"({"id":3,"mediaId":"m1","userId":"u1","dialogId":"d1","messageId":null,"type":"image","downloadStatus":null,"createdAt":null,"updatedAt":null})");
+    MediaFileData file;
+    file.id = 1;
+    file.messengerMediaId = 3;
+    file.name = QStringLiteral("a.png");
+    file.taskId = QStringLiteral("t");
+    EXPECT_TRUE(toString(file, "MediaThumbnailData").startsWith(QStringLiteral("MediaThumbnailData(id: 1, messengerMediaId: 3, name: a.png, filePath: null")));
+    EXPECT_EQ(toJson(file)["taskId"], "t");
 }
