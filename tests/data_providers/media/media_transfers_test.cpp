@@ -320,3 +320,34 @@ TEST_F(MediaTransfersTest, CacheSizeCountsEveryDialogAndClearingEmptiesFilesAndT
     EXPECT_FALSE(QFileInfo::exists(f.provider->mediaFolder()));
     EXPECT_TRUE(waitOrThrow(f.database->getMediaForDialog(QStringLiteral("d2"))).isEmpty());
 }
+
+TEST_F(MediaTransfersTest, AFailedUploadIsRetriedWhenItsMessageArrivesStillProcessing)
+{
+    const QString copy = waitOrThrow(f.provider->copyVirtualFileToAppMemory(pattern(4096), QStringLiteral("d1"), QStringLiteral("photo.png")));
+    f.sim.script({{"path", "/media/upload/upl-9"}, {"times", 1}, {"status", 400},
+                  {"body", {{"error", {{"description", "Uploaded file is too big"}}}}}});
+    PlatformMediaFile file{f.sim.url(QStringLiteral("/media/upload/upl-9")).toString(), copy, {QStringLiteral("photo.png"), 4096, {}}};
+    waitOrThrow(f.provider->uploadMediaFiles(QStringLiteral("d1"), {file}, QStringLiteral("u1")));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto value = f.provider->mediaStreamValues().value(QStringLiteral("upl-9"));
+        return f.provider->activeTaskIds().isEmpty() && value.errorType == MediaErrorType::tooBigFile;
+    }));
+    EXPECT_EQ(f.provider->mediaStreamValues().value(QStringLiteral("upl-9")).taskStatus, TransferStatus::failed);
+
+    // The employee's own message with the media still processing on the service.
+    auto media = MediaFixture::mediaItem(QStringLiteral("upl-9"), QStringLiteral("photo.png"), QStringLiteral("image"));
+    media.status = 0;
+    auto message = MediaFixture::message(QStringLiteral("m9"), {media});
+    message.direction = MessengerDialogChatMessageDirection::fromManager;
+    waitOrThrow(f.provider->requestMediaFiles(QStringLiteral("d1"), QStringLiteral("u1"), {message}));
+    ASSERT_TRUE(waitUntil([&] {
+        return f.provider->activeTaskIds().isEmpty()
+            && f.provider->mediaStreamValues().value(QStringLiteral("upl-9")).taskStatus == TransferStatus::complete;
+    }));
+    int posts = 0;
+    for (const auto &request : f.sim.sim.receivedRequests())
+        posts += request["method"] == "POST" && request["path"] == "/media/upload/upl-9";
+    EXPECT_EQ(posts, 2);
+    EXPECT_EQ(waitOrThrow(f.database->getMedia(QStringLiteral("upl-9")))->messageId, QStringLiteral("m9"));
+    EXPECT_EQ(f.requestsTo(QStringLiteral("/storage/file/upl-9")), 0); // the local copy is there: no download
+}
