@@ -355,3 +355,21 @@ TEST_F(MediaTransfersTest, AFailedUploadIsRetriedWhenItsMessageArrivesStillProce
     EXPECT_EQ(waitOrThrow(f.database->getMedia(QStringLiteral("upl-9")))->messageId, QStringLiteral("m9"));
     EXPECT_EQ(f.requestsTo(QStringLiteral("/storage/file/upl-9")), 0); // the local copy is there: no download
 }
+
+TEST_F(MediaTransfersTest, AStatusLeftRunningWithNoTransferInFlightIsSettled)
+{
+    MessengerMediaCompanion row;
+    row.mediaId = QStringLiteral("doc7");
+    row.userId = QStringLiteral("u1");
+    row.dialogId = QStringLiteral("d1");
+    row.type = QStringLiteral("image"); // the service now says "file": the type follows
+    row.downloadStatus = QStringLiteral("running");
+    waitOrThrow(f.database->insertMedia(row));
+    const auto doc = MediaFixture::mediaItem(QStringLiteral("doc7"), QStringLiteral("doc.pdf"), QStringLiteral("file"));
+    waitOrThrow(f.provider->requestMediaFiles(QStringLiteral("d1"), QStringLiteral("u1"), {MediaFixture::message(QStringLiteral("m7"), {doc})}));
+    const auto stored = waitOrThrow(f.database->getMedia(QStringLiteral("doc7")));
+    EXPECT_EQ(stored->downloadStatus, QStringLiteral("complete"));
+    EXPECT_EQ(stored->type, QStringLiteral("file"));
+    EXPECT_EQ(stored->messageId, QStringLiteral("m7"));
+    EXPECT_EQ(f.requestsTo(QStringLiteral("/storage/file/doc7")), 0);
+}
