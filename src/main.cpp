@@ -5,6 +5,7 @@
 #include "app/prod_stage.h"
 #include "app/single_instance.h"
 #include "bootstrap.h"
+#include "data_providers/local_storage/local_storage.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -56,6 +57,8 @@ int main(int argc, char *argv[])
     // The start-up runs inside the event loop, so that a failure can end it.
     QTimer::singleShot(0, &app, [] { start(); });
     const int result = app.exec();
+    if (auto &storage = telvana::startedApplication().storage)
+        storage->flush();
     telvana::appWindowManager().setWindowHost(nullptr);
     return result;
 }
