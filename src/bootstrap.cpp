@@ -12,16 +12,23 @@
 #include "app/crash_reporter.h"
 #include "app/env.h"
 #include "app/push_manager.h"
+#include "bloc/authentication/authentication_bloc.h"
 #include "bloc/core/core_page.h"
 #include "bloc/login/login_view.h"
+#include "data_providers/app_info_data_provider.h"
+#include "data_providers/authentication_api_data_provider.h"
+#include "data_providers/google_sign_in_data_provider.h"
 #include "data_providers/local_storage/device_info.h"
 #include "data_providers/local_storage/encrypted_local_storage.h"
 #include "data_providers/local_storage/preferences_local_storage.h"
 #include "data_providers/local_storage/storage_checker.h"
 #include "data_providers/local_storage/user_data_protection.h"
+#include "data_providers/settings_data_provider.h"
+#include "data_providers/user_data_provider.h"
 #include "models/app_info.h"
 #include "models/settings.h"
 #include "qor_app.h"
+#include "repositories/authentication_repository.h"
 #include "services/localization.h"
 #include "ui/form/login_field.h"
 #include "ui/form/password_field.h"
@@ -54,38 +61,17 @@ std::unique_ptr<LocalStorage> makeLocalStorage()
 }
 
 // The stored app information ("app_info") follows the running build.
-void recordRunningBuild(LocalStorage &storage)
+void recordRunningBuild(const std::shared_ptr<LocalStorage> &storage)
 {
     if (!appVersion().appInfo())
         throw std::logic_error("the running build's information is not known");
     const AppInfo running = *appVersion().appInfo();
-    std::optional<AppInfo> stored;
-    if (const auto json = storage.get(QStringLiteral("app_info"))) {
-        try {
-            stored = AppInfo::fromJson(*json);
-        } catch (const std::exception &) {
-            stored.reset(); // unreadable: written again
-        }
-    }
+    AppInfoDataProvider appInfo(storage);
+    const std::optional<AppInfo> stored = appInfo.getAppInfo();
     if (stored && *stored == running)
         return;
     log.d(QStringLiteral("bootstrap"), QStringLiteral("set app version"));
-    // Started, not awaited: the write reaches the file later.
-    [](LocalStorage &store, Json json) -> QCoro::Task<> { co_await store.set(QStringLiteral("app_info"), json); }(
-        storage, running.toJson());
-}
-
-// The stored settings, or the defaults when none are stored or they cannot be read.
-Settings readSettings(LocalStorage &storage)
-{
-    if (const auto json = storage.get(QStringLiteral("settings"))) {
-        try {
-            return Settings::fromJson(*json);
-        } catch (const std::exception &error) {
-            log.w(QStringLiteral("bootstrap"), QStringLiteral("readSettings"), error);
-        }
-    }
-    return Settings::defaultState();
+    appInfo.setAppInfo(running); // started, not awaited
 }
 
 // Test hooks, on only with TELVANA_TEST_HOOKS=1: route changes and the first
@@ -207,8 +193,8 @@ QCoro::Task<> bootstrap()
     appInternetChecker().ensureInitialized();
     appDeepLinking().ensureInitialized();
 
-    recordRunningBuild(*storage);
-    const Settings settings = readSettings(*storage);
+    recordRunningBuild(storage);
+    const Settings settings = SettingsDataProvider(storage).getSettings().value_or(Settings::defaultState());
 
     started.window = new MainWindow;
     started.window->setObjectName(QStringLiteral("MainWindow"));
@@ -227,26 +213,23 @@ QCoro::Task<> bootstrap()
     crashReporter().run([&] {
         Localization::instance().init(settings.applicationSettings.lang, settings.applicationSettings.lang);
 
+        auto userData = std::make_shared<UserDataProvider>(storage);
+        auto authentication = std::make_shared<AuthenticationRepository>(
+            std::make_shared<AuthenticationAPIDataProvider>(), std::make_shared<SettingsDataProvider>(storage), userData,
+            std::make_shared<GoogleSignInDataProvider>());
+
         QorApp::Routes routes;
-        routes.login = [] { return new LoginView([](const LoginEvent &) {}); };
-        routes.core = [storage] {
-            QString employee;
-            QString sip;
-            if (const auto user = storage->get(QStringLiteral("_user")); user && user->is_object()) {
-                employee = QString::fromStdString(user->value("name", std::string()));
-                sip = QString::fromStdString(user->value("qorSip", std::string()));
-            }
-            return new CorePage(employee, sip, {});
-        };
+        routes.login = [authentication] { return new LoginView(authentication); };
         auto *root = new QorApp(std::move(routes));
-        started.root = root;
-        // Until the authentication state object drives the root view, the
-        // stored user decides between the main page and the sign-in page.
-        const bool signedIn = storage->get(QStringLiteral("_user")).has_value();
-        QTimer::singleShot(0, root, [root, signedIn] {
-            root->onAuthenticationStatus(signedIn ? AuthenticationStatus::authenticated
-                                                  : AuthenticationStatus::unauthenticated);
+        root->navigator()->registerRoute(QStringLiteral("/core"), [root, userData] {
+            const std::optional<User> user = userData->getUser();
+            return new CorePage(user ? user->employeeFio : QString(), user ? user->qorSip : QString(), [root] {
+                if (auto *bloc = root->authenticationBloc())
+                    bloc->add(AuthenticationLogoutRequested{});
+            });
         });
+        started.root = root;
+        root->setAuthenticationBloc(createBloc<AuthenticationBloc>(authentication));
 
         crashReporter().setContext(QStringLiteral("version"), appVersion().asJson());
 

@@ -2,6 +2,7 @@
 
 #include "app/app_debug.h"
 #include "app/env.h"
+#include "bloc/authentication/authentication_bloc.h"
 #include "bloc/splash/splash_page.h"
 #include "services/localization.h"
 #include "ui/navigator/navigator.h"
@@ -38,6 +39,20 @@ QorApp::QorApp(Routes routes, QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_debugWrapper);
     m_navigator->pushNamed(QStringLiteral("/"));
+}
+
+QorApp::~QorApp()
+{
+    closeAndDestroy(std::move(m_authentication));
+}
+
+void QorApp::setAuthenticationBloc(std::unique_ptr<AuthenticationBloc> bloc)
+{
+    m_authentication = std::move(bloc);
+    if (!m_authentication)
+        return;
+    m_authentication->subscribe(this, [this](const AuthenticationState &state) { onAuthenticationStatus(state.status); });
+    onAuthenticationStatus(m_authentication->state().status);
 }
 
 std::optional<QString> QorApp::signedOutAlertText(AuthenticationStatus status)

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "bloc/authentication/authentication_status.h"
+#include "repositories/authentication_status.h"
 
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace telvana {
 
+class AuthenticationBloc;
 class DebugModeWrapper;
 class Navigator;
 
@@ -28,6 +30,12 @@ public:
     };
 
     explicit QorApp(Routes routes, QWidget *parent = nullptr);
+    ~QorApp() override;
+
+    // The authentication state object above the navigator; its statuses drive
+    // the routes from now on.
+    void setAuthenticationBloc(std::unique_ptr<AuthenticationBloc> bloc);
+    AuthenticationBloc *authenticationBloc() const { return m_authentication.get(); }
 
     Navigator *navigator() const { return m_navigator; }
     DebugModeWrapper *debugModeWrapper() const { return m_debugWrapper; }
@@ -50,6 +58,7 @@ Q_SIGNALS:
 private:
     void openLogin(AuthenticationStatus status);
 
+    std::unique_ptr<AuthenticationBloc> m_authentication;
     Navigator *m_navigator = nullptr;
     DebugModeWrapper *m_debugWrapper = nullptr;
     AuthenticationStatus m_status = AuthenticationStatus::unknown;

@@ -1,6 +1,7 @@
 #include "bloc/login/login_view.h"
 
 #include "app/env.h"
+#include "bloc/login/login_bloc.h"
 #include "services/localization.h"
 #include "ui/buttons/hyperlink_button.h"
 #include "ui/context.h"
@@ -70,7 +71,26 @@ QPushButton *roundButton(const QString &text, const QString &style, QWidget *par
 
 } // namespace
 
+LoginView::LoginView(std::shared_ptr<AuthenticationRepository> repository, QWidget *parent)
+    : BrandGradientWidget(parent), m_bloc(createBloc<LoginBloc>(std::move(repository)))
+{
+    LoginBloc *bloc = m_bloc.get();
+    m_send = [bloc](const LoginEvent &event) { bloc->add(event); };
+    build();
+    m_bloc->subscribe(this, [this](const LoginState &state) { render(state); });
+}
+
 LoginView::LoginView(EventSink send, QWidget *parent) : BrandGradientWidget(parent), m_send(std::move(send))
+{
+    build();
+}
+
+LoginView::~LoginView()
+{
+    closeAndDestroy(std::move(m_bloc));
+}
+
+void LoginView::build()
 {
     setObjectName(QStringLiteral("LoginView"));
     auto *outer = new QVBoxLayout(this);

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 #include <functional>
 #include <optional>
 
@@ -17,6 +19,8 @@ class QWidget;
 
 namespace telvana {
 
+class AuthenticationRepository;
+class LoginBloc;
 class LoginField;
 class PasswordField;
 
@@ -40,7 +44,13 @@ class LoginView : public BrandGradientWidget {
 public:
     using EventSink = std::function<void(const LoginEvent &)>;
 
+    // The page with its own sign-in state object over the repository.
+    explicit LoginView(std::shared_ptr<AuthenticationRepository> repository, QWidget *parent = nullptr);
+    // The page drawing what it is given and sending input to `send` (tests).
     explicit LoginView(EventSink send, QWidget *parent = nullptr);
+    ~LoginView() override;
+
+    LoginBloc *bloc() const { return m_bloc.get(); }
 
     void render(const LoginState &state);
     const LoginState &drawnState() const { return m_current; }
@@ -63,6 +73,9 @@ private:
     void tapCard(const Account &account, const QString &sip);
     void showAlertSoon(const QString &text);
 
+    void build();
+
+    std::unique_ptr<LoginBloc> m_bloc;
     EventSink m_send;
     LoginState m_current;
     std::optional<LoginState> m_previous;

@@ -1,4 +1,4 @@
-#include "bloc/authentication/authentication_status.h"
+#include "repositories/authentication_status.h"
 #include "qor_app.h"
 #include "ui/navigator/navigator.h"
 #include "ui/notifications/snack_bar_host.h"
