@@ -95,15 +95,73 @@ public:
     QStringList seen;
 };
 
+// The service simulator on the local profile's fixed ports (the build's
+// configuration points there), for the whole suite.
+class Simulator {
+public:
+    Simulator()
+    {
+        process.setProgram(QStringLiteral(SIMULATOR_PATH));
+        process.setArguments({QStringLiteral("--port-base"), QStringLiteral("18080")});
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 15000 && !output.contains("http=")) {
+            process.waitForReadyRead(100);
+            output += process.readAll();
+        }
+    }
+    ~Simulator()
+    {
+        process.terminate();
+        if (!process.waitForFinished(3000))
+            process.kill();
+        process.waitForFinished(3000);
+    }
+    bool running() const { return output.contains("http=18080"); }
+
+    QProcess process;
+    QByteArray output;
+};
+
 class StartupProcess : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { simulator = new Simulator; }
+    static void TearDownTestSuite()
+    {
+        delete simulator;
+        simulator = nullptr;
+    }
     void SetUp() override
     {
+        ASSERT_TRUE(simulator->running()) << simulator->output.toStdString();
         // A fresh data folder for each test.
         QDir(dataHome()).removeRecursively();
         QDir().mkpath(dataHome());
     }
+
+    static Simulator *simulator;
 };
+
+Simulator *StartupProcess::simulator = nullptr;
+
+// Signs in as the demo employee through the sign-in page and picks anna_1001.
+void signInAsDemoEmployee(TelvanaProcess &app)
+{
+    app.send("username anna.petrova");
+    app.send("password demo-password");
+    app.send("click login");
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 15000) {
+        app.send("tap 4021 anna_1001");
+        const qint64 found = app.waitFor("tap ok", 300);
+        if (found >= 0)
+            return;
+    }
+    FAIL() << "the account list did not show: " << app.seen.join('\n').toStdString();
+}
 
 TEST_F(StartupProcess, FirstRunWritesAppInfoShowsSplashThenSignInAfterASecond)
 {
@@ -123,16 +181,17 @@ TEST_F(StartupProcess, FirstRunWritesAppInfoShowsSplashThenSignInAfterASecond)
     EXPECT_TRUE(info->contains("commit"));
 }
 
-TEST_F(StartupProcess, StoredUserOpensTheMainPageAtOnce)
+TEST_F(StartupProcess, DemoEmployeeSignsInAndARestartSignsInFromTheStoredUser)
 {
     {
-        auto store = openStore();
-        test::waitOrThrow(store->set("_user", Json{{"name", "Anna Petrova"}, {"qorSip", "anna-sip"}}));
-        store->flush();
+        TelvanaProcess app;
+        ASSERT_GE(app.waitFor("route /login"), 0) << app.seen.join('\n').toStdString();
+        signInAsDemoEmployee(app);
+        ASSERT_GE(app.waitFor("route /core"), 0) << app.seen.join('\n').toStdString();
     }
-    TelvanaProcess app;
-    ASSERT_GE(app.waitFor("route /core"), 0) << app.seen.join('\n').toStdString();
-    EXPECT_FALSE(app.seen.contains("telvana-test: route /login"));
+    TelvanaProcess again;
+    ASSERT_GE(again.waitFor("route /core"), 0) << again.seen.join('\n').toStdString();
+    EXPECT_FALSE(again.seen.contains("telvana-test: route /login"));
 }
 
 TEST_F(StartupProcess, BrokenStoreFileIsDeletedAndTheSignInPageShows)
