@@ -4,12 +4,7 @@
 //   bench_startup [runs]        (QT_QPA_PLATFORM=offscreen unless set)
 // Each run uses a fresh home folder. Figures are medians.
 
-#include "data_providers/local_storage/device_info.h"
-#include "data_providers/local_storage/encrypted_local_storage.h"
-#include "data_providers/local_storage/user_data_protection.h"
-
 #include <QApplication>
-#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -116,27 +111,47 @@ Sample measure(const QString &program, const QStringList &arguments, const QStri
     return sample;
 }
 
-void seedSignedInUser(const QString &home)
+// Signs the demo employee in through the sign-in page (simulator on the
+// local profile's ports), so that the next start finds a stored user.
+bool signIn(const QString &program, const QString &home)
 {
-    qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
-    qputenv("HOME", home.toUtf8());
-    telvana::EncryptedLocalStorage store(std::make_shared<telvana::UserDataProtection>(),
-                                         std::make_shared<telvana::DeviceInfo>(),
-                                         home + "/.local/share/telvana/preferences.json");
-    bool done = false;
-    const telvana::Json user{{"name", "Anna Petrova"}, {"qorSip", "anna_1001"}};
-    const QString key = QStringLiteral("_user");
-    auto task = [&]() -> QCoro::Task<> {
-        co_await store.init();
-        co_await store.set(key, user);
-        store.flush();
-        done = true;
-    };
-    auto running = task();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.insert("TELVANA_TEST_HOOKS", "1");
+    env.insert("TELVANA_INSTANCE_SOCKET", QStringLiteral("telvana-bench-signin-%1").arg(QCoreApplication::applicationPid()));
+    if (!env.contains("QT_QPA_PLATFORM"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.setReadChannel(QProcess::StandardError);
+    process.start(program, {});
     QElapsedTimer timer;
     timer.start();
-    while (!done && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    bool typed = false;
+    bool signedIn = false;
+    while (timer.elapsed() < 20000 && !signedIn) {
+        process.waitForReadyRead(200);
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            if (line == "telvana-test: route /login" && !typed) {
+                typed = true;
+                process.write("username anna.petrova\npassword demo-password\nclick login\n");
+            }
+            if (line == "telvana-test: route /core")
+                signedIn = true;
+        }
+        if (typed && !signedIn)
+            process.write("tap 4021 anna_1001\n");
+    }
+    process.write("quit\n");
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+    return signedIn;
 }
 
 double median(std::vector<double> values)
@@ -160,6 +175,10 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const QString telvana = QStringLiteral(TELVANA_BINARY_DIR "/src/telvana");
     const QString self = QCoreApplication::applicationFilePath();
+    // The simulator on the local profile's ports, unless one runs already.
+    QProcess simulator;
+    simulator.start(QStringLiteral(TELVANA_BINARY_DIR "/tools/simulator/telvana-simulator"), {"--port-base", "18080"});
+    simulator.waitForReadyRead(5000);
 
     std::vector<double> barePaint, bareRss, appPaint, loginRss, corePaint, coreRss;
     for (int i = 0; i < runs; ++i) {
@@ -170,7 +189,8 @@ int main(int argc, char **argv)
         const Sample login = measure(telvana, {}, "route /login", loginHome.path());
         appPaint.push_back(login.paintMs);
         loginRss.push_back(login.rssMiB);
-        seedSignedInUser(coreHome.path());
+        if (!signIn(telvana, coreHome.path()))
+            std::fprintf(stderr, "sign-in failed: is the simulator running on 127.0.0.1:18080?\n");
         const Sample core = measure(telvana, {}, "route /core", coreHome.path());
         corePaint.push_back(core.paintMs);
         coreRss.push_back(core.rssMiB);
@@ -184,5 +204,7 @@ int main(int argc, char **argv)
     std::printf("%-34s %9.1f ms %8.1f MiB\n", "telvana, signed in (stored user)", median(corePaint), median(coreRss));
     std::printf("first paint / bare window: %.2f (target <= 2.5); RSS targets: < 55 MiB sign-in, < 70 MiB signed in\n",
                 bare > 0 ? first / bare : -1.0);
+    simulator.terminate();
+    simulator.waitForFinished(3000);
     return 0;
 }
