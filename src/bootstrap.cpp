@@ -86,6 +86,8 @@ public:
         if (!m_done && event->type() == QEvent::Paint) {
             m_done = true;
             std::fprintf(stderr, "telvana-test: painted\n");
+            std::fflush(stderr);
+            QCoreApplication::instance()->removeEventFilter(this);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -137,7 +139,7 @@ void installTestHooks(QorApp &root)
         return;
     QObject::connect(&root, &QorApp::routeChanged, &root, [](const QString &route) { say(QStringLiteral("route ") + route); });
     say(QStringLiteral("route ") + root.navigator()->currentRouteName());
-    root.window()->installEventFilter(new FirstPaintProbe(&root));
+    QCoreApplication::instance()->installEventFilter(new FirstPaintProbe(&root));
     auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &root);
     auto buffer = std::make_shared<QByteArray>();
     QObject::connect(input, &QSocketNotifier::activated, &root, [&root, input, buffer] {
