@@ -67,6 +67,8 @@ Json accountsOf(const RpcCall &call, const Json &employee)
 
 void registerDemoMethods(Simulator &simulator)
 {
+    registerServiceMethods(simulator);
+
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getClientIP"), [](const RpcCall &) {
         return Json("127.0.0.1, 127.0.0.1");
     });
