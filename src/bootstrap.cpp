@@ -137,7 +137,12 @@ void installTestHooks(QorApp &root)
 {
     if (qEnvironmentVariable("TELVANA_TEST_HOOKS") != QLatin1String("1"))
         return;
-    QObject::connect(&root, &QorApp::routeChanged, &root, [](const QString &route) { say(QStringLiteral("route ") + route); });
+    auto shown = std::make_shared<QString>(root.navigator()->currentRouteName());
+    QObject::connect(&root, &QorApp::routeChanged, &root, [shown](const QString &route) {
+        if (route != *shown)
+            say(QStringLiteral("route ") + route);
+        *shown = route;
+    });
     say(QStringLiteral("route ") + root.navigator()->currentRouteName());
     QCoreApplication::instance()->installEventFilter(new FirstPaintProbe(&root));
     auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &root);

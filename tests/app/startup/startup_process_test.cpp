@@ -172,7 +172,8 @@ TEST_F(StartupProcess, FirstRunWritesAppInfoShowsSplashThenSignInAfterASecond)
         const qint64 login = app.waitFor("route /login");
         ASSERT_GE(login, 0) << app.seen.join('\n').toStdString();
         EXPECT_GE(login - splash, 900);
-        ASSERT_GE(app.waitFor("painted"), 0);
+        // The first frame is painted while the splash page shows.
+        EXPECT_TRUE(app.seen.contains("telvana-test: painted") || app.waitFor("painted") >= 0);
     }
     auto store = openStore();
     const auto info = store->get("app_info");
