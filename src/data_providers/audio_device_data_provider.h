@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/audio_device_record.h"
+#include "models/audio_device.h"
 #include "media/media_device_info.h"
 
 #include <QCoroTask>

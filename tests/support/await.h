@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <optional>
+#include <type_traits>
 
 namespace telvana::test {
 
@@ -16,12 +17,18 @@ template <typename T>
 T waitOrThrow(QCoro::Task<T> task)
 {
     QEventLoop loop;
-    std::optional<T> result;
+    using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
+    std::optional<Stored> result;
     std::exception_ptr error;
     bool done = false;
     auto runner = [&]() -> QCoro::Task<> {
         try {
-            result.emplace(co_await task);
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                result.emplace(true);
+            } else {
+                result.emplace(co_await task);
+            }
         } catch (...) {
             error = std::current_exception();
         }
@@ -33,28 +40,8 @@ T waitOrThrow(QCoro::Task<T> task)
         loop.exec();
     if (error)
         std::rethrow_exception(error);
-    return std::move(*result);
-}
-
-inline void waitOrThrow(QCoro::Task<> task)
-{
-    QEventLoop loop;
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
 }
 
 } // namespace telvana::test

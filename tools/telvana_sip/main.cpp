@@ -2,6 +2,9 @@
 
 #include "sip_script_runner.h"
 
+#include "media/media_report.h"
+#include "media/webrtc_media_session_factory.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -33,6 +36,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("auto-reject"), QStringLiteral("reject incoming calls with CODE"), QStringLiteral("code")},
         {QStringLiteral("step-timeout"), QStringLiteral("bound of each await step"), QStringLiteral("ms"), QStringLiteral("30000")},
         {QStringLiteral("verbose"), QStringLiteral("print the user agent's log")},
+        {QStringLiteral("tone"), QStringLiteral("carry real audio: send a test tone of this frequency and print the "
+                                                "level, dominant frequency and DTMF digits received"),
+         QStringLiteral("hz")},
+        {QStringLiteral("media-address"), QStringLiteral("local address for media candidates (repeatable)"),
+         QStringLiteral("ip")},
     });
     parser.process(app);
 
@@ -70,7 +78,13 @@ int main(int argc, char *argv[])
         settings.extraCaCertificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
     }
 
-    SipScriptRunner runner(settings, parser.positionalArguments());
+    std::unique_ptr<telvana::media::WebRtcMediaSessionFactory> media;
+    if (parser.isSet(QStringLiteral("tone")))
+        media = telvana::media::WebRtcMediaSessionFactory::testTone(parser.value(QStringLiteral("tone")).toDouble(),
+                                                                    telvana::media::printingMediaReports(stdout),
+                                                                    parser.values(QStringLiteral("media-address")));
+
+    SipScriptRunner runner(settings, parser.positionalArguments(), media.get());
     runner.setExtraHeaders(parser.values(QStringLiteral("header")));
     runner.setPrintedHeaders(parser.values(QStringLiteral("print-header")));
     if (parser.isSet(QStringLiteral("auto-answer")))

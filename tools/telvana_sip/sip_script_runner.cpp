@@ -14,8 +14,9 @@ QString name(const auto &value) { return QVariant::fromValue(value).toString(); 
 
 } // namespace
 
-SipScriptRunner::SipScriptRunner(const UaSettings &settings, const QStringList &steps, QObject *parent)
-    : QObject(parent), m_ua(&m_media), m_settings(settings), m_steps(steps), m_out(stdout)
+SipScriptRunner::SipScriptRunner(const UaSettings &settings, const QStringList &steps, MediaSessionFactory *media,
+                                 QObject *parent)
+    : QObject(parent), m_ua(media ? media : &m_media), m_settings(settings), m_steps(steps), m_out(stdout)
 {
     m_ua.addListener(this);
     m_stepTimer.setSingleShot(true);

@@ -30,7 +30,9 @@ namespace telvana::sip {
 class SipScriptRunner : public QObject, public SipUaListener {
     Q_OBJECT
 public:
-    SipScriptRunner(const UaSettings &settings, const QStringList &steps, QObject *parent = nullptr);
+    // Without a media factory, calls carry fixed SDP and no audio.
+    SipScriptRunner(const UaSettings &settings, const QStringList &steps, MediaSessionFactory *media = nullptr,
+                    QObject *parent = nullptr);
 
     void setExtraHeaders(const QStringList &headers) { m_extraHeaders = headers; }
     void setAutoAnswerDelay(int ms) { m_autoAnswerMs = ms; }

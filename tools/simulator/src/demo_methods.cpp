@@ -67,6 +67,8 @@ Json accountsOf(const RpcCall &call, const Json &employee)
 
 void registerDemoMethods(Simulator &simulator)
 {
+    registerServiceMethods(simulator);
+
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getClientIP"), [](const RpcCall &) {
         return Json("127.0.0.1, 127.0.0.1");
     });
@@ -103,6 +105,8 @@ void registerDemoMethods(Simulator &simulator)
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("qorApplicationLogout"), [](const RpcCall &call) {
         if (!call.params.contains("sips") || !call.params["sips"].is_array())
             throw RpcError(-32602, QStringLiteral("Invalid params: sips"));
+        if (!call.params.contains("projectId") || !call.params["projectId"].is_number_integer())
+            throw RpcError(-32602, QStringLiteral("Invalid params: projectId"));
         return Json{{"logout", true}};
     });
 

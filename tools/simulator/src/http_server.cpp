@@ -115,6 +115,7 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         return;
     }
     request.method = requestLine[0];
+    request.target = requestLine[1];
     const QUrl target(QString::fromLatin1(requestLine[1]));
     request.path = target.path();
     request.query = QUrlQuery(target);

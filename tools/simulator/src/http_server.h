@@ -21,6 +21,7 @@ struct HttpRequest {
     QByteArray method; // "GET", "POST", ...
     QString path;      // decoded path, e.g. "/qor"
     QUrlQuery query;
+    QByteArray target; // the request target exactly as received (percent-encoding kept)
     QList<std::pair<QByteArray, QByteArray>> headers; // as received
     QByteArray body;
 

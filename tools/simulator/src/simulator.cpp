@@ -218,6 +218,7 @@ void Simulator::record(const HttpRequest &request, const Json *envelope)
     entry["method"] = request.method.toStdString();
     entry["path"] = request.path.toStdString();
     entry["query"] = request.query.toString(QUrl::FullyDecoded).toStdString();
+    entry["target"] = request.target.toStdString();
     Json headers = Json::object();
     for (const auto &[name, value] : request.headers)
         headers[name.toLower().toStdString()] = value.toStdString();

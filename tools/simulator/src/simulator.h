@@ -126,5 +126,7 @@ private:
 
 // The built-in methods of the demo project.
 void registerDemoMethods(Simulator &simulator);
+// The messenger, mini-CRM, caller-insight, call-list and power-dialer methods.
+void registerServiceMethods(Simulator &simulator);
 
 } // namespace telvana::simulator

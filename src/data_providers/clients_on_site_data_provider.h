@@ -1,0 +1,19 @@
+#pragma once
+
+#include "data_providers/service/service_request.h"
+#include "models/client_on_site.h"
+#include <QList>
+
+#include <QCoroTask>
+#include <QString>
+
+namespace telvana {
+
+// The visitors now on the project's site.
+class ClientsOnSiteDataProvider : public ServiceApiProvider {
+public:
+    using ServiceApiProvider::ServiceApiProvider;
+    QCoro::Task<QList<ClientOnSite>> getClientOnSiteList(qint64 projectId);
+};
+
+} // namespace telvana

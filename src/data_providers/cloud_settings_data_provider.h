@@ -1,0 +1,18 @@
+#pragma once
+
+#include "data_providers/service/service_request.h"
+#include "models/settings.h"
+
+#include <QCoroTask>
+#include <QString>
+
+namespace telvana {
+
+// The cloud copy of the employee's settings.
+class CloudSettingsDataProvider : public ServiceApiProvider {
+public:
+    using ServiceApiProvider::ServiceApiProvider;
+    QCoro::Task<bool> saveSettingsToCloud(QString login, Settings settings);
+};
+
+} // namespace telvana

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "data_providers/service/service_request.h"
+#include "models/department.h"
+
+#include <QCoroTask>
+#include <QList>
+
+namespace telvana {
+
+// The project's departments (version-3 API).
+class DepartmentsDataProvider : public ServiceApiProvider {
+public:
+    using ServiceApiProvider::ServiceApiProvider;
+    QCoro::Task<QList<Department>> getDepartmentsList(qint64 projectId, QString sip, QString kongAuthKey);
+};
+
+} // namespace telvana

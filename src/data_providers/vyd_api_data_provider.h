@@ -1,0 +1,18 @@
+#pragma once
+
+#include "data_providers/service/service_request.h"
+
+
+#include <QCoroTask>
+#include <QString>
+
+namespace telvana {
+
+// The presence report for the auto-dialer.
+class VYDAPIDataProvider : public ServiceApiProvider {
+public:
+    using ServiceApiProvider::ServiceApiProvider;
+    QCoro::Task<bool> setVydSipStatus(QString projectId, QString sip, bool isOnline, std::optional<qint64> customStatusId);
+};
+
+} // namespace telvana

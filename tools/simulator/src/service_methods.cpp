@@ -1,0 +1,332 @@
+// The methods of the signed-in application's service calls: the messenger, the
+// mini-CRM (JSON-LD with paging), the staff directory, caller data and visitor
+// insight, the call list and missed calls, and the power-dialer campaign rows.
+// Answers come from the golden data when it is loaded (--data-dir
+// tests/fixtures/service), else from small built-in demo values.
+#include "simulator.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+namespace telvana::simulator {
+
+namespace {
+
+// The loaded data under `name`, else `fallback`.
+Json data(const Simulator &simulator, const char *name, Json fallback)
+{
+    if (const auto value = simulator.fixtures().find(QString::fromLatin1(name)))
+        return *value;
+    return fallback;
+}
+
+QString textParam(const Json &params, const char *key)
+{
+    if (!params.is_object() || !params.contains(key) || !params[key].is_string())
+        throw RpcError(-32602, QStringLiteral("Invalid params: %1").arg(QString::fromLatin1(key)));
+    return QString::fromStdString(params[key].get<std::string>());
+}
+
+qint64 numberParam(const Json &params, const char *key)
+{
+    if (!params.is_object() || !params.contains(key) || !params[key].is_number_integer())
+        throw RpcError(-32602, QStringLiteral("Invalid params: %1").arg(QString::fromLatin1(key)));
+    return params[key].get<qint64>();
+}
+
+void requireHeader(const HttpRequest &request, const QByteArray &name)
+{
+    if (request.header(name).isEmpty())
+        throw RpcError(-32001, QStringLiteral("Authorization error"));
+}
+
+HttpResponse json(int status, const Json &value)
+{
+    return HttpResponse::json(status, QByteArray::fromStdString(value.dump()));
+}
+
+Json demoDialogs(const Simulator &simulator)
+{
+    return data(simulator, "messenger_opened_dialogs", data(simulator, "demo/dialogs", Json::array()));
+}
+
+// The mini-CRM's clients: the golden page's members, else the demo page's.
+Json miniCrmClients(const Simulator &simulator)
+{
+    Json page = data(simulator, "minicrm_contacts_page", data(simulator, "rest/GET/minicrm/contacts", Json::object()));
+    return page.contains("hydra:member") ? page["hydra:member"] : Json::array();
+}
+
+bool clientMatches(const Json &client, const QString &search)
+{
+    if (search.isEmpty())
+        return true;
+    const QString text = QString::fromStdString(client.dump());
+    if (text.contains(search, Qt::CaseInsensitive))
+        return true;
+    QString digits = search;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    return !digits.isEmpty() && text.contains(digits);
+}
+
+// The mini-CRM refuses a bearer header without a token (the client had none to send).
+std::optional<HttpResponse> miniCrmRefusal(const HttpRequest &request)
+{
+    const QByteArray authorization = request.header("Authorization");
+    if (authorization == "Bearer null" || authorization == "Bearer ")
+        return json(401, Json{{"code", 401}, {"message", "JWT Token not found"}});
+    return std::nullopt;
+}
+
+void registerMessenger(Simulator &simulator)
+{
+    const QString vrok = QStringLiteral("/vrok");
+    simulator.addRpcMethod(vrok, QStringLiteral("getOpenedDialogsByManager"), [](const RpcCall &call) {
+        textParam(call.params, "managerId");
+        return demoDialogs(call.simulator);
+    });
+    simulator.addRpcMethod(vrok, QStringLiteral("getDialogsWithOutManager"), [](const RpcCall &call) {
+        textParam(call.params, "managerId");
+        return Json(3);
+    });
+    simulator.addRpcMethod(vrok, QStringLiteral("getProjectTemplates"), [](const RpcCall &call) {
+        numberParam(call.params, "projectId");
+        return data(call.simulator, "messenger_templates", Json(nullptr));
+    });
+    for (const char *method : {"requestNeedIntroduce", "closeDialog"}) {
+        simulator.addRpcMethod(vrok, QString::fromLatin1(method), [](const RpcCall &call) {
+            textParam(call.params, "managerId");
+            textParam(call.params, "dialogId");
+            return Json(true);
+        });
+    }
+    simulator.addRpcMethod(vrok, QStringLiteral("requestPhoneNumber"), [](const RpcCall &call) {
+        textParam(call.params, "managerId");
+        textParam(call.params, "dialogId");
+        textParam(call.params, "text");
+        return Json(true);
+    });
+    simulator.addRpcMethod(vrok, QStringLiteral("getMediaUploadUrl"), [](const RpcCall &call) {
+        textParam(call.params, "managerId");
+        const QString dialogId = textParam(call.params, "dialogId");
+        const QString host = QString::fromLatin1(call.request.header("Host"));
+        return Json{{"url", QStringLiteral("http://%1/storage/upload/%2").arg(host, dialogId).toStdString()}};
+    });
+    simulator.addRpcMethod(vrok, QStringLiteral("sendMessage"), [](const RpcCall &call) {
+        textParam(call.params, "managerId");
+        textParam(call.params, "dialogId");
+        if (textParam(call.params, "msg").isEmpty())
+            throw RpcError(-32602, QStringLiteral("Empty message"));
+        textParam(call.params, "dialogSessionId");
+        return Json(true);
+    });
+    simulator.addRpcMethod(vrok, QStringLiteral("getClientHistoryMessages"), [](const RpcCall &call) {
+        textParam(call.params, "dialogId");
+        return data(call.simulator, "messenger_history_page", Json{{"messages", Json::array()}});
+    });
+    simulator.addRpcMethod(vrok, QStringLiteral("transferDialog"), [](const RpcCall &call) {
+        numberParam(call.params, "projectId");
+        textParam(call.params, "dialogId");
+        if (textParam(call.params, "fromManagerId") == textParam(call.params, "toManagerId"))
+            throw RpcError(-32000, QStringLiteral("Dialog is already assigned to this manager"));
+        return Json(true);
+    });
+    simulator.addRpcMethod(vrok, QStringLiteral("assignFreeDialogToManager"), [](const RpcCall &call) {
+        textParam(call.params, "managerId");
+        return Json{{"dialogId", "dlg-queue-1"}};
+    });
+    simulator.addRpcMethod(vrok, QStringLiteral("initiateNewSmsDialogByManager"), [](const RpcCall &call) {
+        numberParam(call.params, "projectId");
+        textParam(call.params, "managerId");
+        textParam(call.params, "from");
+        const QString to = textParam(call.params, "to");
+        return Json{{"dialogId", ("sms-" + to).toStdString()}};
+    });
+    simulator.addRpcMethod(vrok, QStringLiteral("getActiveIntegrations"), [](const RpcCall &call) {
+        numberParam(call.params, "projectId");
+        return data(call.simulator, "messenger_active_integrations", Json::array());
+    });
+    simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("fillUpMessengerData"), [](const RpcCall &call) {
+        numberParam(call.params, "projectId");
+        numberParam(call.params, "staffId");
+        return Json(("crm-client-" + textParam(call.params, "clientId")).toStdString());
+    });
+    simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getNumbersForSms"), [](const RpcCall &call) {
+        numberParam(call.params, "projectId");
+        textParam(call.params, "managerId");
+        return data(call.simulator, "messenger_sms_numbers", Json::array());
+    });
+}
+
+void registerServiceProviders(Simulator &simulator)
+{
+    const QString qor = QStringLiteral("/qor");
+    simulator.addRpcMethod(qor, QStringLiteral("catchVydSipStatus"), [](const RpcCall &call) {
+        textParam(call.params, "projectId");
+        textParam(call.params, "sip");
+        return Json(true);
+    });
+    simulator.addRpcMethod(qor, QStringLiteral("checkVersion"), [](const RpcCall &) { return Json(false); });
+    simulator.addRpcMethod(qor, QStringLiteral("setTavixCallStatisticsRedis"), [](const RpcCall &call) {
+        textParam(call.params, "sip");
+        return Json("OK");
+    });
+    simulator.addRpcMethod(qor, QStringLiteral("checkProjectStatusAndIsVydEnabled"), [](const RpcCall &call) {
+        textParam(call.params, "sipName");
+        textParam(call.params, "projectId");
+        return Json{{"newBilling", true}, {"vydProductEnabled", true}, {"projectStatus", "active"}, {"isVydEnabled", true}};
+    });
+    simulator.addRpcMethod(qor, QStringLiteral("saveSettings"), [](const RpcCall &call) {
+        textParam(call.params, "login");
+        textParam(call.params, "settings");
+        return Json(true);
+    });
+    simulator.addRpcMethod(QStringLiteral("/v3"), QStringLiteral("getCustomStatuses"), [](const RpcCall &call) {
+        numberParam(call.params, "projectId");
+        return data(call.simulator, "custom_status", Json::array());
+    });
+    simulator.addRpcMethod(QStringLiteral("/v3"), QStringLiteral("getProjectStaffList"), [](const RpcCall &call) {
+        return data(call.simulator, "contact_book_staff_list", data(call.simulator, "rpc/v3/getProjectStaffList", Json()));
+    });
+    simulator.addRpcMethod(QStringLiteral("/v3"), QStringLiteral("getDepartments"), [](const RpcCall &call) {
+        return data(call.simulator, "contact_book_departments", data(call.simulator, "rpc/v3/getDepartments", Json()));
+    });
+    simulator.addRpcMethod(QStringLiteral("/integration"), QStringLiteral("getRealtimeUsers"), [](const RpcCall &call) {
+        numberParam(call.params, "projectId");
+        return data(call.simulator, "clients_on_site", Json::array());
+    });
+    simulator.addRpcMethod(QStringLiteral("/integration"), QStringLiteral("getCallerDataFromCRM"), [](const RpcCall &call) {
+        textParam(call.params, "projectId");
+        return data(call.simulator, "crm_caller_data", Json{{"crmDataIsPresent", false}});
+    });
+    // Visitor insight: a client the analytics never saw answers with the "no data" code.
+    simulator.addRpcMethod(QStringLiteral("/analytics"), QStringLiteral("getQorVistrelData"), [](const RpcCall &call) {
+        requireHeader(call.request, "apikey");
+        if (textParam(call.params, "clientId").startsWith(QStringLiteral("unknown")))
+            throw RpcError(32404, QStringLiteral("Data not found"));
+        return data(call.simulator, "insight_visitor", Json::object());
+    });
+}
+
+void registerCalls(Simulator &simulator)
+{
+    simulator.addRpcMethod(QStringLiteral("/reports"), QStringLiteral("getDataForMissedCallsForQOR"), [](const RpcCall &call) {
+        requireHeader(call.request, "apikey");
+        numberParam(call.params, "projectId");
+        const Json &limit = call.params.value("limit", Json());
+        Json calls = data(call.simulator, "missed_call", Json::array());
+        if (limit.is_array() && limit.size() == 2 && limit[1].is_number_integer() && calls.size() > limit[1].get<size_t>())
+            calls.erase(calls.begin() + limit[1].get<long>(), calls.end());
+        return calls;
+    });
+    simulator.addRestRoute("POST", QStringLiteral("/power-dialer/campaign-rows/(\\d+)/ack/(ok|fail)"),
+                           [](const HttpRequest &request, const QRegularExpressionMatch &) {
+                               if (request.header("auth-key").isEmpty() || request.header("x-project-id").isEmpty())
+                                   return json(401, Json{{"message", "Unauthorized"}});
+                               return json(200, Json{{"success", true}});
+                           });
+}
+
+} // namespace
+
+void registerServiceMethods(Simulator &simulator)
+{
+    registerMessenger(simulator);
+    registerServiceProviders(simulator);
+    registerCalls(simulator);
+    Simulator *sim = &simulator;
+
+    // The routes whose answers need the loaded data.
+    simulator.addRestRoute("GET", QStringLiteral("/api/calls/list"), [sim](const HttpRequest &request, const QRegularExpressionMatch &) {
+        if (request.query.queryItemValue(QStringLiteral("auth-key")).isEmpty())
+            return json(200, Json{{"error", {{"code", 401}, {"message", "Invalid auth key"}}}});
+        Json calls = data(*sim, "my_call", Json::array());
+        const int limit = request.query.queryItemValue(QStringLiteral("limit")).toInt();
+        if (limit > 0 && calls.size() > size_t(limit))
+            calls.erase(calls.begin() + limit, calls.end());
+        return json(200, calls);
+    });
+    simulator.addRestRoute("GET", QStringLiteral("/power-dialer/campaign-rows/staffs/(\\d+)"),
+                           [sim](const HttpRequest &request, const QRegularExpressionMatch &) {
+                               if (request.header("auth-key").isEmpty() || request.header("x-project-id").isEmpty())
+                                   return json(401, Json{{"message", "Unauthorized"}});
+                               return json(200, data(*sim, "power_dialer",
+                                                     Json{{"campaignRow", {{"id", 1}, {"phone_number", "+15550100101"}, {"fio", nullptr}}},
+                                                          {"isLastNumber", true}}));
+                           });
+
+    // Mini-CRM: token, contact pages (JSON-LD, Hydra paging), one contact, save, delete.
+    simulator.addRestRoute("POST", QStringLiteral("/minicrm/login"), [](const HttpRequest &request, const QRegularExpressionMatch &) {
+        const Json body = Json::parse(request.body.toStdString(), nullptr, false);
+        if (!body.is_object() || !body.value("apitoken", Json()).is_string() || body["apitoken"].get<std::string>().empty())
+            return json(401, Json{{"message", "Invalid credentials"}});
+        return json(200, Json{{"token", "minicrm-demo-token-" + body.value("id", std::string("0"))}, {"message", nullptr}});
+    });
+    simulator.addRestRoute("GET", QStringLiteral("/minicrm/contacts"), [sim](const HttpRequest &request, const QRegularExpressionMatch &) {
+        if (auto refusal = miniCrmRefusal(request))
+            return *refusal;
+        const QString search = request.query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded);
+        const int perPage = qMax(1, request.query.queryItemValue(QStringLiteral("itemsPerPage")).toInt());
+        const int page = qMax(1, request.query.queryItemValue(QStringLiteral("page")).toInt());
+        Json matching = Json::array();
+        for (const Json &client : miniCrmClients(*sim)) {
+            if (clientMatches(client, search))
+                matching.push_back(client);
+        }
+        Json members = Json::array();
+        for (size_t i = size_t(page - 1) * perPage; i < matching.size() && members.size() < size_t(perPage); ++i)
+            members.push_back(matching[i]);
+        Json view = Json::object();
+        view["@id"] = QStringLiteral("/contacts?itemsPerPage=%1&page=%2").arg(perPage).arg(page).toStdString();
+        view["@type"] = "hydra:PartialCollectionView";
+        if (size_t(page) * perPage < matching.size())
+            view["hydra:next"] = QStringLiteral("/contacts?itemsPerPage=%1&page=%2").arg(perPage).arg(page + 1).toStdString();
+        Json answer = Json::object();
+        answer["@context"] = "/contexts/Contact";
+        answer["@id"] = "/contacts";
+        answer["@type"] = "hydra:Collection";
+        answer["hydra:member"] = members;
+        answer["hydra:totalItems"] = matching.size();
+        answer["hydra:view"] = view;
+        return json(200, answer);
+    });
+    simulator.addRestRoute("GET", QStringLiteral("/minicrm/contacts/(\\d+)"), [sim](const HttpRequest &request, const QRegularExpressionMatch &match) {
+        if (auto refusal = miniCrmRefusal(request))
+            return *refusal;
+        const qint64 id = match.captured(1).toLongLong();
+        const Json single = data(*sim, "minicrm_contact", Json());
+        if (single.is_object() && single.value("id", Json()) == id)
+            return json(200, single);
+        for (const Json &client : miniCrmClients(*sim)) {
+            if (client.value("id", Json()) == id)
+                return json(200, client);
+        }
+        return json(404, Json{{"message", "Not Found"}});
+    });
+    auto save = [sim](const HttpRequest &request, const QRegularExpressionMatch &match) {
+        if (auto refusal = miniCrmRefusal(request))
+            return *refusal;
+        const Json body = Json::parse(request.body.toStdString(), nullptr, false);
+        if (!body.is_object() || !body.value("fullName", Json()).is_string())
+            return json(422, Json{{"message", "fullName: This value should not be blank."}});
+        const qint64 id = match.lastCapturedIndex() >= 1 ? match.captured(1).toLongLong() : 9900 + qint64(sim->receivedRequests().size());
+        Json client = Json::object();
+        client["@id"] = "/contacts/" + std::to_string(id);
+        client["@type"] = "Contact";
+        client["id"] = id;
+        client["projectId"] = body.value("projectId", Json(0));
+        client["fullName"] = body["fullName"];
+        client["contactDirections"] = Json::object();
+        return json(request.method == "POST" ? 201 : 200, client);
+    };
+    simulator.addRestRoute("POST", QStringLiteral("/minicrm/contacts"), save);
+    simulator.addRestRoute("PUT", QStringLiteral("/minicrm/contacts/(\\d+)"), save);
+    simulator.addRestRoute("DELETE", QStringLiteral("/minicrm/contacts/(\\d+)"), [](const HttpRequest &request, const QRegularExpressionMatch &) {
+        if (auto refusal = miniCrmRefusal(request))
+            return *refusal;
+        return HttpResponse::text(204, QByteArray());
+    });
+}
+
+} // namespace telvana::simulator
