@@ -116,6 +116,8 @@ void registerDemoMethods(Simulator &simulator)
         response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
         return response;
     });
+
+    registerStorageMethods(simulator);
 }
 
 } // namespace telvana::simulator

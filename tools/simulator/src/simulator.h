@@ -128,5 +128,7 @@ private:
 void registerDemoMethods(Simulator &simulator);
 // The messenger, mini-CRM, caller-insight, call-list and power-dialer methods.
 void registerServiceMethods(Simulator &simulator);
+// The media storage: downloads, upload addresses and uploads.
+void registerStorageMethods(Simulator &simulator);
 
 } // namespace telvana::simulator
