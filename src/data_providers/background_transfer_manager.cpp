@@ -282,6 +282,11 @@ void BackgroundTransferManager::onDownloadFinished(const std::shared_ptr<Job> &j
         QFile::remove(job->partialPath());
         finish(job, TransferResult{TransferStatus::canceled, {},
                                    failureRecord(QStringLiteral("Bad state: Canceled"), 0, {}), {}});
+    } else if (code == 416 && job->offset > 0) {
+        // The kept part no longer fits the file on the server: start over.
+        QFile::remove(job->partialPath());
+        setStatus(*job, TransferStatus::enqueued);
+        m_queue.append(job->taskId());
     } else if (code == 404) {
         QFile::remove(job->partialPath());
         finish(job, TransferResult{TransferStatus::notFound, {}, failureRecord(errorText, code, body), {}});

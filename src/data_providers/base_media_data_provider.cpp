@@ -289,7 +289,7 @@ QCoro::Task<> BaseMediaDataProvider::downloadFile(QString dialogId, MessengerDia
         if (result.status == TransferStatus::complete) {
             MediaFileCompanion file;
             file.messengerMediaId = messengerMediaId;
-            file.name = QFileInfo(result.filePath).fileName();
+            file.name = media.fileName; // the path records the name actually used on disk
             file.filePath = result.filePath;
             file.taskId = task.taskId;
             file.createdAt = QDateTime::currentDateTime();

@@ -234,7 +234,7 @@ TEST_F(MediaTransfersTest, AnUploadArrivesWholeAtItsUploadAddress)
     EXPECT_EQ(waitOrThrow(f.provider->copyFileToAppMemory(picked, QStringLiteral("d1"))), copy);
 
     PlatformMediaFile file;
-    file.uploadUrl = f.sim.url(QStringLiteral("/media/upload/upl-7")).toString();
+    file.uploadUrl = f.sim.url(QStringLiteral("/storage/upload/upl-7")).toString();
     file.localPath = copy;
     file.file.name = QStringLiteral("photo.png");
     waitOrThrow(f.provider->uploadMediaFiles(QStringLiteral("d1"), {file}, QStringLiteral("u1")));
@@ -243,7 +243,7 @@ TEST_F(MediaTransfersTest, AnUploadArrivesWholeAtItsUploadAddress)
             && f.provider->mediaStreamValues().value(QStringLiteral("upl-7")).taskStatus == TransferStatus::complete;
     }));
     const auto &request = f.sim.lastRequest();
-    EXPECT_EQ(QString::fromStdString(request["path"].get<std::string>()), QStringLiteral("/media/upload/upl-7"));
+    EXPECT_EQ(QString::fromStdString(request["path"].get<std::string>()), QStringLiteral("/storage/upload/upl-7"));
     const QByteArray body = QByteArray::fromStdString(request["body"].get<std::string>());
     EXPECT_TRUE(body.contains("name=\"file\"; filename=\"photo.png\""));
     EXPECT_TRUE(body.contains("Content-Type: image/png"));
@@ -324,9 +324,9 @@ TEST_F(MediaTransfersTest, CacheSizeCountsEveryDialogAndClearingEmptiesFilesAndT
 TEST_F(MediaTransfersTest, AFailedUploadIsRetriedWhenItsMessageArrivesStillProcessing)
 {
     const QString copy = waitOrThrow(f.provider->copyVirtualFileToAppMemory(pattern(4096), QStringLiteral("d1"), QStringLiteral("photo.png")));
-    f.sim.script({{"path", "/media/upload/upl-9"}, {"times", 1}, {"status", 400},
+    f.sim.script({{"path", "/storage/upload/upl-9"}, {"times", 1}, {"status", 400},
                   {"body", {{"error", {{"description", "Uploaded file is too big"}}}}}});
-    PlatformMediaFile file{f.sim.url(QStringLiteral("/media/upload/upl-9")).toString(), copy, {QStringLiteral("photo.png"), 4096, {}}};
+    PlatformMediaFile file{f.sim.url(QStringLiteral("/storage/upload/upl-9")).toString(), copy, {QStringLiteral("photo.png"), 4096, {}}};
     waitOrThrow(f.provider->uploadMediaFiles(QStringLiteral("d1"), {file}, QStringLiteral("u1")));
     ASSERT_TRUE(waitUntil([&] {
         const auto value = f.provider->mediaStreamValues().value(QStringLiteral("upl-9"));
@@ -344,10 +344,32 @@ TEST_F(MediaTransfersTest, AFailedUploadIsRetriedWhenItsMessageArrivesStillProce
         return f.provider->activeTaskIds().isEmpty()
             && f.provider->mediaStreamValues().value(QStringLiteral("upl-9")).taskStatus == TransferStatus::complete;
     }));
-    int posts = 0;
-    for (const auto &request : f.sim.sim.receivedRequests())
-        posts += request["method"] == "POST" && request["path"] == "/media/upload/upl-9";
-    EXPECT_EQ(posts, 2);
+    // The retry goes to the media upload address.
+    int first = 0, retried = 0;
+    for (const auto &request : f.sim.sim.receivedRequests()) {
+        first += request["method"] == "POST" && request["path"] == "/storage/upload/upl-9";
+        retried += request["method"] == "POST" && request["path"] == "/media/upload/upl-9";
+    }
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(retried, 1);
     EXPECT_EQ(waitOrThrow(f.database->getMedia(QStringLiteral("upl-9")))->messageId, QStringLiteral("m9"));
     EXPECT_EQ(f.requestsTo(QStringLiteral("/storage/file/upl-9")), 0); // the local copy is there: no download
+}
+
+TEST_F(MediaTransfersTest, AStatusLeftRunningWithNoTransferInFlightIsSettled)
+{
+    MessengerMediaCompanion row;
+    row.mediaId = QStringLiteral("doc7");
+    row.userId = QStringLiteral("u1");
+    row.dialogId = QStringLiteral("d1");
+    row.type = QStringLiteral("image"); // the service now says "file": the type follows
+    row.downloadStatus = QStringLiteral("running");
+    waitOrThrow(f.database->insertMedia(row));
+    const auto doc = MediaFixture::mediaItem(QStringLiteral("doc7"), QStringLiteral("doc.pdf"), QStringLiteral("file"));
+    waitOrThrow(f.provider->requestMediaFiles(QStringLiteral("d1"), QStringLiteral("u1"), {MediaFixture::message(QStringLiteral("m7"), {doc})}));
+    const auto stored = waitOrThrow(f.database->getMedia(QStringLiteral("doc7")));
+    EXPECT_EQ(stored->downloadStatus, QStringLiteral("complete"));
+    EXPECT_EQ(stored->type, QStringLiteral("file"));
+    EXPECT_EQ(stored->messageId, QStringLiteral("m7"));
+    EXPECT_EQ(f.requestsTo(QStringLiteral("/storage/file/doc7")), 0);
 }

@@ -126,9 +126,9 @@ private:
 
 // The built-in methods of the demo project.
 void registerDemoMethods(Simulator &simulator);
-// The messenger, mini-CRM, caller-insight, call-list and power-dialer methods.
-void registerServiceMethods(Simulator &simulator);
 // The media storage: downloads, upload addresses and uploads.
 void registerStorageMethods(Simulator &simulator);
+// The messenger, mini-CRM, caller-insight, call-list and power-dialer methods.
+void registerServiceMethods(Simulator &simulator);
 
 } // namespace telvana::simulator
