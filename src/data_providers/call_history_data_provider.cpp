@@ -22,9 +22,9 @@ int decimal(const QString &text, const char *what)
 
 } // namespace
 
-CallHistoryDataProvider::CallHistoryDataProvider(std::unique_ptr<ApiClient> client, ServiceEndpoints endpoints,
+CallHistoryDataProvider::CallHistoryDataProvider(std::unique_ptr<ApiClient> client, ApiEndpoints endpoints,
                                                  Clock clock)
-    : ServiceApiProvider(std::move(client), std::move(endpoints)), m_clock(std::move(clock))
+    : APIDataProvider(std::move(client), std::move(endpoints)), m_clock(std::move(clock))
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentDateTime(); };
@@ -33,7 +33,7 @@ CallHistoryDataProvider::CallHistoryDataProvider(std::unique_ptr<ApiClient> clie
 QString CallHistoryDataProvider::getDateFrom(int daysPeriod) const
 {
     log.d(kTag, QStringLiteral("getDateFrom: daysPeriod:%1").arg(daysPeriod));
-    return m_clock().addSecs(-qint64(daysPeriod) * 86400).toString(Qt::ISODate).left(10);
+    return dateFrom(daysPeriod, m_clock());
 }
 
 QCoro::Task<QList<MyCall>> CallHistoryDataProvider::getMyCallList(QString periodInDays, QString callsLimit,

@@ -13,11 +13,11 @@
 namespace telvana {
 
 // The employee's own calls (REST call records) and the project's missed calls (reports).
-class CallHistoryDataProvider : public ServiceApiProvider {
+class CallHistoryDataProvider : public APIDataProvider {
 public:
     using Clock = std::function<QDateTime()>; // local now
     explicit CallHistoryDataProvider(std::unique_ptr<ApiClient> client = {},
-                                     ServiceEndpoints endpoints = ServiceEndpoints::fromEnv(), Clock clock = {});
+                                     ApiEndpoints endpoints = ApiEndpoints::fromEnv(), Clock clock = {});
 
     // The local date daysPeriod times 86,400 seconds before now, "yyyy-MM-dd".
     QString getDateFrom(int daysPeriod) const;

@@ -9,9 +9,9 @@
 namespace telvana {
 
 // The call-statistics flag of the employee's SIP account.
-class CallStatisticDataProvider : public ServiceApiProvider {
+class CallStatisticDataProvider : public APIDataProvider {
 public:
-    using ServiceApiProvider::ServiceApiProvider;
+    using APIDataProvider::APIDataProvider;
     QCoro::Task<bool> setQORCallStatisticRedis(QString sip, QString projectId);
 };
 

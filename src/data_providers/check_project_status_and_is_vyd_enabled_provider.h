@@ -9,9 +9,9 @@
 namespace telvana {
 
 // Whether the project is active and its auto-dialer product enabled.
-class CheckProjectStatusAndIsVydEnabledProvider : public ServiceApiProvider {
+class CheckProjectStatusAndIsVydEnabledProvider : public APIDataProvider {
 public:
-    using ServiceApiProvider::ServiceApiProvider;
+    using APIDataProvider::APIDataProvider;
     QCoro::Task<bool> checkProjectStatusAndIsVydEnabled(QString sipName, QString projectId);
     static bool readAnswer(const Json &result);
 };

@@ -9,9 +9,9 @@
 namespace telvana {
 
 // The public address the service sees this client at.
-class ClientIpDataProvider : public ServiceApiProvider {
+class ClientIpDataProvider : public APIDataProvider {
 public:
-    using ServiceApiProvider::ServiceApiProvider;
+    using APIDataProvider::APIDataProvider;
     QCoro::Task<std::optional<QString>> getClientIp();
 };
 

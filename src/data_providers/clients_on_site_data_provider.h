@@ -10,9 +10,9 @@
 namespace telvana {
 
 // The visitors now on the project's site.
-class ClientsOnSiteDataProvider : public ServiceApiProvider {
+class ClientsOnSiteDataProvider : public APIDataProvider {
 public:
-    using ServiceApiProvider::ServiceApiProvider;
+    using APIDataProvider::APIDataProvider;
     QCoro::Task<QList<ClientOnSite>> getClientOnSiteList(qint64 projectId);
 };
 

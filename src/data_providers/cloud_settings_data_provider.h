@@ -9,9 +9,9 @@
 namespace telvana {
 
 // The cloud copy of the employee's settings.
-class CloudSettingsDataProvider : public ServiceApiProvider {
+class CloudSettingsDataProvider : public APIDataProvider {
 public:
-    using ServiceApiProvider::ServiceApiProvider;
+    using APIDataProvider::APIDataProvider;
     QCoro::Task<bool> saveSettingsToCloud(QString login, Settings settings);
 };
 

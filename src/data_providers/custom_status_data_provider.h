@@ -10,9 +10,9 @@
 namespace telvana {
 
 // The project's custom presence statuses.
-class CustomStatusDataProvider : public ServiceApiProvider {
+class CustomStatusDataProvider : public APIDataProvider {
 public:
-    using ServiceApiProvider::ServiceApiProvider;
+    using APIDataProvider::APIDataProvider;
     QCoro::Task<QList<CustomStatus>> getCustomStatusesList(qint64 projectId);
 };
 

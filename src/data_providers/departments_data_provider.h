@@ -9,9 +9,9 @@
 namespace telvana {
 
 // The project's departments (version-3 API).
-class DepartmentsDataProvider : public ServiceApiProvider {
+class DepartmentsDataProvider : public APIDataProvider {
 public:
-    using ServiceApiProvider::ServiceApiProvider;
+    using APIDataProvider::APIDataProvider;
     QCoro::Task<QList<Department>> getDepartmentsList(qint64 projectId, QString sip, QString kongAuthKey);
 };
 

@@ -9,9 +9,9 @@
 namespace telvana {
 
 // The project's staff list (version-3 API).
-class EmployeesAPIDataProvider : public ServiceApiProvider {
+class EmployeesAPIDataProvider : public APIDataProvider {
 public:
-    using ServiceApiProvider::ServiceApiProvider;
+    using APIDataProvider::APIDataProvider;
     // The signed-in employee (staffId) first, the others in the answer's order.
     QCoro::Task<QList<Employee>> getEmployeesList(qint64 projectId, QString sip, QString kongAuthKey, qint64 staffId);
 };

@@ -9,9 +9,9 @@
 namespace telvana {
 
 // Caller data from the project's external CRM and the visitor insight of a site client.
-class InsideInfoAPIDataProvider : public ServiceApiProvider {
+class InsideInfoAPIDataProvider : public APIDataProvider {
 public:
-    using ServiceApiProvider::ServiceApiProvider;
+    using APIDataProvider::APIDataProvider;
 
     QCoro::Task<CRMCallData> getCallerDataFromCRM(QString projectId, QString number, QString leadId, QString contactId);
     // The insight answer "error" with code 32404 means "no data": an empty insight.

@@ -16,9 +16,9 @@
 namespace telvana {
 
 // The messenger back-end (JSON-RPC): dialogs, queue, histories, templates, SMS channels.
-class MessengerAPIDataProvider : public ServiceApiProvider {
+class MessengerAPIDataProvider : public APIDataProvider {
 public:
-    using ServiceApiProvider::ServiceApiProvider;
+    using APIDataProvider::APIDataProvider;
 
     QCoro::Task<QList<MessengerDialog>> getOpenedDialogsByManager(QString managerId);
     QCoro::Task<qint64> getDialogsWithoutManager(QString managerId);

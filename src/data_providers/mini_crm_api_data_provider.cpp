@@ -10,9 +10,9 @@ namespace {
 constexpr const char *kTag = "MiniCrmAPIDataProvider";
 }
 
-MiniCrmAPIDataProvider::MiniCrmAPIDataProvider(std::unique_ptr<ApiClient> client, ServiceEndpoints endpoints,
+MiniCrmAPIDataProvider::MiniCrmAPIDataProvider(std::unique_ptr<ApiClient> client, ApiEndpoints endpoints,
                                                Clock clock)
-    : ServiceApiProvider(std::move(client), std::move(endpoints)), m_clock(std::move(clock))
+    : APIDataProvider(std::move(client), std::move(endpoints)), m_clock(std::move(clock))
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentDateTime(); };

@@ -21,11 +21,11 @@ namespace telvana {
 // The project's built-in mini-CRM (REST, JSON-LD). Every request but the token
 // request carries the bearer token and the project id; the headers stay on this
 // provider's client.
-class MiniCrmAPIDataProvider : public ServiceApiProvider {
+class MiniCrmAPIDataProvider : public APIDataProvider {
 public:
     using Clock = std::function<QDateTime()>; // local now
     explicit MiniCrmAPIDataProvider(std::unique_ptr<ApiClient> client = {},
-                                    ServiceEndpoints endpoints = ServiceEndpoints::fromEnv(), Clock clock = {});
+                                    ApiEndpoints endpoints = ApiEndpoints::fromEnv(), Clock clock = {});
 
     static constexpr int tokenLifetimeSeconds = 3600;
     static QString expiryFormat() { return QStringLiteral("yyyy-MM-dd HH:mm:ss"); }

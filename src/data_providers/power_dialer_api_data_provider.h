@@ -9,9 +9,9 @@
 namespace telvana {
 
 // The next number of the employee's power-dialer campaign and the acknowledgement of its call.
-class PowerDialerAPIDataProvider : public ServiceApiProvider {
+class PowerDialerAPIDataProvider : public APIDataProvider {
 public:
-    using ServiceApiProvider::ServiceApiProvider;
+    using APIDataProvider::APIDataProvider;
 
     QCoro::Task<PowerDialer> getPowerDialerData(User user);
     QCoro::Task<bool> postCallCompletionStatus(qint64 campaignRowId, PowerDialerCallCompletionStatus status, User user);

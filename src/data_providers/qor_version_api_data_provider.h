@@ -9,9 +9,9 @@
 namespace telvana {
 
 // The check for a newer build: none, or the severity of the update.
-class QORVersionAPIDataProvider : public ServiceApiProvider {
+class QORVersionAPIDataProvider : public APIDataProvider {
 public:
-    using ServiceApiProvider::ServiceApiProvider;
+    using APIDataProvider::APIDataProvider;
     QCoro::Task<QString> checkQORVersion(QString appName, QString branchName, QString version, QString commitHash, QString platform);
 };
 

@@ -9,9 +9,9 @@
 namespace telvana {
 
 // The presence report for the auto-dialer.
-class VYDAPIDataProvider : public ServiceApiProvider {
+class VYDAPIDataProvider : public APIDataProvider {
 public:
-    using ServiceApiProvider::ServiceApiProvider;
+    using APIDataProvider::APIDataProvider;
     QCoro::Task<bool> setVydSipStatus(QString projectId, QString sip, bool isOnline, std::optional<qint64> customStatusId);
 };
 

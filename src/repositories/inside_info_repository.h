@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_providers/inside_info_api_data_provider.h"
+#include "data_providers/settings_data_provider.h"
 #include "models/crm_entity.h"
 #include "models/settings.h"
 #include "repositories/mini_crm_repository.h"
@@ -19,6 +20,11 @@ namespace telvana {
 class InsideInfoRepository : public MiniCrmRepository {
 public:
     using SettingsReader = std::function<std::optional<Settings>()>;
+    // Through the settings data provider of the local store.
+    static SettingsReader settingsOf(std::shared_ptr<const SettingsDataProvider> provider)
+    {
+        return [provider] { return provider->getSettings(); };
+    }
 
     InsideInfoRepository(StoredUserAccess users, SettingsReader settings,
                          std::shared_ptr<InsideInfoAPIDataProvider> insideInfo,

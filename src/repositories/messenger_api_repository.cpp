@@ -54,7 +54,7 @@ QCoro::Task<QList<MessengerDialog>> MessengerAPIRepository::getCachedOpenedDialo
 QCoro::Task<> MessengerAPIRepository::updateCachedOpenedDialogs(QList<MessengerDialog> openedDialogs)
 {
     log.d(kTag, QStringLiteral("updateCachedOpenedDialogs: openedDialogs:%1").arg(dialogsText(openedDialogs)));
-    auto fetch = [openedDialogs]() -> QCoro::Task<QList<MessengerDialog>> { co_return openedDialogs; };
+    auto fetch = [openedDialogs]() -> QCoro::Task<QList<MessengerDialog>> { co_return QList<MessengerDialog>(openedDialogs); };
     co_await m_openedDialogsCache.get(fetch);
 }
 

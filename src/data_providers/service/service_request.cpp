@@ -76,11 +76,4 @@ bool boolResult(const Json &result)
 
 } // namespace service
 
-ServiceApiProvider::ServiceApiProvider(std::unique_ptr<ApiClient> client, ServiceEndpoints endpoints)
-    : m_client(client ? std::move(client) : std::make_unique<ApiClient>()), m_endpoints(std::move(endpoints))
-{
-}
-
-ServiceApiProvider::~ServiceApiProvider() = default;
-
 } // namespace telvana

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/api_client.h"
-#include "data_providers/service/service_endpoints.h"
+#include "data_providers/api_data_provider.h"
 
 #include <QString>
 #include <QUrl>
@@ -45,23 +45,6 @@ void throwIfMessage(const Json &body);
 bool boolResult(const Json &result);
 
 } // namespace service
-
-// The common ground of the back-end providers: the client that the provider owns
-// (its headers stay on it) and the addresses of the back-ends.
-class ServiceApiProvider {
-public:
-    explicit ServiceApiProvider(std::unique_ptr<ApiClient> client = {}, ServiceEndpoints endpoints = ServiceEndpoints::fromEnv());
-    virtual ~ServiceApiProvider();
-    ServiceApiProvider(const ServiceApiProvider &) = delete;
-    ServiceApiProvider &operator=(const ServiceApiProvider &) = delete;
-
-    ApiClient &client() const { return *m_client; }
-    const ServiceEndpoints &endpoints() const { return m_endpoints; }
-
-private:
-    std::unique_ptr<ApiClient> m_client;
-    ServiceEndpoints m_endpoints;
-};
 
 } // namespace telvana
 

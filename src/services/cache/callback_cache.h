@@ -53,7 +53,7 @@ public:
         }
         if (isCacheExpired(*state) && isNewOperationAllowed(*state))
             start(state, std::move(fetch), GuardedCallback<T>(std::move(onDeferredDone), context));
-        co_return *state->value;
+        co_return T(*state->value); // a copy: QCoro moves from an lvalue handed to co_return
     }
 
     // Cancels a running fetch and forgets value, time and operation.

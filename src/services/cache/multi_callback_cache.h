@@ -54,7 +54,7 @@ public:
             state->callbacks.push(GuardedCallback<T>(std::move(onDeferredDone), context));
         if (isCacheExpired(*state) && isNewOperationAllowed(*state))
             start(state, std::move(fetch));
-        co_return *state->value;
+        co_return T(*state->value); // a copy: QCoro moves from an lvalue handed to co_return
     }
 
     // Forces the next read to fetch; waiting callbacks stay for the next background result.

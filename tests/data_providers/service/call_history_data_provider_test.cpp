@@ -79,7 +79,7 @@ TEST(CallHistoryDataProvider, MissedCallsAskForTheDayRangeAndLimit)
 
 TEST(CallHistoryDataProvider, DateFromCountsWholeDaysBack)
 {
-    CallHistoryDataProvider provider(ServiceSimulator::client(), ServiceEndpoints{}, [] { return kNow; });
+    CallHistoryDataProvider provider(ServiceSimulator::client(), ApiEndpoints{}, [] { return kNow; });
     EXPECT_EQ(provider.getDateFrom(0), QStringLiteral("2026-12-17"));
     EXPECT_EQ(provider.getDateFrom(1), QStringLiteral("2026-12-16"));
     EXPECT_EQ(provider.getDateFrom(7), QStringLiteral("2026-12-10"));
@@ -92,7 +92,7 @@ TEST(PowerDialerAPIDataProvider, FetchesTheNextRowAndAcknowledges)
     const PowerDialer row = waitOrThrow(provider.getPowerDialerData(testUser()));
     EXPECT_EQ(row, (PowerDialer{88123, QStringLiteral("380671234567"), false, QStringLiteral("Шевченко Марія")}));
     EXPECT_EQ(server.last()["method"], "GET");
-    EXPECT_EQ(server.last()["target"], "/power-dialer/campaign-rows/staffs/1201");
+    EXPECT_EQ(server.last()["target"], "/power-dialer/campaign-rows/staffs/1209");
     EXPECT_EQ(server.lastHeader("x-project-id"), "5021");
     EXPECT_EQ(server.lastHeader("auth-key"), "kong-secret");
 

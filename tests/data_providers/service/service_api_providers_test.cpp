@@ -53,9 +53,9 @@ TEST(ServiceApiProviders, SendTheirParamsInOrder)
         {[&] { EXPECT_EQ(waitOrThrow(visitors.getClientOnSiteList(5021)).size(), qsizetype(ServiceSimulator::golden("clients_on_site").size())); },
          "/integration", "getRealtimeUsers", R"({"projectId":5021})"},
         {[&] {
-             const auto list = waitOrThrow(staff.getEmployeesList(5021, QStringLiteral("sip1"), QStringLiteral("kong"), 1201));
+             const auto list = waitOrThrow(staff.getEmployeesList(5021, QStringLiteral("sip1"), QStringLiteral("kong"), 1209));
              ASSERT_FALSE(list.isEmpty());
-             EXPECT_EQ(list[0].staffId, QStringLiteral("1201"));
+             EXPECT_EQ(list[0].staffId, QStringLiteral("1209"));
              EXPECT_EQ(server.lastHeader("auth-key"), "kong");
          },
          "/v3", "getProjectStaffList", R"({"projectId":5021,"sip":"sip1"})"},

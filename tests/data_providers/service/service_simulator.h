@@ -4,7 +4,8 @@
 // tests/fixtures/service, and the pieces the provider tests share.
 
 #include "api/api_client.h"
-#include "data_providers/service/service_endpoints.h"
+#include "data_providers/api_endpoints.h"
+#include <QUrl>
 #include "models/user.h"
 #include "simulator.h"
 #include "support/await.h"
@@ -28,9 +29,9 @@ public:
         EXPECT_TRUE(started) << sim.errorString().toStdString();
     }
 
-    ServiceEndpoints endpoints() const
+    ApiEndpoints endpoints() const
     {
-        return ServiceEndpoints::underOrigin(QStringLiteral("http://127.0.0.1:%1").arg(sim.httpPort()));
+        return ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sim.httpPort())));
     }
 
     // A client that never waits for a back-off.
@@ -80,7 +81,7 @@ inline User testUser()
     user.kongAuthKey = QStringLiteral("kong-secret");
     user.vrokId = QStringLiteral("vr-009001");
     user.extensionNumber = QStringLiteral("214");
-    user.staffId = 1201;
+    user.staffId = 1209;
     user.userId = 77;
     user.qorSip = QStringLiteral("sip301_orv");
     user.apiToken = QStringLiteral("api-token-1");

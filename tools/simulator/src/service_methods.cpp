@@ -51,11 +51,25 @@ Json demoDialogs(const Simulator &simulator)
     return data(simulator, "messenger_opened_dialogs", data(simulator, "demo/dialogs", Json::array()));
 }
 
-// The mini-CRM's clients: the golden page's members, else the demo page's.
+// The mini-CRM's clients: the golden page's members, else the demo page's. A page
+// that counts more items than it holds stands for the whole collection: the
+// missing clients are its members again under new ids.
 Json miniCrmClients(const Simulator &simulator)
 {
     Json page = data(simulator, "minicrm_contacts_page", data(simulator, "rest/GET/minicrm/contacts", Json::object()));
-    return page.contains("hydra:member") ? page["hydra:member"] : Json::array();
+    Json members = page.contains("hydra:member") ? page["hydra:member"] : Json::array();
+    const size_t held = members.size();
+    const size_t total = page.value("hydra:totalItems", Json(0)).is_number_unsigned() ? page["hydra:totalItems"].get<size_t>() : held;
+    for (size_t i = held; held > 0 && i < total; ++i) {
+        Json client = members[i % held];
+        if (client.value("id", Json()).is_number_integer()) {
+            const qint64 id = client["id"].get<qint64>() + qint64(i / held) * 100000;
+            client["id"] = id;
+            client["@id"] = "/contacts/" + std::to_string(id);
+        }
+        members.push_back(client);
+    }
+    return members;
 }
 
 bool clientMatches(const Json &client, const QString &search)
@@ -267,7 +281,8 @@ void registerServiceMethods(Simulator &simulator)
         if (auto refusal = miniCrmRefusal(request))
             return *refusal;
         const QString search = request.query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded);
-        const int perPage = qMax(1, request.query.queryItemValue(QStringLiteral("itemsPerPage")).toInt());
+        const int asked = request.query.queryItemValue(QStringLiteral("itemsPerPage")).toInt();
+        const int perPage = asked > 0 ? asked : 50;
         const int page = qMax(1, request.query.queryItemValue(QStringLiteral("page")).toInt());
         Json matching = Json::array();
         for (const Json &client : miniCrmClients(*sim)) {
@@ -311,13 +326,17 @@ void registerServiceMethods(Simulator &simulator)
         if (!body.is_object() || !body.value("fullName", Json()).is_string())
             return json(422, Json{{"message", "fullName: This value should not be blank."}});
         const qint64 id = match.lastCapturedIndex() >= 1 ? match.captured(1).toLongLong() : 9900 + qint64(sim->receivedRequests().size());
-        Json client = Json::object();
+        // The saved client in the shape of the stored ones, with what was sent.
+        Json client = data(*sim, "minicrm_contact", Json());
+        if (!client.is_object()) {
+            const Json clients = miniCrmClients(*sim);
+            client = clients.empty() ? Json::object() : clients[0];
+        }
         client["@id"] = "/contacts/" + std::to_string(id);
         client["@type"] = "Contact";
         client["id"] = id;
         client["projectId"] = body.value("projectId", Json(0));
         client["fullName"] = body["fullName"];
-        client["contactDirections"] = Json::object();
         return json(request.method == "POST" ? 201 : 200, client);
     };
     simulator.addRestRoute("POST", QStringLiteral("/minicrm/contacts"), save);

@@ -1,0 +1,210 @@
+// Start-up cost of the telvana process next to a bare Qt Widgets window on
+// the same machine: the time from process start to the first painted frame,
+// and the resident memory at the sign-in page and once signed in.
+//   bench_startup [runs]        (QT_QPA_PLATFORM=offscreen unless set)
+// Each run uses a fresh home folder. Figures are medians.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The bare window: shown at the application's first size, reports its first paint.
+class BareWindow : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_painted) {
+            m_painted = true;
+            std::fprintf(stderr, "telvana-test: painted\n");
+            std::fflush(stderr);
+        }
+    }
+
+private:
+    bool m_painted = false;
+};
+
+int runBareWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    BareWindow window;
+    window.resize(400, 710);
+    window.show();
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    return app.exec();
+}
+
+qint64 rssKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+struct Sample {
+    double paintMs = -1;
+    double rssMiB = -1;
+};
+
+// Starts the program, waits for its first paint and then for `settledOn`
+// (a "telvana-test:" line), and reads its resident memory 300 ms later.
+Sample measure(const QString &program, const QStringList &arguments, const QString &settledOn, const QString &home)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.insert("TELVANA_TEST_HOOKS", "1");
+    env.insert("TELVANA_INSTANCE_SOCKET", QStringLiteral("telvana-bench-%1").arg(QCoreApplication::applicationPid()));
+    if (!env.contains("QT_QPA_PLATFORM"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.setReadChannel(QProcess::StandardError);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    Sample sample;
+    bool settled = settledOn.isEmpty();
+    while (timer.elapsed() < 20000 && (sample.paintMs < 0 || !settled)) {
+        if (!process.canReadLine() && !process.waitForReadyRead(50))
+            continue;
+        while (process.canReadLine()) {
+            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+            if (line == QLatin1String("telvana-test: painted") && sample.paintMs < 0)
+                sample.paintMs = double(timer.nsecsElapsed()) / 1e6;
+            if (!settledOn.isEmpty() && line == QStringLiteral("telvana-test: ") + settledOn)
+                settled = true;
+        }
+    }
+    QEventLoop wait;
+    QTimer::singleShot(300, &wait, &QEventLoop::quit);
+    wait.exec();
+    if (settled)
+        sample.rssMiB = double(rssKiB(process.processId())) / 1024.0;
+    process.write("quit\n");
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+    return sample;
+}
+
+// Signs the demo employee in through the sign-in page (simulator on the
+// local profile's ports), so that the next start finds a stored user.
+bool signIn(const QString &program, const QString &home)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.insert("TELVANA_TEST_HOOKS", "1");
+    env.insert("TELVANA_INSTANCE_SOCKET", QStringLiteral("telvana-bench-signin-%1").arg(QCoreApplication::applicationPid()));
+    if (!env.contains("QT_QPA_PLATFORM"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.setReadChannel(QProcess::StandardError);
+    process.start(program, {});
+    QElapsedTimer timer;
+    timer.start();
+    bool typed = false;
+    bool signedIn = false;
+    while (timer.elapsed() < 20000 && !signedIn) {
+        process.waitForReadyRead(200);
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            if (line == "telvana-test: route /login" && !typed) {
+                typed = true;
+                process.write("username anna.petrova\npassword demo-password\nclick login\n");
+            }
+            if (line == "telvana-test: route /core")
+                signedIn = true;
+        }
+        if (typed && !signedIn)
+            process.write("tap 4021 anna_1001\n");
+    }
+    process.write("quit\n");
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+    return signedIn;
+}
+
+double median(std::vector<double> values)
+{
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }), values.end());
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--bare-window")
+        return runBareWindow(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const QString telvana = QStringLiteral(TELVANA_BINARY_DIR "/src/telvana");
+    const QString self = QCoreApplication::applicationFilePath();
+    // The simulator on the local profile's ports, unless one runs already.
+    QProcess simulator;
+    simulator.start(QStringLiteral(TELVANA_BINARY_DIR "/tools/simulator/telvana-simulator"), {"--port-base", "18080"});
+    simulator.waitForReadyRead(5000);
+
+    std::vector<double> barePaint, bareRss, appPaint, loginRss, corePaint, coreRss;
+    for (int i = 0; i < runs; ++i) {
+        QTemporaryDir bareHome, loginHome, coreHome;
+        const Sample bare = measure(self, {"--bare-window"}, {}, bareHome.path());
+        barePaint.push_back(bare.paintMs);
+        bareRss.push_back(bare.rssMiB);
+        const Sample login = measure(telvana, {}, "route /login", loginHome.path());
+        appPaint.push_back(login.paintMs);
+        loginRss.push_back(login.rssMiB);
+        if (!signIn(telvana, coreHome.path()))
+            std::fprintf(stderr, "sign-in failed: is the simulator running on 127.0.0.1:18080?\n");
+        const Sample core = measure(telvana, {}, "route /core", coreHome.path());
+        corePaint.push_back(core.paintMs);
+        coreRss.push_back(core.rssMiB);
+    }
+    const double bare = median(barePaint);
+    const double first = median(appPaint);
+    std::printf("runs: %d (medians)\n", runs);
+    std::printf("%-34s %12s %12s\n", "", "first paint", "RSS");
+    std::printf("%-34s %9.1f ms %8.1f MiB\n", "bare Qt 6 Widgets window", bare, median(bareRss));
+    std::printf("%-34s %9.1f ms %8.1f MiB\n", "telvana, sign-in page", first, median(loginRss));
+    std::printf("%-34s %9.1f ms %8.1f MiB\n", "telvana, signed in (stored user)", median(corePaint), median(coreRss));
+    std::printf("first paint / bare window: %.2f (target <= 2.5); RSS targets: < 55 MiB sign-in, < 70 MiB signed in\n",
+                bare > 0 ? first / bare : -1.0);
+    simulator.terminate();
+    simulator.waitForFinished(3000);
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "bloc/login/login_account_option.h"
+#include "models/account.h"
+#include "models/login_type.h"
+#include "models/password.h"
+#include "models/username.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace telvana {
+
+// Which step of the sign-in is shown.
+enum class LoginStatus { form, accounts };
+
+// The state of the last request of the sign-in.
+enum class FormzSubmissionStatus { initial, inProgress, success, failure };
+
+struct LoginState {
+    LoginStatus status = LoginStatus::form;
+    FormzSubmissionStatus formStatus = FormzSubmissionStatus::initial;
+    Username username;  // the user name, or the identity provider's returned code
+    Password password;  // the password, or the nonce of the identity-provider request
+    LoginType loginType = LoginType::credentials;
+    std::optional<QString> error;
+    std::optional<QList<Account>> accounts;
+    std::optional<LoginAccountOption> loginAccountOption;
+
+    // Every field but the login type takes part.
+    bool operator==(const LoginState &other) const
+    {
+        return status == other.status && formStatus == other.formStatus && username == other.username
+            && password == other.password && error == other.error && accounts == other.accounts
+            && loginAccountOption == other.loginAccountOption;
+    }
+};
+
+} // namespace telvana

@@ -1,0 +1,90 @@
+#include "api/api_exceptions.h"
+#include "app/crash_report_filter.h"
+#include "app/crash_reporter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace telvana;
+
+namespace {
+
+CrashReporter::Options optionsIn(const QTemporaryDir &dir)
+{
+    CrashReporter::Options options;
+    options.folder = dir.path();
+    options.beforeSend = crashReportFilter;
+    options.installHandlers = false;
+    return options;
+}
+
+Json readOnly(const QString &folder)
+{
+    const auto files = QDir(folder).entryList({"*.json"}, QDir::Files);
+    EXPECT_EQ(files.size(), 1);
+    if (files.size() != 1)
+        return {};
+    QFile in(QDir(folder).filePath(files.front()));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    return Json::parse(in.readAll().toStdString());
+}
+
+TEST(CrashReporter, KeepsTheReportWithVersionContextTypeMessageAndTrace)
+{
+    QTemporaryDir dir;
+    CrashReporter reporter;
+    reporter.start(optionsIn(dir));
+    reporter.setContext("version", Json{{"name", "telvana"}, {"version", "1.2.3"}});
+    const auto kept = reporter.captureException(std::make_exception_ptr(std::runtime_error("disk on fire")));
+    ASSERT_TRUE(kept);
+    const Json json = readOnly(dir.path());
+    EXPECT_EQ(json["exception"]["values"][0]["type"], "std::runtime_error");
+    EXPECT_EQ(json["exception"]["values"][0]["value"], "disk on fire");
+    EXPECT_EQ(json["contexts"]["version"]["version"], "1.2.3");
+    EXPECT_FALSE(json["stacktrace"].get<std::string>().empty());
+}
+
+TEST(CrashReporter, ApiFailureIsNamedByItsKindAndDroppedByTheFilter)
+{
+    QTemporaryDir dir;
+    CrashReporter reporter;
+    reporter.start(optionsIn(dir));
+    EXPECT_EQ(reporter.eventFor(std::make_exception_ptr(ReceiveTimeout())).exceptions.front().type, "ReceiveTimeout");
+    EXPECT_FALSE(reporter.captureException(std::make_exception_ptr(ReceiveTimeout())));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    const auto kept = reporter.captureException(std::make_exception_ptr(ErrorResponse("refused")));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->exceptions.front().type, "ErrorResponse");
+}
+
+TEST(CrashReporter, RunReportsAndRethrows)
+{
+    QTemporaryDir dir;
+    CrashReporter reporter;
+    reporter.start(optionsIn(dir));
+    EXPECT_THROW(reporter.run([] { throw std::logic_error("broken"); }), std::logic_error);
+    EXPECT_EQ(readOnly(dir.path())["exception"]["values"][0]["value"], "broken");
+}
+
+TEST(CrashReporter, SignalReportOfAnEarlierRunBecomesAReport)
+{
+    QTemporaryDir dir;
+    QFile raw(dir.filePath("crash-42.signal"));
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write("SIGSEGV\n{\"version\":{\"version\":\"9\"}}\n./telvana(+0x10)[0x1]\n");
+    raw.close();
+    CrashReporter reporter;
+    reporter.start(optionsIn(dir)); // no address: converted and kept, nothing sent
+    EXPECT_FALSE(QFile::exists(dir.filePath("crash-42.signal")));
+    const Json json = readOnly(dir.path());
+    EXPECT_EQ(json["exception"]["values"][0]["type"], "Signal");
+    EXPECT_EQ(json["exception"]["values"][0]["value"], "SIGSEGV");
+    EXPECT_EQ(json["contexts"]["version"]["version"], "9");
+}
+
+} // namespace
