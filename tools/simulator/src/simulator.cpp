@@ -106,6 +106,7 @@ bool Simulator::start(const Options &options)
         m_error = QStringLiteral("WebSocket port: ") + m_ws->errorString();
         return false;
     }
+    m_wsListenPort = m_ws->serverPort();
     connect(m_ws, &QWebSocketServer::newConnection, this, &Simulator::onNewWebSocket);
     return true;
 }
@@ -117,7 +118,40 @@ quint16 Simulator::httpPort() const
 
 quint16 Simulator::wsPort() const
 {
-    return m_ws ? m_ws->serverPort() : 0;
+    return m_ws ? m_wsListenPort : 0;
+}
+
+int Simulator::dropChannels(const QString &channel, bool abort)
+{
+    const QString path = channel.isEmpty() ? QString() : normalisedChannel(channel);
+    QList<QPointer<QWebSocket>> closing;
+    for (const auto &[socketPath, socket] : m_sockets) {
+        if (socket && (path.isEmpty() || socketPath == path))
+            closing << socket;
+    }
+    for (const auto &socket : closing) {
+        if (!socket)
+            continue;
+        if (abort)
+            socket->abort();
+        else
+            socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("dropped"));
+    }
+    return static_cast<int>(closing.size());
+}
+
+bool Simulator::setRefusingEvents(bool refuse)
+{
+    if (!m_ws)
+        return false;
+    if (refuse) {
+        if (m_ws->isListening())
+            m_ws->close();
+        return true;
+    }
+    if (m_ws->isListening())
+        return true;
+    return m_ws->listen(QHostAddress::LocalHost, m_wsListenPort);
 }
 
 QString Simulator::portsLine() const
@@ -376,6 +410,16 @@ HttpResponse Simulator::handleControl(const HttpRequest &request)
         else
             return jsonAnswer(400, Json{{"message", "message or text missing"}});
         return jsonAnswer(200, Json{{"delivered", pushEvent(channel, text)}});
+    }
+    if (what == QLatin1String("drop") && request.method == "POST") {
+        const QString channel = QString::fromStdString(body.value("channel", std::string()));
+        return jsonAnswer(200, Json{{"dropped", dropChannels(channel, body.value("abort", false))}});
+    }
+    if (what == QLatin1String("refuse") && request.method == "POST") {
+        const bool refuse = body.value("refuse", true);
+        if (!setRefusingEvents(refuse))
+            return jsonAnswer(500, Json{{"message", "events port could not listen again"}});
+        return jsonAnswer(200, Json{{"refusing", refuse}});
     }
     if (what == QLatin1String("channels") && request.method == "GET") {
         Json list = Json::array();

@@ -78,6 +78,11 @@ public:
     // What tests see through /_control.
     const QList<Json> &receivedRequests() const { return m_requests; }
     int pushEvent(const QString &channel, const QByteArray &text);
+    // Closes the sockets of one channel (every channel when empty); abort: no
+    // closing handshake. Returns how many were closed.
+    int dropChannels(const QString &channel, bool abort);
+    // While refusing, the events port is not listening (connections are refused).
+    bool setRefusingEvents(bool refuse);
     QStringList openChannels() const;
 
     // Answers one request as the server would (used by the HTTP server; handy in tests).
@@ -115,6 +120,7 @@ private:
     int m_nextScriptId = 1;
     QList<Json> m_requests;
     QList<QPair<QString, QPointer<QWebSocket>>> m_sockets;
+    quint16 m_wsListenPort = 0;
     QString m_error;
 };
 

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "data_providers/events/events_reconnect_policy.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QWebSocket;
+
+namespace telvana {
+
+// One server-events WebSocket channel: the base address followed by the id
+// set up for it. The client never sends on it; every text message goes to the
+// handler. A ping goes out every 2 seconds. After an error or the end of the
+// stream the channel opens again (see EventsReconnectPolicy) until disposed.
+class EventsWebSocketChannel : public QObject {
+    Q_OBJECT
+public:
+    using MessageHandler = std::function<void(const QString &message)>;
+
+    EventsWebSocketChannel(QString baseAddress, QString host, MessageHandler handler,
+                           EventsReconnectPolicy policy = {}, QObject *parent = nullptr);
+    ~EventsWebSocketChannel() override;
+
+    void setup(const QString &id);
+    // Opens the channel. Throws std::runtime_error without an id.
+    QCoro::Task<> connect();
+    // Closes the channel; with needReset the id is forgotten.
+    QCoro::Task<> dispose(bool needReset = false);
+
+    const QString &baseAddress() const { return m_baseAddress; }
+    const std::optional<QString> &id() const { return m_id; }
+    bool isConnected() const { return m_connected; }
+    bool isDisposed() const { return m_disposed; }
+    // The handshake headers, in order.
+    QList<QPair<QByteArray, QByteArray>> handshakeHeaders() const;
+    // Opening attempts so far (tests and diagnostics).
+    int attempts() const { return m_attempts; }
+    // Attempts in a row that failed; 0 once a connection has stayed up.
+    int failuresInRow() const { return m_failures; }
+
+    static constexpr int pingIntervalMs = 2000;
+
+Q_SIGNALS:
+    // A handshake completed (tests and diagnostics).
+    void opened();
+
+private:
+    QString logText(const QString &text) const;
+    void openSocket(const QString &address);
+    void dropSocket();
+    void onStreamEnded(QWebSocket *socket, bool isError, const QString &reason);
+    void reconnect();
+
+    QString m_baseAddress;
+    QString m_host;
+    MessageHandler m_handler;
+    EventsReconnectPolicy m_policy;
+    QPointer<QWebSocket> m_socket;
+    bool m_connected = false;
+    bool m_disposed = false;
+    std::optional<QString> m_id;
+    QTimer m_ping;
+    QTimer m_retry;
+    QTimer m_stable;
+    int m_attempts = 0;
+    int m_failures = 0;
+};
+
+} // namespace telvana

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace telvana {
+
+// Draws a badge image over the application's window icon (the nearest Linux
+// form of a taskbar overlay icon) and hands the result to a sink; by default
+// the application's window icon (QGuiApplication::setWindowIcon).
+class WindowIconBadge {
+public:
+    using IconSink = std::function<void(const QIcon &)>;
+
+    explicit WindowIconBadge(IconSink sink = {}, std::optional<QIcon> baseIcon = std::nullopt);
+
+    // The badge image at `resourcePath` (":/assets/images/counter/..."), or no badge.
+    void setOverlay(const std::optional<QString> &resourcePath);
+
+    // The base icon with the badge in its lower right quarter-and-more.
+    static QIcon compose(const QIcon &base, const QString &resourcePath);
+
+private:
+    QIcon base();
+
+    IconSink m_sink;
+    std::optional<QIcon> m_base;
+};
+
+} // namespace telvana
