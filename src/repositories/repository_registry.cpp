@@ -1,5 +1,7 @@
 #include "repositories/repository_registry.h"
 
+#include "repositories/call_control_repository.h"
+
 #include "app/app_version.h"
 #include "data_providers/app_info_data_provider.h"
 #include "data_providers/audio_device_data_provider.h"
@@ -110,6 +112,7 @@ struct RepositoryRegistry::Slots {
     Lazy<TelephonyDataStoreRepository> telephony;
     Lazy<MiniCrmRepository> miniCrm;
     Lazy<PowerDialerRepository> powerDialer;
+    Lazy<CallControlRepository> callControl;
     Lazy<RegistryRepository> registry;
     Lazy<MediaRepository> media;
     // The media engine of the SIP user agents.
@@ -282,6 +285,13 @@ PowerDialerRepository &RepositoryRegistry::powerDialerRepository()
         [this] { return std::make_unique<PowerDialerRepository>(m_user, std::make_unique<PowerDialerAPIDataProvider>()); });
 }
 
+CallControlRepository &RepositoryRegistry::callControlRepository()
+{
+    return m_slots->callControl.get([this] {
+        return std::make_unique<CallControlRepository>(m_user, std::make_unique<CallControlAPIDataProvider>());
+    });
+}
+
 RegistryRepository &RepositoryRegistry::registryRepository()
 {
     return m_slots->registry.get([this] { return std::make_unique<RegistryRepository>(std::make_unique<RegistryDataProvider>(m_storage)); });
@@ -299,7 +309,8 @@ int RepositoryRegistry::builtCount() const
                           s.clientsOnSite.built(), s.sipua.built(),          s.contactBook.built(), s.callHistory.built(),
                           s.insideInfo.built(),    s.settings.built(),       s.appInfo.built(),     s.version.built(),
                           s.projectStatus.built(), s.callStatistic.built(),  s.taskbar.built(),     s.audioDevice.built(),
-                          s.telephony.built(),     s.miniCrm.built(),        s.powerDialer.built(), s.registry.built(),
+                          s.telephony.built(),     s.miniCrm.built(),        s.powerDialer.built(), s.callControl.built(),
+                          s.registry.built(),
                           s.media.built()};
     int count = 0;
     for (const bool b : built)

@@ -13,6 +13,7 @@ namespace telvana {
 class AppInfoRepository;
 class AudioDeviceRepository;
 class AuthenticationRepository;
+class CallControlRepository;
 class CallHistoryRepository;
 class CallStatisticRepository;
 class CheckProjectStatusAndIsVydEnabledRepository;
@@ -37,9 +38,6 @@ class VersionRepository;
 // provider, one settings provider and one visitors provider are shared; every
 // other provider is made by its repository's builder, each API provider with
 // an ApiClient of its own. A builder only reads repositories listed before it.
-//
-// The call control repository is not here yet: its service provider does not
-// exist in this code base.
 class RepositoryRegistry {
 public:
     explicit RepositoryRegistry(std::shared_ptr<LocalStorage> storage);
@@ -67,7 +65,7 @@ public:
     TelephonyDataStoreRepository &telephonyDataStoreRepository();                             // 17
     MiniCrmRepository &miniCrmRepository();                                                   // 18
     PowerDialerRepository &powerDialerRepository();                                           // 19
-    // 20: the call control repository (see above).
+    CallControlRepository &callControlRepository();                                           // 20
     RegistryRepository &registryRepository();                                                 // 21
     MediaRepository &mediaRepository();                                                       // 22
 

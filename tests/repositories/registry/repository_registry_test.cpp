@@ -3,6 +3,7 @@
 #include "repositories/contact_book_repository.h"
 #include "repositories/events_repository.h"
 #include "repositories/repository_registry.h"
+#include "repositories/call_control_repository.h"
 #include "repositories/settings_repository.h"
 #include "repositories/sipua_repository.h"
 #include "repositories/telephony_data_store_repository.h"
@@ -73,6 +74,9 @@ TEST(RepositoryRegistry, EachRepositoryIsBuiltOnceOnItsFirstRead)
     EXPECT_EQ(&registry.sipuaRepository(), &sipua);
     EXPECT_EQ(&registry.userRepository(), &user);
     EXPECT_EQ(registry.builtCount(), 7);
+    CallControlRepository &callControl = registry.callControlRepository();
+    EXPECT_EQ(&registry.callControlRepository(), &callControl);
+    EXPECT_EQ(registry.builtCount(), 8);
     // Nothing is started by building: the SIP user agent waits for connect.
     EXPECT_EQ(sipua.userAgent(), nullptr);
 }
