@@ -23,6 +23,7 @@
 #include "data_providers/local_storage/preferences_local_storage.h"
 #include "data_providers/local_storage/storage_checker.h"
 #include "data_providers/local_storage/user_data_protection.h"
+#include "repositories/repository_registry.h"
 #include "data_providers/settings_data_provider.h"
 #include "data_providers/user_data_provider.h"
 #include "models/app_info.h"
@@ -220,10 +221,12 @@ QCoro::Task<> bootstrap()
     crashReporter().run([&] {
         Localization::instance().init(settings.applicationSettings.lang, settings.applicationSettings.lang);
 
-        auto userData = std::make_shared<UserDataProvider>(storage);
-        auto authentication = std::make_shared<AuthenticationRepository>(
-            std::make_shared<AuthenticationAPIDataProvider>(), std::make_shared<SettingsDataProvider>(storage), userData,
-            std::make_shared<GoogleSignInDataProvider>());
+        // The repository registry over the process's store; it lives for the process.
+        auto registry = std::make_shared<RepositoryRegistry>(storage);
+        started.registry = registry;
+        auto userData = registry->userDataProvider();
+        const std::shared_ptr<AuthenticationRepository> authentication(registry,
+                                                                       &registry->authenticationRepository());
 
         QorApp::Routes routes;
         routes.login = [authentication] { return new LoginView(authentication); };

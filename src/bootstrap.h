@@ -9,10 +9,12 @@ namespace telvana {
 class LocalStorage;
 class MainWindow;
 class QorApp;
+class RepositoryRegistry;
 
 // What the start-up made; lives for the process.
 struct StartedApplication {
     std::shared_ptr<LocalStorage> storage;
+    std::shared_ptr<RepositoryRegistry> registry;
     MainWindow *window = nullptr;
     QorApp *root = nullptr;
 };
