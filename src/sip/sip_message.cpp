@@ -1,4 +1,5 @@
 #include "sip/sip_message.h"
+#include "sip/sip_uri.h"
 
 #include <QHash>
 #include <QSet>
@@ -72,37 +73,15 @@ bool isListHeader(QByteArrayView canonical)
     return false;
 }
 
-// Splits a list header value at commas outside quotes and <>.
+// Splits a list header value at commas outside quotes and <>; empty parts are dropped.
 QList<QByteArray> splitList(QByteArrayView value)
 {
     QList<QByteArray> out;
-    bool quoted = false;
-    int angle = 0;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (quoted) {
-            if (c == '\\' && i + 1 < value.size())
-                ++i;
-            else if (c == '"')
-                quoted = false;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == '<') {
-            ++angle;
-        } else if (c == '>') {
-            if (angle > 0)
-                --angle;
-        } else if (c == ',' && angle == 0) {
-            const auto part = value.sliced(start, i - start).trimmed();
-            if (!part.isEmpty())
-                out.append(part.toByteArray());
-            start = i + 1;
-        }
+    for (QByteArrayView part : splitOutside(value, ',')) {
+        part = part.trimmed();
+        if (!part.isEmpty())
+            out.append(part.toByteArray());
     }
-    const auto part = value.sliced(start).trimmed();
-    if (!part.isEmpty())
-        out.append(part.toByteArray());
     return out;
 }
 

@@ -8,7 +8,9 @@ namespace {
 
 bool ieq(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-// Splits at `sep` outside quotes and angle brackets.
+
+} // namespace
+
 QList<QByteArrayView> splitOutside(QByteArrayView text, char sep)
 {
     QList<QByteArrayView> parts;
@@ -37,8 +39,6 @@ QList<QByteArrayView> splitOutside(QByteArrayView text, char sep)
     parts.append(text.sliced(start));
     return parts;
 }
-
-} // namespace
 
 bool isSafeHeaderText(QByteArrayView text)
 {

@@ -66,4 +66,7 @@ QByteArray percentDecode(QByteArrayView text);
 // CR, LF, NUL and other control characters (HT excepted).
 bool isSafeHeaderText(QByteArrayView text);
 
+// Splits at `sep` outside quoted strings and angle brackets; the parts are views into `text`.
+QList<QByteArrayView> splitOutside(QByteArrayView text, char sep);
+
 } // namespace telvana::sip
