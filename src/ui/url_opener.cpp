@@ -1,9 +1,8 @@
 #include "ui/url_opener.h"
 
-#include "app/app_logs.h"
+#include "services/helpers/uri_helper.h"
 #include "ui/notifications/snackbars.h"
 
-#include <QDesktopServices>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,16 +23,21 @@ void UrlOpener::setOpener(std::function<bool(const QUrl &)> function)
 
 void UrlOpener::launch(QWidget *context, const QString &url)
 {
+    // The link rules (allowed schemes, parsing) are UriHelper's; this only
+    // adds the alert on the screen that asked.
+    class FunctionOpener : public LinkOpener {
+    public:
+        bool openUrl(const QUrl &link) override { return opener()(link); }
+    } injected;
+    LinkOpener &target = opener() ? static_cast<LinkOpener &>(injected) : desktopLinkOpener();
     QPointer<QWidget> guarded(context);
-    const QUrl parsed(url, QUrl::StrictMode);
-    bool opened = false;
-    if (parsed.isValid() && !parsed.scheme().isEmpty())
-        opened = opener() ? opener()(parsed) : QDesktopServices::openUrl(parsed);
-    if (opened)
-        return;
-    log.w("UrlOpener", QStringLiteral("launch: could not open ") + url);
-    if (guarded && guarded->isVisible())
-        SnackBarAlert::show(guarded, QStringLiteral("Could not launch ") + url);
+    UriHelper::launch(
+        url,
+        [guarded](const QString &message) {
+            if (guarded && guarded->isVisible())
+                SnackBarAlert::show(guarded, message);
+        },
+        target);
 }
 
 } // namespace telvana
