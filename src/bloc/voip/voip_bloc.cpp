@@ -176,6 +176,7 @@ VoIPBloc::VoIPBloc(SIPUARepository &sipua, UserRepository &user, SettingsReposit
     on<EndCallVoIPEvent>(&VoIPBloc::_endCallVoIPEvent);
     on<MuteCallVoipEvent>(&VoIPBloc::_muteCallVoipEvent);
     on<UnmuteCallVoipEvent>(&VoIPBloc::_unmuteCallVoipEvent);
+    on<SpyCallConnectFailedEvent>(&VoIPBloc::_spyCallConnectFailedEvent);
 }
 
 VoIPBloc::~VoIPBloc()
@@ -367,6 +368,10 @@ void VoIPBloc::outgoingCall(const QString &id, const QString &number, const sip:
     case CallStateKind::FAILED:
         if (code == 486 && callState.originator == sip::Originator::remote) {
             add(BusyCallControlVoipEvent{id, state().extendedType});
+            return;
+        }
+        if (state().extendedType == ExtendedCallTypes::deepLinkSpy && (code == 404 || code == 603)) {
+            add(SpyCallConnectFailedEvent{id, number});
             return;
         }
         stopPlayer();
@@ -828,6 +833,14 @@ QCoro::Task<> VoIPBloc::_muteCallVoipEvent(MuteCallVoipEvent event, Emitter)
 QCoro::Task<> VoIPBloc::_unmuteCallVoipEvent(UnmuteCallVoipEvent event, Emitter)
 {
     log.d(this, QStringLiteral("_unmuteCallVoipEvent id:") + event.id);
+    co_return;
+}
+
+QCoro::Task<> VoIPBloc::_spyCallConnectFailedEvent(SpyCallConnectFailedEvent event, Emitter emitter)
+{
+    log.d(this, QStringLiteral("_spyCallConnectFailedEvent id:") + event.id);
+    emitter.presentation(VoIPPresentationError{VoIPError::connectToSpyError});
+    add(EndCallVoIPEvent{event.id, event.number});
     co_return;
 }
 

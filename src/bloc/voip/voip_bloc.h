@@ -159,6 +159,7 @@ private:
     QCoro::Task<> _endCallVoIPEvent(voip_internal::EndCallVoIPEvent event, Emitter emitter);
     QCoro::Task<> _muteCallVoipEvent(voip_internal::MuteCallVoipEvent event, Emitter emitter);
     QCoro::Task<> _unmuteCallVoipEvent(voip_internal::UnmuteCallVoipEvent event, Emitter emitter);
+    QCoro::Task<> _spyCallConnectFailedEvent(voip_internal::SpyCallConnectFailedEvent event, Emitter emitter);
 
     SIPUARepository &m_sipua;
     UserRepository &m_user;

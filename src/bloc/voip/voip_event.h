@@ -137,6 +137,11 @@ struct UnmuteCallVoipEvent {
     QString id;
     QString number;
 };
+// A listen-in call the SIP server refused (404 or 603).
+struct SpyCallConnectFailedEvent {
+    QString id;
+    QString number;
+};
 
 } // namespace voip_internal
 
@@ -152,7 +157,7 @@ using VoIPEvent = std::variant<
     voip_internal::GetCrmDataByNumberVoIPEvent, voip_internal::TickCallVoipEvent,
     voip_internal::IncomingCallVoIPEvent, voip_internal::ConnectingCallVoIPEvent,
     voip_internal::ProgressCallVoIPEvent, voip_internal::OutgoingCallVoIPEvent, voip_internal::EndCallVoIPEvent,
-    voip_internal::MuteCallVoipEvent, voip_internal::UnmuteCallVoipEvent>;
+    voip_internal::MuteCallVoipEvent, voip_internal::UnmuteCallVoipEvent, voip_internal::SpyCallConnectFailedEvent>;
 
 // One-shot notices beside the states.
 enum class VoIPError { connectToSpyError, spyCallExistError };

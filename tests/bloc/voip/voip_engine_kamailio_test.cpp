@@ -432,4 +432,33 @@ TEST_F(VoIPEngine, CallerCancelWhileRingingRemovesTheCallAndItsNotification)
     EXPECT_EQ(harness->sounds.last(), QStringLiteral("stop"));
 }
 
+TEST_F(VoIPEngine, DeclineFromTheNotificationRefusesWith486)
+{
+    ASSERT_TRUE(server) << "run under dbus-run-session";
+    FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {},
+               {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=FAILED"),
+                QStringLiteral("quit")});
+    const ExtendedCallPtr call = waitForCall(isIncoming);
+    ASSERT_TRUE(call) << bob.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !server->shown.isEmpty(); }));
+    server->invoke(server->shown.first().id, QStringLiteral("decline"));
+    EXPECT_TRUE(bob.waitForLine(QStringLiteral("FAILED remote 486"))) << bob.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
+    EXPECT_EQ(call->extendedStatus, ExtendedCallStatuses::ended);
+}
+
+TEST_F(VoIPEngine, RefusedListenInCallReportsTheConnectError)
+{
+    QList<VoIPError> errors;
+    bloc->subscribePresentation(bloc.get(), [&errors](const VoIPPresentationEvent &event) {
+        errors.append(std::get<VoIPPresentationError>(event).error);
+    });
+    // Nobody is registered as "nobody": the SIP server answers 404.
+    bloc->add(CallTheNumberVoipEvent{QStringLiteral("nobody"), QString(), ExtendedCallTypes::deepLinkSpy});
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, 15000));
+    EXPECT_EQ(errors, QList<VoIPError>{VoIPError::connectToSpyError});
+    ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
+    EXPECT_FALSE(harness->sounds.contains(QStringLiteral("asset beep-end.wav")));
+}
+
 #include "voip_engine_kamailio_test.moc"
