@@ -1049,7 +1049,7 @@ QCoro::Task<> VoIPBloc::_endCallControlVoIPEvent(EndCallControlVoIPEvent event, 
         if (!sipCall || sipCall->isEnded())
             throw std::runtime_error("the call has already ended");
         const sip::SipCall *activeSip = sipCallOf(state().activeCall.get());
-        if (activeSip && activeSip->lastState() == CallStateKind::CONFIRMED)
+        if (activeSip && activeSip->isEstablished())
             sipCall->terminate();
         else
             sipCall->terminate(486);

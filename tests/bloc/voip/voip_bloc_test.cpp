@@ -391,3 +391,17 @@ TEST(VoIPBlocUnit, SecondTickerStopWithinThreeSecondsKeepsOnlyTheLaterCloseTimer
     e.harness.clock->advance(1);
     ASSERT_TRUE(waitFor([&] { return e.state().isCloseCallView; }, 2000));
 }
+
+TEST(VoIPBlocUnit, EndingTheRingingCallWithNoConnectedCallRefusesItWith486)
+{
+    Engine e;
+    e.receive(invite("c1", "bob", {"X-Uniqueid: u-1"}));
+    ASSERT_TRUE(waitFor([&] { return e.state().activeCall && e.state().activeCall->id == QStringLiteral("u-1"); }));
+    e.bloc->add(EndCallControlVoIPEvent{QStringLiteral("u-1"), false});
+    ASSERT_TRUE(waitFor([&] { return e.transport->repliesFor("c1").contains("SIP/2.0 486 Busy Here"); }))
+        << e.transport->repliesFor("c1").join(',').toStdString();
+    ASSERT_TRUE(waitFor([&] { return e.state().calls->isEmpty(); }));
+    // Ending it again finds no call and changes nothing.
+    e.bloc->add(EndCallControlVoIPEvent{QStringLiteral("u-1"), false});
+    EXPECT_TRUE(e.state().calls->isEmpty());
+}
