@@ -461,4 +461,18 @@ TEST_F(VoIPEngine, RefusedListenInCallReportsTheConnectError)
     EXPECT_FALSE(harness->sounds.contains(QStringLiteral("asset beep-end.wav")));
 }
 
+TEST_F(VoIPEngine, SixthIncomingCallWhileFiveAreLiveIsRefusedWith486)
+{
+    QStringList steps{QStringLiteral("await-registered")};
+    for (int n = 0; n < 6; ++n)
+        steps << QStringLiteral("call=alice") << QStringLiteral("wait=400");
+    steps << QStringLiteral("await=FAILED") << QStringLiteral("wait=60000") << QStringLiteral("quit");
+    FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {}, steps);
+    EXPECT_TRUE(bob.waitForLine(QStringLiteral("^call 6 OUTGOING FAILED remote 486"), 30000)) << bob.output().toStdString();
+    EXPECT_EQ(state().calls->size(), 5);
+    EXPECT_EQ(harness->sounds.count(QStringLiteral("play ringtone.mp3 loop")), 5);
+    bloc->add(EndAllCallsVoIPEvent{});
+    ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
+}
+
 #include "voip_engine_kamailio_test.moc"
