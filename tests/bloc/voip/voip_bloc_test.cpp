@@ -50,6 +50,15 @@ public:
         return out;
     }
 
+    QList<QByteArray> requests(const QByteArray &method) const
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &m : sent)
+            if (m.startsWith(method + " "))
+                out.append(m);
+        return out;
+    }
+
     QList<QByteArray> sent;
 
 private:
@@ -78,6 +87,23 @@ QByteArray cancel(const QByteArray &callId, const QByteArray &from)
         + callId + "\r\nFrom: <sip:" + from + "@localhost>;tag=t-" + callId
         + "\r\nTo: <sip:alice@localhost>\r\nCall-ID: " + callId
         + "\r\nCSeq: 1 CANCEL\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+}
+
+// The SIP server's reply to a request this side sent (the far end's tag added to To).
+QByteArray replyTo(const QByteArray &request, const QByteArray &status)
+{
+    QByteArray out = "SIP/2.0 " + status + "\r\n";
+    const QList<QByteArray> lines = request.left(request.indexOf("\r\n\r\n")).split('\n');
+    for (QByteArray line : lines.mid(1)) {
+        line = line.trimmed();
+        const QByteArray lower = line.toLower();
+        if (lower.startsWith("to:") && !lower.contains(";tag="))
+            line += ";tag=far-end";
+        if (lower.startsWith("via:") || lower.startsWith("from:") || lower.startsWith("to:")
+            || lower.startsWith("call-id:") || lower.startsWith("cseq:"))
+            out += line + "\r\n";
+    }
+    return out + "Content-Length: 0\r\n\r\n";
 }
 
 struct Engine {
@@ -404,4 +430,41 @@ TEST(VoIPBlocUnit, EndingTheRingingCallWithNoConnectedCallRefusesItWith486)
     // Ending it again finds no call and changes nothing.
     e.bloc->add(EndCallControlVoIPEvent{QStringLiteral("u-1"), false});
     EXPECT_TRUE(e.state().calls->isEmpty());
+}
+
+TEST(VoIPBlocUnit, UnansweredPowerDialerCallIsCutAtItsDialingDurationButAHandPlacedCallIsNot)
+{
+    struct Case {
+        ExtendedCallTypes type;
+        bool cut;
+    };
+    for (const Case &c : {Case{ExtendedCallTypes::powerDialer, true}, Case{ExtendedCallTypes::outgoing, false}}) {
+        SCOPED_TRACE(extendedCallTypeName(c.type).toStdString());
+        Engine e;
+        e.harness.powerDialer.started = true;
+        e.harness.powerDialer.loaded = true;
+        e.bloc->add(CallTheNumberVoipEvent{QStringLiteral("380671234567"), QStringLiteral("g1"), c.type});
+        ASSERT_TRUE(waitFor([&] { return !e.transport->requests("INVITE").isEmpty(); }));
+        const QByteArray inviteSent = e.transport->requests("INVITE").first();
+        ASSERT_TRUE(waitFor([&] { return e.state().activeCall != nullptr; }));
+        const ExtendedCallPtr call = e.state().activeCall;
+        EXPECT_EQ(call->extendedType, c.type);
+        EXPECT_EQ(call->extendedStatus, ExtendedCallStatuses::init);
+        e.receive(replyTo(inviteSent, "180 Ringing"));
+        ASSERT_TRUE(waitFor([&] { return call->extendedStatus == ExtendedCallStatuses::connecting; }));
+        EXPECT_TRUE(e.harness.sounds.contains(QStringLiteral("play ringing.mp3 loop")));
+        // Dialing duration "30": the tick with count 30 comes 31 s after the start.
+        e.harness.clock->advance(30000);
+        EXPECT_TRUE(e.transport->requests("CANCEL").isEmpty());
+        e.harness.clock->advance(1000);
+        if (c.cut) {
+            ASSERT_TRUE(waitFor([&] { return !e.transport->requests("CANCEL").isEmpty(); }));
+        } else {
+            e.harness.clock->advance(60000);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(e.transport->requests("CANCEL").isEmpty());
+            // A call placed by hand pauses the power dialer.
+            EXPECT_TRUE(e.harness.powerDialer.journal.contains(QStringLiteral("pause")));
+        }
+    }
 }
