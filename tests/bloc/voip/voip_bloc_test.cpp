@@ -290,6 +290,8 @@ TEST(VoIPBlocUnit, CallerIdentificationEvents)
     // A transfer report for a number the active call does not have changes nothing.
     e.bloc->add(ChangeActiveControlVoipEvent{call->id, false});
     ASSERT_EQ(e.state().activeCall, call);
+    // Switching refreshes the call's client id from the store.
+    EXPECT_EQ(call->clientId, QStringLiteral("g1"));
     e.bloc->add(SetActiveCallNumberAfterTransferEvent{QStringLiteral("380670000000"), QStringLiteral("380673333333"),
                                                       QStringLiteral("ext"), QStringLiteral("g3")});
     EXPECT_EQ(call->number, QStringLiteral("380671111111"));
@@ -466,5 +468,29 @@ TEST(VoIPBlocUnit, UnansweredPowerDialerCallIsCutAtItsDialingDurationButAHandPla
             // A call placed by hand pauses the power dialer.
             EXPECT_TRUE(e.harness.powerDialer.journal.contains(QStringLiteral("pause")));
         }
+    }
+}
+
+TEST(VoIPBlocUnit, CallingANumberWithoutClientIdClearsWhatAnEarlierCallLeftInTheStore)
+{
+    struct Case {
+        QString clientId;
+        QString storedAfter;
+    };
+    for (const Case &c : {Case{QString(), QString()}, Case{QStringLiteral("g-new"), QStringLiteral("g-old")}}) {
+        SCOPED_TRACE(c.clientId.toStdString());
+        Engine e;
+        TelephonyData old = TelephonyData::dummy(QStringLiteral("Petro"));
+        old.clientId = QStringLiteral("g-old");
+        old.from = QStringLiteral("f-old");
+        e.harness.telephony.setTelephonyData(QStringLiteral("380671234567"), old);
+        e.bloc->add(CallTheNumberVoipEvent{QStringLiteral("380671234567"), c.clientId, ExtendedCallTypes::outgoing});
+        ASSERT_TRUE(waitFor([&] { return e.state().activeCall != nullptr; }));
+        const TelephonyData after = e.harness.telephony.getTelephonyData(QStringLiteral("380671234567"));
+        EXPECT_EQ(after.clientId, c.storedAfter);
+        EXPECT_EQ(after.name, QStringLiteral("Petro"));
+        // The new call takes its client id from the store.
+        EXPECT_EQ(e.state().activeCall->clientId, c.storedAfter);
+        EXPECT_TRUE(e.state().isAutoRouteToCallView);
     }
 }
