@@ -822,7 +822,10 @@ QCoro::Task<> VoIPBloc::_muteCallVoipEvent(MuteCallVoipEvent event, Emitter)
 {
     log.d(this, QStringLiteral("_muteCallVoipEvent id:") + event.id);
     try {
-        if (sip::SipCall *call = sipCallOf(state().activeCall.get()); call && !call->isMuted())
+        // An ended active call (kept only for the screens) is left alone.
+        const ExtendedCallPtr active = state().activeCall;
+        sip::SipCall *call = active && state().calls->contains(active->id) ? sipCallOf(active.get()) : nullptr;
+        if (call && !call->isMuted())
             call->mute(true, true);
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_muteCallVoipEvent"), error);
