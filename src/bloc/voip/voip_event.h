@@ -1,0 +1,179 @@
+#pragma once
+
+#include "bloc/voip/voip_state.h"
+#include "models/client.h"
+#include "models/crm_call_data.h"
+#include "models/extended_call.h"
+
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace telvana {
+
+// Placing calls.
+struct CallTheNumberVoipEvent {
+    QString number;
+    QString clientId; // "" when unknown
+    ExtendedCallTypes type = ExtendedCallTypes::outgoing;
+};
+struct CallClientVoipEvent {
+    Client client;
+    ExtendedCallTypes type = ExtendedCallTypes::outgoing; // only logged
+    std::optional<QString> number;
+};
+
+// Controls of one call (the id is the call's key in the call map).
+struct AcceptCallControlVoIPEvent {
+    QString id;
+    bool isManual = false; // only logged
+};
+struct DeclineCallControlVoIPEvent {
+    QString id;
+};
+struct EndCallControlVoIPEvent {
+    QString id;
+    bool isFromNativeScreen = false; // no effect on the desktop
+};
+struct MuteCallControlVoipEvent {
+    QString id;
+    bool isFromNativeScreen = false;
+};
+struct UnmuteCallControlVoipEvent {
+    QString id;
+    bool isFromNativeScreen = false;
+};
+struct HoldCallControlVoipEvent {
+    QString id;
+};
+struct UnholdCallControlVoipEvent {
+    QString id;
+};
+struct ChangeActiveControlVoipEvent {
+    QString id;
+    bool unHoldActiveCall = false;
+};
+struct SendDTMFVoipEvent {
+    QString tone;
+};
+struct EndAllCallsVoIPEvent {};
+struct AutoRouteToCallViewEvent {
+    bool isAutoRouteToCallView = false;
+};
+struct CloseCallViewVoIPEvent {
+    bool isCloseCallView = false;
+};
+struct EndSpyCallEvent {};
+struct ReconnectVoIPEvent {};
+
+// Caller identification, also sent by the core state object.
+struct SetClientDataFromTelephonyEvent {
+    QString number;
+    QString clientId;
+    QString from;
+    QString to;
+};
+struct SetCrmDataToCallVoIPEvent {
+    QString number;
+    CRMCallData crmCallData;
+};
+struct SetClientNameToCallVoIPEvent {
+    QString number;
+    QString clientName;
+};
+struct SetActiveCallNumberAfterTransferEvent {
+    QString number;
+    QString to;
+    QString externalFrom;
+    std::optional<QString> clientId;
+};
+
+// Raised by the state object itself from the SIP reports, its ticker and
+// its own steps; nobody else sends them.
+namespace voip_internal {
+
+struct BusyCallControlVoipEvent {
+    QString id;
+    ExtendedCallTypes type = ExtendedCallTypes::outgoing; // not read
+};
+struct TransportConnectedEvent {};
+struct TransportConnectingEvent {};
+struct TransportDisconnectedEvent {};
+struct TransportRegistrationStatusChangedEvent {
+    KamailioRegistrationStatus status = KamailioRegistrationStatus::failed;
+};
+struct GetCrmDataByNumberVoIPEvent {
+    QString id;
+    QString number;
+};
+struct TickCallVoipEvent {};
+// The events of the SIP call reports.
+struct IncomingCallVoIPEvent {
+    QString id;
+    QString number;
+};
+struct ConnectingCallVoIPEvent {
+    QString id;
+    QString number;
+};
+struct ProgressCallVoIPEvent {
+    QString id;
+    QString number;
+};
+struct OutgoingCallVoIPEvent {
+    QString id;
+    QString number;
+};
+struct EndCallVoIPEvent {
+    QString id;
+    QString number;
+};
+struct MuteCallVoipEvent {
+    QString id;
+    QString number;
+};
+struct UnmuteCallVoipEvent {
+    QString id;
+    QString number;
+};
+// A listen-in call the SIP server refused (404 or 603).
+struct SpyCallConnectFailedEvent {
+    QString id;
+    QString number;
+};
+
+} // namespace voip_internal
+
+using VoIPEvent = std::variant<
+    CallTheNumberVoipEvent, CallClientVoipEvent, AcceptCallControlVoIPEvent, DeclineCallControlVoIPEvent,
+    EndCallControlVoIPEvent, MuteCallControlVoipEvent, UnmuteCallControlVoipEvent, HoldCallControlVoipEvent,
+    UnholdCallControlVoipEvent, ChangeActiveControlVoipEvent, SendDTMFVoipEvent, EndAllCallsVoIPEvent,
+    AutoRouteToCallViewEvent, CloseCallViewVoIPEvent, EndSpyCallEvent, ReconnectVoIPEvent,
+    SetClientDataFromTelephonyEvent, SetCrmDataToCallVoIPEvent, SetClientNameToCallVoIPEvent,
+    SetActiveCallNumberAfterTransferEvent, voip_internal::BusyCallControlVoipEvent,
+    voip_internal::TransportConnectedEvent, voip_internal::TransportConnectingEvent,
+    voip_internal::TransportDisconnectedEvent, voip_internal::TransportRegistrationStatusChangedEvent,
+    voip_internal::GetCrmDataByNumberVoIPEvent, voip_internal::TickCallVoipEvent,
+    voip_internal::IncomingCallVoIPEvent, voip_internal::ConnectingCallVoIPEvent,
+    voip_internal::ProgressCallVoIPEvent, voip_internal::OutgoingCallVoIPEvent, voip_internal::EndCallVoIPEvent,
+    voip_internal::MuteCallVoipEvent, voip_internal::UnmuteCallVoipEvent, voip_internal::SpyCallConnectFailedEvent>;
+
+// One-shot notices beside the states.
+enum class VoIPError { connectToSpyError, spyCallExistError };
+
+struct VoIPPresentationError {
+    VoIPError error = VoIPError::connectToSpyError;
+    bool operator==(const VoIPPresentationError &) const = default;
+};
+
+using VoIPPresentationEvent = std::variant<VoIPPresentationError>;
+
+// The alert text of an error (translated by the screen that shows it).
+inline const char *voipErrorPhrase(VoIPError error)
+{
+    return error == VoIPError::connectToSpyError ? "Failed to connect to the dialog, please try again"
+                                                 : "Finish the call before starting to listen to a new one";
+}
+
+} // namespace telvana

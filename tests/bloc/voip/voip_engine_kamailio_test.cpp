@@ -1,0 +1,478 @@
+// The call engine on our SIP user agent and WebRTC media engine through a
+// private Kamailio, with telvana-sip as the far end. Our side sends a 440 Hz
+// tone and listens; the far ends send their own tones. The desktop
+// notification goes to a fake notification server on the test's private bus.
+
+#include "voip_test_support.h"
+
+#include "app/windows_notifications_manager.h"
+#include "media/webrtc_media_session_factory.h"
+#include "sip/sip_call.h"
+#include "sip/sip_user_agent.h"
+#include "sip/websocket_sip_transport.h"
+#include "support/await.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSslCertificate>
+
+#include <gtest/gtest.h>
+
+using namespace telvana;
+using namespace telvana::test;
+
+namespace {
+
+struct Kamailio {
+    int wss = 0;
+    int tcp = 0;
+    QString run;
+    QList<QSslCertificate> ca;
+
+    static std::optional<Kamailio> load()
+    {
+        Kamailio k;
+        k.run = qEnvironmentVariable("VOIP_KAMAILIO_RUN");
+        QFile ports(k.run + QStringLiteral("/ports"));
+        if (k.run.isEmpty() || !ports.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QStringList parts = QString::fromLatin1(ports.readAll()).simplified().split(u' ');
+        if (parts.size() < 2)
+            return std::nullopt;
+        k.wss = parts[0].toInt();
+        k.tcp = parts[1].toInt();
+        QFile cert(k.run + QStringLiteral("/cert.pem"));
+        if (cert.open(QIODevice::ReadOnly))
+            k.ca = QSslCertificate::fromData(cert.readAll(), QSsl::Pem);
+        return k;
+    }
+};
+
+// telvana-sip as the far end over TCP, with a tone and printed media reports.
+class FarEnd {
+public:
+    FarEnd(const Kamailio &k, const QString &user, double toneHz, const QStringList &options, const QStringList &steps)
+    {
+        QStringList args{QStringLiteral("--server"), QStringLiteral("tcp://127.0.0.1:%1").arg(k.tcp),
+                         QStringLiteral("--user"), user, QStringLiteral("--password"), user + QStringLiteral("pw"),
+                         QStringLiteral("--domain"), QStringLiteral("localhost"), QStringLiteral("--media-address"),
+                         QStringLiteral("127.0.0.1"), QStringLiteral("--tone"), QString::number(toneHz),
+                         QStringLiteral("--step-timeout"), QStringLiteral("30000")};
+        args << options << steps;
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&m_process, &QProcess::readyRead, [this] { readLines(); });
+        m_process.start(QStringLiteral(TELVANA_SIP_TOOL), args);
+        m_process.waitForStarted(5000);
+    }
+    ~FarEnd()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(3000))
+                m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    bool waitForLine(const QString &pattern, int ms = 15000) const
+    {
+        const QRegularExpression re(pattern);
+        return waitFor([&] { return indexOf(re) >= 0; }, ms);
+    }
+    int indexOf(const QRegularExpression &re, int from = 0) const
+    {
+        for (int i = from; i < m_lines.size(); ++i)
+            if (re.match(m_lines[i]).hasMatch())
+                return i;
+        return -1;
+    }
+    // Media level lines from `from` on with the tone loud at `hz`.
+    int loudLines(double hz, int from = 0) const
+    {
+        static const QRegularExpression re(QStringLiteral("^media level (-?[\\d.]+) dB (\\d+) Hz"));
+        int n = 0;
+        for (int i = from; i < m_lines.size(); ++i) {
+            const auto m = re.match(m_lines[i]);
+            if (m.hasMatch() && m.captured(1).toDouble() > -35.0 && std::abs(m.captured(2).toDouble() - hz) <= 25.0)
+                ++n;
+        }
+        return n;
+    }
+    QString digits() const
+    {
+        QString out;
+        for (const QString &line : m_lines)
+            if (line.startsWith(QStringLiteral("media dtmf ")))
+                out += line.section(u' ', -1);
+        return out;
+    }
+    int lineCount() const { return m_lines.size(); }
+    QString output() const { return m_lines.join(u'\n'); }
+
+private:
+    void readLines()
+    {
+        m_partial += m_process.readAll();
+        for (;;) {
+            const qsizetype nl = m_partial.indexOf('\n');
+            if (nl < 0)
+                break;
+            m_lines.append(QString::fromUtf8(m_partial.left(nl)).trimmed());
+            m_partial.remove(0, nl + 1);
+        }
+    }
+
+    QProcess m_process;
+    QStringList m_lines;
+    QByteArray m_partial;
+};
+
+class FakeNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Shown {
+        QString summary, body;
+        QStringList actions;
+        uint id = 0;
+    };
+    explicit FakeNotificationServer(QDBusConnection bus) : m_bus(bus) {}
+
+    QList<Shown> shown;
+    QList<uint> closed;
+    uint nextId = 100;
+
+public Q_SLOTS:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &actions, const QVariantMap &, int)
+    {
+        shown.append({summary, body, actions, ++nextId});
+        return nextId;
+    }
+    void CloseNotification(uint id) { closed.append(id); }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+
+public:
+    void invoke(uint id, const QString &action)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"),
+                                                         QStringLiteral("ActionInvoked"));
+        signal << id << action;
+        m_bus.send(signal);
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+class VoIPEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto k = Kamailio::load();
+        if (!k)
+            GTEST_FAIL() << "no Kamailio fixture (VOIP_KAMAILIO_RUN)";
+        kamailio = *k;
+        media = media::WebRtcMediaSessionFactory::testTone(
+            440.0,
+            [this](const media::MediaReport &report) {
+                if (report.kind == media::MediaReport::Kind::Level && report.rmsDb > -35.0)
+                    heardHz.append(report.dominantHz);
+            },
+            {QStringLiteral("127.0.0.1")});
+        harness = std::make_unique<VoIPHarness>(
+            [this] {
+                auto ua = std::make_unique<sip::SipUserAgent>(media.get());
+                ua->setTransportFactory([this](const sip::UaSettings &settings, QObject *parent) {
+                    sip::UaSettings local = settings;
+                    local.webSocketUrl = QStringLiteral("wss://localhost:%1").arg(kamailio.wss);
+                    local.extraCaCertificates = kamailio.ca;
+                    return new sip::WebSocketSipTransport(local, parent);
+                });
+                userAgent = ua.get();
+                return ua;
+            },
+            SipUaUserData{QStringLiteral("alice"), QStringLiteral("alicepw"), QStringLiteral("localhost"),
+                          QStringLiteral("alice"), std::nullopt, std::nullopt, std::nullopt});
+        if (QDBusConnection::sessionBus().isConnected()) {
+            serverBus = std::make_unique<QDBusConnection>(
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notifications")));
+            server = std::make_unique<FakeNotificationServer>(*serverBus);
+            ASSERT_TRUE(serverBus->registerObject(QStringLiteral("/org/freedesktop/Notifications"), server.get(),
+                                                  QDBusConnection::ExportAllSlots));
+            ASSERT_TRUE(serverBus->registerService(QStringLiteral("org.freedesktop.Notifications")));
+            notifications = std::make_unique<WindowsNotificationsManager>(QDBusConnection::sessionBus());
+            ASSERT_TRUE(QCoro::waitFor(notifications->ensureInitialized()));
+            harness->notifications = notifications.get();
+        }
+        bloc = harness->makeBloc();
+        ASSERT_TRUE(waitFor([this] { return userAgent && userAgent->isRegistered(); }, 15000))
+            << "our user agent did not register";
+        ASSERT_TRUE(waitFor([this] {
+            return state().kamailioRegistrationStatus == KamailioRegistrationStatus::registered;
+        }));
+    }
+    void TearDown() override
+    {
+        if (bloc)
+            waitOrThrow(bloc->close());
+        bloc.reset();
+        // Let the user agent say goodbye before the media factory goes.
+        waitFor([] { return false; }, 300);
+        notifications.reset();
+        if (serverBus) {
+            serverBus->unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+            serverBus->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+            QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
+        }
+    }
+
+    const VoIPState &state() const { return bloc->state(); }
+    bool heard(double hz) const
+    {
+        return std::any_of(heardHz.begin(), heardHz.end(), [hz](double h) { return std::abs(h - hz) <= 25.0; });
+    }
+    ExtendedCallPtr waitForCall(const std::function<bool(const ExtendedCall &)> &match, int ms = 15000)
+    {
+        ExtendedCallPtr found;
+        waitFor(
+            [&] {
+                for (const auto &[id, call] : *state().calls)
+                    if (match(*call)) {
+                        found = call;
+                        return true;
+                    }
+                return false;
+            },
+            ms);
+        return found;
+    }
+    sip::SipCall *sipOf(const ExtendedCallPtr &call) const { return VoIPBloc::sipCallOf(call.get()); }
+
+    Kamailio kamailio;
+    std::unique_ptr<media::WebRtcMediaSessionFactory> media;
+    QList<double> heardHz;
+    std::unique_ptr<VoIPHarness> harness;
+    sip::SipUserAgent *userAgent = nullptr;
+    std::unique_ptr<QDBusConnection> serverBus;
+    std::unique_ptr<FakeNotificationServer> server;
+    std::unique_ptr<WindowsNotificationsManager> notifications;
+    std::unique_ptr<VoIPBloc> bloc;
+};
+
+bool isIncoming(const ExtendedCall &call)
+{
+    return call.extendedType == ExtendedCallTypes::incoming;
+}
+
+} // namespace
+
+TEST_F(VoIPEngine, IncomingCallRingsAndTheNotificationsAcceptConnectsBothTones)
+{
+    ASSERT_TRUE(server) << "run under dbus-run-session";
+    FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {},
+               {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
+                QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+    const ExtendedCallPtr call = waitForCall([](const ExtendedCall &c) {
+        return isIncoming(c) && c.extendedStatus == ExtendedCallStatuses::connecting;
+    });
+    ASSERT_TRUE(call) << bob.output().toStdString();
+    EXPECT_EQ(call->number, QStringLiteral("bob"));
+    // The notification is awaited before the call becomes the active one.
+    EXPECT_TRUE(waitFor([&] { return state().activeCall == call; }));
+    EXPECT_TRUE(harness->sounds.contains(QStringLiteral("play ringtone.mp3 loop")));
+    ASSERT_TRUE(waitFor([&] { return !server->shown.isEmpty(); }));
+    const auto shown = server->shown.first();
+    EXPECT_EQ(shown.summary, QStringLiteral("Dear Manager"));
+    EXPECT_EQ(shown.body, QStringLiteral("You have an incoming call from bob"));
+    EXPECT_TRUE(shown.actions.contains(QStringLiteral("accept")));
+    EXPECT_TRUE(shown.actions.contains(QStringLiteral("decline")));
+
+    server->invoke(shown.id, QStringLiteral("accept"));
+    ASSERT_TRUE(waitFor([&] { return call->extendedStatus == ExtendedCallStatuses::progress; }))
+        << bob.output().toStdString();
+    EXPECT_TRUE(state().callingCalls->isEmpty());
+    EXPECT_EQ(harness->sounds.last(), QStringLiteral("stop"));
+    // Both ends hear each other.
+    EXPECT_TRUE(waitFor([&] { return heard(1000); }, 15000)) << "we never heard bob's tone";
+    EXPECT_TRUE(waitFor([&] { return bob.loudLines(440) > 0; }, 15000)) << bob.output().toStdString();
+
+    // DTMF reaches the far end as telephone events.
+    bloc->add(SendDTMFVoipEvent{QStringLiteral("12#")});
+    EXPECT_TRUE(waitFor([&] { return bob.digits() == QStringLiteral("12#"); }, 10000)) << bob.output().toStdString();
+
+    // Muted, bob no longer hears our tone.
+    bloc->add(MuteCallControlVoipEvent{call->id, false});
+    ASSERT_TRUE(waitFor([&] { return sipOf(call)->isMuted(); }));
+    waitFor([] { return false; }, 1500);
+    const int afterMute = bob.lineCount();
+    waitFor([] { return false; }, 3000);
+    EXPECT_LE(bob.loudLines(440, afterMute), 0) << bob.output().toStdString();
+
+    bloc->add(EndCallControlVoIPEvent{call->id, false});
+    ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
+    EXPECT_EQ(call->extendedStatus, ExtendedCallStatuses::ended);
+    EXPECT_TRUE(bob.waitForLine(QStringLiteral("ENDED")));
+}
+
+TEST_F(VoIPEngine, OutgoingCallRingsBeepsAndAFarEndBusyClosesTheScreen)
+{
+    FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {QStringLiteral("--auto-answer"), QStringLiteral("1500")},
+               {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+                QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+    FarEnd carol(kamailio, QStringLiteral("carol"), 700, {QStringLiteral("--auto-reject"), QStringLiteral("486")},
+                 {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=2000"),
+                  QStringLiteral("quit")});
+    ASSERT_TRUE(bob.waitForLine(QStringLiteral("registration REGISTERED")));
+    ASSERT_TRUE(carol.waitForLine(QStringLiteral("registration REGISTERED")));
+
+    bloc->add(CallTheNumberVoipEvent{QStringLiteral("bob"), QString(), ExtendedCallTypes::outgoing});
+    const ExtendedCallPtr call = waitForCall([](const ExtendedCall &c) { return c.number == QStringLiteral("bob"); });
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->extendedType, ExtendedCallTypes::outgoing);
+    EXPECT_TRUE(state().isAutoRouteToCallView);
+    EXPECT_EQ(state().activeCall, call);
+    ASSERT_TRUE(waitFor([&] { return harness->sounds.contains(QStringLiteral("play ringing.mp3 loop")); }))
+        << harness->sounds.join(u',').toStdString();
+    ASSERT_TRUE(waitFor([&] { return call->extendedStatus == ExtendedCallStatuses::progress; }));
+    const qsizetype ringing = harness->sounds.indexOf(QStringLiteral("play ringing.mp3 loop"));
+    const QStringList afterRinging = harness->sounds.mid(ringing + 1);
+    EXPECT_TRUE(afterRinging.contains(QStringLiteral("stop")));
+    EXPECT_TRUE(afterRinging.contains(QStringLiteral("asset beep-start.wav")));
+    EXPECT_TRUE(waitFor([&] { return heard(1000); }, 15000));
+
+    bloc->add(EndCallControlVoIPEvent{call->id, false});
+    ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
+    EXPECT_TRUE(harness->sounds.contains(QStringLiteral("asset beep-end.wav")));
+    EXPECT_TRUE(bob.waitForLine(QStringLiteral("ENDED")));
+
+    // The callee is busy: busy tone, the call leaves at once, the screen closes 3 s later.
+    harness->clock->advance(5000);
+    bloc->add(CloseCallViewVoIPEvent{false});
+    harness->sounds.clear();
+    bloc->add(CallTheNumberVoipEvent{QStringLiteral("carol"), QString(), ExtendedCallTypes::outgoing});
+    const ExtendedCallPtr busy = waitForCall([](const ExtendedCall &c) { return c.number == QStringLiteral("carol"); });
+    ASSERT_TRUE(busy);
+    ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); })) << carol.output().toStdString();
+    EXPECT_EQ(busy->extendedStatus, ExtendedCallStatuses::busy);
+    EXPECT_TRUE(harness->sounds.contains(QStringLiteral("play busy.wav"))) << harness->sounds.join(u',').toStdString();
+    EXPECT_FALSE(harness->sounds.contains(QStringLiteral("asset beep-end.wav")));
+    harness->clock->advance(2999);
+    EXPECT_FALSE(state().isCloseCallView);
+    harness->clock->advance(1);
+    EXPECT_TRUE(waitFor([&] { return state().isCloseCallView; }, 2000));
+}
+
+TEST_F(VoIPEngine, SecondAnsweredCallHoldsTheFirstAndSwitchingBackResumesIt)
+{
+    FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {},
+               {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
+                QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+    const ExtendedCallPtr first = waitForCall([](const ExtendedCall &c) {
+        return c.number == QStringLiteral("bob") && c.extendedStatus == ExtendedCallStatuses::connecting;
+    });
+    ASSERT_TRUE(first) << bob.output().toStdString();
+    bloc->add(AcceptCallControlVoIPEvent{first->id, true});
+    ASSERT_TRUE(waitFor([&] { return first->extendedStatus == ExtendedCallStatuses::progress; }));
+
+    FarEnd carol(kamailio, QStringLiteral("carol"), 700, {},
+                 {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
+                  QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+    const ExtendedCallPtr second = waitForCall([](const ExtendedCall &c) {
+        return c.number == QStringLiteral("carol") && c.extendedStatus == ExtendedCallStatuses::connecting;
+    });
+    ASSERT_TRUE(second) << carol.output().toStdString();
+    // A ringing call does not take over; the active one is held when the new one is answered.
+    EXPECT_TRUE(waitFor([&] { return state().callingCalls->contains(second->id); }));
+    EXPECT_EQ(state().activeCall, first);
+    EXPECT_EQ(state().previousActiveCallId, first->id);
+    bloc->add(AcceptCallControlVoIPEvent{second->id, true});
+    ASSERT_TRUE(waitFor([&] { return second->extendedStatus == ExtendedCallStatuses::progress; }));
+    EXPECT_TRUE(waitFor([&] { return sipOf(first)->isOnHold(); })) << bob.output().toStdString();
+    EXPECT_EQ(state().activeCall, second);
+    EXPECT_TRUE(bob.waitForLine(QStringLiteral("HOLD remote")));
+    EXPECT_TRUE(waitFor([&] { return heard(700); }, 15000));
+
+    bloc->add(ChangeActiveControlVoipEvent{first->id, true});
+    EXPECT_TRUE(waitFor([&] { return !sipOf(first)->isOnHold() && sipOf(second)->isOnHold(); }));
+    EXPECT_EQ(state().activeCall, first);
+    EXPECT_TRUE(carol.waitForLine(QStringLiteral("HOLD remote")));
+    EXPECT_TRUE(bob.waitForLine(QStringLiteral("UNHOLD remote")));
+
+    // With "decline inbound" on, a third caller is refused while we talk.
+    harness->changeSettings([](Settings &s) { s.voIPSettings.declineInbound = true; });
+    FarEnd dave(kamailio, QStringLiteral("dave"), 500, {},
+                {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=FAILED"),
+                 QStringLiteral("quit")});
+    EXPECT_TRUE(dave.waitForLine(QStringLiteral("FAILED remote 486"))) << dave.output().toStdString();
+
+    bloc->add(EndAllCallsVoIPEvent{});
+    ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
+    EXPECT_TRUE(bob.waitForLine(QStringLiteral("ENDED")));
+    EXPECT_TRUE(carol.waitForLine(QStringLiteral("ENDED")));
+}
+
+TEST_F(VoIPEngine, CallerCancelWhileRingingRemovesTheCallAndItsNotification)
+{
+    FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {},
+               {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=PROGRESS"),
+                QStringLiteral("wait=1500"), QStringLiteral("hangup"), QStringLiteral("wait=500"), QStringLiteral("quit")});
+    const ExtendedCallPtr call = waitForCall(isIncoming);
+    ASSERT_TRUE(call) << bob.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }, 15000)) << bob.output().toStdString();
+    EXPECT_EQ(call->extendedStatus, ExtendedCallStatuses::ended);
+    if (server) {
+        EXPECT_EQ(server->shown.size(), 1);
+        EXPECT_TRUE(waitFor([&] { return !server->closed.isEmpty(); }));
+    }
+    harness->clock->advance(500);
+    EXPECT_EQ(harness->sounds.last(), QStringLiteral("stop"));
+}
+
+TEST_F(VoIPEngine, DeclineFromTheNotificationRefusesWith486)
+{
+    ASSERT_TRUE(server) << "run under dbus-run-session";
+    FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {},
+               {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=FAILED"),
+                QStringLiteral("quit")});
+    const ExtendedCallPtr call = waitForCall(isIncoming);
+    ASSERT_TRUE(call) << bob.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !server->shown.isEmpty(); }));
+    server->invoke(server->shown.first().id, QStringLiteral("decline"));
+    EXPECT_TRUE(bob.waitForLine(QStringLiteral("FAILED remote 486"))) << bob.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
+    EXPECT_EQ(call->extendedStatus, ExtendedCallStatuses::ended);
+}
+
+TEST_F(VoIPEngine, RefusedListenInCallReportsTheConnectError)
+{
+    QList<VoIPError> errors;
+    bloc->subscribePresentation(bloc.get(), [&errors](const VoIPPresentationEvent &event) {
+        errors.append(std::get<VoIPPresentationError>(event).error);
+    });
+    // Nobody is registered as "nobody": the SIP server answers 404.
+    bloc->add(CallTheNumberVoipEvent{QStringLiteral("nobody"), QString(), ExtendedCallTypes::deepLinkSpy});
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, 15000));
+    EXPECT_EQ(errors, QList<VoIPError>{VoIPError::connectToSpyError});
+    ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
+    EXPECT_FALSE(harness->sounds.contains(QStringLiteral("asset beep-end.wav")));
+}
+
+TEST_F(VoIPEngine, SixthIncomingCallWhileFiveAreLiveIsRefusedWith486)
+{
+    QStringList steps{QStringLiteral("await-registered")};
+    for (int n = 0; n < 6; ++n)
+        steps << QStringLiteral("call=alice") << QStringLiteral("wait=400");
+    steps << QStringLiteral("await=FAILED") << QStringLiteral("wait=60000") << QStringLiteral("quit");
+    FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {}, steps);
+    EXPECT_TRUE(bob.waitForLine(QStringLiteral("^call 6 OUTGOING FAILED remote 486"), 30000)) << bob.output().toStdString();
+    EXPECT_EQ(state().calls->size(), 5);
+    EXPECT_EQ(harness->sounds.count(QStringLiteral("play ringtone.mp3 loop")), 5);
+    bloc->add(EndAllCallsVoIPEvent{});
+    ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
+}
+
+#include "voip_engine_kamailio_test.moc"
