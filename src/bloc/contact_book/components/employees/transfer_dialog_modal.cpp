@@ -33,6 +33,7 @@ TransferDialogModal::TransferDialogModal(const QString &toManagerFio, const QStr
     auto *title = new QLabel(translate("Accompanying message"), this);
     QFont titleFont = title->font();
     titleFont.setPixelSize(qRound(styles::getFontSizeExtraLarge()));
+    titleFont.setWeight(QFont::Medium);
     title->setFont(titleFont);
     title->setWordWrap(true);
     column->addWidget(title);
@@ -75,6 +76,7 @@ TransferDialogModal::TransferDialogModal(const QString &toManagerFio, const QStr
     actions->addWidget(m_send);
     actions->addWidget(m_cancel);
     column->addLayout(actions);
+    column->addStretch(1);
 
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
         m_message = m_edit->toPlainText();
