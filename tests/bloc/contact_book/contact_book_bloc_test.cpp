@@ -141,6 +141,8 @@ TEST(ContactBookBloc, ADeferredUpdateWaitsWhileTheListIsSearchedOrPaged)
     f.pushPresence(QStringLiteral("1003"), false);
     f.advance(6);
     const int staffAsked = f.requests("getProjectStaffList");
+    // The refresh answers after the search has been shown.
+    f.server.script({{"method", "getDepartments"}, {"times", 1}, {"delayMs", 400}});
     f.bloc->add(ContactBookOnlineFilterEvent{false});
     f.bloc->add(ContactBookClientsSearchEvent{QStringLiteral("Olivia")});
     // The refresh (one staff request) and the search (another) both return.
