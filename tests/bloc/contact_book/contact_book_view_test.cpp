@@ -25,6 +25,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -505,4 +507,32 @@ TEST(ContactPageView, LongExtensionCopiesAndEmptyRows)
     EXPECT_EQ(QApplication::clipboard()->text(), QString(40, QLatin1Char('1')) + QStringLiteral("2345"));
     EXPECT_EQ(p.snackBar(), QStringLiteral("Number copied to clipboard"));
     EXPECT_EQ(p.page->page()->shownTitle(), QStringLiteral("Contact Info"));
+}
+
+TEST(ContactBookView, ALongStaffListBuildsItsRowsAsItIsScrolled)
+{
+    Screen s(ContactBookMode::isMain);
+    s.tabs()->selectTab(1);
+    ContactBookLoadedState many = loadedBook();
+    for (int i = 0; i < 150; ++i)
+        many.contactBook.employees << employee(QByteArray::number(2000 + i).constData(), "Staff Member", true, std::nullopt);
+    s.view->render(many);
+    EmployeesList *list = s.employees();
+    EXPECT_EQ(list->employeeCount(), 154);
+    EXPECT_EQ(list->rowCount(), EmployeesList::kBatch);
+
+    auto *scroll = s.tabs()->employeesView()->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    // Rows added to a shown list appear from the event loop; then the list is laid out.
+    QCoreApplication::processEvents();
+    s.navigator.grab();
+    QCoreApplication::processEvents();
+    QScrollBar *bar = scroll->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->rowCount(), 2 * EmployeesList::kBatch);
+    while (list->buildMore()) {
+    }
+    EXPECT_EQ(list->rowCount(), 154);
+    EXPECT_EQ(list->row(153)->objectName(), QStringLiteral("employee:2149"));
 }

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -206,57 +207,74 @@ void EmployeesList::render(const ContactBookLoadedState &state, const QList<Empl
     }
     m_rows.clear();
 
-    const int ellipsis = styles::getEllipsisFullName();
-    for (int i = 0; i < employees.size(); ++i) {
-        const Employee &employee = employees[i];
-        const bool ownRow = employee.extensionNumber == state.extensionNumber;
-        const bool online = employee.status == EmployeeStatus::online;
-
-        auto *avatarButton = new QToolButton;
-        avatarButton->setObjectName(QStringLiteral("avatar"));
-        avatarButton->setAutoRaise(true);
-        avatarButton->setCursor(Qt::PointingHandCursor);
-        avatarButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-        auto *avatarLayout = new QHBoxLayout(avatarButton);
-        avatarLayout->setContentsMargins(0, 0, 0, 0);
-        auto *avatar = new Avatar(employee.fio, std::nullopt, kAvatarSize, false, QColor::fromRgba(AppColors::lightGreen),
-                                  QColor::fromRgba(online ? AppColors::primary : AppColors::cancelRedText));
-        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        avatarLayout->addWidget(avatar);
-        avatarButton->setFixedSize(int(kAvatarSize), int(kAvatarSize));
-        if (m_args.mode != ContactBookMode::transferDialog) {
-            const ContactPageArgs pageArgs{employee, ownRow};
-            const bool transferCall = m_args.mode == ContactBookMode::transferCall;
-            const bool newCall = m_args.mode == ContactBookMode::newCall;
-            CallActions *calls = m_calls;
-            connect(avatarButton, &QToolButton::clicked, avatarButton, [avatarButton, pageArgs, calls, transferCall, newCall] {
-                ContactPageView::route(pageArgs, avatarButton, calls, transferCall, newCall);
-            });
-        }
-
-        TileActionButton::Args buttonArgs;
-        buttonArgs.number = employee.extensionNumber;
-        buttonArgs.mode = m_args.mode;
-        buttonArgs.isMe = ownRow;
-        buttonArgs.disabled = employeeRowDisabled(employee, state.extensionNumber);
-        buttonArgs.dialogId = m_args.dialogId;
-        buttonArgs.vrokId = employee.vrokId;
-        buttonArgs.fio = employee.fio;
-        buttonArgs.onDialogTransferred = m_args.onDialogTransferred;
-        buttonArgs.timers = m_args.timers;
-        auto *button = new TileActionButton(buttonArgs, m_calls);
-
-        auto *row = new ContactRowWidget(avatarButton, employeeRowTitle(employee, ellipsis), employee.fio,
-                                         employee.isCurrentUser ? translate(" (It's you)") : QString(),
-                                         translate("Ext. number") + QStringLiteral(": ") + employee.extensionNumber,
-                                         button, this);
-        row->setObjectName(QStringLiteral("employee:") + employee.extensionNumber);
-        if (i > 0)
-            m_layout->addWidget(new ListSeparator(this));
-        m_layout->addWidget(row);
-        m_rows.append(row);
-    }
+    m_ellipsis = styles::getEllipsisFullName();
     m_layout->addStretch(1);
+    buildMore();
+}
+
+bool EmployeesList::buildMore()
+{
+    if (!m_state || m_rows.size() >= m_shown.size())
+        return false;
+    // The stretch stays last.
+    if (QLayoutItem *stretch = m_layout->takeAt(m_layout->count() - 1))
+        delete stretch;
+    const qsizetype end = qMin(m_shown.size(), m_rows.size() + kBatch);
+    for (qsizetype i = m_rows.size(); i < end; ++i)
+        addRow(m_shown[i]);
+    m_layout->addStretch(1);
+    return true;
+}
+
+void EmployeesList::addRow(const Employee &employee)
+{
+    const ContactBookLoadedState &state = *m_state;
+    const bool ownRow = employee.extensionNumber == state.extensionNumber;
+    const bool online = employee.status == EmployeeStatus::online;
+
+    auto *avatarButton = new QToolButton;
+    avatarButton->setObjectName(QStringLiteral("avatar"));
+    avatarButton->setAutoRaise(true);
+    avatarButton->setCursor(Qt::PointingHandCursor);
+    avatarButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    auto *avatarLayout = new QHBoxLayout(avatarButton);
+    avatarLayout->setContentsMargins(0, 0, 0, 0);
+    auto *avatar = new Avatar(employee.fio, std::nullopt, kAvatarSize, false, QColor::fromRgba(AppColors::lightGreen),
+                              QColor::fromRgba(online ? AppColors::primary : AppColors::cancelRedText));
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    avatarLayout->addWidget(avatar);
+    avatarButton->setFixedSize(int(kAvatarSize), int(kAvatarSize));
+    if (m_args.mode != ContactBookMode::transferDialog) {
+        const ContactPageArgs pageArgs{employee, ownRow};
+        const bool transferCall = m_args.mode == ContactBookMode::transferCall;
+        const bool newCall = m_args.mode == ContactBookMode::newCall;
+        CallActions *calls = m_calls;
+        connect(avatarButton, &QToolButton::clicked, avatarButton, [avatarButton, pageArgs, calls, transferCall, newCall] {
+            ContactPageView::route(pageArgs, avatarButton, calls, transferCall, newCall);
+        });
+    }
+
+    TileActionButton::Args buttonArgs;
+    buttonArgs.number = employee.extensionNumber;
+    buttonArgs.mode = m_args.mode;
+    buttonArgs.isMe = ownRow;
+    buttonArgs.disabled = employeeRowDisabled(employee, state.extensionNumber);
+    buttonArgs.dialogId = m_args.dialogId;
+    buttonArgs.vrokId = employee.vrokId;
+    buttonArgs.fio = employee.fio;
+    buttonArgs.onDialogTransferred = m_args.onDialogTransferred;
+    buttonArgs.timers = m_args.timers;
+    auto *button = new TileActionButton(buttonArgs, m_calls);
+
+    auto *row = new ContactRowWidget(avatarButton, employeeRowTitle(employee, m_ellipsis), employee.fio,
+                                     employee.isCurrentUser ? translate(" (It's you)") : QString(),
+                                     translate("Ext. number") + QStringLiteral(": ") + employee.extensionNumber,
+                                     button, this);
+    row->setObjectName(QStringLiteral("employee:") + employee.extensionNumber);
+    if (!m_rows.isEmpty())
+        m_layout->addWidget(new ListSeparator(this));
+    m_layout->addWidget(row);
+    m_rows.append(row);
 }
 
 // ---------------------------------------------------------------------------
@@ -277,7 +295,16 @@ EmployeesView::EmployeesView(const ContactBookViewArgs &args, ContactBookEventSi
     m_filters = new EmployeesFilters(args, send, m_content);
     column->addWidget(m_filters);
     m_list = new EmployeesList(args, calls);
-    column->addWidget(new ScrollBarWidget(m_list, m_content), 1);
+    auto *scroll = new ScrollBarWidget(m_list, m_content);
+    column->addWidget(scroll, 1);
+    // Near the end of the built rows, the next batch.
+    QScrollBar *bar = scroll->verticalScrollBar();
+    auto more = [this, bar] {
+        if (bar->value() >= bar->maximum() - bar->pageStep())
+            m_list->buildMore();
+    };
+    connect(bar, &QScrollBar::valueChanged, this, more);
+    connect(bar, &QScrollBar::rangeChanged, this, more);
     m_stack->addWidget(m_content);
     m_stack->setCurrentWidget(m_content);
 }

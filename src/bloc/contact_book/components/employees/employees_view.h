@@ -71,14 +71,20 @@ private:
 };
 
 // The colleagues of the book, filtered, one row each with presence, name,
-// extension number and the mode's button.
+// extension number and the mode's button. A long list builds its rows a batch
+// at a time, the next batch when the view is scrolled near the end.
 class EmployeesList : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kBatch = 60;
+
     EmployeesList(const ContactBookViewArgs &args, CallActions *calls, QWidget *parent = nullptr);
     void render(const ContactBookLoadedState &state, const QList<Employee> &employees);
+    // Builds the next batch of rows; false when every row is built.
+    bool buildMore();
 
     int rowCount() const { return int(m_rows.size()); }
+    int employeeCount() const { return int(m_shown.size()); }
     ContactRowWidget *row(int index) const { return m_rows.value(index); }
     TileActionButton *actionButton(int index) const;
     // Taps the avatar of a row, as a click does.
@@ -87,9 +93,12 @@ public:
 private:
     ContactBookViewArgs m_args;
     CallActions *m_calls;
+    void addRow(const Employee &employee);
+
     QVBoxLayout *m_layout;
     QList<ContactRowWidget *> m_rows;
     QList<Employee> m_shown;
+    int m_ellipsis = 0;
     QString m_ownExtension;
     std::optional<ContactBookLoadedState> m_state;
 };
