@@ -184,3 +184,38 @@ TEST(ContactBookBloc, DeferredUpdateRule)
         EXPECT_EQ(ContactBookBloc::acceptsDeferredUpdate(state), c.accepted) << c.name;
     }
 }
+
+TEST(ContactBookBloc, ReloadWithLoadingAndRemovalEndWithTheDefaults)
+{
+    ContactBookFixture f;
+    f.bloc->add(ContactBookLoadEvent{});
+    ASSERT_TRUE(f.waitLoaded());
+    f.bloc->add(ContactBookOnlineFilterEvent{false});
+    f.bloc->add(ContactBookAddDepartmentFilterEvent{QStringLiteral("301")});
+    f.bloc->add(ContactBookMainTabChangedEvent{2});
+    ASSERT_TRUE(f.waitLoaded([](const auto &s) { return s.currentMainTabIndex == 2 && !s.onlyDepartments.isEmpty(); }));
+
+    struct Case {
+        const char *name;
+        ContactBookEvent event;
+    } cases[] = {
+        {"reload after creating a client", ContactBookLoadEvent{true}},
+        {"removal of a client", ContactBookMiniCrmRemoveContactEvent{9101}},
+    };
+    for (const Case &c : cases) {
+        f.bloc->add(ContactBookOnlineFilterEvent{false});
+        ASSERT_TRUE(f.waitLoaded([](const auto &s) { return !s.onlyOnline; }));
+        f.states.clear();
+        f.bloc->add(c.event);
+        ASSERT_TRUE(spinUntil([&] { return f.states.size() >= 2 && f.loaded(); })) << c.name;
+        EXPECT_TRUE(std::holds_alternative<ContactBookLoadingState>(f.states.first())) << c.name;
+        EXPECT_TRUE(f.loaded()->onlyOnline) << c.name;
+        EXPECT_TRUE(f.loaded()->onlyDepartments.isEmpty()) << c.name;
+        EXPECT_TRUE(f.loaded()->search.isEmpty()) << c.name;
+        EXPECT_EQ(f.loaded()->currentMainTabIndex, 0) << c.name;
+    }
+    bool deleted = false;
+    for (const Json &r : f.server.sim.receivedRequests())
+        deleted = deleted || (r["method"] == "DELETE" && r["target"] == "/minicrm/contacts/9101");
+    EXPECT_TRUE(deleted);
+}
