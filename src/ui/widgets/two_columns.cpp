@@ -6,6 +6,7 @@
 #include "ui/painting/styles.h"
 
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>

@@ -67,7 +67,9 @@ TEST(SimulatorRouter, ServesMethodsAndRestAnswersFromItsDataFolder)
     const Json staff = rpc(server.sim, "/v3", "getProjectStaffList")["result"];
     EXPECT_GE(staff.size(), 3u);
     const Json clients = call(server.sim, "/minicrm/contacts", "", nullptr, "GET");
-    EXPECT_EQ(clients["hydra:totalItems"], clients["hydra:member"].size());
+    // Several pages of clients: the first holds fifty of them.
+    EXPECT_GT(clients["hydra:totalItems"].get<size_t>(), 100u);
+    EXPECT_EQ(clients["hydra:member"].size(), 50u);
 }
 
 TEST(SimulatorRouter, ALaterDataFolderAddsAndOverridesNames)

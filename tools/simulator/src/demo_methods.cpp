@@ -68,6 +68,7 @@ Json accountsOf(const RpcCall &call, const Json &employee)
 void registerDemoMethods(Simulator &simulator)
 {
     registerServiceMethods(simulator);
+    registerStaffMethods(simulator);
 
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getClientIP"), [](const RpcCall &) {
         return Json("127.0.0.1, 127.0.0.1");

@@ -191,6 +191,9 @@ void Simulator::onNewWebSocket()
 int Simulator::pushEvent(const QString &channel, const QByteArray &text)
 {
     const QString path = normalisedChannel(channel);
+    const Json message = Json::parse(text.toStdString(), nullptr, false);
+    for (const auto &observer : m_pushObservers)
+        observer(path, message);
     int delivered = 0;
     for (const auto &[socketPath, socket] : m_sockets) {
         if (socket && socketPath == path) {
@@ -199,6 +202,11 @@ int Simulator::pushEvent(const QString &channel, const QByteArray &text)
         }
     }
     return delivered;
+}
+
+void Simulator::addPushObserver(std::function<void(const QString &, const Json &)> observer)
+{
+    m_pushObservers.append(std::move(observer));
 }
 
 QStringList Simulator::openChannels() const

@@ -84,6 +84,9 @@ public:
     // While refusing, the events port is not listening (connections are refused).
     bool setRefusingEvents(bool refuse);
     QStringList openChannels() const;
+    // Called with every event pushed through /_control/push, delivered or not,
+    // so simulated back-end state can follow the events a test sends.
+    void addPushObserver(std::function<void(const QString &channel, const Json &message)> observer);
 
     // Answers one request as the server would (used by the HTTP server; handy in tests).
     HttpResponse handle(const HttpRequest &request);
@@ -120,6 +123,7 @@ private:
     int m_nextScriptId = 1;
     QList<Json> m_requests;
     QList<QPair<QString, QPointer<QWebSocket>>> m_sockets;
+    QList<std::function<void(const QString &, const Json &)>> m_pushObservers;
     quint16 m_wsListenPort = 0;
     QString m_error;
 };
@@ -130,5 +134,7 @@ void registerDemoMethods(Simulator &simulator);
 void registerStorageMethods(Simulator &simulator);
 // The messenger, mini-CRM, caller-insight, call-list and power-dialer methods.
 void registerServiceMethods(Simulator &simulator);
+// The staff directory with presence that follows pushed "staffPresence" events.
+void registerStaffMethods(Simulator &simulator);
 
 } // namespace telvana::simulator

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace telvana {
+
+// What the contact rows and the employee page need of the telephony: how many
+// calls are live, whether the active call is connected, and placing a call or
+// a blind transfer. The telephony state object provides it; tests fake it.
+class CallActions {
+public:
+    // A sixth live call is refused by the rows and pages.
+    static constexpr int maxActiveCalls = 5;
+
+    virtual ~CallActions() = default;
+    virtual int liveCallCount() const = 0;
+    // An active call exists and is connected.
+    virtual bool activeCallInProgress() const = 0;
+    // An outgoing call; an empty client id when the number belongs to no client.
+    virtual void callTheNumber(const QString &number, const QString &clientId) = 0;
+    virtual void blindTransfer(const QString &number) = 0;
+};
+
+} // namespace telvana

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/app_internet_connection_checker.h"
+#include "app/app_lifecycle.h"
+#include "bloc/abstract_internet_bloc.h"
+#include "bloc/contact_book/contact_book_event.h"
+#include "bloc/contact_book/contact_book_state.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace telvana {
+
+class ContactBookRepository;
+class TelephonyDataStoreRepository;
+class UserRepository;
+
+// The project's contact book for the signed-in employee: staff with presence,
+// departments and the mini-CRM clients loaded so far, with the filters and the
+// one search text that every contact book view shares. Build it with createBloc().
+class ContactBookBloc : public AbstractInternetBloc<ContactBookEvent, ContactBookState> {
+public:
+    ContactBookBloc(std::shared_ptr<UserRepository> users, std::shared_ptr<ContactBookRepository> contactBook,
+                    std::shared_ptr<TelephonyDataStoreRepository> telephonyData,
+                    LifecycleListenerRegistry &lifecycle = appLifecycle(),
+                    InternetListenerRegistry &internet = appInternetChecker());
+    ~ContactBookBloc() override;
+
+    // The text of a failure: an API failure's message, else its description.
+    static QString failureMessage(std::exception_ptr failure);
+
+    // Whether a refreshed book from the cache may replace the shown one: only
+    // the unsearched first page of clients; otherwise the shown list stays and
+    // the cache keeps the refreshed book for the next reload.
+    static bool acceptsDeferredUpdate(const ContactBookLoadedState &state);
+
+protected:
+    void onInternetOnline() override;
+
+private:
+    QCoro::Task<> _onContactBookLoadEvent(ContactBookLoadEvent event, Emitter emitter);
+    QCoro::Task<> _onContactBookDeferredUpdateEvent(ContactBookDeferredUpdateEvent event, Emitter emitter);
+    QCoro::Task<> _onContactBookOnlineFilterEvent(ContactBookOnlineFilterEvent event, Emitter emitter);
+    QCoro::Task<> _onContactBookAddDepartmentFilterEvent(ContactBookAddDepartmentFilterEvent event, Emitter emitter);
+    QCoro::Task<> _onContactBookRemoveDepartmentFilterEvent(ContactBookRemoveDepartmentFilterEvent event,
+                                                            Emitter emitter);
+    QCoro::Task<> _onContactBookClientsSearchEvent(ContactBookClientsSearchEvent event, Emitter emitter);
+    QCoro::Task<> _onContactBookMiniCrmRemoveContactEvent(ContactBookMiniCrmRemoveContactEvent event, Emitter emitter);
+    QCoro::Task<> _onContactBookMainTabChangedEvent(ContactBookMainTabChangedEvent event, Emitter emitter);
+
+    User requireUser() const;
+    // A loaded state of the fetched book, with the filters of the current
+    // state when it is loaded, else the defaults.
+    ContactBookLoadedState loadedFrom(const User &user, ContactBook book) const;
+    std::function<void(const ContactBook &)> deferredDone();
+    void fail(const Emitter &emitter, const char *handler, std::exception_ptr failure);
+
+    std::shared_ptr<UserRepository> m_users;
+    std::shared_ptr<ContactBookRepository> m_contactBook;
+    std::shared_ptr<TelephonyDataStoreRepository> m_telephonyData;
+};
+
+} // namespace telvana
