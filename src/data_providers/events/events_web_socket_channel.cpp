@@ -99,7 +99,12 @@ void EventsWebSocketChannel::openSocket(const QString &address)
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_socket = socket;
     socket->setMaxAllowedIncomingMessageSize(quint64(maxMessageBytes));
-    socket->setMaxAllowedIncomingFrameSize(quint64(maxMessageBytes));
+    socket->setMaxAllowedIncomingFrameSize(quint64(maxFrameBytes));
+    // One pass of the event loop takes at most this much off the network, so
+    // that a long backlog is parsed over many passes (a full buffer of small
+    // messages costs tens of milliseconds). The largest frame allowed, with
+    // its header, still fits.
+    socket->setReadBufferSize(maxFrameBytes + 64);
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &message) {
         if (socket == m_socket)
             receive(message);

@@ -24,8 +24,9 @@ namespace telvana {
 // handler. A ping goes out every 2 seconds. After an error or the end of the
 // stream the channel opens again (see EventsReconnectPolicy) until disposed.
 //
-// A message (or frame) larger than maxMessageBytes closes the connection,
-// which then opens again like after any other failure. Messages wait in an
+// A message larger than maxMessageBytes (or a frame larger than
+// maxFrameBytes) closes the connection, which then opens again like after any
+// other failure. Messages wait in an
 // inbox and are handed to the handler in slices of about sliceBudget, each in
 // its own pass of the event loop, so that a burst never freezes the window;
 // an inbox holding more than maxQueuedBytes closes the connection too (what
@@ -38,6 +39,8 @@ public:
     using Clock = std::function<qint64()>;
 
     static constexpr qint64 maxMessageBytes = 1024 * 1024;
+    // A longer message comes in several frames (as Qt servers send anything over 512 KiB).
+    static constexpr qint64 maxFrameBytes = 512 * 1024;
     static constexpr qint64 maxQueuedBytes = 64 * 1024 * 1024;
     static constexpr std::chrono::milliseconds sliceBudget{8};
 

@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
     EventsLimits, MessageSize,
     ::testing::Values(SizeCase{"just_under_the_cap", kCap - 64, 512 * 1024, true},
                       SizeCase{"one_frame_over_the_cap", 2 * kCap, 4 * kCap, false},
+                      SizeCase{"one_frame_over_the_frame_cap", EventsWebSocketChannel::maxFrameBytes + 4096,
+                               4 * kCap, false},
                       SizeCase{"many_small_frames_over_the_cap", kCap + 4096, 64 * 1024, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
