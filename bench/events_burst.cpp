@@ -1,6 +1,7 @@
 // A burst of 500,000 small server events on the notifications channel: how
 // long the event loop of the window's thread stays blocked at most while they
-// are dispatched to a listener. A heartbeat timer ticks every millisecond on
+// are dispatched to a listener (BM_EventsBurst: sent by a server at once;
+// BM_QueuedBacklog: all of them waiting in the channel's inbox). A heartbeat timer ticks every millisecond on
 // that thread; the longest gap between two ticks is the longest stall.
 // The server runs on its own thread and sends every message at once.
 //   sliced=1: the channel as it ships (slices of a few milliseconds);
@@ -115,6 +116,56 @@ void BM_EventsBurst(benchmark::State &state)
     state.counters["total_ms"] = totalMs;
 }
 BENCHMARK(BM_EventsBurst)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 500,000 messages already waiting in the channel's inbox (as after a burst
+// that came in faster than the listeners took it): the longest stall while
+// they are dispatched.
+void BM_QueuedBacklog(benchmark::State &state)
+{
+    const bool sliced = state.range(0) != 0;
+    double longestStallMs = 0;
+    double totalMs = 0;
+    for (auto _ : state) {
+        telvana::DesktopEventsDataProvider provider(
+            {QStringLiteral("ws://127.0.0.1:1/notify/"), QStringLiteral("ws://127.0.0.1:1/chat/"), QStringLiteral("x")});
+        int heard = 0;
+        auto listener = std::make_shared<telvana::EventsListener>();
+        listener->onLiveEvent = [&heard](const QString &) { ++heard; };
+        provider.addListener(listener);
+        telvana::User user;
+        user.id = 1;
+        provider.setup(user);
+        auto *channel = provider.notificationsChannel();
+        if (!sliced)
+            channel->setClock([] { return qint64(0); });
+        for (int i = 0; i < kMessages; ++i)
+            channel->receive(QStringLiteral(R"({"eventid":"live","text":{"data":{"clientId":"client-%1"}}})").arg(i));
+
+        QEventLoop loop;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = clock.nsecsElapsed();
+        qint64 longest = 0;
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, &loop, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - lastTick);
+            lastTick = now;
+            if (heard >= kMessages)
+                loop.quit();
+        });
+        heartbeat.start();
+        loop.exec();
+        totalMs = double(clock.nsecsElapsed()) / 1e6;
+        longestStallMs = double(longest) / 1e6;
+        state.counters["delivered"] = heard;
+    }
+    state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["total_ms"] = totalMs;
+}
+BENCHMARK(BM_QueuedBacklog)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
