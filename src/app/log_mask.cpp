@@ -131,6 +131,12 @@ QString LogMask::maskText(const QString &text)
     static const QRegularExpression escapedLogin =
         pattern(QStringLiteral(R"re((\\"login\\"\s*:\s*)\\"(?:(?!\\").)*\\")re"));
 
+    // Most lines name nothing secret: one scan decides.
+    static const QRegularExpression anySecret =
+        pattern(QStringLiteral("%1|%2|bearer|basic|digest|eyJ|://|oauth|login").arg(names, textNames));
+    if (!text.contains(anySecret))
+        return text;
+
     QString out = maskSignInLinks(text);
     out.replace(header, kept);
     out.replace(bearer, kept);
