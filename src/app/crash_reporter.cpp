@@ -1,6 +1,7 @@
 #include "app/crash_reporter.h"
 
 #include "api/api_exceptions.h"
+#include "app/log_mask.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -211,11 +212,11 @@ CrashEvent CrashReporter::eventFor(std::exception_ptr failure) const
     } catch (const ApiException &error) {
         first.type = QString::fromLatin1(error.kindName());
         if (!error.message().isEmpty())
-            first.value = error.message();
+            first.value = LogMask::maskText(error.message());
     } catch (const std::exception &error) {
         first.type = demangle(typeid(error).name());
         if (error.what() && *error.what())
-            first.value = QString::fromUtf8(error.what());
+            first.value = LogMask::maskText(QString::fromUtf8(error.what()));
     } catch (...) {
         const std::type_info *type = abi::__cxa_current_exception_type();
         first.type = type ? demangle(type->name()) : QStringLiteral("unknown");

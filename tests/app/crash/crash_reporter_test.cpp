@@ -122,4 +122,19 @@ TEST(CrashReporter, FolderAndReportsAreTheUsersOnly)
         EXPECT_EQ(mode(QDir(folder).filePath(name)), 0600u) << name.toStdString();
 }
 
+// A failure's text is masked like a log line before it is kept or sent.
+TEST(CrashReporter, FailureTextKeepsNoSecret)
+{
+    QTemporaryDir dir;
+    CrashReporter reporter;
+    reporter.start(optionsIn(dir));
+    const auto kept = reporter.captureException(std::make_exception_ptr(
+        std::runtime_error("GET https://api.example.org/calls?auth-key=Kq73secret failed: Authorization: Bearer Tq73tok")));
+    ASSERT_TRUE(kept);
+    const std::string value = readOnly(dir.path())["exception"]["values"][0]["value"];
+    EXPECT_EQ(value.find("Kq73secret"), std::string::npos) << value;
+    EXPECT_EQ(value.find("Tq73tok"), std::string::npos) << value;
+    EXPECT_NE(value.find("https://api.example.org/calls"), std::string::npos) << value;
+}
+
 } // namespace
