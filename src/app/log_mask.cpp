@@ -107,7 +107,7 @@ QString LogMask::maskText(const QString &text)
         QStringLiteral(R"re(((?<![\w\-])(?:proxy-authorization|authorization|set-cookie|cookie)\s*+:\s*+))re"
                        R"re((?!\*\*\*(?:[\s,}]|$))[^\r\n]+)re"));
     static const QRegularExpression bearer = pattern(QStringLiteral(R"re((\bBearer\s++)(?!\*\*\*)[^\s"',}]+)re"));
-    static const QRegularExpression basic = pattern(QStringLiteral(R"re((\bBasic\s+)[A-Za-z0-9+/=._~\-]{6,})re"));
+    static const QRegularExpression basic = pattern(QStringLiteral(R"re((\bBasic\s++)(?=[A-Za-z0-9._~\-]*[0-9+/=])[A-Za-z0-9+/=._~\-]{6,})re"));
     static const QRegularExpression digest = pattern(QStringLiteral(R"re((\bDigest\s+)(?=[\w\-]+\s*=)[^\r\n]+)re"));
     static const QRegularExpression webToken =
         pattern(QStringLiteral(R"re(\beyJ[A-Za-z0-9_\-]{4,}\.[A-Za-z0-9_\-]{4,}\.[A-Za-z0-9_\-]*)re"));

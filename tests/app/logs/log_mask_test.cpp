@@ -114,6 +114,8 @@ const std::vector<Kept> &keptTexts()
         {"_voipHandlerRunProcess: uri:tel:+380501112233", "tel:+380501112233"},
         {"setHeaders: headers:{Authorization: ***, x-project-id: 4021}", "x-project-id: 4021"},
         {"refreshNowIfNeeded: TURN credentials are still valid for 3600s", "still valid for 3600s"},
+        {"render: Basic settings page", "Basic settings page"},
+        {"decode: barcode read", "decode: barcode read"},
     };
     return all;
 }
