@@ -1,71 +1,60 @@
 #include "api/secret_mask.h"
 
-#include <QRegularExpression>
+#include "app/log_mask.h"
 
 namespace telvana {
 
 const QString SecretMask::mask = QStringLiteral("***");
 
 namespace {
-const QStringList &alwaysSecret()
+bool isProviderLogin(const Json &object)
 {
-    static const QStringList keys = {
-        QStringLiteral("authorization"), QStringLiteral("auth-key"),     QStringLiteral("apikey"),
-        QStringLiteral("password"),      QStringLiteral("apitoken"),     QStringLiteral("qorpassword"),
-        QStringLiteral("turnpassword"),  QStringLiteral("kongauthkey"),  QStringLiteral("token"),
-    };
-    return keys;
+    const auto it = object.find("loginType");
+    return it != object.end() && it->is_string() && LogMask::isProviderLoginType(QString::fromStdString(it->get<std::string>()));
 }
 
-const QStringList &secretWhenText()
-{
-    static const QStringList keys = {QStringLiteral("code"), QStringLiteral("settings")};
-    return keys;
-}
-
-QString keyAlternation()
-{
-    QStringList all = alwaysSecret() + secretWhenText();
-    for (QString &key : all)
-        key = QRegularExpression::escape(key);
-    return all.join(QLatin1Char('|'));
-}
-} // namespace
-
-bool SecretMask::isSecretKey(const QString &key, const Json &value)
-{
-    const QString lower = key.toLower();
-    if (alwaysSecret().contains(lower))
-        return !value.is_null();
-    if (secretWhenText().contains(lower))
-        return value.is_string();
-    return false;
-}
-
-bool SecretMask::isSecretHeader(const QString &name)
-{
-    return alwaysSecret().contains(name.toLower());
-}
-
-Json SecretMask::maskJson(const Json &value)
+Json maskValue(const Json &value, bool providerLogin)
 {
     if (value.is_object()) {
+        providerLogin = providerLogin || isProviderLogin(value);
         Json out = Json::object();
         for (auto it = value.begin(); it != value.end(); ++it) {
-            if (isSecretKey(QString::fromStdString(it.key()), it.value()))
-                out[it.key()] = mask.toStdString();
+            const bool login = providerLogin && it.value().is_string() && it.key() == "login";
+            if (login || SecretMask::isSecretKey(QString::fromStdString(it.key()), it.value()))
+                out[it.key()] = SecretMask::mask.toStdString();
             else
-                out[it.key()] = maskJson(it.value());
+                out[it.key()] = maskValue(it.value(), providerLogin);
         }
         return out;
     }
     if (value.is_array()) {
         Json out = Json::array();
         for (const auto &element : value)
-            out.push_back(maskJson(element));
+            out.push_back(maskValue(element, providerLogin));
         return out;
     }
     return value;
+}
+} // namespace
+
+bool SecretMask::isSecretKey(const QString &key, const Json &value)
+{
+    const QString lower = key.toLower();
+    if (LogMask::secretNames().contains(lower))
+        return !value.is_null();
+    if (LogMask::secretTextNames().contains(lower))
+        return value.is_string();
+    return false;
+}
+
+bool SecretMask::isSecretHeader(const QString &name)
+{
+    return LogMask::secretNames().contains(name.toLower());
+}
+
+Json SecretMask::maskJson(const Json &value)
+{
+    return maskValue(value, false);
 }
 
 QString SecretMask::jsonText(const Json &value)
@@ -81,19 +70,7 @@ QString SecretMask::maskUrl(const QUrl &url)
 
 QString SecretMask::maskText(const QString &text)
 {
-    static const QRegularExpression query(
-        QStringLiteral("([?&;](?:%1)=)[^&#\\s\"']*").arg(keyAlternation()),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression jsonMember(
-        QStringLiteral("(\"(?:%1)\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\"").arg(keyAlternation()),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bearer(QStringLiteral("(Bearer\\s+)[^\\s\"',}]+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QString out = text;
-    out.replace(query, QStringLiteral("\\1") + mask);
-    out.replace(jsonMember, QStringLiteral("\\1\"") + mask + QLatin1Char('"'));
-    out.replace(bearer, QStringLiteral("\\1") + mask);
-    return out;
+    return LogMask::maskText(text);
 }
 
 QString SecretMask::headersText(const QList<std::pair<QString, QString>> &headers)

@@ -11,14 +11,13 @@
 namespace telvana {
 
 // Hides credentials before anything reaches a log line. Keys are matched
-// whatever their letter case, at any depth of a JSON value:
-//   headers and members: Authorization, auth-key, apikey, password, apitoken,
-//   qorPassword, turnPassword, kongAuthKey, token;
-//   only when their value is text: code (the identity provider's code; a
-//   JSON-RPC error's numeric code stays readable) and settings (the Base64
-//   cloud settings, which carry the accounts' keys).
-// The same names are masked as URL query parameters, and "Bearer <token>" in
-// free text.
+// whatever their letter case, at any depth of a JSON value: the names of
+// LogMask::secretNames() (Authorization, auth-key, apikey, password, apitoken,
+// qorPassword, turnPassword, kongAuthKey, token, credential, pushTokens,
+// nonce, Cookie, ...); "code" and "settings" only when their value is text (a
+// JSON-RPC error's numeric code stays readable); "login" in a request whose
+// login type is an identity provider's (the login is then its one-time code).
+// Free text and addresses are masked as LogMask masks them.
 class SecretMask {
 public:
     static const QString mask; // "***"

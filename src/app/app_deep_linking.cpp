@@ -2,6 +2,7 @@
 
 #include "app/app_logs.h"
 #include "app/deep_link_source.h"
+#include "app/log_mask.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -105,7 +106,7 @@ std::optional<QString> AppDeepLinking::getInitialNumber()
 std::optional<QString> AppDeepLinking::tryGetDeepLinkParamFromUri(const QString &uri)
 {
     static const QString tag = QStringLiteral("AppDeepLinking");
-    log.d(tag, QStringLiteral("tryGetDeepLinkParamFromUri: uri:") + uri);
+    log.d(tag, QStringLiteral("tryGetDeepLinkParamFromUri: uri:") + LogMask::maskText(uri));
     const QUrl url(uri);
     if (uri.isEmpty() || url.scheme().isEmpty()) {
         log.d(tag, QStringLiteral("tryGetDeepLinkParamFromUri: Empty uri"));
@@ -134,20 +135,21 @@ std::optional<QString> AppDeepLinking::tryGetDeepLinkParamFromUri(const QString 
 
 void AppDeepLinking::handleLink(const QString &uri)
 {
-    log.d(this, QStringLiteral("AppDeepLinking:uriLinkStream: uri:") + uri);
-    m_initialNumber = tryGetDeepLinkParamFromUri(uri);
     const QUrl url(uri);
     const QString scheme = url.scheme().toLower();
     const QUrlQuery query(url);
     if (scheme == kOauthScheme) {
-        log.d(this, QStringLiteral("_oauthHandlerRunProcess: uri:") + uri);
+        // The link carries the provider's one-time code: only its masked form is logged.
+        log.d(this, QStringLiteral("_oauthHandlerRunProcess: uri:") + LogMask::maskText(uri));
         m_initialNumber.reset();
         if (auto code = queryValue(query, QStringLiteral("code")))
             runOauth(uri, *code);
         return;
     }
+    log.d(this, QStringLiteral("AppDeepLinking:uriLinkStream: uri:") + LogMask::maskText(uri));
+    m_initialNumber = tryGetDeepLinkParamFromUri(uri);
     if (scheme == kSpyScheme) {
-        log.d(this, QStringLiteral("_voipSpyCallHandlerRunProcess: uri:") + uri);
+        log.d(this, QStringLiteral("_voipSpyCallHandlerRunProcess: uri:") + LogMask::maskText(uri));
         m_initialNumber.reset();
         const auto number = queryValue(query, QStringLiteral("number"));
         const auto spyId = queryValue(query, QStringLiteral("spyId"));
@@ -194,7 +196,7 @@ void AppDeepLinking::runSpy(const QString &uri, const QString &number, const QSt
 
 void AppDeepLinking::runDial(const QString &uri)
 {
-    log.d(this, QStringLiteral("_voipHandlerRunProcess: uri:") + uri);
+    log.d(this, QStringLiteral("_voipHandlerRunProcess: uri:") + LogMask::maskText(uri));
     const auto number = tryGetDeepLinkParamFromUri(uri);
     if (!number)
         return;

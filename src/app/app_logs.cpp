@@ -4,6 +4,7 @@
 #include "app/console_log_output.h"
 #include "app/debug_mode_filter.h"
 #include "app/log_file_output.h"
+#include "app/log_mask.h"
 #include "app/log_printer.h"
 #include "app/log_writer.h"
 #include "app/logger.h"
@@ -106,31 +107,37 @@ void AppLogs::write(LogLevel level, const LogTag &tag, const QString &message, c
     }
     if (!m_logger->shouldLog(level))
         return;
-    const QString line = LogPrinter::format(level, m_options.clock(), messageText(tag, message, debug().objectIdentity()),
-                                            error.present() ? &error.text() : nullptr);
+    const QString maskedError = error.present() ? LogMask::maskText(error.text()) : QString();
+    const QString line = LogPrinter::format(level, m_options.clock(),
+                                            LogMask::maskText(messageText(tag, message, debug().objectIdentity())),
+                                            error.present() ? &maskedError : nullptr);
     m_logger->log(level, line);
 }
 
 void AppLogs::writeWithoutLogger(LogLevel level, const QString &text, const LogError &error,
                                  const QString &stackTrace)
 {
-    QString line = text;
+    const bool report = m_crashReportHook
+        && (level >= LogLevel::error || (level == LogLevel::warning && error.present() && debug().isDebugEnabled()));
+    const QtMsgType type = level >= LogLevel::error ? QtCriticalMsg
+        : level == LogLevel::warning                ? QtWarningMsg
+                                                    : QtDebugMsg;
+    if (!developerLog().isEnabled(type) && !report)
+        return; // nothing to mask: the line goes nowhere
+    const QString maskedError = error.present() ? LogMask::maskText(error.text()) : QString();
+    const QString maskedTrace = LogMask::maskText(stackTrace);
+    QString line = LogMask::maskText(text);
     if (error.present())
-        line += QStringLiteral("  ERROR: ") + error.text();
-    if (!stackTrace.isEmpty())
-        line += QLatin1Char('\n') + stackTrace;
-    switch (level) {
-    case LogLevel::trace:
-    case LogLevel::debug:
-    case LogLevel::info: qCDebug(developerLog).noquote() << line; break;
-    case LogLevel::warning: qCWarning(developerLog).noquote() << line; break;
-    case LogLevel::error:
-    case LogLevel::fatal: qCCritical(developerLog).noquote() << line; break;
+        line += QStringLiteral("  ERROR: ") + maskedError;
+    if (!maskedTrace.isEmpty())
+        line += QLatin1Char('\n') + maskedTrace;
+    switch (type) {
+    case QtCriticalMsg: qCCritical(developerLog).noquote() << line; break;
+    case QtWarningMsg: qCWarning(developerLog).noquote() << line; break;
+    default: qCDebug(developerLog).noquote() << line; break;
     }
-    const bool report = level >= LogLevel::error
-        || (level == LogLevel::warning && error.present() && debug().isDebugEnabled());
-    if (report && m_crashReportHook)
-        m_crashReportHook(error.text(), stackTrace);
+    if (report)
+        m_crashReportHook(maskedError, maskedTrace);
 }
 
 void AppLogs::setCrashReportHook(CrashReportHook hook)

@@ -41,7 +41,9 @@ struct AppLogsOptions {
 // Nothing is written while debug logging is off. While it is on, every line
 // goes to the console and to "appLogs-latest.log" in <documents>/QORlogs.
 // A logging call only builds the line and appends it to memory; the console
-// and the file are written by the log's own writer thread.
+// and the file are written by the log's own writer thread. Message, error and
+// stack trace are masked (LogMask) before they reach any output, the
+// developer log or the crash reporter.
 class AppLogs : public QObject, public App {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "app/crash_reporter.h"
 
 #include "api/api_exceptions.h"
+#include "app/log_mask.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,6 +30,19 @@ namespace {
 
 constexpr const char *kSignalSuffix = ".signal";
 constexpr const char *kReportSuffix = ".json";
+
+// Reports hold stack traces and failure texts of this user's session: only
+// the user may read them, as with the logs.
+constexpr QFileDevice::Permissions kUserOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    | QFileDevice::ReadUser | QFileDevice::WriteUser;
+constexpr QFileDevice::Permissions kUserOnlyFolder = kUserOnlyFile | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+
+bool ensureUserOnlyFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    return QFile::setPermissions(folder, kUserOnlyFolder);
+}
 
 // What the signal handler needs, prepared beforehand: it may not allocate.
 char g_signalFolder[1024] = {0};
@@ -146,7 +160,7 @@ void CrashReporter::start(Options options)
     m_options = std::move(options);
     if (m_options.folder.isEmpty())
         m_options.folder = defaultFolder();
-    QDir().mkpath(m_options.folder);
+    ensureUserOnlyFolder(m_options.folder);
     if (m_options.installHandlers) {
         g_reporter = this;
         const QByteArray folder = QFile::encodeName(m_options.folder);
@@ -198,11 +212,11 @@ CrashEvent CrashReporter::eventFor(std::exception_ptr failure) const
     } catch (const ApiException &error) {
         first.type = QString::fromLatin1(error.kindName());
         if (!error.message().isEmpty())
-            first.value = error.message();
+            first.value = LogMask::maskText(error.message());
     } catch (const std::exception &error) {
         first.type = demangle(typeid(error).name());
         if (error.what() && *error.what())
-            first.value = QString::fromUtf8(error.what());
+            first.value = LogMask::maskText(QString::fromUtf8(error.what()));
     } catch (...) {
         const std::type_info *type = abi::__cxa_current_exception_type();
         first.type = type ? demangle(type->name()) : QStringLiteral("unknown");
@@ -230,14 +244,19 @@ QString CrashReporter::keep(const CrashEvent &event)
 {
     if (m_options.folder.isEmpty())
         return {};
-    QDir().mkpath(m_options.folder);
+    if (!ensureUserOnlyFolder(m_options.folder))
+        return {};
     const QString file = m_options.folder + QStringLiteral("/crash-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String(kReportSuffix);
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return {};
+    out.setPermissions(kUserOnlyFile); // the temporary file, renamed into place with these
     out.write(QByteArray::fromStdString(event.toJson().dump(2)));
-    return out.commit() ? file : QString();
+    if (!out.commit())
+        return {};
+    QFile::setPermissions(file, kUserOnlyFile);
+    return file;
 }
 
 void CrashReporter::convertSignalReports()

@@ -2,6 +2,7 @@
 
 #include "app/app_logs.h"
 #include "app/env.h"
+#include "app/log_mask.h"
 #include "services/helpers/crypto_helper.h"
 
 #include <stdexcept>
@@ -23,6 +24,12 @@ Json textList(const QList<QString> &values)
 bool qualifies(const Account &account) { return account.qorProductEnabled && !account.sipForQor.isEmpty(); }
 
 QString platformName() { return Env::servicePlatformName(); }
+
+// With an identity provider's sign-in the login is the provider's one-time code.
+QString loggedLogin(const QString &login, LoginType loginType)
+{
+    return loginType == LoginType::credentials ? login : LogMask::mask;
+}
 
 } // namespace
 
@@ -65,7 +72,7 @@ Json AuthenticationAPIDataProvider::credentialParams(const QString &login, const
 QCoro::Task<QList<Account>> AuthenticationAPIDataProvider::login(QString login, QString password, LoginType loginType)
 {
     log.d(this, debugLine(QStringLiteral("login"),
-                          {{QStringLiteral("username"), login}, {QStringLiteral("platform"), platformName()}}));
+                          {{QStringLiteral("username"), loggedLogin(login, loginType)}, {QStringLiteral("platform"), platformName()}}));
     // No guarded block here: the caller (the authentication repository) maps failures.
     Json params = credentialParams(login, password, loginType);
     params["platform"] = text(platformName());
@@ -81,7 +88,7 @@ QCoro::Task<QString> AuthenticationAPIDataProvider::authSips(QString login, QStr
                                                              LoginType loginType, qint64 projectId,
                                                              std::optional<QString> vrokId)
 {
-    log.d(this, debugLine(QStringLiteral("authSips"), {{QStringLiteral("username"), login},
+    log.d(this, debugLine(QStringLiteral("authSips"), {{QStringLiteral("username"), loggedLogin(login, loginType)},
                                                        {QStringLiteral("projectId"), QString::number(projectId)},
                                                        {QStringLiteral("vrokId"), vrokId.value_or(QStringLiteral("null"))}}));
     co_return co_await guarded<QString>(QStringLiteral("authSips"), [&]() -> QCoro::Task<QString> {
@@ -104,7 +111,7 @@ QCoro::Task<QString> AuthenticationAPIDataProvider::authSips(QString login, QStr
 QCoro::Task<Json> AuthenticationAPIDataProvider::getTurnCredentials(QString login, QString password, LoginType loginType)
 {
     log.d(this, debugLine(QStringLiteral("getTurnCredentials"),
-                          {{QStringLiteral("username"), login}, {QStringLiteral("platform"), platformName()}}));
+                          {{QStringLiteral("username"), loggedLogin(login, loginType)}, {QStringLiteral("platform"), platformName()}}));
     co_return co_await guarded<Json>(QStringLiteral("getTurnCredentials"), [&]() -> QCoro::Task<Json> {
         Json params = credentialParams(login, password, loginType);
         params["platform"] = text(platformName());

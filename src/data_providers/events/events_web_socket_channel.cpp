@@ -27,6 +27,19 @@ EventsWebSocketChannel::EventsWebSocketChannel(QString baseAddress, QString host
     QObject::connect(&m_retry, &QTimer::timeout, this, [this] { reconnect(); });
     m_stable.setSingleShot(true);
     QObject::connect(&m_stable, &QTimer::timeout, this, [this] { m_failures = 0; });
+    setClock({});
+}
+
+void EventsWebSocketChannel::setClock(Clock clock)
+{
+    if (!clock) {
+        clock = [] {
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+    }
+    m_clock = std::move(clock);
 }
 
 EventsWebSocketChannel::~EventsWebSocketChannel()
@@ -85,17 +98,23 @@ void EventsWebSocketChannel::openSocket(const QString &address)
     ++m_attempts;
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_socket = socket;
+    socket->setMaxAllowedIncomingMessageSize(quint64(maxMessageBytes));
+    socket->setMaxAllowedIncomingFrameSize(quint64(maxFrameBytes));
+    // One pass of the event loop takes at most this much off the network, so
+    // that a long backlog is parsed over many passes (a full buffer of small
+    // messages costs tens of milliseconds). The largest frame allowed, with
+    // its header, still fits.
+    socket->setReadBufferSize(maxFrameBytes + 64);
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &message) {
-        if (socket != m_socket)
-            return;
-        try {
-            if (m_handler)
-                m_handler(message);
-        } catch (const std::exception &error) {
-            log.e(this, logText(QStringLiteral("_channel:stream:listen:onData")), error);
-        } catch (...) {
-            log.e(this, logText(QStringLiteral("_channel:stream:listen:onData")), "unknown failure");
-        }
+        if (socket == m_socket)
+            receive(message);
+    });
+    // An oversized message makes the socket start its closing handshake; the
+    // server need not answer it, so the connection is dropped at once.
+    QObject::connect(socket, &QWebSocket::stateChanged, this, [this, socket](QAbstractSocket::SocketState state) {
+        if (socket == m_socket && state == QAbstractSocket::ClosingState
+            && socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+            dropOverloadedSocket(QStringLiteral("a message over %1 bytes").arg(maxMessageBytes));
     });
     QObject::connect(socket, &QWebSocket::connected, this, [this, socket] {
         if (socket != m_socket)
@@ -135,14 +154,42 @@ void EventsWebSocketChannel::onStreamEnded(QWebSocket *socket, bool isError, con
     // The subscription ends at the first error: a later end of the same socket is not seen.
     if (socket != m_socket)
         return;
+    if (socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+        dropOverloadedSocket(QStringLiteral("a message over %1 bytes").arg(maxMessageBytes));
+        return;
+    }
     m_socket = nullptr;
-    m_ping.stop();
     socket->disconnect(this);
     socket->deleteLater();
     if (isError)
         log.w(this, logText(QStringLiteral("_channel:stream:listen:onError")), reason);
     else
         log.d(this, logText(QStringLiteral("_channel:stream:listen:onDone")));
+    afterStreamEnded();
+}
+
+void EventsWebSocketChannel::dropOverloadedSocket(const QString &reason)
+{
+    QWebSocket *socket = m_socket;
+    if (!socket)
+        return;
+    m_socket = nullptr;
+    log.w(this, logText(QStringLiteral("_channel:stream:listen:onError")), reason);
+    // Usually called from inside the socket's own signal: it is closed once that returns.
+    socket->disconnect(this);
+    QMetaObject::invokeMethod(
+        socket,
+        [socket] {
+            socket->abort();
+            socket->deleteLater();
+        },
+        Qt::QueuedConnection);
+    afterStreamEnded();
+}
+
+void EventsWebSocketChannel::afterStreamEnded()
+{
+    m_ping.stop();
     if (m_disposed)
         return;
     m_connected = false;
@@ -154,6 +201,52 @@ void EventsWebSocketChannel::onStreamEnded(QWebSocket *socket, bool isError, con
         reconnect();
     else
         m_retry.start(static_cast<int>(delay.count()));
+}
+
+void EventsWebSocketChannel::receive(const QString &message)
+{
+    m_inbox.push_back(message);
+    m_queuedBytes += message.size() * qint64(sizeof(QChar));
+    scheduleSlice();
+    if (m_queuedBytes > maxQueuedBytes && m_socket)
+        dropOverloadedSocket(QStringLiteral("more than %1 bytes of messages waiting").arg(maxQueuedBytes));
+}
+
+void EventsWebSocketChannel::scheduleSlice()
+{
+    if (m_sliceScheduled)
+        return;
+    m_sliceScheduled = true;
+    // A posted call: whatever else waits in the event loop (input, painting,
+    // timers, sockets) runs before the next slice.
+    QMetaObject::invokeMethod(this, [this] { handleSlice(); }, Qt::QueuedConnection);
+}
+
+void EventsWebSocketChannel::handleSlice()
+{
+    m_sliceScheduled = false;
+    if (m_inbox.empty())
+        return;
+    const QPointer<EventsWebSocketChannel> alive(this);
+    const qint64 start = m_clock();
+    const qint64 budget = std::chrono::duration_cast<std::chrono::nanoseconds>(sliceBudget).count();
+    do {
+        const QString message = std::move(m_inbox.front());
+        m_inbox.pop_front();
+        m_queuedBytes -= message.size() * qint64(sizeof(QChar));
+        try {
+            if (m_handler)
+                m_handler(message);
+        } catch (const std::exception &error) {
+            log.e(this, logText(QStringLiteral("_channel:stream:listen:onData")), error);
+        } catch (...) {
+            log.e(this, logText(QStringLiteral("_channel:stream:listen:onData")), "unknown failure");
+        }
+        if (!alive)
+            return; // a handler ended the channel
+    } while (!m_inbox.empty() && m_clock() - start < budget);
+    if (!m_inbox.empty())
+        scheduleSlice();
 }
 
 void EventsWebSocketChannel::reconnect()
@@ -180,6 +273,9 @@ QCoro::Task<> EventsWebSocketChannel::dispose(bool needReset)
     m_connected = false;
     m_disposed = true;
     m_retry.stop();
+    // Messages still waiting belong to the session that ends here.
+    m_inbox.clear();
+    m_queuedBytes = 0;
     if (m_socket) {
         QWebSocket *socket = m_socket;
         m_socket = nullptr;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -21,10 +23,26 @@ namespace telvana {
 // set up for it. The client never sends on it; every text message goes to the
 // handler. A ping goes out every 2 seconds. After an error or the end of the
 // stream the channel opens again (see EventsReconnectPolicy) until disposed.
+//
+// A message larger than maxMessageBytes (or a frame larger than
+// maxFrameBytes) closes the connection, which then opens again like after any
+// other failure. Messages wait in an
+// inbox and are handed to the handler in slices of about sliceBudget, each in
+// its own pass of the event loop, so that a burst never freezes the window;
+// an inbox holding more than maxQueuedBytes closes the connection too (what
+// it holds is still delivered).
 class EventsWebSocketChannel : public QObject {
     Q_OBJECT
 public:
     using MessageHandler = std::function<void(const QString &message)>;
+    // A monotonic time in nanoseconds (tests give their own).
+    using Clock = std::function<qint64()>;
+
+    static constexpr qint64 maxMessageBytes = 1024 * 1024;
+    // A longer message comes in several frames (as Qt servers send anything over 512 KiB).
+    static constexpr qint64 maxFrameBytes = 512 * 1024;
+    static constexpr qint64 maxQueuedBytes = 64 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds sliceBudget{8};
 
     EventsWebSocketChannel(QString baseAddress, QString host, MessageHandler handler,
                            EventsReconnectPolicy policy = {}, QObject *parent = nullptr);
@@ -49,6 +67,12 @@ public:
 
     static constexpr int pingIntervalMs = 2000;
 
+    // A message as it came off the socket: queued for the handler.
+    void receive(const QString &message);
+    // Messages waiting for the handler.
+    qsizetype queuedMessages() const { return qsizetype(m_inbox.size()); }
+    void setClock(Clock clock);
+
 Q_SIGNALS:
     // A handshake completed (tests and diagnostics).
     void opened();
@@ -58,7 +82,11 @@ private:
     void openSocket(const QString &address);
     void dropSocket();
     void onStreamEnded(QWebSocket *socket, bool isError, const QString &reason);
+    void afterStreamEnded();
     void reconnect();
+    void scheduleSlice();
+    void handleSlice();
+    void dropOverloadedSocket(const QString &reason);
 
     QString m_baseAddress;
     QString m_host;
@@ -73,6 +101,10 @@ private:
     QTimer m_stable;
     int m_attempts = 0;
     int m_failures = 0;
+    std::deque<QString> m_inbox;
+    qint64 m_queuedBytes = 0;
+    bool m_sliceScheduled = false;
+    Clock m_clock;
 };
 
 } // namespace telvana

@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 using namespace telvana;
 
 namespace {
@@ -85,6 +87,54 @@ TEST(CrashReporter, SignalReportOfAnEarlierRunBecomesAReport)
     EXPECT_EQ(json["exception"]["values"][0]["type"], "Signal");
     EXPECT_EQ(json["exception"]["values"][0]["value"], "SIGSEGV");
     EXPECT_EQ(json["contexts"]["version"]["version"], "9");
+}
+
+// Reports stay readable by the user only, whatever the umask and whatever an
+// earlier version left: a folder of 0755 is narrowed, new and converted reports are 0600.
+TEST(CrashReporter, FolderAndReportsAreTheUsersOnly)
+{
+    const mode_t previousMask = ::umask(022);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("reports");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+    QFile raw(QDir(folder).filePath("crash-7.signal"));
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write("SIGBUS\n{}\n./telvana(+0x10)[0x1]\n");
+    raw.close();
+
+    CrashReporter reporter;
+    CrashReporter::Options options = optionsIn(dir);
+    options.folder = folder;
+    reporter.start(options); // converts the signal report
+    ASSERT_TRUE(reporter.captureException(std::make_exception_ptr(std::runtime_error("disk on fire"))));
+    ::umask(previousMask);
+
+    const auto mode = [](const QString &path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(folder), 0700u);
+    const auto files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 2);
+    for (const QString &name : files)
+        EXPECT_EQ(mode(QDir(folder).filePath(name)), 0600u) << name.toStdString();
+}
+
+// A failure's text is masked like a log line before it is kept or sent.
+TEST(CrashReporter, FailureTextKeepsNoSecret)
+{
+    QTemporaryDir dir;
+    CrashReporter reporter;
+    reporter.start(optionsIn(dir));
+    const auto kept = reporter.captureException(std::make_exception_ptr(
+        std::runtime_error("GET https://api.example.org/calls?auth-key=Kq73secret failed: Authorization: Bearer Tq73tok")));
+    ASSERT_TRUE(kept);
+    const std::string value = readOnly(dir.path())["exception"]["values"][0]["value"];
+    EXPECT_EQ(value.find("Kq73secret"), std::string::npos) << value;
+    EXPECT_EQ(value.find("Tq73tok"), std::string::npos) << value;
+    EXPECT_NE(value.find("https://api.example.org/calls"), std::string::npos) << value;
 }
 
 } // namespace
