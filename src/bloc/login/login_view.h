@@ -5,6 +5,7 @@
 #include "bloc/splash/brand_gradient_widget.h"
 
 #include <QPointer>
+#include <QPushButton>
 
 #include <memory>
 

@@ -1,0 +1,68 @@
+#include "bloc/settings/settings_page.h"
+
+#include "app/app_logs.h"
+
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace telvana {
+
+namespace {
+
+QWidget *sectionColumn(const QList<QWidget *> &sections)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("settingsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("settingsSections"));
+    column->setAutoFillBackground(true);
+    QPalette palette = column->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    column->setPalette(palette);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 8, 16, 16);
+    layout->setSpacing(0);
+    for (QWidget *section : sections)
+        layout->addWidget(section, 0, Qt::AlignTop);
+    layout->addStretch(1);
+    scroll->setWidget(column);
+    return scroll;
+}
+
+} // namespace
+
+SettingsPage::SettingsPage(const QString &titleKey, const QList<QWidget *> &sections, std::function<void()> onReturn,
+                           QWidget *parent)
+    : SimplePage(sectionColumn(sections), titleKey, onReturn, parent), m_onReturn(std::move(onReturn))
+{
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Back)}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &SettingsPage::requestLeave);
+    }
+}
+
+void SettingsPage::requestLeave()
+{
+    log.d(this, QStringLiteral("requestLeave"));
+    if (m_onReturn)
+        m_onReturn();
+}
+
+void SettingsPage::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        event->accept();
+        requestLeave();
+        return;
+    }
+    SimplePage::mouseReleaseEvent(event);
+}
+
+} // namespace telvana
