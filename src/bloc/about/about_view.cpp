@@ -144,11 +144,9 @@ void AboutView::applyStyle()
     const BuildContextExtension context(this);
     TextStyle{AppColors::black85(), context.extraLargeFontSize(), 600, 0, QStringLiteral("Open Sans")}.applyTo(m_name);
     TextStyle{AppColors::black75(), context.mediumFontSize(), 400, 0, QStringLiteral("Open Sans")}.applyTo(m_description);
-    QFont link(QStringLiteral("Open Sans"));
-    link.setPixelSize(qMax(1, qRound(context.largeFontSize())));
-    link.setUnderline(true);
-    m_licenses->setFont(link);
-    m_licenses->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(QColor::fromRgba(AppColors::primary))));
+    m_licenses->setStyleSheet(QStringLiteral("color: %1; font-family: 'Open Sans'; font-size: %2px; text-decoration: underline;")
+                                  .arg(rgba(QColor::fromRgba(AppColors::primary)))
+                                  .arg(qMax(1, qRound(context.largeFontSize()))));
     TextStyle{AppColors::black60(), context.smallFontSize(), 400, 0, QStringLiteral("Open Sans")}.applyTo(m_rights);
 }
 

@@ -6,6 +6,9 @@
 
 namespace telvana {
 
+class AppWindowManager;
+class SettingsRepository;
+
 // What the settings screens ask of the running signed-in application: the
 // core state object's cloud upload, settings apply and version check, and the
 // VoIP state object's reconnect. The "/core" route fills it with events to
@@ -42,5 +45,12 @@ struct SettingsCoreLink {
             reconnectVoIP();
     }
 };
+
+// A link that does the work itself, for screens shown without the signed-in
+// application around them: uploads through the repository (not awaited; the
+// outcome is logged), applies the stored window settings through the window
+// manager and the stored language to the whole interface. Version check and
+// reconnect stay empty. Both references must outlive the link's use.
+SettingsCoreLink standaloneSettingsCoreLink(SettingsRepository &repository, AppWindowManager &windowManager);
 
 } // namespace telvana

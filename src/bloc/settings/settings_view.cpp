@@ -129,8 +129,7 @@ SettingsView::SettingsView(SettingsCoreLink link, SettingsPageBuilders pages, QW
 void SettingsView::rebuild()
 {
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
+        delete item->widget();
         delete item;
     }
     for (const SettingsMenuEntry &entry : settingsMenuEntries(appDebug().debugLevel())) {

@@ -103,6 +103,7 @@ SettingsDropdownWidget::SettingsDropdownWidget(const char *labelKey, QList<QStri
     m_combo->setMinimumHeight(40);
     m_combo->setStyleSheet(QStringLiteral("QComboBox { border: 1px solid %1; border-radius: 4px; padding: 4px 12px; background: white; color: %2; }"
                                           " QComboBox::drop-down { border: none; width: 28px; }"
+                                          " QComboBox::down-arrow { image: url(:/assets/images/settings_menu/expand_more.svg); width: 16px; height: 16px; }"
                                           " QComboBox QAbstractItemView { background: white; border: 1px solid %1; outline: none;"
                                           " selection-background-color: %3; selection-color: %2; }"
                                           " QComboBox QAbstractItemView::item { min-height: 32px; padding: 0 12px; }")
