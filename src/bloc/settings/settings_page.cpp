@@ -5,7 +5,7 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace telvana {
@@ -41,11 +41,6 @@ SettingsPage::SettingsPage(const QString &titleKey, const QList<QWidget *> &sect
                            QWidget *parent)
     : SimplePage(sectionColumn(sections), titleKey, onReturn, parent), m_onReturn(std::move(onReturn))
 {
-    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Back)}) {
-        auto *shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &SettingsPage::requestLeave);
-    }
 }
 
 void SettingsPage::requestLeave()
@@ -53,6 +48,17 @@ void SettingsPage::requestLeave()
     log.d(this, QStringLiteral("requestLeave"));
     if (m_onReturn)
         m_onReturn();
+}
+
+void SettingsPage::keyPressEvent(QKeyEvent *event)
+{
+    // Keys the focused control leaves unhandled arrive here.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back || event->matches(QKeySequence::Back)) {
+        event->accept();
+        requestLeave();
+        return;
+    }
+    SimplePage::keyPressEvent(event);
 }
 
 void SettingsPage::mouseReleaseEvent(QMouseEvent *event)
