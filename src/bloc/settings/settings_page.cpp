@@ -41,6 +41,8 @@ SettingsPage::SettingsPage(const QString &titleKey, const QList<QWidget *> &sect
                            QWidget *parent)
     : SimplePage(sectionColumn(sections), titleKey, onReturn, parent), m_onReturn(std::move(onReturn))
 {
+    // The page itself can hold the focus, so that a back key reaches it.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void SettingsPage::requestLeave()
