@@ -275,11 +275,18 @@ QWidget *DebugViewWidget::buildSettingsTab()
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(12);
 
+    // The field's label wraps above it: it ends with the stored user's server, which may be long.
+    m_fieldLabel = new QLabel;
+    m_fieldLabel->setObjectName(QStringLiteral("registrationServerLabel"));
+    m_fieldLabel->setWordWrap(true);
+    TextStyle{AppColors::black60(), 12, 400, 0, QStringLiteral("Roboto")}.applyTo(m_fieldLabel);
+    layout->addWidget(m_fieldLabel);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     m_field = new RegistrationServerField(QString(), translate("Provide custom registration server"), QString());
     m_field->setObjectName(QStringLiteral("registrationServer"));
-    m_field->setLabelAlwaysFloating(true);
+    m_field->setMinimumWidth(0);
+    m_field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_field->setChangeHandler([this](const QString &text) {
         if (!m_syncing)
             m_send(UpdateRegistrationServerDebugEvent{text});
@@ -397,7 +404,7 @@ void DebugViewWidget::render(const DebugState &state)
     if (m_field->text() != state.registrationServer.value)
         m_field->setText(state.registrationServer.value);
     m_syncing = false;
-    m_field->setLabel(debugRegistrationServerLabel(state));
+    m_fieldLabel->setText(debugRegistrationServerLabel(state));
     m_field->setErrorText(debugRegistrationServerErrorText(state));
     m_save->setVisible(state.formStatus == FormzSubmissionStatus::success);
     const std::optional<QString> folder = log.logFolderPath();

@@ -49,6 +49,7 @@ public:
     void showTab(int index);
     QWidget *tabPage(int index) const;
     RegistrationServerField *registrationServerField() const { return m_field; }
+    QLabel *registrationServerLabel() const { return m_fieldLabel; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *exportButton() const { return m_export; }
     QPushButton *eraseButton() const { return m_erase; }
@@ -75,6 +76,7 @@ private:
     QList<QToolButton *> m_tabs;
     QStackedWidget *m_pages = nullptr;
     QList<QVBoxLayout *> m_lineLayouts;
+    QLabel *m_fieldLabel = nullptr;
     RegistrationServerField *m_field = nullptr;
     QPushButton *m_save = nullptr;
     QLabel *m_logFile = nullptr;
