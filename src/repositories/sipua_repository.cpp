@@ -80,7 +80,8 @@ sip::UaSettings SIPUARepository::buildSetting() const
     log.d(kTag, QStringLiteral("_buildSetting: STUN-Servers: ") + jsonText(stun));
 
     QString server = user->registrationServer;
-    if (appDebug().debugLevel() != DebugLevel::none && settings && !settings->debugRegistrationServer.isEmpty()) {
+    // Only administrators may send the employee's digest credentials to a server typed in by hand.
+    if (appDebug().debugLevel() == DebugLevel::admin && settings && !settings->debugRegistrationServer.isEmpty()) {
         server = settings->debugRegistrationServer;
         log.w(kTag, QStringLiteral("_buildSetting: use debug registration server: ") + server);
     }

@@ -16,8 +16,9 @@ namespace telvana {
 // Which step of the sign-in is shown.
 enum class LoginStatus { form, accounts };
 
-// The state of the last request of the sign-in.
-enum class FormzSubmissionStatus { initial, inProgress, success, failure };
+// The state of a form: the last request of the sign-in; success or canceled
+// after a valid or invalid edit of a field that is stored at once.
+enum class FormzSubmissionStatus { initial, inProgress, success, failure, canceled };
 
 struct LoginState {
     LoginStatus status = LoginStatus::form;

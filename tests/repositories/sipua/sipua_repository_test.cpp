@@ -169,6 +169,10 @@ TEST(SIPUARepository, BuildsTheUserAgentSettings)
     s = repo.buildSetting();
     EXPECT_EQ(s.webSocketUrl, QStringLiteral("wss://debug.example.net:5071"));
     EXPECT_EQ(s.uri, QStringLiteral("sip:7001@debug.example.net:5071"));
+    // The user debug level keeps the account's server: the override is the administrators' alone.
+    appDebug().setDebugMode(DebugLevel::user);
+    s = repo.buildSetting();
+    EXPECT_EQ(s.webSocketUrl, QStringLiteral("wss://pbx.example.net:5071"));
     appDebug().setDebugMode(DebugLevel::none);
 }
 
