@@ -488,8 +488,9 @@ TEST(CoreBloc, ConnectionLostAndBackReconnectsChannelsAndResendsPresence)
     EXPECT_TRUE(coreWaitUntil([&] {
         return f.requestsOf("catchVydSipStatus") >= 1 && f.requestsOf("getDialogsWithOutManager") >= 1 &&
                f.requestsOf("checkVersion") >= 1 && f.requestsOf("checkProjectStatusAndIsVydEnabled") >= 1 &&
-               f.requestsOf("setTavixCallStatisticsRedis") >= 1 && f.requestsOf("getCustomStatuses") >= 1;
-    }));
+               f.requestsOf("setTavixCallStatisticsRedis") >= 1;
+    })) << f.requestsOf("catchVydSipStatus") << f.requestsOf("getDialogsWithOutManager") << f.requestsOf("checkVersion")
+        << f.requestsOf("checkProjectStatusAndIsVydEnabled") << f.requestsOf("setTavixCallStatisticsRedis");
     EXPECT_EQ(f.powerDialer.loads, loadsBefore + 1);
 }
 

@@ -52,6 +52,8 @@
 #include <QElapsedTimer>
 #include <QMap>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 
@@ -342,7 +344,7 @@ struct CoreFixture {
         userRepository = std::make_unique<UserRepository>(
             user,
             [vyd](QString projectId, QString sip, bool offline, std::optional<qint64> custom) {
-                return vyd->setVydSipStatus(std::move(projectId), std::move(sip), offline, custom);
+                return vyd->setVydSipStatus(std::move(projectId), std::move(sip), !offline, custom);
             },
             [statuses](qint64 projectId) { return statuses->getCustomStatusesList(projectId); });
         AuthenticationRepository::Hooks hooks;
