@@ -1176,11 +1176,19 @@ QCoro::Task<> CoreBloc::_coreInitAudioDeviceEvent(CoreInitAudioDeviceEvent, Emit
 {
     log.d(this, QStringLiteral("CoreInitAudioDeviceEvent"));
     AudioDeviceRepository &audio = m_repositories.audioDevices;
-    const QList<AudioDevice> inputs = (co_await audio.getInputDevices()).value_or(QList<AudioDevice>());
-    const QList<AudioDevice> outputs = (co_await audio.getOutputDevices()).value_or(QList<AudioDevice>());
-    const bool usable = co_await audio.checkAudioDevicesAreAvailable();
-    const std::optional<AudioDevice> defaultInput = co_await audio.getDefaultInputDevice();
-    const std::optional<AudioDevice> defaultOutput = co_await audio.getDefaultOutputDevice();
+    // Read one by one, in this order (each assigned after its own wait).
+    std::optional<QList<AudioDevice>> readInputs;
+    readInputs = co_await audio.getInputDevices();
+    std::optional<QList<AudioDevice>> readOutputs;
+    readOutputs = co_await audio.getOutputDevices();
+    bool usable = false;
+    usable = co_await audio.checkAudioDevicesAreAvailable();
+    std::optional<AudioDevice> defaultInput;
+    defaultInput = co_await audio.getDefaultInputDevice();
+    std::optional<AudioDevice> defaultOutput;
+    defaultOutput = co_await audio.getDefaultOutputDevice();
+    const QList<AudioDevice> inputs = readInputs.value_or(QList<AudioDevice>());
+    const QList<AudioDevice> outputs = readOutputs.value_or(QList<AudioDevice>());
     if (emitter.isDone())
         co_return;
     log.d(this, QStringLiteral("CoreInitAudioDeviceEvent: inputs [%1], outputs [%2], usable %3")
@@ -1226,11 +1234,16 @@ QCoro::Task<> CoreBloc::_coreChangeAudioDeviceEvent(CoreChangeAudioDeviceEvent, 
         co_return;
     log.d(this, QStringLiteral("CoreChangeAudiDeviceEvent"));
     AudioDeviceRepository &audio = m_repositories.audioDevices;
-    const std::optional<QList<AudioDevice>> inputs = co_await audio.getInputDevices();
-    const std::optional<QList<AudioDevice>> outputs = co_await audio.getOutputDevices();
-    const bool usable = co_await audio.checkAudioDevicesAreAvailable();
-    const std::optional<AudioDevice> defaultInput = co_await audio.getDefaultInputDevice();
-    const std::optional<AudioDevice> defaultOutput = co_await audio.getDefaultOutputDevice();
+    std::optional<QList<AudioDevice>> inputs;
+    inputs = co_await audio.getInputDevices();
+    std::optional<QList<AudioDevice>> outputs;
+    outputs = co_await audio.getOutputDevices();
+    bool usable = false;
+    usable = co_await audio.checkAudioDevicesAreAvailable();
+    std::optional<AudioDevice> defaultInput;
+    defaultInput = co_await audio.getDefaultInputDevice();
+    std::optional<AudioDevice> defaultOutput;
+    defaultOutput = co_await audio.getDefaultOutputDevice();
     if (emitter.isDone())
         co_return;
     if (!inputs || !outputs) {

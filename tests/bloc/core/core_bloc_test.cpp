@@ -738,6 +738,86 @@ TEST(CoreBloc, NavigationToTheCallScreenKeepsItsRoute)
     EXPECT_TRUE(f.bloc->state().callViewRoute == QStringLiteral("CallView"));
 }
 
+// Device changes with a fixed engine: plugging in, pulling out, swapping one
+// device for another, a burst of notices.
+TEST(CoreBloc, AudioDevicesFollowPlugsPullsAndSwaps)
+{
+    auto engine = std::make_unique<FixedAudioDevices>();
+    FixedAudioDevices *audio = engine.get();
+    CoreFixture f(coreTestUser(), std::move(engine));
+    f.taskbar = detachedTaskbar();
+    f.build();
+    ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().listAudioOutputDevices.has_value(); }));
+    EXPECT_FALSE(f.bloc->state().mediaDeviceAccessError);
+    EXPECT_TRUE(f.bloc->state().selectedAudioOutput == audio->outputs.first());
+    EXPECT_TRUE(f.shown.isEmpty()) << "nothing was selected before";
+
+    const AudioDevice headsetMic{QStringLiteral("hs-mic"), QStringLiteral("Headset microphone"), AudioDeviceType::input};
+    const AudioDevice headsetOut{QStringLiteral("hs-out"), QStringLiteral("Headset"), AudioDeviceType::output};
+    audio->inputs << headsetMic;
+    audio->outputs << headsetOut;
+    audio->changed();
+    ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().selectedAudioOutput == headsetOut; }));
+    EXPECT_TRUE(f.bloc->state().selectedAudioInput == headsetMic);
+    EXPECT_TRUE(f.bloc->state().isAudioDevicesListChanged);
+    EXPECT_TRUE(f.settings->getSettings().notificationsAndSoundsSettings.audioOutput == headsetOut);
+    EXPECT_TRUE(f.settings->getSettings().notificationsAndSoundsSettings.audioInput == headsetMic);
+    ASSERT_EQ(f.shown.size(), 2);
+    EXPECT_EQ(f.shown[0].title, QStringLiteral("Your microphone changed to: "));
+    EXPECT_EQ(f.shown[0].body, QStringLiteral("Headset microphone"));
+    EXPECT_EQ(f.shown[1].title, QStringLiteral("Your audio output device changed to: "));
+    EXPECT_EQ(f.shown[1].body, QStringLiteral("Headset"));
+
+    // The headset's output is swapped for a speaker: the number of devices
+    // stays, the device in use is gone, the new one is taken.
+    const AudioDevice dock{QStringLiteral("dock-out"), QStringLiteral("Dock speaker"), AudioDeviceType::output};
+    audio->outputs.removeAll(headsetOut);
+    audio->outputs << dock;
+    audio->changed();
+    ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().selectedAudioOutput == dock; }));
+    EXPECT_TRUE(f.bloc->state().selectedAudioInput == headsetMic);
+    EXPECT_EQ(f.shown.size(), 3);
+
+    // Pulled out: back to the system's defaults.
+    audio->inputs.removeAll(headsetMic);
+    audio->outputs.removeAll(dock);
+    for (int i = 0; i < 3; ++i)
+        audio->changed(); // a burst: only the first re-read changes anything
+    ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().selectedAudioOutput == audio->outputs.first(); }));
+    f.idle();
+    EXPECT_TRUE(f.bloc->state().selectedAudioInput == audio->inputs.first());
+    EXPECT_EQ(f.shown.size(), 5);
+    EXPECT_FALSE(f.bloc->state().mediaDeviceAccessError);
+    EXPECT_TRUE(f.bloc->state().appStatus.isOnline());
+}
+
+TEST(CoreBloc, NoUsableMicrophoneMeansDoNotDisturbUntilTheUserSetsTheStatus)
+{
+    auto engine = std::make_unique<FixedAudioDevices>();
+    FixedAudioDevices *audio = engine.get();
+    audio->inputs.clear();
+    CoreFixture f(coreTestUser(), std::move(engine));
+    f.taskbar = detachedTaskbar();
+    f.build();
+    ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().appStatus.id == DndStatus().id; }));
+    EXPECT_TRUE(f.bloc->state().mediaDeviceAccessError);
+    EXPECT_EQ(f.user->getUser()->appStatus.id, DndStatus().id);
+
+    audio->inputs << AudioDevice{QStringLiteral("usb-mic"), QStringLiteral("USB microphone"), AudioDeviceType::input};
+    audio->changed();
+    ASSERT_TRUE(coreWaitUntil([&] { return !f.bloc->state().mediaDeviceAccessError; }));
+    EXPECT_TRUE(f.bloc->state().selectedAudioInput == audio->inputs.first());
+    EXPECT_EQ(f.bloc->state().appStatus.id, DndStatus().id) << "the user sets the status again";
+
+    // The user's own choice: stored, no notification.
+    const int shown = int(f.shown.size());
+    const AudioDevice other{QStringLiteral("spk-9"), QStringLiteral("Monitor speakers"), AudioDeviceType::output};
+    f.bloc->add(CoreUpdateAudioOutputEvent{other});
+    ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().selectedAudioOutput == other; }));
+    EXPECT_TRUE(f.settings->getSettings().notificationsAndSoundsSettings.audioOutput == other);
+    EXPECT_EQ(f.shown.size(), shown);
+}
+
 TEST(CoreStateRecord, CopiesAndBadgeMapKeepValueEquality)
 {
     const CoreState state;

@@ -216,26 +216,32 @@ public:
     QList<AudioDevice> outputs{{QStringLiteral("spk-1"), QStringLiteral("Built-in speakers"), AudioDeviceType::output}};
     bool usable = true;
 
-    QCoro::Task<std::optional<QList<AudioDevice>>> getOutputDevices() override { co_return outputs; }
-    QCoro::Task<std::optional<QList<AudioDevice>>> getInputDevices() override { co_return inputs; }
+    // The answers are copied before the coroutine starts: members are never
+    // handed to co_return.
+    QCoro::Task<std::optional<QList<AudioDevice>>> getOutputDevices() override { return ready<std::optional<QList<AudioDevice>>>(outputs); }
+    QCoro::Task<std::optional<QList<AudioDevice>>> getInputDevices() override { return ready<std::optional<QList<AudioDevice>>>(inputs); }
     QCoro::Task<std::optional<AudioDevice>> getDefaultOutputDevice() override
     {
-        if (outputs.isEmpty())
-            co_return std::nullopt;
-        co_return outputs.first();
+        return ready<std::optional<AudioDevice>>(outputs.isEmpty() ? std::nullopt : std::optional<AudioDevice>(outputs.first()));
     }
     QCoro::Task<std::optional<AudioDevice>> getDefaultInputDevice() override
     {
-        if (inputs.isEmpty())
-            co_return std::nullopt;
-        co_return inputs.first();
+        return ready<std::optional<AudioDevice>>(inputs.isEmpty() ? std::nullopt : std::optional<AudioDevice>(inputs.first()));
     }
-    QCoro::Task<> setOutputDevice(AudioDevice) override { co_return; }
-    QCoro::Task<> setInputDevice(AudioDevice) override { co_return; }
-    QCoro::Task<bool> checkAudioDevicesAreAvailable() override { co_return usable; }
-    QCoro::Task<std::optional<AudioDevice>> getConnectedOutputDevice() override { co_return std::nullopt; }
-    QCoro::Task<std::optional<AudioDevice>> getConnectedInputDevice() override { co_return std::nullopt; }
+    QCoro::Task<> setOutputDevice(AudioDevice) override { return done(); }
+    QCoro::Task<> setInputDevice(AudioDevice) override { return done(); }
+    QCoro::Task<bool> checkAudioDevicesAreAvailable() override { return ready<bool>(usable); }
+    QCoro::Task<std::optional<AudioDevice>> getConnectedOutputDevice() override { return ready<std::optional<AudioDevice>>(std::nullopt); }
+    QCoro::Task<std::optional<AudioDevice>> getConnectedInputDevice() override { return ready<std::optional<AudioDevice>>(std::nullopt); }
     void changed() { notifyListeners(QStringLiteral("devicechange")); }
+
+private:
+    template <class T>
+    static QCoro::Task<T> ready(T value)
+    {
+        co_return value;
+    }
+    static QCoro::Task<> done() { co_return; }
 };
 
 // Runs the event loop until the condition holds or the bound passes.
