@@ -1253,6 +1253,17 @@ QCoro::Task<> CoreBloc::_coreChangeAudioDeviceEvent(CoreChangeAudioDeviceEvent, 
     }
     log.d(this, QStringLiteral("CoreChangeAudiDeviceEvent: inputs [%1], outputs [%2]").arg(labelsOf(*inputs), labelsOf(*outputs)));
     const CoreState current = state();
+    // The capture check opens the microphone in use: when that one was pulled
+    // out, the check fails although other microphones are there. The default
+    // microphone is then tried before the devices count as unusable.
+    if (!usable && !inputs->isEmpty() && !outputs->isEmpty() && defaultInput && current.selectedAudioInput &&
+        !inputs->contains(*current.selectedAudioInput)) {
+        log.d(this, QStringLiteral("CoreChangeAudiDeviceEvent: the microphone in use is gone, checking the default one"));
+        co_await audio.setInputDevice(*defaultInput);
+        usable = co_await audio.checkAudioDevicesAreAvailable();
+        if (emitter.isDone())
+            co_return;
+    }
     if (!inputs->isEmpty() && !outputs->isEmpty() && usable) {
         if (!current.listAudioInputDevices || !current.listAudioOutputDevices) {
             log.e(this, QStringLiteral("CoreChangeAudiDeviceEvent"), QStringLiteral("no device lists to compare with"));
