@@ -465,6 +465,52 @@ TEST(CoreBloc, TelephonyEventsReachTheVoIPStateObject)
     EXPECT_EQ(f.voip.journal.size(), 4) << "a CRM answer without a name sends nothing";
 }
 
+// Every server event the simulator keeps a realistic payload of, pushed
+// through its control interface, reaches the core state object's callback.
+TEST(CoreBloc, EveryServerEventOfTheSimulatorHasItsEffect)
+{
+    Started f(coreTestUser(), true);
+    ASSERT_TRUE(coreWaitUntil([&] { return f.channelOpen(QStringLiteral("/notify/4021")) && f.channelOpen(QStringLiteral("/chat/vrok-77")); }));
+    f.voip.active = CoreVoIPLink::Call{QStringLiteral("call-7"), QStringLiteral("380671234567"), ExtendedCallTypes::incoming,
+                                       ExtendedCallStatuses::progress};
+    struct Case {
+        const char *fixture;
+        std::function<bool()> done;
+    };
+    auto streamedKind = [&f](auto probe) {
+        return !f.streamed.isEmpty() && std::holds_alternative<decltype(probe)>(f.streamed.last());
+    };
+    auto journalHas = [&f](const QString &prefix) {
+        return !f.voip.journal.isEmpty() && f.voip.journal.last().startsWith(prefix);
+    };
+    const QList<Case> cases = {
+        {"events/new_dialog_vrok", [&] { return streamedKind(NewDialogNotificationWSSCoreEvent{}); }},
+        {"events/dialog_taken_vrok", [&] { return streamedKind(DialogTakenNotificationWSSCoreEvent{}); }},
+        {"events/dialog_closed_vrok", [&] { return streamedKind(DialogClosedNotificationWSSCoreEvent{}); }},
+        {"events/dialog_closed_vrok_timeout", [&] {
+             return streamedKind(DialogAutoClosedNotificationWSSCoreEvent{}) &&
+                    std::get<DialogAutoClosedNotificationWSSCoreEvent>(f.streamed.last()).dialogId == QStringLiteral("dlg-40198");
+         }},
+        {"events/message_from_vrok", [&] { return streamedKind(ChatMessageWSSCoreEvent{}); }},
+        {"events/dialog_transfer_vrok",
+         [&] { return f.bodies().contains(QStringLiteral("Olena Kovalenko has transferred a new dialogue to you")); }},
+        {"events/receivedPhoneNumber",
+         [&] { return f.bodies().count(QStringLiteral("The client has shared their contact details")) == 1; }},
+        {"events/receivedClientData",
+         [&] { return f.bodies().count(QStringLiteral("The client has shared their contact details")) == 2; }},
+        {"events/outboundCall", [&] { return journalHas(QStringLiteral("callerData 380501112233")); }},
+        {"events/transferCall", [&] { return journalHas(QStringLiteral("transfer 215|380671234567|214|GA1.2.1187364512.1765962011")); }},
+        {"events/crmData", [&] { return journalHas(QStringLiteral("crmData 380671234567")); }},
+        {"events/contactsSyncedMiniCrm", [&] { return f.voip.journal.size() >= 5 && journalHas(QStringLiteral("crmData 380671234567")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const Json answer = f.sim.control("POST", QStringLiteral("push"), Json{{"channel", "/notify/4021"}, {"fixture", c.fixture}});
+        EXPECT_EQ(answer.value("delivered", 0), 1);
+        EXPECT_TRUE(coreWaitUntil(c.done, 5000)) << f.voip.journal.join("; ").toStdString();
+    }
+}
+
 TEST(CoreBloc, ConnectionLostAndBackReconnectsChannelsAndResendsPresence)
 {
     Started f(coreTestUser(), true);
