@@ -864,6 +864,27 @@ TEST(CoreBloc, NoUsableMicrophoneMeansDoNotDisturbUntilTheUserSetsTheStatus)
     EXPECT_EQ(f.shown.size(), shown);
 }
 
+TEST(CoreBloc, WakingUpReconnectsAndTheTerminateNoticeAsksToClose)
+{
+    CoreFixture f;
+    f.taskbar = detachedTaskbar();
+    std::function<void()> wokeUp;
+    std::function<void()> terminate;
+    CorePlatform platform;
+    platform.makeSleepHelper = [&](std::function<void()> w, std::function<void()> t) -> std::unique_ptr<QObject> {
+        wokeUp = std::move(w);
+        terminate = std::move(t);
+        return std::make_unique<QObject>();
+    };
+    f.build(std::move(platform));
+    ASSERT_TRUE(wokeUp && terminate);
+    wokeUp();
+    EXPECT_TRUE(f.voip.journal.contains(QStringLiteral("reconnect")));
+    EXPECT_TRUE(coreWaitUntil([&] { return f.channelOpen(QStringLiteral("/notify/4021")); }));
+    terminate();
+    EXPECT_TRUE(f.bloc->state().closeWindows);
+}
+
 TEST(CoreStateRecord, CopiesAndBadgeMapKeepValueEquality)
 {
     const CoreState state;
