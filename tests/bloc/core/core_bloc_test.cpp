@@ -885,6 +885,42 @@ TEST(CoreBloc, WakingUpReconnectsAndTheTerminateNoticeAsksToClose)
     EXPECT_TRUE(f.bloc->state().closeWindows);
 }
 
+TEST(CoreBloc, StartSetsUpTheWindowToastsAndTheTurnRefresherAndCloseUndoesThem)
+{
+    User withTurn = coreTestUser();
+    withTurn.turnTtl = 86400;
+    CoreFixture f(withTurn);
+    Settings settings = Settings::defaultState();
+    settings.voIPSettings.useTurn = true;
+    settings.applicationSettings.lang = QStringLiteral("pl");
+    settings.applicationSettings.alwaysOnTop = false;
+    f.settingsProvider->setSettings(settings);
+    f.taskbar = detachedTaskbar();
+    QStringList journal;
+    std::optional<ApplicationSettings> window;
+    CorePlatform platform;
+    platform.initNotifications = [&]() -> QCoro::Task<> {
+        journal << QStringLiteral("toasts");
+        co_return;
+    };
+    platform.startTurnRefresher = [&]() -> QCoro::Task<> {
+        journal << QStringLiteral("turn start");
+        co_return;
+    };
+    platform.stopTurnRefresher = [&] { journal << QStringLiteral("turn stop"); };
+    platform.setupWindowSize = [&](const ApplicationSettings &a) { window = a; };
+    f.build(std::move(platform));
+    f.bloc->add(ApplyAppSettingsEvent{});
+    ASSERT_TRUE(coreWaitUntil([&] { return journal.size() == 2; }));
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("toasts"), QStringLiteral("turn start")}));
+    ASSERT_TRUE(window.has_value());
+    EXPECT_FALSE(window->alwaysOnTop);
+    EXPECT_EQ(f.bloc->state().lang, QStringLiteral("pl"));
+
+    waitOrThrow(f.bloc->close());
+    EXPECT_EQ(journal.last(), QStringLiteral("turn stop"));
+}
+
 TEST(CoreStateRecord, CopiesAndBadgeMapKeepValueEquality)
 {
     const CoreState state;
