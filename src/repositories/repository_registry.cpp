@@ -138,7 +138,8 @@ UserRepository &RepositoryRegistry::userRepository()
         return std::make_unique<UserRepository>(
             m_user,
             [vyd](QString projectId, QString qorSip, bool vydOffline, std::optional<qint64> customStatusId) {
-                return vyd->setVydSipStatus(std::move(projectId), std::move(qorSip), vydOffline, customStatusId);
+                // The provider takes whether the employee is online.
+                return vyd->setVydSipStatus(std::move(projectId), std::move(qorSip), !vydOffline, customStatusId);
             },
             [statuses](qint64 projectId) { return statuses->getCustomStatusesList(projectId); });
     });

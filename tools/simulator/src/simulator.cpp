@@ -415,8 +415,11 @@ HttpResponse Simulator::handleControl(const HttpRequest &request)
             text = QByteArray::fromStdString(body["text"].get<std::string>());
         else if (body.contains("message"))
             text = dump(body["message"]);
+        else if (body.contains("fixture") && body["fixture"].is_string() &&
+                 m_fixtures.find(QString::fromStdString(body["fixture"].get<std::string>())))
+            text = dump(*m_fixtures.find(QString::fromStdString(body["fixture"].get<std::string>())));
         else
-            return jsonAnswer(400, Json{{"message", "message or text missing"}});
+            return jsonAnswer(400, Json{{"message", "message, text or a known fixture missing"}});
         return jsonAnswer(200, Json{{"delivered", pushEvent(channel, text)}});
     }
     if (what == QLatin1String("drop") && request.method == "POST") {
