@@ -1,0 +1,457 @@
+#include "chat/message_list.h"
+
+#include "chat/chat_images.h"
+#include "chat/chat_style.h"
+#include "chat/remote_image_loader.h"
+#include "ui/url_opener.h"
+
+#include <QAbstractButton>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+
+namespace telvana::chat {
+
+// ---- model ----
+
+void MessageListModel::setMessages(const QList<ChatMessage> &messages)
+{
+    beginResetModel();
+    m_messages = messages;
+    endResetModel();
+}
+
+int MessageListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_messages.size());
+}
+
+QVariant MessageListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_messages.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return m_messages.at(messageIndexOf(index.row())).text;
+    return {};
+}
+
+// ---- delegate ----
+
+MessageRowDelegate::MessageRowDelegate(MessageList *list, MessageListModel *model, MessageRowRenderer *renderer)
+    : QAbstractItemDelegate(list)
+    , m_list(list)
+    , m_model(model)
+    , m_renderer(renderer)
+{
+}
+
+void MessageRowDelegate::invalidate()
+{
+    m_cache.clear();
+}
+
+void MessageRowDelegate::invalidateRow(int row)
+{
+    if (row >= 0 && row < int(m_cache.size()))
+        m_cache[row].reset();
+    Q_EMIT sizeHintChanged(m_model->index(row));
+}
+
+const RowGeometry &MessageRowDelegate::geometry(int row) const
+{
+    const RowEnvironment env = m_list->environment();
+    if (env.width != m_cacheWidth || m_cache.size() != size_t(m_model->rowCount())) {
+        m_cache.assign(size_t(m_model->rowCount()), std::nullopt);
+        m_cacheWidth = env.width;
+    }
+    auto &slot = m_cache[size_t(row)];
+    if (!slot)
+        slot = m_renderer->layout(m_model->messages(), m_model->messageIndexOf(row), env);
+    return *slot;
+}
+
+QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const RowGeometry &g = geometry(index.row());
+    return {g.width, g.height};
+}
+
+void MessageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const RowGeometry &g = geometry(index.row());
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    m_renderer->paint(painter, option.rect.topLeft(), m_model->messages(), m_model->messageIndexOf(index.row()), g,
+                      dpr, m_list->animationStep());
+}
+
+// ---- view ----
+
+ChatListView::ChatListView(QWidget *parent)
+    : QListView(parent)
+{
+    setUniformItemSizes(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+    setLayoutMode(QListView::SinglePass);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::ClickFocus);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true);
+    verticalScrollBar()->setSingleStep(24);
+}
+
+void ChatListView::updateGeometries()
+{
+    QListView::updateGeometries();
+    // Like a list that starts at its bottom: a short conversation sits on the input bar.
+    const int available = height() - 2 * frameWidth();
+    const int margin = qMax(0, available - contentsSize().height());
+    if (viewportMargins().top() != margin)
+        setViewportMargins(0, margin, 0, 0);
+}
+
+// ---- overlays ----
+
+namespace {
+
+class LoadEarlierBar : public QWidget {
+public:
+    LoadEarlierBar(MessageList *list, bool circular)
+        : QWidget(list)
+        , m_list(list)
+        , m_circular(circular)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    int barHeight() const { return m_circular ? 40 : 3; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor primary = QColor::fromRgba(sendEnabled);
+        const int step = m_list->animationStep();
+        if (m_circular) {
+            const MediaGlyph none{glyph::processing, primary, Qt::white, true, std::nullopt};
+            paintGlyphDisc(&painter, QRect(width() / 2 - 16, 4, 32, 32), none, devicePixelRatioF(), step);
+            return;
+        }
+        QColor track = primary;
+        track.setAlpha(60);
+        painter.fillRect(rect(), track);
+        const int segment = qMax(20, width() / 3);
+        const int travel = width() + segment;
+        const int x = (step * 25) % travel - segment;
+        painter.fillRect(QRect(x, 0, segment, height()), primary);
+    }
+
+private:
+    MessageList *m_list;
+    bool m_circular;
+};
+
+class ScrollToBottomButton : public QAbstractButton {
+public:
+    explicit ScrollToBottomButton(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(30 + 2 * shadow, 30 + 2 * shadow);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    static constexpr int shadow = 5;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(shadow, shadow, 30, 30);
+        painter.setPen(Qt::NoPen);
+        for (int i = shadow; i > 0; --i) {
+            painter.setBrush(QColor(0, 0, 0, 10));
+            painter.drawEllipse(circle.adjusted(-i + 1, -i + 2, i - 1, i));
+        }
+        painter.setBrush(palette().color(QPalette::Window));
+        painter.drawEllipse(circle);
+        const QImage arrow = ChatImages::chatIcon("arrow_down", QColor::fromRgba(sendEnabled), 18, devicePixelRatioF());
+        painter.drawImage(QRectF(circle.center().x() - 9, circle.center().y() - 9, 18, 18), arrow);
+    }
+};
+
+bool needsAnimation(const QList<ChatMessage> &messages)
+{
+    for (const ChatMessage &message : messages) {
+        if (!message.medias)
+            continue;
+        for (const ChatMedia &media : *message.medias) {
+            if (media.error)
+                continue;
+            if (media.isProcessing || (media.isUploading && !media.progress))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- list ----
+
+MessageList::MessageList(ChatUserPtr currentUser, const MessageOptions &messageOptions,
+                         const MessageListOptions &listOptions, QWidget *parent)
+    : QWidget(parent)
+    , m_currentUser(std::move(currentUser))
+    , m_listOptions(listOptions)
+    , m_remote(new RemoteImageLoader(nullptr, this))
+    , m_images(new ChatImages(m_remote, this))
+    , m_model(new MessageListModel(this))
+{
+    m_renderer = std::make_unique<MessageRowRenderer>(messageOptions, m_images);
+    m_delegate = new MessageRowDelegate(this, m_model, m_renderer.get());
+    m_view = new ChatListView(this);
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->viewport()->installEventFilter(this);
+    m_loadingBar = new LoadEarlierBar(this, listOptions.circularLoadEarlierIndicator);
+    m_loadingBar->hide();
+    m_scrollToBottom = new ScrollToBottomButton(this);
+    m_scrollToBottom->hide();
+    m_scrollAnimation = new QPropertyAnimation(m_view->verticalScrollBar(), "value", this);
+    m_scrollAnimation->setDuration(300);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(static_cast<QAbstractButton *>(m_scrollToBottom), &QAbstractButton::clicked, this,
+            [this] { scrollToNewest(true); });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+    m_animationTimer.setInterval(80);
+    connect(&m_animationTimer, &QTimer::timeout, this, [this] {
+        ++m_animationStep;
+        m_view->viewport()->update();
+        if (m_loadingBar->isVisible())
+            m_loadingBar->update();
+    });
+    connect(m_images, &ChatImages::changed, this, [this](const QString &url) {
+        const QList<ChatMessage> &all = m_model->messages();
+        for (int i = 0; i < all.size(); ++i) {
+            if (!all[i].medias)
+                continue;
+            for (const ChatMedia &media : *all[i].medias) {
+                if (media.url == url) {
+                    m_delegate->invalidateRow(m_model->rowOf(i));
+                    break;
+                }
+            }
+        }
+        m_view->viewport()->update();
+    });
+    m_clock = [] { return QDateTime::currentDateTime(); };
+}
+
+MessageList::~MessageList() = default;
+
+void MessageList::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = std::move(clock);
+    m_delegate->invalidate();
+    m_view->doItemsLayout();
+}
+
+RowEnvironment MessageList::environment() const
+{
+    RowEnvironment env;
+    // The scroll bar's room is always kept, so that rows do not change width when it comes and goes.
+    env.width = qMax(1, m_view->width() - 2 * m_view->frameWidth() - m_view->verticalScrollBar()->sizeHint().width());
+    const QWidget *top = window();
+    env.windowWidth = top ? top->width() : width();
+    env.windowHeight = top ? top->height() : height();
+    env.now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    env.currentUserId = m_currentUser ? m_currentUser->id : QString();
+    return env;
+}
+
+void MessageList::setMessages(const QList<ChatMessage> &messages)
+{
+    const int kept = position();
+    const QSignalBlocker blocker(m_view->verticalScrollBar());
+    m_delegate->invalidate();
+    m_model->setMessages(messages);
+    m_view->doItemsLayout();
+    setPosition(kept);
+    updateAnimation();
+}
+
+void MessageList::setMessageOptions(const MessageOptions &options)
+{
+    m_renderer->setOptions(options);
+    m_delegate->invalidate();
+    m_view->doItemsLayout();
+}
+
+int MessageList::position() const
+{
+    const QScrollBar *bar = m_view->verticalScrollBar();
+    return bar->maximum() - bar->value();
+}
+
+void MessageList::setPosition(int position)
+{
+    QScrollBar *bar = m_view->verticalScrollBar();
+    bar->setValue(bar->maximum() - position);
+}
+
+void MessageList::scrollToNewest(bool animated)
+{
+    QScrollBar *bar = m_view->verticalScrollBar();
+    m_scrollAnimation->stop();
+    if (!animated) {
+        bar->setValue(bar->maximum());
+        return;
+    }
+    m_scrollAnimation->setStartValue(bar->value());
+    m_scrollAnimation->setEndValue(bar->maximum());
+    m_scrollAnimation->start();
+}
+
+QRect MessageList::rowRect(int messageIndex) const
+{
+    return m_view->visualRect(m_model->index(m_model->rowOf(messageIndex)));
+}
+
+void MessageList::onScroll()
+{
+    const QScrollBar *bar = m_view->verticalScrollBar();
+    const int pos = position();
+    const bool atOldestEnd = bar->maximum() > 0 && bar->value() <= bar->minimum();
+    if (atOldestEnd && m_listOptions.onLoadEarlier && !m_isLoadingEarlier) {
+        loadEarlier();
+        return;
+    }
+    setScrollToBottomVisible(pos > 200);
+}
+
+QCoro::Task<> MessageList::loadEarlier()
+{
+    // The callback is kept in this frame for as long as its task runs.
+    const std::function<QCoro::Task<>()> callback = m_listOptions.onLoadEarlier;
+    QPointer<MessageList> self(this);
+    m_isLoadingEarlier = true;
+    m_loadingBar->show();
+    m_loadingBar->raise();
+    updateAnimation();
+    setScrollToBottomVisible(true);
+    co_await callback();
+    if (!self)
+        co_return;
+    m_isLoadingEarlier = false;
+    m_loadingBar->hide();
+    updateAnimation();
+}
+
+void MessageList::setScrollToBottomVisible(bool visible)
+{
+    if (m_scrollToBottomVisible == visible)
+        return;
+    m_scrollToBottomVisible = visible;
+    m_scrollToBottom->setVisible(visible);
+    if (visible)
+        m_scrollToBottom->raise();
+}
+
+void MessageList::updateAnimation()
+{
+    const bool run = m_isLoadingEarlier || needsAnimation(m_model->messages());
+    if (run && !m_animationTimer.isActive())
+        m_animationTimer.start();
+    else if (!run)
+        m_animationTimer.stop();
+}
+
+void MessageList::layoutOverlays()
+{
+    auto *bar = static_cast<LoadEarlierBar *>(m_loadingBar);
+    m_loadingBar->setGeometry(0, 0, width(), bar->barHeight());
+    m_scrollToBottom->move((width() - m_scrollToBottom->width()) / 2,
+                           height() - 10 - m_scrollToBottom->height() + ScrollToBottomButton::shadow);
+}
+
+void MessageList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int kept = position();
+    m_view->setGeometry(rect());
+    m_delegate->invalidate();
+    m_view->doItemsLayout();
+    setPosition(kept);
+    layoutOverlays();
+}
+
+void MessageList::handleClick(QPoint viewportPoint)
+{
+    Q_EMIT listTapped();
+    const QModelIndex index = m_view->indexAt(viewportPoint);
+    if (!index.isValid())
+        return;
+    const RowGeometry &g = m_delegate->geometry(index.row());
+    const QPoint local = viewportPoint - m_view->visualRect(index).topLeft();
+    const ChatMessage &message = m_model->messages().at(m_model->messageIndexOf(index.row()));
+    if (const TextMatch *link = m_renderer->linkAt(message, g, local)) {
+        // A failed launch is the opener's to report; the chat ignores it.
+        UrlOpener::launch(this, link->target);
+        return;
+    }
+    const int media = m_renderer->mediaAt(g, local);
+    if (media < 0)
+        return;
+    for (const MediaTile &tile : g.tiles) {
+        if (tile.mediaIndex == media && tile.remoteFailed) {
+            UrlOpener::launch(this, *message.medias->at(media).url);
+            return;
+        }
+    }
+    if (m_renderer->options().onTapMedia)
+        m_renderer->options().onTapMedia(message.medias->at(media));
+}
+
+void MessageList::updateCursor(QPoint viewportPoint)
+{
+    bool pointing = false;
+    const QModelIndex index = m_view->indexAt(viewportPoint);
+    if (index.isValid()) {
+        const RowGeometry &g = m_delegate->geometry(index.row());
+        const QPoint local = viewportPoint - m_view->visualRect(index).topLeft();
+        const ChatMessage &message = m_model->messages().at(m_model->messageIndexOf(index.row()));
+        pointing = m_renderer->linkAt(message, g, local) != nullptr ||
+                   (m_renderer->mediaAt(g, local) >= 0 && m_renderer->options().onTapMedia);
+    }
+    m_view->viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+bool MessageList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_pressPoint = static_cast<QMouseEvent *>(event)->position().toPoint();
+            break;
+        case QEvent::MouseButtonRelease: {
+            const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
+            if ((point - m_pressPoint).manhattanLength() < 6)
+                handleClick(point);
+            break;
+        }
+        case QEvent::MouseMove:
+            updateCursor(static_cast<QMouseEvent *>(event)->position().toPoint());
+            break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace telvana::chat
