@@ -29,7 +29,11 @@ ChatInputField::ChatInputField(QWidget *parent)
     setTabChangesFocus(true);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"
+                                 "QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
+                                 "QScrollBar::handle:vertical { background: #C4C4C4; border-radius: 2px; min-height: 24px; }"
+                                 "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                 "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     document()->setDocumentMargin(0);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { updateGeometry(); });
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateGeometry(); });
@@ -109,8 +113,10 @@ InputFieldBox::InputFieldBox(ChatInputField *field, const InputOptions &options,
 
 void InputFieldBox::setLabel(QWidget *label, bool floats)
 {
-    if (m_label && m_label != label)
+    if (m_label && m_label != label) {
+        m_label->hide();
         m_label->deleteLater();
+    }
     m_label = label;
     m_floats = floats;
     if (m_label) {

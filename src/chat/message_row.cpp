@@ -116,17 +116,22 @@ QSize MessageRowRenderer::textSize(const QString &text, int maxWidth) const
     return {qMin(maxWidth, int(std::ceil(width))), int(std::ceil(height))};
 }
 
-QSize MessageRowRenderer::fileRowContentSize(const QString &fileName, const QString &line, int maxWidth) const
+QSize MessageRowRenderer::fileRowContentSize(const QString &fileName, const QString &line, const QString &caption,
+                                             int maxWidth) const
 {
     const QFontMetrics nameMetrics(fileNameFont());
     const QFontMetrics statusMetrics(statusFont());
     int textWidth = nameMetrics.horizontalAdvance(fileName);
     int textHeight = nameMetrics.height();
     if (!line.isEmpty()) {
-        textWidth = qMax(textWidth, statusMetrics.horizontalAdvance(line));
+        int lineWidth = statusMetrics.horizontalAdvance(line);
+        if (!caption.isEmpty())
+            lineWidth += sizeStatusGap + statusMetrics.horizontalAdvance(caption);
+        textWidth = qMax(textWidth, lineWidth);
         textHeight += lineGap + statusMetrics.height();
     }
-    const int width = qMin(maxWidth, glyphDisc + fileRowGap + textWidth);
+    // A pixel of room against rounding, so that nothing fitting is cut.
+    const int width = qMin(maxWidth, glyphDisc + fileRowGap + textWidth + 2);
     return {width, qMax(glyphDisc, textHeight)};
 }
 
@@ -212,8 +217,10 @@ RowGeometry MessageRowRenderer::layout(const QList<ChatMessage> &messages, int i
             }
             if (isFileLike(tile)) {
                 const QString name = tile.remoteFailed ? *media.url : media.fileName;
-                const QSize content = fileRowContentSize(name, fileRowSecondLine(media, tile.content),
-                                                         maxTileWidth - pad.left() - pad.right());
+                const QString second = fileRowSecondLine(media, tile.content);
+                const QString caption = fileRowCaption(media, tile.content);
+                const QSize content =
+                    fileRowContentSize(name, second, caption, maxTileWidth - pad.left() - pad.right());
                 size = content + QSize(pad.left() + pad.right(), pad.top() + pad.bottom());
             } else if (several && media.type == MediaType::image) {
                 size = QSize(square, square);

@@ -84,7 +84,7 @@ public:
     static constexpr int glyphDisc = 40;
 
 private:
-    QSize fileRowContentSize(const QString &fileName, const QString &line, int maxWidth) const;
+    QSize fileRowContentSize(const QString &fileName, const QString &line, const QString &caption, int maxWidth) const;
     QSize textSize(const QString &text, int maxWidth) const;
     void paintTile(QPainter *painter, const ChatMessage &message, const ChatMedia &media, const MediaTile &tile,
                    bool own, qreal dpr, int animationStep) const;
