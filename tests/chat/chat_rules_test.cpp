@@ -201,3 +201,20 @@ TEST(ChatRules, EveryGlyphHasItsPicture)
     for (MediaType kind : {MediaType::image, MediaType::audio, MediaType::video, MediaType::file})
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/") + qorIconPath(fileKindGlyph(kind))));
 }
+
+#include "chat/file_kind_icon.h"
+
+TEST(FileKindIcon, ShowsTheGlyphOfTheFilesKind)
+{
+    const std::vector<std::pair<const char *, char16_t>> cases = {
+        {"photo.JPG", glyph::imageFile}, {"song.flac", glyph::audioFile}, {"clip.mkv", glyph::videoFile},
+        {"report.pdf", glyph::otherFile}, {"README", glyph::otherFile},
+    };
+    for (const auto &[name, code] : cases) {
+        PlatformFile file;
+        file.name = QString::fromLatin1(name);
+        FileKindIcon icon(file);
+        EXPECT_EQ(icon.codePoint(), code) << name;
+        EXPECT_FALSE(icon.grab().toImage().isNull());
+    }
+}
