@@ -10,8 +10,8 @@ bool shouldShowDateSeparator(const ChatMessage *older, const ChatMessage &newer)
 {
     if (!older)
         return true;
-    const QDate a = older->localCreatedAt().date();
-    const QDate b = newer.localCreatedAt().date();
+    const QDate a = older->localDate();
+    const QDate b = newer.localDate();
     return std::abs(a.daysTo(b)) >= 1;
 }
 

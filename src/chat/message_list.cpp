@@ -51,30 +51,74 @@ void MessageRowDelegate::invalidate()
     m_cache.clear();
 }
 
+MessageRowDelegate::Slot &MessageRowDelegate::slot(int row) const
+{
+    const int width = m_list->layoutWidth();
+    const int windowWidth = m_list->windowWidth();
+    if (width != m_cacheWidth || windowWidth != m_cacheWindowWidth || m_cache.size() != size_t(m_model->rowCount())) {
+        m_cache.clear();
+        m_cache.resize(size_t(m_model->rowCount()));
+        m_cacheWidth = width;
+        m_cacheWindowWidth = windowWidth;
+    }
+    return m_cache[size_t(m_model->messageIndexOf(row))];
+}
+
 void MessageRowDelegate::invalidateRow(int row)
 {
-    if (row >= 0 && row < int(m_cache.size()))
-        m_cache[row].reset();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    slot(row) = Slot{};
     Q_EMIT sizeHintChanged(m_model->index(row));
+}
+
+void MessageRowDelegate::messagesChanged(const QList<ChatMessage> &before, const QList<ChatMessage> &after)
+{
+    std::vector<Slot> kept(size_t(after.size()));
+    if (m_cache.size() == size_t(before.size())) {
+        const auto same = [&](qsizetype i) {
+            return i < 0 || (i < before.size() && i < after.size() ? before[i] == after[i]
+                                                                   : i >= before.size() && i >= after.size());
+        };
+        const qsizetype common = qMin(before.size(), after.size());
+        for (qsizetype i = 0; i < common; ++i) {
+            if (same(i) && same(i - 1) && same(i + 1))
+                kept[size_t(i)] = std::move(m_cache[size_t(i)]);
+        }
+    }
+    m_cache = std::move(kept);
+    m_cacheWidth = m_list->layoutWidth();
+    m_cacheWindowWidth = m_list->windowWidth();
+}
+
+bool MessageRowDelegate::hasExactGeometry(int row) const
+{
+    return slot(row).exact != nullptr;
 }
 
 const RowGeometry &MessageRowDelegate::geometry(int row) const
 {
-    const RowEnvironment env = m_list->environment();
-    if (env.width != m_cacheWidth || m_cache.size() != size_t(m_model->rowCount())) {
-        m_cache.assign(size_t(m_model->rowCount()), std::nullopt);
-        m_cacheWidth = env.width;
-    }
-    auto &slot = m_cache[size_t(row)];
-    if (!slot)
-        slot = m_renderer->layout(m_model->messages(), m_model->messageIndexOf(row), env);
-    return *slot;
+    Slot &s = slot(row);
+    if (!s.exact)
+        s.exact = std::make_unique<RowGeometry>(
+            m_renderer->layout(m_model->messages(), m_model->messageIndexOf(row), m_list->environment()));
+    return *s.exact;
+}
+
+int MessageRowDelegate::height(int row) const
+{
+    Slot &s = slot(row);
+    if (s.exact)
+        return s.exact->height;
+    if (s.estimate < 0)
+        s.estimate = m_renderer->estimateHeight(m_model->messages(), m_model->messageIndexOf(row),
+                                                m_list->environment());
+    return s.estimate;
 }
 
 QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const RowGeometry &g = geometry(index.row());
-    return {g.width, g.height};
+    return {m_cacheWidth > 0 ? m_cacheWidth : m_list->environment().width, height(index.row())};
 }
 
 void MessageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -219,6 +263,7 @@ MessageList::MessageList(ChatUserPtr currentUser, const MessageOptions &messageO
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
     m_view->viewport()->installEventFilter(this);
+    m_scrollBarWidth = m_view->verticalScrollBar()->sizeHint().width();
     m_loadingBar = new LoadEarlierBar(this, listOptions.circularLoadEarlierIndicator);
     m_loadingBar->hide();
     m_scrollToBottom = new ScrollToBottomButton(this);
@@ -228,7 +273,10 @@ MessageList::MessageList(ChatUserPtr currentUser, const MessageOptions &messageO
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutCubic);
     connect(static_cast<QAbstractButton *>(m_scrollToBottom), &QAbstractButton::clicked, this,
             [this] { scrollToNewest(true); });
-    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        measureVisibleRows();
+        onScroll();
+    });
     m_animationTimer.setInterval(80);
     connect(&m_animationTimer, &QTimer::timeout, this, [this] {
         ++m_animationStep;
@@ -260,15 +308,27 @@ void MessageList::setClock(std::function<QDateTime()> clock)
     m_clock = std::move(clock);
     m_delegate->invalidate();
     m_view->doItemsLayout();
+    measureVisibleRows();
+}
+
+int MessageList::layoutWidth() const
+{
+    // The scroll bar's room is always kept, so that rows do not change width when it comes and goes.
+    return qMax(1, m_view->width() - 2 * m_view->frameWidth() - m_scrollBarWidth);
+}
+
+int MessageList::windowWidth() const
+{
+    const QWidget *top = window();
+    return top ? top->width() : width();
 }
 
 RowEnvironment MessageList::environment() const
 {
     RowEnvironment env;
-    // The scroll bar's room is always kept, so that rows do not change width when it comes and goes.
-    env.width = qMax(1, m_view->width() - 2 * m_view->frameWidth() - m_view->verticalScrollBar()->sizeHint().width());
+    env.width = layoutWidth();
     const QWidget *top = window();
-    env.windowWidth = top ? top->width() : width();
+    env.windowWidth = windowWidth();
     env.windowHeight = top ? top->height() : height();
     env.now = m_clock ? m_clock() : QDateTime::currentDateTime();
     env.currentUserId = m_currentUser ? m_currentUser->id : QString();
@@ -278,12 +338,49 @@ RowEnvironment MessageList::environment() const
 void MessageList::setMessages(const QList<ChatMessage> &messages)
 {
     const int kept = position();
-    const QSignalBlocker blocker(m_view->verticalScrollBar());
-    m_delegate->invalidate();
-    m_model->setMessages(messages);
-    m_view->doItemsLayout();
-    setPosition(kept);
+    {
+        const QSignalBlocker blocker(m_view->verticalScrollBar());
+        const QList<ChatMessage> before = m_model->messages();
+        m_model->setMessages(messages);
+        m_delegate->messagesChanged(before, messages);
+        m_view->doItemsLayout();
+        setPosition(kept);
+    }
+    measureVisibleRows();
     updateAnimation();
+}
+
+void MessageList::measureVisibleRows()
+{
+    if (m_measuring || m_model->rowCount() == 0)
+        return;
+    m_measuring = true;
+    // Rows well beyond the view are measured too, so that scrolling lays the view out again only now and then.
+    const int margin = 10;
+    for (int round = 0; round < 4; ++round) {
+        const QRect area = m_view->viewport()->rect();
+        if (area.height() <= 1)
+            break;
+        const QModelIndex top = m_view->indexAt(QPoint(1, area.top()));
+        const QModelIndex bottom = m_view->indexAt(QPoint(1, area.bottom()));
+        const int first = qMax(0, (top.isValid() ? top.row() : 0) - margin);
+        const int last = qMin(m_model->rowCount() - 1, (bottom.isValid() ? bottom.row() : m_model->rowCount() - 1) + margin);
+        bool changed = false;
+        for (int row = first; row <= last; ++row) {
+            if (m_delegate->hasExactGeometry(row))
+                continue;
+            const int guessed = m_delegate->height(row);
+            if (m_delegate->geometry(row).height != guessed)
+                changed = true;
+        }
+        if (!changed)
+            break;
+        const int kept = position();
+        const QSignalBlocker blocker(m_view->verticalScrollBar());
+        m_view->doItemsLayout();
+        setPosition(kept);
+    }
+    m_measuring = false;
 }
 
 void MessageList::setMessageOptions(const MessageOptions &options)
@@ -291,6 +388,7 @@ void MessageList::setMessageOptions(const MessageOptions &options)
     m_renderer->setOptions(options);
     m_delegate->invalidate();
     m_view->doItemsLayout();
+    measureVisibleRows();
 }
 
 int MessageList::position() const
@@ -384,10 +482,13 @@ void MessageList::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int kept = position();
-    m_view->setGeometry(rect());
-    m_delegate->invalidate();
-    m_view->doItemsLayout();
-    setPosition(kept);
+    {
+        const QSignalBlocker blocker(m_view->verticalScrollBar());
+        m_view->setGeometry(rect());
+        m_view->doItemsLayout();
+        setPosition(kept);
+    }
+    measureVisibleRows();
     layoutOverlays();
 }
 

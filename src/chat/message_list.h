@@ -51,16 +51,31 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // The exact layout of a row (computed on first use and kept).
     const RowGeometry &geometry(int row) const;
+    bool hasExactGeometry(int row) const;
+    // The height the view uses: the exact one once known, else a quick estimate.
+    int height(int row) const;
     void invalidate();
     void invalidateRow(int row);
+    // After the conversation changed: keeps the layouts of the messages whose
+    // row (the message and both neighbours) did not change; the rest are redone.
+    void messagesChanged(const QList<ChatMessage> &before, const QList<ChatMessage> &after);
 
 private:
+    struct Slot {
+        std::unique_ptr<RowGeometry> exact;
+        int estimate = -1;
+    };
+    // Indexed by message (0 = newest), so that older history appended keeps the slots.
+    Slot &slot(int row) const;
+
     MessageList *m_list;
     MessageListModel *m_model;
     MessageRowRenderer *m_renderer;
-    mutable std::vector<std::optional<RowGeometry>> m_cache;
+    mutable std::vector<Slot> m_cache;
     mutable int m_cacheWidth = -1;
+    mutable int m_cacheWindowWidth = -1;
 };
 
 // The view: pixel scrolling, rows at the bottom when they do not fill it.
@@ -91,6 +106,8 @@ public:
     // "Now" for the separator texts (tests and the gallery fix it).
     void setClock(std::function<QDateTime()> clock);
     RowEnvironment environment() const;
+    int layoutWidth() const;
+    int windowWidth() const;
 
     // Distance from the newest end in pixels (0 at the newest message).
     int position() const;
@@ -125,6 +142,10 @@ private:
     void updateAnimation();
     void handleClick(QPoint viewportPoint);
     void updateCursor(QPoint viewportPoint);
+    // Lays out exactly the rows in and near the view; when their heights differ
+    // from the estimates, the view is laid out again at the same distance from
+    // the newest end.
+    void measureVisibleRows();
 
     ChatUserPtr m_currentUser;
     MessageListOptions m_listOptions;
@@ -142,6 +163,8 @@ private:
     std::function<QDateTime()> m_clock;
     bool m_isLoadingEarlier = false;
     bool m_scrollToBottomVisible = false;
+    bool m_measuring = false;
+    int m_scrollBarWidth = 0;
     QPoint m_pressPoint;
 };
 

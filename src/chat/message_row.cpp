@@ -289,6 +289,39 @@ RowGeometry MessageRowRenderer::layout(const QList<ChatMessage> &messages, int i
     return g;
 }
 
+int MessageRowRenderer::estimateHeight(const QList<ChatMessage> &messages, int index, const RowEnvironment &env) const
+{
+    const ChatMessage &message = messages.at(index);
+    const ChatMessage *previous = index + 1 < messages.size() ? &messages.at(index + 1) : nullptr;
+    const QMargins pad = m_options.bubblePadding;
+    const int windowWidth = env.windowWidth > 0 ? env.windowWidth : env.width;
+    const int inner = qMax(40, qMin(int(windowWidth * m_options.maxBubbleWidthFactor.value_or(0.7)),
+                                    env.width - 2 * sideGap) -
+                                   pad.left() - pad.right());
+    static const int lineSpacing = QFontMetrics(textFont()).lineSpacing();
+    static const int separatorHeight = separatorPadding * 2 + QFontMetrics(separatorFont()).lineSpacing() * 3;
+    static const int averageChar = qMax(1, QFontMetrics(textFont()).averageCharWidth());
+    static const int timeHeight = QFontMetrics(timeFont()).height();
+    int height = 0;
+    const bool separator = message.isAutoclosed() || shouldShowDateSeparator(previous, message);
+    if (separator)
+        height += separatorHeight;
+    else
+        height += previous && previous->userId() == message.userId() ? 2 : 15;
+    if (!message.text.isEmpty()) {
+        const int perLine = qMax(1, inner / averageChar);
+        int lines = 0;
+        for (const QStringView line : QStringView(message.text).split(u'\n'))
+            lines += qMax<int>(1, int((line.size() + perLine - 1) / perLine));
+        height += lines * lineSpacing + pad.top() + pad.bottom();
+        if (m_options.showMessageTime && !message.isAutoclosed())
+            height += timeGap + timeHeight;
+    }
+    if (message.hasMedia() && !message.isAutoclosed())
+        height += int(message.medias->size()) * (tileTopMargin + glyphDisc + pad.top() + pad.bottom());
+    return height;
+}
+
 BubbleDecoration MessageRowRenderer::decorationFor(const ChatMessage &message, const RowContext &context) const
 {
     if (m_options.bubbleDecorationBuilder)

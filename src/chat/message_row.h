@@ -64,6 +64,8 @@ public:
     void setOptions(const MessageOptions &options) { m_options = options; }
 
     RowGeometry layout(const QList<ChatMessage> &messages, int index, const RowEnvironment &env) const;
+    // A quick guess of a row's height, for rows that have not been laid out yet.
+    int estimateHeight(const QList<ChatMessage> &messages, int index, const RowEnvironment &env) const;
     // Paints the row with its top-left corner at origin.
     void paint(QPainter *painter, QPoint origin, const QList<ChatMessage> &messages, int index,
                const RowGeometry &geometry, qreal dpr, int animationStep) const;

@@ -13,7 +13,7 @@ namespace telvana::chat {
 
 RemoteImageLoader::RemoteImageLoader(QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
-    , m_network(network ? network : new QNetworkAccessManager(this))
+    , m_network(network)
 {
 }
 
@@ -69,6 +69,8 @@ RemoteImageLoader::State RemoteImageLoader::request(const QString &url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(m_timeoutMs);
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this); // made on the first picture that needs it
     QNetworkReply *reply = m_network->get(request);
     slot->reply = reply;
     const qint64 cap = m_maxBytes;

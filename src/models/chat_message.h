@@ -28,7 +28,12 @@ struct ChatMessage {
     QString userId() const { return user ? user->id : QString(); }
     // createdAt shown in the machine's local time: converted once from the
     // message's own zone (a local time stays as it is).
-    QDateTime localCreatedAt() const { return createdAt.toLocalTime(); }
+    QDateTime localCreatedAt() const
+    {
+        return createdAt.timeSpec() == Qt::LocalTime ? createdAt : createdAt.toLocalTime();
+    }
+    // The local calendar day of createdAt.
+    QDate localDate() const { return createdAt.timeSpec() == Qt::LocalTime ? createdAt.date() : createdAt.toLocalTime().date(); }
 
     // Authors compare by identity; media and properties element by element.
     bool operator==(const ChatMessage &other) const;
