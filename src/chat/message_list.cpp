@@ -64,12 +64,10 @@ MessageRowDelegate::Slot &MessageRowDelegate::slot(int row) const
     return m_cache[size_t(m_model->messageIndexOf(row))];
 }
 
-void MessageRowDelegate::invalidateRow(int row)
+void MessageRowDelegate::forgetRow(int row)
 {
-    if (row < 0 || row >= m_model->rowCount())
-        return;
-    slot(row) = Slot{};
-    Q_EMIT sizeHintChanged(m_model->index(row));
+    if (row >= 0 && row < m_model->rowCount())
+        slot(row) = Slot{};
 }
 
 void MessageRowDelegate::messagesChanged(const QList<ChatMessage> &before, const QList<ChatMessage> &after)
@@ -285,16 +283,27 @@ MessageList::MessageList(ChatUserPtr currentUser, const MessageOptions &messageO
             m_loadingBar->update();
     });
     connect(m_images, &ChatImages::changed, this, [this](const QString &url) {
+        // A picture arrived or failed: its rows take their new size, the view
+        // staying where it was from the newest end.
         const QList<ChatMessage> &all = m_model->messages();
+        bool changed = false;
         for (int i = 0; i < all.size(); ++i) {
             if (!all[i].medias)
                 continue;
             for (const ChatMedia &media : *all[i].medias) {
-                if (media.url == url) {
-                    m_delegate->invalidateRow(m_model->rowOf(i));
+                if (media.url == url && m_delegate->hasExactGeometry(m_model->rowOf(i))) {
+                    const int before = m_delegate->height(m_model->rowOf(i));
+                    m_delegate->forgetRow(m_model->rowOf(i));
+                    changed = changed || m_delegate->geometry(m_model->rowOf(i)).height != before;
                     break;
                 }
             }
+        }
+        if (changed) {
+            const int kept = position();
+            const QSignalBlocker blocker(m_view->verticalScrollBar());
+            m_view->doItemsLayout();
+            setPosition(kept);
         }
         m_view->viewport()->update();
     });

@@ -57,7 +57,8 @@ public:
     // The height the view uses: the exact one once known, else a quick estimate.
     int height(int row) const;
     void invalidate();
-    void invalidateRow(int row);
+    // Drops a row's layout; it is laid out again when next asked for.
+    void forgetRow(int row);
     // After the conversation changed: keeps the layouts of the messages whose
     // row (the message and both neighbours) did not change; the rest are redone.
     void messagesChanged(const QList<ChatMessage> &before, const QList<ChatMessage> &after);

@@ -262,4 +262,36 @@ TEST(MessageList, AutoclosedNoticeAlwaysHasItsOwnSeparator)
     EXPECT_FALSE(g.bubbleRect.isValid());
 }
 
+// Rows are guessed first and laid out exactly near the view: wherever the
+// list stands, the rows in view touch without gaps or overlaps.
+TEST(MessageList, RowsInViewAreLaidOutExactlyAndTouch)
+{
+    QList<ChatMessage> messages = conversation(3000);
+    for (int i = 0; i < messages.size(); i += 7)
+        messages[i].text += QStringLiteral(" and a much longer tail that needs several lines in a narrow list").repeated(i % 3 + 1);
+    MessageList list(me, MessageOptions{}, MessageListOptions{});
+    list.resize(320, 500);
+    list.setMessages(messages);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QScrollBar *bar = list.view()->verticalScrollBar();
+    for (const int value : {bar->maximum(), bar->maximum() / 2, bar->maximum() / 5, bar->minimum()}) {
+        bar->setValue(value);
+        const QRect area = list.view()->viewport()->rect();
+        const QModelIndex top = list.view()->indexAt(QPoint(1, area.top()));
+        const QModelIndex bottom = list.view()->indexAt(QPoint(1, area.bottom()));
+        ASSERT_TRUE(top.isValid() && bottom.isValid()) << value;
+        for (int row = top.row(); row <= bottom.row(); ++row) {
+            ASSERT_TRUE(list.rowDelegate()->hasExactGeometry(row)) << "row " << row << " at " << value;
+            const QRect rect = list.view()->visualRect(list.model()->index(row));
+            EXPECT_EQ(rect.height(), list.rowDelegate()->geometry(row).height) << row;
+            if (row > top.row())
+                EXPECT_EQ(list.view()->visualRect(list.model()->index(row - 1)).bottom() + 1, rect.top()) << row;
+        }
+    }
+    // At the newest end the last row ends on the bottom edge.
+    list.setPosition(0);
+    EXPECT_EQ(list.rowRect(0).bottom(), list.view()->viewport()->rect().bottom());
+}
+
 #include "message_list_test.moc"
