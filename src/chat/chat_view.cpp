@@ -114,8 +114,10 @@ ChatView::ChatView(Args args, QWidget *parent)
         connect(m_args.inputController.data(), &QTextDocument::contentsChanged, this, [this] { updateSmsCount(); });
         updateSmsCount();
     } else {
-        if (auto *hint = qobject_cast<QLabel *>(m_chat->inputToolbar()->fieldBox()->label()))
+        if (auto *hint = qobject_cast<QLabel *>(m_chat->inputToolbar()->fieldBox()->label())) {
             hint->setFont(labelFont);
+            m_chat->inputToolbar()->fieldBox()->setLabel(hint, false);
+        }
     }
 }
 

@@ -100,6 +100,7 @@ InputFieldBox::InputFieldBox(ChatInputField *field, const InputOptions &options,
 {
     m_field->setParent(this);
     auto *hint = new QLabel(options.hint, this);
+    hint->setProperty("fullText", options.hint); // elided to the field's width
     QPalette palette = hint->palette();
     palette.setColor(QPalette::WindowText, QColor(Qt::gray));
     hint->setPalette(palette);
@@ -147,6 +148,11 @@ void InputFieldBox::relayout()
 {
     const QRect inner = rect().marginsRemoved(m_padding);
     int top = inner.top();
+    if (auto *text = qobject_cast<QLabel *>(m_label.data())) {
+        const QString full = text->property("fullText").toString();
+        if (!full.isEmpty())
+            text->setText(QFontMetrics(text->font()).elidedText(full, Qt::ElideRight, qMax(0, inner.width())));
+    }
     if (m_label) {
         const int labelHeight = m_label->sizeHint().height();
         if (isFloating()) {

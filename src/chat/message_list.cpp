@@ -3,6 +3,7 @@
 #include "chat/chat_images.h"
 #include "chat/chat_style.h"
 #include "chat/remote_image_loader.h"
+#include "services/localization.h"
 #include "ui/url_opener.h"
 
 #include <QAbstractButton>
@@ -340,6 +341,7 @@ RowEnvironment MessageList::environment() const
     env.windowWidth = windowWidth();
     env.windowHeight = top ? top->height() : height();
     env.now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    env.locale = QLocale(Localization::instance().language());
     env.currentUserId = m_currentUser ? m_currentUser->id : QString();
     return env;
 }

@@ -155,7 +155,7 @@ RowGeometry MessageRowRenderer::layout(const QList<ChatMessage> &messages, int i
         y += 1;
         g.separator = true;
         g.separatorRect = QRect(0, y, env.width, separatorHeight);
-        g.separatorText = formatDateSeparator(shown, env.now);
+        g.separatorText = formatDateSeparator(shown, env.now, env.locale);
         y += separatorHeight;
         g.autoclosed = true;
         const int maxWidth = qMin(int(windowWidth * factor), env.width);
@@ -172,7 +172,7 @@ RowGeometry MessageRowRenderer::layout(const QList<ChatMessage> &messages, int i
     if (c.afterSeparator) {
         g.separator = true;
         g.separatorRect = QRect(0, y, env.width, separatorHeight);
-        g.separatorText = formatDateSeparator(shown, env.now);
+        g.separatorText = formatDateSeparator(shown, env.now, env.locale);
         y += separatorHeight;
     } else {
         y += rowTopMargin(c);

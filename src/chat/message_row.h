@@ -5,6 +5,7 @@
 #include "chat/parsed_text.h"
 
 #include <QFont>
+#include <QLocale>
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -52,6 +53,7 @@ struct RowEnvironment {
     int windowHeight = 0;
     QDateTime now;        // for the separator texts
     QString currentUserId;
+    QLocale locale;       // month and weekday names of the separators
 };
 
 // Lays out and paints message rows: separator, name, media tiles, bubble
