@@ -7,6 +7,10 @@
 #include "ui/url_opener.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -530,6 +534,21 @@ void MessageList::handleClick(QPoint viewportPoint)
         m_renderer->options().onTapMedia(message.medias->at(media));
 }
 
+bool MessageList::copyTextAt(QPoint viewportPoint)
+{
+    const QModelIndex index = m_view->indexAt(viewportPoint);
+    if (!index.isValid())
+        return false;
+    const RowGeometry &g = m_delegate->geometry(index.row());
+    const QPoint local = viewportPoint - m_view->visualRect(index).topLeft();
+    const ChatMessage &message = m_model->messages().at(m_model->messageIndexOf(index.row()));
+    const bool onText = g.bubbleRect.contains(local) || (g.autoclosed && g.noticeRect.contains(local));
+    if (!onText || message.text.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(message.text);
+    return true;
+}
+
 void MessageList::updateCursor(QPoint viewportPoint)
 {
     bool pointing = false;
@@ -560,6 +579,23 @@ bool MessageList::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseMove:
             updateCursor(static_cast<QMouseEvent *>(event)->position().toPoint());
             break;
+        case QEvent::ContextMenu: {
+            // The text of a message can be copied from its bubble.
+            auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+            const QPoint point = menuEvent->pos();
+            const QModelIndex index = m_view->indexAt(point);
+            if (!index.isValid())
+                break;
+            const RowGeometry &g = m_delegate->geometry(index.row());
+            const QPoint local = point - m_view->visualRect(index).topLeft();
+            if (!g.bubbleRect.contains(local) && !(g.autoclosed && g.noticeRect.contains(local)))
+                break;
+            QMenu menu(this);
+            QAction *copy = menu.addAction(translate("Copy"));
+            if (menu.exec(menuEvent->globalPos()) == copy)
+                copyTextAt(point);
+            return true;
+        }
         default: break;
         }
     }

@@ -124,6 +124,9 @@ public:
     MessageRowRenderer *renderer() const { return m_renderer.get(); }
     RemoteImageLoader *remoteImages() const { return m_remote; }
     int animationStep() const { return m_animationStep; }
+    // Puts the text of the message bubble under a view point on the clipboard;
+    // false when there is no text there.
+    bool copyTextAt(QPoint viewportPoint);
     // The view rectangle of a message row (by its index, 0 = newest).
     QRect rowRect(int messageIndex) const;
 

@@ -4,7 +4,9 @@
 #include "chat/velchat.h"
 
 #include <QCoroSignal>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -292,6 +294,21 @@ TEST(MessageList, RowsInViewAreLaidOutExactlyAndTouch)
     // At the newest end the last row ends on the bottom edge.
     list.setPosition(0);
     EXPECT_EQ(list.rowRect(0).bottom(), list.view()->viewport()->rect().bottom());
+}
+
+TEST(MessageList, MessageTextCanBeCopied)
+{
+    MessageList list(me, MessageOptions{}, MessageListOptions{});
+    list.resize(400, 600);
+    list.setMessages({message(client, at(15, 9), QStringLiteral("Order 4711, see example.com"))});
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QGuiApplication::clipboard()->clear();
+    const RowGeometry &g = list.rowDelegate()->geometry(0);
+    const QPoint origin = list.rowRect(0).topLeft();
+    EXPECT_FALSE(list.copyTextAt(origin + QPoint(list.width() - 20, g.bubbleRect.center().y())));
+    ASSERT_TRUE(list.copyTextAt(origin + g.bubbleRect.center()));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Order 4711, see example.com"));
 }
 
 #include "message_list_test.moc"
