@@ -310,6 +310,7 @@ MessageList::MessageList(ChatUserPtr currentUser, const MessageOptions &messageO
             m_view->doItemsLayout();
             setPosition(kept);
         }
+        updateAnimation();
         m_view->viewport()->update();
     });
     m_clock = [] { return QDateTime::currentDateTime(); };
@@ -396,6 +397,7 @@ void MessageList::measureVisibleRows()
         setPosition(kept);
     }
     m_measuring = false;
+    updateAnimation();
 }
 
 void MessageList::setMessageOptions(const MessageOptions &options)
@@ -478,7 +480,7 @@ void MessageList::setScrollToBottomVisible(bool visible)
 
 void MessageList::updateAnimation()
 {
-    const bool run = m_isLoadingEarlier || needsAnimation(m_model->messages());
+    const bool run = m_isLoadingEarlier || m_remote->hasLoading() || needsAnimation(m_model->messages());
     if (run && !m_animationTimer.isActive())
         m_animationTimer.start();
     else if (!run)

@@ -3,6 +3,8 @@
 #include "app/app_logs.h"
 
 #include <QBuffer>
+
+#include <algorithm>
 #include <QImageReader>
 #include <QMovie>
 #include <QNetworkAccessManager>
@@ -40,6 +42,12 @@ RemoteImageLoader::State RemoteImageLoader::state(const QString &url) const
 {
     const auto found = m_entries.constFind(url);
     return found == m_entries.cend() ? State::idle : (*found)->state;
+}
+
+bool RemoteImageLoader::hasLoading() const
+{
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+                       [](const std::shared_ptr<Entry> &entry) { return entry->state == State::loading; });
 }
 
 QImage RemoteImageLoader::image(const QString &url) const

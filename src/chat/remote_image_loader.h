@@ -40,6 +40,8 @@ public:
     // The state of an address; asking for an idle one starts its fetch.
     State request(const QString &url);
     State state(const QString &url) const;
+    // Whether any fetch is still running.
+    bool hasLoading() const;
     // The current frame of a ready picture (null otherwise).
     QImage image(const QString &url) const;
 
