@@ -314,6 +314,13 @@ MessageList::MessageList(ChatUserPtr currentUser, const MessageOptions &messageO
         m_view->viewport()->update();
     });
     m_clock = [] { return QDateTime::currentDateTime(); };
+    m_locale = QLocale(Localization::instance().language());
+    connect(&Localization::instance(), &Localization::languageChanged, this, [this](const QString &language) {
+        m_locale = QLocale(language);
+        m_delegate->invalidate();
+        m_view->doItemsLayout();
+        measureVisibleRows();
+    });
 }
 
 MessageList::~MessageList() = default;
@@ -346,7 +353,7 @@ RowEnvironment MessageList::environment() const
     env.windowWidth = windowWidth();
     env.windowHeight = top ? top->height() : height();
     env.now = m_clock ? m_clock() : QDateTime::currentDateTime();
-    env.locale = QLocale(Localization::instance().language());
+    env.locale = m_locale;
     env.currentUserId = m_currentUser ? m_currentUser->id : QString();
     return env;
 }
@@ -362,6 +369,7 @@ void MessageList::setMessages(const QList<ChatMessage> &messages)
         m_view->doItemsLayout();
         setPosition(kept);
     }
+    m_hasIndeterminate = needsAnimation(messages);
     measureVisibleRows();
     updateAnimation();
 }
@@ -480,7 +488,7 @@ void MessageList::setScrollToBottomVisible(bool visible)
 
 void MessageList::updateAnimation()
 {
-    const bool run = m_isLoadingEarlier || m_remote->hasLoading() || needsAnimation(m_model->messages());
+    const bool run = m_isLoadingEarlier || m_hasIndeterminate || m_remote->hasLoading();
     if (run && !m_animationTimer.isActive())
         m_animationTimer.start();
     else if (!run)

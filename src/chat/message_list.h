@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QCoroTask>
 #include <QListView>
+#include <QLocale>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -165,9 +166,11 @@ private:
     QTimer m_animationTimer;
     int m_animationStep = 0;
     std::function<QDateTime()> m_clock;
+    QLocale m_locale; // the app's language, for the separators
     bool m_isLoadingEarlier = false;
     bool m_scrollToBottomVisible = false;
     bool m_measuring = false;
+    bool m_hasIndeterminate = false; // a media of the conversation shows a turning ring
     int m_scrollBarWidth = 0;
     QPoint m_pressPoint;
 };
