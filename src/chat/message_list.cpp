@@ -56,15 +56,20 @@ void MessageRowDelegate::invalidate()
     m_cache.clear();
 }
 
+void MessageRowDelegate::setWidths(int width, int windowWidth)
+{
+    if (width == m_cacheWidth && windowWidth == m_cacheWindowWidth)
+        return;
+    m_cache.clear();
+    m_cacheWidth = width;
+    m_cacheWindowWidth = windowWidth;
+}
+
 MessageRowDelegate::Slot &MessageRowDelegate::slot(int row) const
 {
-    const int width = m_list->layoutWidth();
-    const int windowWidth = m_list->windowWidth();
-    if (width != m_cacheWidth || windowWidth != m_cacheWindowWidth || m_cache.size() != size_t(m_model->rowCount())) {
+    if (m_cache.size() != size_t(m_model->rowCount())) {
         m_cache.clear();
         m_cache.resize(size_t(m_model->rowCount()));
-        m_cacheWidth = width;
-        m_cacheWindowWidth = windowWidth;
     }
     return m_cache[size_t(m_model->messageIndexOf(row))];
 }
@@ -90,8 +95,6 @@ void MessageRowDelegate::messagesChanged(const QList<ChatMessage> &before, const
         }
     }
     m_cache = std::move(kept);
-    m_cacheWidth = m_list->layoutWidth();
-    m_cacheWindowWidth = m_list->windowWidth();
 }
 
 bool MessageRowDelegate::hasExactGeometry(int row) const
@@ -363,6 +366,7 @@ void MessageList::setMessages(const QList<ChatMessage> &messages)
     const int kept = position();
     {
         const QSignalBlocker blocker(m_view->verticalScrollBar());
+        m_delegate->setWidths(layoutWidth(), windowWidth());
         const QList<ChatMessage> before = m_model->messages();
         m_model->setMessages(messages);
         m_delegate->messagesChanged(before, messages);
@@ -510,6 +514,7 @@ void MessageList::resizeEvent(QResizeEvent *event)
     {
         const QSignalBlocker blocker(m_view->verticalScrollBar());
         m_view->setGeometry(rect());
+        m_delegate->setWidths(layoutWidth(), windowWidth());
         m_view->doItemsLayout();
         setPosition(kept);
     }

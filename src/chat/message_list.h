@@ -58,6 +58,8 @@ public:
     // The height the view uses: the exact one once known, else a quick estimate.
     int height(int row) const;
     void invalidate();
+    // The list's and the window's widths: the layouts are redone when either changes.
+    void setWidths(int width, int windowWidth);
     // Drops a row's layout; it is laid out again when next asked for.
     void forgetRow(int row);
     // After the conversation changed: keeps the layouts of the messages whose
