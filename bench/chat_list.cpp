@@ -1,0 +1,159 @@
+// The message list with a conversation of 5,000 messages: building it and its
+// first painted frame, and scrolling it from the newest to the oldest end in
+// steps of one wheel notch, each step painted (the slowest step is reported).
+//   bench_chat_list            (QT_QPA_PLATFORM=offscreen unless set)
+
+#include "chat/message_list.h"
+#include "chat/parsed_text.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <benchmark/benchmark.h>
+
+using namespace telvana;
+using namespace telvana::chat;
+
+namespace {
+
+QList<ChatMessage> conversation(int count)
+{
+    const auto me = std::make_shared<ChatUser>(ChatUser{QStringLiteral("me"), QStringLiteral("Me")});
+    const auto other = std::make_shared<ChatUser>(ChatUser{QStringLiteral("c"), QStringLiteral("Client")});
+    const QStringList texts = {
+        QStringLiteral("Hello! How can I help you?"),
+        QStringLiteral("My order has not arrived yet, the tracking number is 123-456-789. Could you check it please?"),
+        QStringLiteral("Sure, see example.com/track?id=123456789 or write to support@example.com"),
+        QStringLiteral("Thanks 👍"),
+        QStringLiteral("A longer message that wraps over several lines in a narrow window, so that the list has rows "
+                       "of different heights as a real conversation does."),
+    };
+    QList<ChatMessage> list;
+    list.reserve(count);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < count; ++i) {
+        ChatMessage message;
+        message.user = i % 3 ? other : me;
+        message.createdAt = now.addSecs(-i * 1800);
+        message.text = texts[i % texts.size()];
+        if (i % 50 == 7) {
+            ChatMedia file;
+            file.fileName = QStringLiteral("document-%1.pdf").arg(i);
+            file.sizeLabel = QStringLiteral("1.20 MB");
+            file.statusText = QStringLiteral("Open");
+            message.medias = QList<ChatMedia>{file};
+        }
+        list.append(message);
+    }
+    return list;
+}
+
+void BM_BuildAndFirstPaint(benchmark::State &state)
+{
+    const QList<ChatMessage> messages = conversation(int(state.range(0)));
+    const auto me = messages.first().user;
+    for (auto _ : state) {
+        MessageList list(me, MessageOptions{}, MessageListOptions{});
+        list.resize(400, 710);
+        list.setMessages(messages);
+        list.show();
+        const QImage frame = list.grab().toImage();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_BuildAndFirstPaint)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ScrollNewestToOldest(benchmark::State &state)
+{
+    const QList<ChatMessage> messages = conversation(5000);
+    MessageList list(messages.first().user, MessageOptions{}, MessageListOptions{});
+    list.resize(400, 710);
+    list.setMessages(messages);
+    list.show();
+    list.grab();
+    QScrollBar *bar = list.view()->verticalScrollBar();
+    double slowest = 0;
+    qint64 frames = 0;
+    for (auto _ : state) {
+        bar->setValue(bar->maximum());
+        QElapsedTimer frame;
+        while (bar->value() > bar->minimum()) {
+            frame.start();
+            bar->setValue(bar->value() - 120);
+            const QPixmap painted = list.view()->viewport()->grab();
+            benchmark::DoNotOptimize(painted.cacheKey());
+            slowest = std::max(slowest, frame.nsecsElapsed() / 1e6);
+            ++frames;
+        }
+    }
+    state.counters["frames"] = double(frames);
+    state.counters["slowest_frame_ms"] = slowest;
+}
+BENCHMARK(BM_ScrollNewestToOldest)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TransferProgressUpdate(benchmark::State &state)
+{
+    QList<ChatMessage> messages = conversation(5000);
+    ChatMedia upload;
+    upload.fileName = QStringLiteral("upload.pdf");
+    upload.isUploading = true;
+    upload.progress = 0;
+    messages[0].medias = QList<ChatMedia>{upload};
+    MessageList list(messages.first().user, MessageOptions{}, MessageListOptions{});
+    list.resize(400, 710);
+    list.setMessages(messages);
+    list.show();
+    list.grab();
+    int step = 0;
+    for (auto _ : state) {
+        (*messages[0].medias)[0].progress = (++step % 100) / 100.0;
+        list.setMessages(messages);
+        const QPixmap painted = list.view()->viewport()->grab();
+        benchmark::DoNotOptimize(painted.cacheKey());
+    }
+}
+BENCHMARK(BM_TransferProgressUpdate)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The two per-row costs: the quick height guess and the exact layout.
+void BM_RowEstimate(benchmark::State &state)
+{
+    const QList<ChatMessage> messages = conversation(5000);
+    MessageRowRenderer renderer(MessageOptions{}, nullptr);
+    RowEnvironment env{380, 400, 710, QDateTime::currentDateTime(), QStringLiteral("me")};
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(renderer.estimateHeight(messages, i++ % 5000, env));
+}
+BENCHMARK(BM_RowEstimate)->Unit(benchmark::kMicrosecond);
+
+void BM_RowExactLayout(benchmark::State &state)
+{
+    const QList<ChatMessage> messages = conversation(5000);
+    MessageRowRenderer renderer(MessageOptions{}, nullptr);
+    RowEnvironment env{380, 400, 710, QDateTime::currentDateTime(), QStringLiteral("me")};
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(renderer.layout(messages, i++ % 5000, env).height);
+}
+BENCHMARK(BM_RowExactLayout)->Unit(benchmark::kMicrosecond);
+
+void BM_LinkDetection(benchmark::State &state)
+{
+    const QString text = QStringLiteral("Sure, see example.com/track?id=123456789 or write to support@example.com");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseLinks(text).size());
+}
+BENCHMARK(BM_LinkDetection)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
