@@ -9,7 +9,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -54,6 +56,7 @@ void PowerDialerSettingsView::build()
     const TextStyle labelStyle{AppColors::black85(), kLabelSize, 400, 0.15};
     m_title = new QLabel(this);
     TextStyle{AppColors::black85(), kTitleSize, 500, 0}.applyTo(m_title);
+    m_title->setWordWrap(true);
     column->addWidget(m_title);
     column->addSpacing(kSectionGap);
 
@@ -79,9 +82,17 @@ void PowerDialerSettingsView::build()
     divider->setPalette(dividerPalette);
     column->addWidget(divider);
 
+    // The box and its text side by side, so that a long translation wraps.
+    auto *rejectRow = new QHBoxLayout;
+    rejectRow->setContentsMargins(0, 0, 0, 0);
     m_reject = new QCheckBox(this);
-    labelStyle.applyTo(m_reject);
-    column->addWidget(m_reject);
+    m_rejectLabel = new QLabel(this);
+    labelStyle.applyTo(m_rejectLabel);
+    m_rejectLabel->setWordWrap(true);
+    m_rejectLabel->installEventFilter(this);
+    rejectRow->addWidget(m_reject, 0, Qt::AlignTop);
+    rejectRow->addWidget(m_rejectLabel, 1);
+    column->addLayout(rejectRow);
     column->addStretch();
 
     connect(m_timeout, &QComboBox::textActivated, this, [this](const QString &value) {
@@ -101,8 +112,17 @@ void PowerDialerSettingsView::build()
         m_title->setText(translate("Power Dialer settings"));
         m_timeoutLabel->setText(translate("Timeout between calls in seconds"));
         m_durationLabel->setText(translate("Dialing duration in seconds"));
-        m_reject->setText(translate("Reject incoming calls while active Power Dialer"));
+        m_rejectLabel->setText(translate("Reject incoming calls while active Power Dialer"));
     });
+}
+
+bool PowerDialerSettingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_rejectLabel && event->type() == QEvent::MouseButtonRelease) {
+        m_reject->click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PowerDialerSettingsView::render(const PowerDialerSettingsState &state)

@@ -37,6 +37,9 @@ public:
     QComboBox *dialingDurationList() const { return m_duration; }
     QCheckBox *rejectBox() const { return m_reject; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
 
@@ -49,6 +52,7 @@ private:
     QComboBox *m_timeout = nullptr;
     QComboBox *m_duration = nullptr;
     QCheckBox *m_reject = nullptr;
+    QLabel *m_rejectLabel = nullptr;
 };
 
 } // namespace telvana
