@@ -636,7 +636,7 @@ void VoIPBloc::stopTicker()
     });
 }
 
-void VoIPBloc::tellPowerDialer(const ExtendedCallPtr &call, CallStateKind sipState)
+void VoIPBloc::tellPowerDialer(const ExtendedCallPtr &call, CallStateKind sipState, bool answered)
 {
     if (!call || call->extendedType != ExtendedCallTypes::powerDialer)
         return;
@@ -657,7 +657,7 @@ void VoIPBloc::tellPowerDialer(const ExtendedCallPtr &call, CallStateKind sipSta
             m_powerDialer->callEnded();
         }
     }
-    m_powerDialer->sendCallStatus(sipState == CallStateKind::ENDED);
+    m_powerDialer->sendCallStatus(sipState == CallStateKind::ENDED && answered);
 }
 
 void VoIPBloc::refreshMyCalls()
@@ -865,7 +865,7 @@ QCoro::Task<> VoIPBloc::_busyCallControlVoipEvent(BusyCallControlVoipEvent event
         stopTicker();
     else
         add(ChangeActiveControlVoipEvent{state().calls->first()->id, true});
-    tellPowerDialer(call, CallStateKind::FAILED);
+    tellPowerDialer(call, CallStateKind::FAILED, false);
     refreshMyCalls();
 }
 
@@ -882,6 +882,8 @@ QCoro::Task<> VoIPBloc::_endCallVoIPEvent(EndCallVoIPEvent event, Emitter emitte
     const bool wasActive = state().activeCall == call;
     const sip::SipCall *sipCall = sipCallOf(call.get());
     const CallStateKind sipState = sipCall ? sipCall->lastState() : CallStateKind::ENDED;
+    // Read before the record takes the ended status below.
+    const bool answered = !call->isDialingStatus();
     VoIPStateChange ended;
     ended.id = event.id;
     ended.number = event.number;
@@ -893,10 +895,14 @@ QCoro::Task<> VoIPBloc::_endCallVoIPEvent(EndCallVoIPEvent event, Emitter emitte
     emitter(state().copyWith(removed));
     if (state().calls->isEmpty()) {
         stopTicker();
-        tellPowerDialer(call, sipState);
+        tellPowerDialer(call, sipState, answered);
     } else if (wasActive) {
         add(ChangeActiveControlVoipEvent{state().calls->first()->id, sipState != CallStateKind::FAILED});
-        tellPowerDialer(call, sipState);
+        tellPowerDialer(call, sipState, answered);
+    } else {
+        // A power-dialer call that ended in the background still has an
+        // outcome to acknowledge.
+        tellPowerDialer(call, sipState, answered);
     }
     refreshMyCalls();
     if (m_services.notifications) {
@@ -1200,7 +1206,7 @@ QCoro::Task<> VoIPBloc::_endAllCalls(EndAllCallsVoIPEvent, Emitter)
     stopPlayer();
     const CallMap calls = *state().calls;
     for (const auto &[id, call] : calls) {
-        tellPowerDialer(call, CallStateKind::ENDED);
+        tellPowerDialer(call, CallStateKind::ENDED, !call->isDialingStatus());
         add(EndCallControlVoIPEvent{id, false});
         add(EndCallVoIPEvent{id, call->number});
     }

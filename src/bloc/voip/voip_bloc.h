@@ -114,7 +114,9 @@ private:
     void startTicker();
     void stopTicker();
     void onTick();
-    void tellPowerDialer(const ExtendedCallPtr &call, sip::CallStateKind sipState);
+    // `answered`: the call was talked to (not still being set up when it
+    // ended); only such a call's row is acknowledged as ok.
+    void tellPowerDialer(const ExtendedCallPtr &call, sip::CallStateKind sipState, bool answered);
     void refreshMyCalls();
     void clearNotification(const QString &id);
     void endAllCallsLocally(const QString &reason);

@@ -471,6 +471,28 @@ TEST(VoIPBlocUnit, UnansweredPowerDialerCallIsCutAtItsDialingDurationButAHandPla
     }
 }
 
+TEST(VoIPBlocUnit, PowerDialerCallCutUnansweredIsToldOnceAsFailed)
+{
+    Engine e;
+    e.harness.powerDialer.started = true;
+    e.harness.powerDialer.loaded = true;
+    e.bloc->add(CallTheNumberVoipEvent{QStringLiteral("380671234567"), QString(), ExtendedCallTypes::powerDialer});
+    ASSERT_TRUE(waitFor([&] { return !e.transport->requests("INVITE").isEmpty(); }));
+    const QByteArray inviteSent = e.transport->requests("INVITE").first();
+    ASSERT_TRUE(waitFor([&] { return e.state().activeCall != nullptr; }));
+    const ExtendedCallPtr call = e.state().activeCall;
+    e.receive(replyTo(inviteSent, "180 Ringing"));
+    ASSERT_TRUE(waitFor([&] { return call->extendedStatus == ExtendedCallStatuses::connecting; }));
+    e.harness.clock->advance(31000);
+    ASSERT_TRUE(waitFor([&] { return !e.transport->requests("CANCEL").isEmpty(); }));
+    e.receive(replyTo(inviteSent, "487 Request Terminated"));
+    ASSERT_TRUE(waitFor([&] { return e.state().calls->isEmpty(); }));
+    e.harness.clock->advance(5000);
+    QCoreApplication::processEvents();
+    const QStringList told = e.harness.powerDialer.journal.filter(QStringLiteral("status"));
+    EXPECT_EQ(told, QStringList{QStringLiteral("status fail")});
+}
+
 TEST(VoIPBlocUnit, CallingANumberWithoutClientIdClearsWhatAnEarlierCallLeftInTheStore)
 {
     struct Case {

@@ -3,6 +3,7 @@
 // insight, the call list and missed calls, and the power-dialer campaign rows.
 // Answers come from the golden data when it is loaded (--data-dir
 // tests/fixtures/service), else from small built-in demo values.
+#include "power_dialer_campaign.h"
 #include "simulator.h"
 
 #include <QDateTime>
@@ -234,12 +235,6 @@ void registerCalls(Simulator &simulator)
             calls.erase(calls.begin() + limit[1].get<long>(), calls.end());
         return calls;
     });
-    simulator.addRestRoute("POST", QStringLiteral("/power-dialer/campaign-rows/(\\d+)/ack/(ok|fail)"),
-                           [](const HttpRequest &request, const QRegularExpressionMatch &) {
-                               if (request.header("auth-key").isEmpty() || request.header("x-project-id").isEmpty())
-                                   return json(401, Json{{"message", "Unauthorized"}});
-                               return json(200, Json{{"success", true}});
-                           });
 }
 
 } // namespace
@@ -261,14 +256,7 @@ void registerServiceMethods(Simulator &simulator)
             calls.erase(calls.begin() + limit, calls.end());
         return json(200, calls);
     });
-    simulator.addRestRoute("GET", QStringLiteral("/power-dialer/campaign-rows/staffs/(\\d+)"),
-                           [sim](const HttpRequest &request, const QRegularExpressionMatch &) {
-                               if (request.header("auth-key").isEmpty() || request.header("x-project-id").isEmpty())
-                                   return json(401, Json{{"message", "Unauthorized"}});
-                               return json(200, data(*sim, "power_dialer",
-                                                     Json{{"campaignRow", {{"id", 1}, {"phone_number", "+15550100101"}, {"fio", nullptr}}},
-                                                          {"isLastNumber", true}}));
-                           });
+    registerPowerDialerCampaign(simulator);
 
     // Mini-CRM: token, contact pages (JSON-LD, Hydra paging), one contact, save, delete.
     simulator.addRestRoute("POST", QStringLiteral("/minicrm/login"), [](const HttpRequest &request, const QRegularExpressionMatch &) {
