@@ -376,7 +376,9 @@ TEST(VoIPBlocUnit, ReconnectEndsEveryCallOfTheOldUserAgent)
     ASSERT_TRUE(waitFor([&] { return e.state().calls->isEmpty(); }));
     EXPECT_EQ(first->extendedStatus, ExtendedCallStatuses::ended);
     EXPECT_TRUE(e.state().callingCalls->isEmpty());
-    EXPECT_EQ(e.userAgentsMade, 2);
+    // The new user agent starts once the old one has stopped (its last
+    // requests get at most two seconds).
+    ASSERT_TRUE(waitFor([&] { return e.userAgentsMade == 2; }, 5000));
     // The new user agent's calls are heard again.
     ASSERT_TRUE(waitFor([&] { return e.transport && e.transport->isConnected(); }));
     e.receive(invite("c3", "dave", {"X-Uniqueid: u-3"}));

@@ -451,7 +451,8 @@ TEST_F(VoIPEngine, RefusedListenInCallReportsTheConnectError)
 {
     QList<VoIPError> errors;
     bloc->subscribePresentation(bloc.get(), [&errors](const VoIPPresentationEvent &event) {
-        errors.append(std::get<VoIPPresentationError>(event).error);
+        if (const auto *error = std::get_if<VoIPPresentationError>(&event))
+            errors.append(error->error);
     });
     // Nobody is registered as "nobody": the SIP server answers 404.
     bloc->add(CallTheNumberVoipEvent{QStringLiteral("nobody"), QString(), ExtendedCallTypes::deepLinkSpy});
