@@ -1481,12 +1481,15 @@ QCoro::Task<> VoIPBloc::_attendedTransferVoipEvent(AttendedTransferTheNumberVoip
     if (!subscriber)
         co_return;
     std::weak_ptr<bool> alive = m_alive;
-    const QString heldId = event.id;
-    QObject::connect(subscriber, &sip::ReferSubscriber::accepted, subscriber, [this, alive, heldId] {
+    // Once accepted, the leg that carried the REFER is ours to end. The
+    // replaced leg must live until the Replaces INVITE reaches its far end,
+    // which then ends it: ending it here would make that INVITE fail (481).
+    const QString referringId = onActive ? active->id : held->id;
+    QObject::connect(subscriber, &sip::ReferSubscriber::accepted, subscriber, [this, alive, referringId] {
         if (alive.expired() || isClosed())
             return;
         log.d(this, QStringLiteral("_attendedTransferVoipEvent: on EventReferAccepted"));
-        add(EndCallControlVoIPEvent{heldId, false});
+        add(EndCallControlVoIPEvent{referringId, false});
         tellPowerDialer(state().activeCall, CallStateKind::ENDED);
     });
     QObject::connect(subscriber, &sip::ReferSubscriber::failed, subscriber, [this, alive](int code, const QString &reason) {
