@@ -5,11 +5,15 @@
 
 #include "voip_kamailio_support.h"
 
+#include "data_providers/authentication_api_data_provider.h"
+#include "data_providers/google_sign_in_data_provider.h"
 #include "media/webrtc_media_session_factory.h"
+#include "repositories/authentication_repository.h"
 #include "sip/sip_call.h"
 #include "sip/sip_user_agent.h"
 #include "sip/websocket_sip_transport.h"
 #include "support/await.h"
+#include "tools/simulator/in_process_simulator.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -44,11 +48,18 @@ protected:
                 ++userAgentsMade;
                 return ua;
             },
-            SipUaUserData{QStringLiteral("alice"), QStringLiteral("alicepw"), QStringLiteral("localhost"),
-                          QStringLiteral("alice"), std::nullopt, std::nullopt, std::nullopt});
-        bloc = harness->makeBloc();
+            SipUaUserData{sipUser, sipUser + QStringLiteral("pw"), QStringLiteral("localhost"), sipUser, std::nullopt,
+                          std::nullopt, std::nullopt});
+        authentication = std::make_unique<AuthenticationRepository>(
+            std::make_shared<AuthenticationAPIDataProvider>(nullptr, ApiEndpoints::withOrigin(server.url(QString()))),
+            harness->settingsData, harness->userData, std::make_shared<GoogleSignInDataProvider>(),
+            AuthenticationRepository::Hooks{[](DebugLevel) {}, [] {}, [] {}, [](bool) {}});
+        authentication->checkUser([this](AuthenticationStatus status) { statuses.append(status); });
+        bloc = createBloc<VoIPBloc>(harness->sipua, harness->users, harness->settings, authentication.get(),
+                                    harness->telephony, nullptr, nullptr, &harness->powerDialer, harness->services());
         bloc->subscribePresentation(bloc.get(), [this](const VoIPPresentationEvent &event) { shown.append(event); });
-        ASSERT_TRUE(waitFor([this] { return registered(); }, 15000)) << "our user agent did not register";
+        if (sipUser == QStringLiteral("alice"))
+            ASSERT_TRUE(waitFor([this] { return registered(); }, 15000)) << "our user agent did not register";
     }
     void TearDown() override
     {
@@ -119,13 +130,23 @@ protected:
         return ctl.waitForFinished(30000) && ctl.exitCode() == 0;
     }
 
+    QString sipUser = QStringLiteral("alice");
     Kamailio kamailio;
+    test::InProcessSimulator server;
+    std::unique_ptr<AuthenticationRepository> authentication;
+    QList<AuthenticationStatus> statuses;
     std::unique_ptr<media::WebRtcMediaSessionFactory> media;
     std::unique_ptr<VoIPHarness> harness;
     QPointer<sip::SipUserAgent> userAgent;
     int userAgentsMade = 0;
     std::unique_ptr<VoIPBloc> bloc;
     QList<VoIPPresentationEvent> shown;
+};
+
+// The SIP server answers the registration of "conflict" with 409.
+class VoIPConflict : public VoIPLine {
+protected:
+    VoIPConflict() { sipUser = QStringLiteral("conflict"); }
 };
 
 QStringList answering(int ms = 300)
@@ -135,6 +156,18 @@ QStringList answering(int ms = 300)
 }
 
 } // namespace
+
+TEST_F(VoIPConflict, RegistrationRefusedWith409SignsOutAsAConflict)
+{
+    ASSERT_TRUE(waitFor([&] { return statuses.contains(AuthenticationStatus::conflictUnauthenticated); }, 15000))
+        << statuses.size();
+    EXPECT_EQ(state().kamailioRegistrationStatus, KamailioRegistrationStatus::failed);
+    EXPECT_FALSE(harness->users.getUser().has_value());
+    // No re-register check follows a conflict.
+    harness->clock->advance(VoIPBloc::reRegisterCheckMs * 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(userAgentsMade, 1);
+}
 
 TEST_F(VoIPLine, SipServerRestartShowsTheLineDownThenRegisteredAgain)
 {
