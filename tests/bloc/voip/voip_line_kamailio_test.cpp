@@ -5,17 +5,22 @@
 
 #include "voip_kamailio_support.h"
 
+#include "app/app_deep_linking.h"
 #include "data_providers/authentication_api_data_provider.h"
 #include "data_providers/google_sign_in_data_provider.h"
 #include "media/webrtc_media_session_factory.h"
 #include "repositories/authentication_repository.h"
+#include "services/helpers/desktop_sleep_helper.h"
 #include "sip/sip_call.h"
 #include "sip/sip_user_agent.h"
 #include "sip/websocket_sip_transport.h"
 #include "support/await.h"
 #include "tools/simulator/in_process_simulator.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -55,8 +60,17 @@ protected:
             harness->settingsData, harness->userData, std::make_shared<GoogleSignInDataProvider>(),
             AuthenticationRepository::Hooks{[](DebugLevel) {}, [] {}, [] {}, [](bool) {}});
         authentication->checkUser([this](AuthenticationStatus status) { statuses.append(status); });
+        // A dial link that arrived before the call engine existed.
+        if (!initialLink.isEmpty())
+            links.handleLink(initialLink);
+        VoIPBlocServices services = harness->services();
+        services.deepLinking = &links;
         bloc = createBloc<VoIPBloc>(harness->sipua, harness->users, harness->settings, authentication.get(),
-                                    harness->telephony, nullptr, nullptr, &harness->powerDialer, harness->services());
+                                    harness->telephony, nullptr, nullptr, &harness->powerDialer, services);
+        bloc->subscribe(bloc.get(), [this](const VoIPState &s) {
+            for (const auto &[id, call] : *s.calls)
+                callsSeen.insert(call->number + QStringLiteral(" ") + id);
+        });
         bloc->subscribePresentation(bloc.get(), [this](const VoIPPresentationEvent &event) { shown.append(event); });
         if (sipUser == QStringLiteral("alice"))
             ASSERT_TRUE(waitFor([this] { return registered(); }, 15000)) << "our user agent did not register";
@@ -131,6 +145,9 @@ protected:
     }
 
     QString sipUser = QStringLiteral("alice");
+    QString initialLink;
+    AppDeepLinking links;
+    QSet<QString> callsSeen; // "number id" of every call record seen
     Kamailio kamailio;
     test::InProcessSimulator server;
     std::unique_ptr<AuthenticationRepository> authentication;
@@ -147,6 +164,36 @@ protected:
 class VoIPConflict : public VoIPLine {
 protected:
     VoIPConflict() { sipUser = QStringLiteral("conflict"); }
+};
+
+// A dial link came before sign-in.
+class VoIPDialLink : public VoIPLine {
+protected:
+    VoIPDialLink() { initialLink = QStringLiteral("tel:380671234567"); }
+};
+
+// A stand-in login manager on the test's private bus.
+class FakeLogind {
+public:
+    FakeLogind() : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind")))
+    {
+        owned = bus.registerService(QStringLiteral("org.freedesktop.login1"));
+    }
+    ~FakeLogind()
+    {
+        bus.unregisterService(QStringLiteral("org.freedesktop.login1"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-logind"));
+    }
+    void prepareForSleep(bool starting)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << starting;
+        bus.send(signal);
+    }
+    QDBusConnection bus;
+    bool owned = false;
 };
 
 QStringList answering(int ms = 300)
@@ -167,6 +214,43 @@ TEST_F(VoIPConflict, RegistrationRefusedWith409SignsOutAsAConflict)
     harness->clock->advance(VoIPBloc::reRegisterCheckMs * 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(userAgentsMade, 1);
+}
+
+TEST_F(VoIPDialLink, ANumberLinkedBeforeSignInIsDialledOnceWhenTheLineFirstComesUp)
+{
+    const auto dialled = [&] {
+        int n = 0;
+        for (const QString &seen : std::as_const(callsSeen))
+            n += seen.startsWith(QStringLiteral("380671234567 ")) ? 1 : 0;
+        return n;
+    };
+    // Nobody answers that number here: the SIP server refuses it and the call goes.
+    ASSERT_TRUE(waitFor([&] { return dialled() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
+    bloc->add(ReconnectVoIPEvent{});
+    ASSERT_TRUE(waitFor([&] { return userAgentsMade == 2 && registered(); }, 15000));
+    waitFor([] { return false; }, 1000);
+    EXPECT_EQ(dialled(), 1);
+}
+
+TEST_F(VoIPLine, WakeFromSleepRegistersTheLineAgain)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    FakeLogind logind;
+    ASSERT_TRUE(logind.owned);
+    DesktopSleepHelper sleep([this] { bloc->add(ReconnectVoIPEvent{}); }, [] {}, QDBusConnection::sessionBus());
+    ASSERT_TRUE(sleep.isListeningToLogind());
+    logind.prepareForSleep(true);
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(userAgentsMade, 1);
+    QElapsedTimer woke;
+    woke.start();
+    logind.prepareForSleep(false);
+    ASSERT_TRUE(waitFor([&] { return userAgentsMade == 2 && registered(); }, 15000));
+    const qint64 ms = woke.elapsed();
+    std::printf("registered again %lld ms after the wake\n", static_cast<long long>(ms));
+    EXPECT_LE(ms, 5000);
 }
 
 TEST_F(VoIPLine, SipServerRestartShowsTheLineDownThenRegisteredAgain)
@@ -299,16 +383,19 @@ TEST_F(VoIPLine, ListenInCallReachesTheSpyChannelWithItsId)
                {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=30000"),
                 QStringLiteral("quit")});
     ASSERT_TRUE(spy.waitForLine(QStringLiteral("registration REGISTERED")));
-    bloc->add(voip_internal::SpyCallTheNumberVoipEvent{QStringLiteral("0441112233"), QStringLiteral("1650.77"),
-                                                        ExtendedCallTypes::deepLinkSpy, QStringLiteral("g7")});
+    // An id without a digit: the connect error and no call.
+    links.handleLink(QStringLiteral("vexspy://spy?number=0441112233&spyId=abc"));
+    ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(std::get<VoIPPresentationError>(shown.takeFirst()).error, VoIPError::connectToSpyError);
+    links.handleLink(QStringLiteral("vexspy://spy?number=0441112233&spyId=1650.77&clientId=g7"));
     const ExtendedCallPtr call = waitForCall([](const ExtendedCall &c) { return talking(c); });
     ASSERT_TRUE(call) << spy.output().toStdString();
     EXPECT_EQ(call->extendedType, ExtendedCallTypes::deepLinkSpy);
     EXPECT_EQ(call->number, QStringLiteral("0441112233"));
+    EXPECT_EQ(call->clientId, QStringLiteral("g7"));
     EXPECT_TRUE(spy.waitForLine(QStringLiteral("X-spy-unique.*1650\\.77"))) << spy.output().toStdString();
 
-    bloc->add(voip_internal::SpyCallTheNumberVoipEvent{QStringLiteral("0441112233"), QStringLiteral("1650.78"),
-                                                        ExtendedCallTypes::deepLinkSpy, std::nullopt});
+    links.handleLink(QStringLiteral("vexspy://spy?number=0441112233&spyId=1650.78"));
     ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
     EXPECT_EQ(std::get<VoIPPresentationError>(shown.first()).error, VoIPError::spyCallExistError);
     bloc->add(EndSpyCallEvent{});
