@@ -1242,6 +1242,7 @@ QCoro::Task<> VoIPBloc::_autoRouteToCallViewEvent(AutoRouteToCallViewEvent event
 
 QCoro::Task<> VoIPBloc::_endSpyCallEvent(EndSpyCallEvent, Emitter)
 {
+    log.d(this, QStringLiteral("_endSpyCallEvent"));
     // Only a listen-in call is ended here; none runs without one.
     if (const ExtendedCallPtr spy = state().getSpyCall()) {
         log.d(this, QStringLiteral("_endSpyCallEvent id:") + spy->id);

@@ -692,3 +692,18 @@ TEST(VoIPBlocUnit, ListenInLinkPlacesOneCallToTheSpyChannel)
     e.bloc->add(CallTheNumberVoipEvent{QStringLiteral("bob"), QString(), ExtendedCallTypes::outgoing});
     EXPECT_TRUE(waitFor([&] { return !e.transport->requests("CANCEL").isEmpty(); }));
 }
+
+TEST(VoIPBlocUnit, AttendedTransferWithoutItsHeldLegSendsNothing)
+{
+    Engine e;
+    const ExtendedCallPtr call = connectedCall(e);
+    ASSERT_TRUE(call);
+    int states = 0;
+    e.bloc->subscribe(e.bloc.get(), [&states](const VoIPState &) { ++states; });
+    e.bloc->add(AttendedTransferTheNumberVoipEvent{QStringLiteral("no-such-call")});
+    waitFor([] { return false; }, 100);
+    EXPECT_TRUE(e.transport->requests("REFER").isEmpty());
+    EXPECT_TRUE(e.transport->requests("BYE").isEmpty());
+    EXPECT_EQ(states, 0);
+    EXPECT_TRUE(e.state().calls->contains(call->id));
+}
