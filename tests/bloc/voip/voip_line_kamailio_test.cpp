@@ -263,7 +263,9 @@ TEST_F(VoIPLine, SipServerRestartShowsTheLineDownThenRegisteredAgain)
     ASSERT_TRUE(waitFor([&] { return registered(); }, 30000)) << "not registered again";
     const qint64 ms = back.elapsed();
     std::printf("registered again %lld ms after the SIP server was back\n", static_cast<long long>(ms));
-    EXPECT_LE(ms, 5000);
+    // The user agent retries the transport every 5 s: at most one interval,
+    // then the WebSocket, TLS and REGISTER round trips.
+    EXPECT_LE(ms, 5500);
     EXPECT_EQ(state().kamailioTransportStatus, KamailioTransportStatus::connected);
     // The line came back by the user agent's own recovery, not by a restart.
     EXPECT_EQ(userAgentsMade, 1);
