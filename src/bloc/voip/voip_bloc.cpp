@@ -19,7 +19,10 @@
 #include "services/helpers/str_helper.h"
 #include "services/helpers/transformer_helper.h"
 #include "services/localization.h"
+#include "env_values.h"
+#include "sip/refer_subscriber.h"
 #include "sip/sip_call.h"
+#include "sip/sip_user_agent.h"
 
 #include <QMetaEnum>
 #include <QPointer>
@@ -104,6 +107,7 @@ VoIPBlocServices VoIPBlocServices::application()
     s.clock = std::make_shared<SystemVoIPClock>();
     s.lifecycle = &appLifecycle();
     s.internet = &appInternetChecker();
+    s.referredByDomain = QString::fromUtf8(env_values::sipServiceDomain);
     return s;
 }
 
@@ -134,6 +138,8 @@ VoIPBloc::VoIPBloc(SIPUARepository &sipua, UserRepository &user, SettingsReposit
 {
     if (!m_services.clock)
         m_services.clock = std::make_shared<SystemVoIPClock>();
+    if (m_services.referredByDomain.isEmpty())
+        m_services.referredByDomain = QString::fromUtf8(env_values::sipServiceDomain);
     const double volume = m_settings.getSettings().notificationsAndSoundsSettings.ringtoneVolumeLevel;
     m_player = m_services.makePlayer ? m_services.makePlayer(volume) : AppPlayer::getInstance(volume);
     m_tickTimer = m_services.clock->makeTimer();
@@ -177,6 +183,10 @@ VoIPBloc::VoIPBloc(SIPUARepository &sipua, UserRepository &user, SettingsReposit
     on<MuteCallVoipEvent>(&VoIPBloc::_muteCallVoipEvent);
     on<UnmuteCallVoipEvent>(&VoIPBloc::_unmuteCallVoipEvent);
     on<SpyCallConnectFailedEvent>(&VoIPBloc::_spyCallConnectFailedEvent);
+    on<BlindTransferVoipEvent>(&VoIPBloc::_blindTransferVoipEvent);
+    on<BlindTransferAnsweredEvent>(&VoIPBloc::_blindTransferAnsweredEvent);
+    on<AttendedTransferTheNumberVoipEvent>(&VoIPBloc::_attendedTransferVoipEvent);
+    on<SpyCallTheNumberVoipEvent>(&VoIPBloc::_spyCallTheNumberVoipEvent);
 }
 
 VoIPBloc::~VoIPBloc()
@@ -214,6 +224,15 @@ void VoIPBloc::addListeners()
             self->add(CallTheNumberVoipEvent{number, QString(), ExtendedCallTypes::outgoing});
             self->add(AutoRouteToCallViewEvent{true});
         });
+        m_services.deepLinking->addVoIPSpyCallHandler(
+            [self](const QString &number, const QString &spyId, const std::optional<QString> &clientId) {
+                if (!self || self->isClosed())
+                    return;
+                if (self->m_services.showWindow)
+                    self->m_services.showWindow();
+                self->add(SpyCallTheNumberVoipEvent{number, spyId, ExtendedCallTypes::deepLinkSpy, clientId});
+                self->add(AutoRouteToCallViewEvent{true});
+            });
     }
 }
 
@@ -246,6 +265,8 @@ QCoro::Task<> VoIPBloc::close()
     m_powerDialerRestartTimer->stop();
     m_closeTimer->stop();
     m_delayedStopTimer->stop();
+    m_pendingTransfers.clear();
+    m_reconnectDeferred = false;
     // No call outlives the user agent that carried it.
     state().calls->clear();
     state().callingCalls->clear();
@@ -867,6 +888,7 @@ QCoro::Task<> VoIPBloc::_busyCallControlVoipEvent(BusyCallControlVoipEvent event
         add(ChangeActiveControlVoipEvent{state().calls->first()->id, true});
     tellPowerDialer(call, CallStateKind::FAILED, false);
     refreshMyCalls();
+    runDeferredReconnect();
 }
 
 QCoro::Task<> VoIPBloc::_endCallVoIPEvent(EndCallVoIPEvent event, Emitter emitter)
@@ -904,7 +926,9 @@ QCoro::Task<> VoIPBloc::_endCallVoIPEvent(EndCallVoIPEvent event, Emitter emitte
         // outcome to acknowledge.
         tellPowerDialer(call, sipState, answered);
     }
+    m_pendingTransfers.erase(event.id);
     refreshMyCalls();
+    runDeferredReconnect();
     if (m_services.notifications) {
         try {
             co_await m_services.notifications->clearByStringId(event.id);
@@ -1224,6 +1248,7 @@ QCoro::Task<> VoIPBloc::_autoRouteToCallViewEvent(AutoRouteToCallViewEvent event
 
 QCoro::Task<> VoIPBloc::_endSpyCallEvent(EndSpyCallEvent, Emitter)
 {
+    log.d(this, QStringLiteral("_endSpyCallEvent"));
     // Only a listen-in call is ended here; none runs without one.
     if (const ExtendedCallPtr spy = state().getSpyCall()) {
         log.d(this, QStringLiteral("_endSpyCallEvent id:") + spy->id);
@@ -1235,20 +1260,76 @@ QCoro::Task<> VoIPBloc::_endSpyCallEvent(EndSpyCallEvent, Emitter)
 // ---------------------------------------------------------------------------
 // Registration and transport
 
-QCoro::Task<> VoIPBloc::_reconnectVoIPEvent(ReconnectVoIPEvent, Emitter)
+bool VoIPBloc::hasConnectedCall() const
 {
-    log.d(this, QStringLiteral("_reconnectVoIPEvent"));
-    if (m_sipConnected) {
-        m_sipConnected = false;
-        m_sipua.dispose(this);
+    for (const auto &[id, call] : *state().calls) {
+        const sip::SipCall *sipCall = sipCallOf(call.get());
+        if (sipCall && sipCall->isEstablished())
+            return true;
     }
-    // The calls went with the user agent: none may stay on screen.
-    endAllCallsLocally(QStringLiteral("_reconnectVoIPEvent"));
+    return false;
+}
+
+void VoIPBloc::startUserAgent()
+{
+    if (!m_reconnectInProgress)
+        return;
+    m_reconnectInProgress = false;
+    if (isClosed())
+        return;
     try {
         m_sipua.connect(this);
         m_sipConnected = true;
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_reconnectVoIPEvent: connect"), error);
+    }
+}
+
+void VoIPBloc::runDeferredReconnect()
+{
+    if (m_reconnectDeferred && state().calls->isEmpty() && !isClosed()) {
+        log.d(this, QStringLiteral("_reconnectVoIPEvent: the calls ended, reconnecting now"));
+        m_reconnectDeferred = false;
+        add(ReconnectVoIPEvent{});
+    }
+}
+
+QCoro::Task<> VoIPBloc::_reconnectVoIPEvent(ReconnectVoIPEvent, Emitter)
+{
+    log.d(this, QStringLiteral("_reconnectVoIPEvent"));
+    if (m_reconnectInProgress) {
+        log.d(this, QStringLiteral("_reconnectVoIPEvent: a reconnect is already in progress"));
+        co_return;
+    }
+    // A call that talks over a working line is not cut for a restart: it
+    // waits until the calls have ended (or the line drops).
+    if (hasConnectedCall() && state().kamailioTransportStatus == KamailioTransportStatus::connected) {
+        log.d(this, QStringLiteral("_reconnectVoIPEvent: deferred until the calls end"));
+        m_reconnectDeferred = true;
+        co_return;
+    }
+    m_reconnectDeferred = false;
+    m_reconnectInProgress = true;
+    QPointer<sip::SipUserAgent> old = m_sipua.userAgent();
+    if (m_sipConnected) {
+        m_sipConnected = false;
+        // Ends every call on the wire (BYE or CANCEL) and withdraws the registration.
+        m_sipua.dispose(this);
+    }
+    // The calls went with the user agent: none may stay on screen.
+    endAllCallsLocally(QStringLiteral("_reconnectVoIPEvent"));
+    // The new user agent starts once the old one has said goodbye, so that its
+    // un-REGISTER cannot remove the new registration.
+    if (old && old->isStarted()) {
+        std::weak_ptr<bool> alive = m_alive;
+        const auto start = [this, alive] {
+            if (!alive.expired())
+                startUserAgent();
+        };
+        QObject::connect(old.data(), &sip::SipUserAgent::stopped, old.data(), start, Qt::SingleShotConnection);
+        QObject::connect(old.data(), &QObject::destroyed, start);
+    } else {
+        startUserAgent();
     }
     co_return;
 }
@@ -1284,6 +1365,11 @@ QCoro::Task<> VoIPBloc::_transportDisconnectedEvent(TransportDisconnectedEvent, 
     VoIPStateChange c;
     c.kamailioTransportStatus = KamailioTransportStatus::disconnected;
     emitter(state().copyWith(c));
+    // A reconnect that waited for the calls need not wait for a dead line.
+    if (m_reconnectDeferred) {
+        m_reconnectDeferred = false;
+        add(ReconnectVoIPEvent{});
+    }
     co_return;
 }
 
@@ -1296,6 +1382,148 @@ QCoro::Task<> VoIPBloc::_transportRegistrationStatusChangedEvent(TransportRegist
     c.kamailioRegistrationStatus = event.status;
     emitter(state().copyWith(c));
     co_return;
+}
+
+// ---------------------------------------------------------------------------
+// Transfers and listen-in calls
+
+QCoro::Task<> VoIPBloc::_blindTransferVoipEvent(BlindTransferVoipEvent event, Emitter emitter)
+{
+    log.d(this, QStringLiteral("_blindTransferVoipEvent: ") + event.number);
+    const ExtendedCallPtr active = state().activeCall;
+    if (!active) {
+        log.d(this, QStringLiteral("_blindTransferVoipEvent: no active call"));
+        co_return;
+    }
+    const QString id = active->id;
+    if (m_pendingTransfers.count(id)) {
+        log.w(this, QStringLiteral("_blindTransferVoipEvent: the call is already being transferred: ") + id);
+        co_return;
+    }
+    // The call stays ours until the far end takes the REFER: a refusal keeps it.
+    PendingTransfer &pending = m_pendingTransfers[id];
+    pending.timeout = m_services.clock->makeTimer();
+    sip::ReferSubscriber *subscriber = nullptr;
+    try {
+        sip::SipCall *sipCall = sipCallOf(active.get());
+        if (!sipCall)
+            throw std::runtime_error("no SIP call");
+        subscriber = sipCall->refer(event.number);
+    } catch (const std::exception &error) {
+        log.e(this, QStringLiteral("_blindTransferVoipEvent: refer"), error);
+        failBlindTransfer(id, emitter);
+        co_return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    const auto answer = [this, alive, id](bool accepted, int code, const QString &reason) {
+        if (alive.expired() || isClosed())
+            return;
+        add(BlindTransferAnsweredEvent{id, accepted, code, reason});
+    };
+    QObject::connect(subscriber, &sip::ReferSubscriber::accepted, subscriber,
+                     [answer] { answer(true, 202, QStringLiteral("Accepted")); });
+    QObject::connect(subscriber, &sip::ReferSubscriber::progress, subscriber,
+                     [answer](int code, const QString &reason) { answer(true, code, reason); });
+    QObject::connect(subscriber, &sip::ReferSubscriber::succeeded, subscriber,
+                     [answer](int code, const QString &reason) { answer(true, code, reason); });
+    QObject::connect(subscriber, &sip::ReferSubscriber::failed, subscriber,
+                     [answer](int code, const QString &reason) { answer(false, code, reason); });
+    pending.timeout->start(transferAnswerTimeoutMs,
+                           [answer] { answer(false, 408, QStringLiteral("no answer to the REFER")); });
+}
+
+QCoro::Task<> VoIPBloc::_blindTransferAnsweredEvent(BlindTransferAnsweredEvent event, Emitter emitter)
+{
+    // Only the first answer decides.
+    if (!m_pendingTransfers.count(event.id))
+        co_return;
+    log.d(this, QStringLiteral("_blindTransferVoipEvent: id:") + event.id + QStringLiteral(" answer: ")
+                    + QString::number(event.code) + QStringLiteral(" ") + event.reason);
+    if (!event.accepted) {
+        failBlindTransfer(event.id, emitter);
+        co_return;
+    }
+    m_pendingTransfers.erase(event.id);
+    const ExtendedCallPtr call = state().calls->value(event.id);
+    if (!call)
+        co_return;
+    add(EndCallControlVoIPEvent{event.id, false});
+    tellPowerDialer(call, CallStateKind::ENDED);
+}
+
+void VoIPBloc::failBlindTransfer(const QString &id, Emitter &emitter)
+{
+    m_pendingTransfers.erase(id);
+    const ExtendedCallPtr call = state().calls->value(id);
+    if (!call)
+        return;
+    log.w(this, QStringLiteral("_blindTransferVoipEvent: the transfer failed, the call stays: ") + id);
+    const sip::SipCall *sipCall = sipCallOf(call.get());
+    if (sipCall && sipCall->isOnHold())
+        add(UnholdCallControlVoipEvent{id});
+    emitter.presentation(VoIPPresentationAlert{translate("The call could not be transferred, it stays with you")});
+}
+
+QCoro::Task<> VoIPBloc::_attendedTransferVoipEvent(AttendedTransferTheNumberVoipEvent event, Emitter)
+{
+    log.d(this, QStringLiteral("_attendedTransferVoipEvent"));
+    const ExtendedCallPtr held = state().calls->value(event.id);
+    const ExtendedCallPtr active = state().activeCall;
+    sip::SipCall *heldSip = sipCallOf(held.get());
+    sip::SipCall *activeSip = sipCallOf(active.get());
+    if (!heldSip || !activeSip)
+        throw std::runtime_error("_attendedTransferVoipEvent: the held or the active leg is missing");
+    const bool onActive = referOnActiveLeg(activeSip->direction() == sip::CallDirection::OUTGOING,
+                                           heldSip->direction() == sip::CallDirection::OUTGOING);
+    sip::SipCall *referring = onActive ? activeSip : heldSip;
+    const sip::SipCall *replaced = onActive ? heldSip : activeSip;
+    const CallTagReplaces replaces =
+        replacesOfDialog(replaced->direction() == sip::CallDirection::OUTGOING, replaced->callId(),
+                         replaced->fromTag(), replaced->toTag());
+    const QString target = replaced->remoteUser();
+    const QString referredBy = referredByHeader(referring->remoteUser(), m_services.referredByDomain);
+    sip::ReferSubscriber *subscriber =
+        referring->refer(target, sip::ReplacesTarget{replaces.call_id, replaces.from_tag, replaces.to_tag},
+                         QStringList{referredBy});
+    if (!subscriber)
+        co_return;
+    std::weak_ptr<bool> alive = m_alive;
+    // Once accepted, the leg that carried the REFER is ours to end. The
+    // replaced leg must live until the Replaces INVITE reaches its far end,
+    // which then ends it: ending it here would make that INVITE fail (481).
+    const QString referringId = onActive ? active->id : held->id;
+    QObject::connect(subscriber, &sip::ReferSubscriber::accepted, subscriber, [this, alive, referringId] {
+        if (alive.expired() || isClosed())
+            return;
+        log.d(this, QStringLiteral("_attendedTransferVoipEvent: on EventReferAccepted"));
+        add(EndCallControlVoIPEvent{referringId, false});
+        tellPowerDialer(state().activeCall, CallStateKind::ENDED);
+    });
+    QObject::connect(subscriber, &sip::ReferSubscriber::failed, subscriber, [this, alive](int code, const QString &reason) {
+        if (!alive.expired())
+            log.w(this, QStringLiteral("_attendedTransferVoipEvent: refused: ") + QString::number(code)
+                            + QStringLiteral(" ") + reason);
+    });
+}
+
+QCoro::Task<> VoIPBloc::_spyCallTheNumberVoipEvent(SpyCallTheNumberVoipEvent event, Emitter emitter)
+{
+    log.d(this, QStringLiteral("_spyCallTheNumberVoipEvent ") + extendedCallTypeName(event.type));
+    if (!isValidSpyId(event.spyId)) {
+        emitter.presentation(VoIPPresentationError{VoIPError::connectToSpyError});
+        co_return;
+    }
+    if (state().getSpyCall()) {
+        emitter.presentation(VoIPPresentationError{VoIPError::spyCallExistError});
+        co_return;
+    }
+    VoIPStateChange c;
+    c.extendedType = ExtendedCallTypes::deepLinkSpy;
+    c.spyClientId = std::optional<std::optional<QString>>(event.clientId);
+    c.spyClientNumber = std::optional<std::optional<QString>>(std::optional<QString>(event.number));
+    emitter(state().copyWith(c));
+    add(CloseCallViewVoIPEvent{false});
+    m_sipua.callToSpy(event.spyId);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace telvana {
@@ -45,6 +46,9 @@ struct VoIPBlocServices {
     std::function<QCoro::Task<CRMCallData>(QString number)> crmLookup;
     LifecycleListenerRegistry *lifecycle = nullptr;
     InternetListenerRegistry *internet = nullptr;
+    // The service's SIP domain of the Referred-By header of an attended
+    // transfer; empty: the build's setting.
+    QString referredByDomain;
 
     static VoIPBlocServices application();
 };
@@ -61,6 +65,9 @@ public:
     static constexpr int delayedPlayerStopMs = 500;
     static constexpr int reRegisterCheckMs = 60000;
     static constexpr int powerDialerRestartMs = 1500;
+    // How long a blind transfer waits for the far end's answer to its REFER
+    // (the SIP transaction time-out).
+    static constexpr int transferAnswerTimeoutMs = 32000;
 
     // `authentication`, `callHistory`, `insideInfo` and `powerDialer` may be
     // null: their steps are then skipped (and logged).
@@ -121,6 +128,12 @@ private:
     void clearNotification(const QString &id);
     void endAllCallsLocally(const QString &reason);
 
+    // Registration and transport.
+    bool hasConnectedCall() const;
+    void startUserAgent();
+    void runDeferredReconnect();
+    void failBlindTransfer(const QString &id, Emitter &emitter);
+
     bool powerDialerRuns() const { return m_powerDialer && m_powerDialer->isPowerDialerStarted(); }
     std::optional<QString> storedClientId(const QString &number) const;
 
@@ -162,6 +175,10 @@ private:
     QCoro::Task<> _muteCallVoipEvent(voip_internal::MuteCallVoipEvent event, Emitter emitter);
     QCoro::Task<> _unmuteCallVoipEvent(voip_internal::UnmuteCallVoipEvent event, Emitter emitter);
     QCoro::Task<> _spyCallConnectFailedEvent(voip_internal::SpyCallConnectFailedEvent event, Emitter emitter);
+    QCoro::Task<> _blindTransferVoipEvent(BlindTransferVoipEvent event, Emitter emitter);
+    QCoro::Task<> _blindTransferAnsweredEvent(voip_internal::BlindTransferAnsweredEvent event, Emitter emitter);
+    QCoro::Task<> _attendedTransferVoipEvent(AttendedTransferTheNumberVoipEvent event, Emitter emitter);
+    QCoro::Task<> _spyCallTheNumberVoipEvent(voip_internal::SpyCallTheNumberVoipEvent event, Emitter emitter);
 
     SIPUARepository &m_sipua;
     UserRepository &m_user;
@@ -184,6 +201,17 @@ private:
     qint64 m_dialingDeadline = 0;
     bool m_initialNumberLooked = false;
     bool m_sipConnected = false;
+    // A reconnect waits for the old user agent to stop; another one meanwhile is dropped.
+    bool m_reconnectInProgress = false;
+    // A reconnect asked for while a call was connected over a working line.
+    bool m_reconnectDeferred = false;
+    // Blind transfers waiting for the REFER's answer, by call id: the time-out
+    // and whether the call was on hold when it was handed over.
+    struct PendingTransfer {
+        std::unique_ptr<OneShotTimer> timeout;
+        bool wasHeld = false;
+    };
+    std::map<QString, PendingTransfer> m_pendingTransfers;
     // The key of each SIP call seen, so that every report of one call finds
     // its record even when its natural key was already taken.
     QHash<const sip::SipCall *, QString> m_callIds;

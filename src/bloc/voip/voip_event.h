@@ -67,6 +67,15 @@ struct CloseCallViewVoIPEvent {
 struct EndSpyCallEvent {};
 struct ReconnectVoIPEvent {};
 
+// Handing the active call over.
+struct BlindTransferVoipEvent {
+    QString number; // the target
+};
+// Joins the active call with the held call `id`.
+struct AttendedTransferTheNumberVoipEvent {
+    QString id;
+};
+
 // Caller identification, also sent by the core state object.
 struct SetClientDataFromTelephonyEvent {
     QString number;
@@ -137,6 +146,21 @@ struct UnmuteCallVoipEvent {
     QString id;
     QString number;
 };
+// A listen-in call opened from a deep link.
+struct SpyCallTheNumberVoipEvent {
+    QString number;
+    QString spyId;
+    ExtendedCallTypes type = ExtendedCallTypes::deepLinkSpy;
+    std::optional<QString> clientId;
+};
+// The far end's answer to the REFER of a blind transfer of call `id`
+// (accepted: a 2xx answer or a first report of the new call).
+struct BlindTransferAnsweredEvent {
+    QString id;
+    bool accepted = false;
+    int code = 0;
+    QString reason;
+};
 // A listen-in call the SIP server refused (404 or 603).
 struct SpyCallConnectFailedEvent {
     QString id;
@@ -157,7 +181,9 @@ using VoIPEvent = std::variant<
     voip_internal::GetCrmDataByNumberVoIPEvent, voip_internal::TickCallVoipEvent,
     voip_internal::IncomingCallVoIPEvent, voip_internal::ConnectingCallVoIPEvent,
     voip_internal::ProgressCallVoIPEvent, voip_internal::OutgoingCallVoIPEvent, voip_internal::EndCallVoIPEvent,
-    voip_internal::MuteCallVoipEvent, voip_internal::UnmuteCallVoipEvent, voip_internal::SpyCallConnectFailedEvent>;
+    voip_internal::MuteCallVoipEvent, voip_internal::UnmuteCallVoipEvent, voip_internal::SpyCallConnectFailedEvent,
+    BlindTransferVoipEvent, AttendedTransferTheNumberVoipEvent, voip_internal::SpyCallTheNumberVoipEvent,
+    voip_internal::BlindTransferAnsweredEvent>;
 
 // One-shot notices beside the states.
 enum class VoIPError { connectToSpyError, spyCallExistError };
@@ -167,7 +193,13 @@ struct VoIPPresentationError {
     bool operator==(const VoIPPresentationError &) const = default;
 };
 
-using VoIPPresentationEvent = std::variant<VoIPPresentationError>;
+// An alert for the employee with its text already translated.
+struct VoIPPresentationAlert {
+    QString message;
+    bool operator==(const VoIPPresentationAlert &) const = default;
+};
+
+using VoIPPresentationEvent = std::variant<VoIPPresentationError, VoIPPresentationAlert>;
 
 // The alert text of an error (translated by the screen that shows it).
 inline const char *voipErrorPhrase(VoIPError error)

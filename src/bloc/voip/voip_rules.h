@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/call_tag_replaces.h"
 #include "models/extended_call.h"
 
 #include <QString>
@@ -25,6 +26,23 @@ QString callRemoteNumber(const QString &remoteUser, const QString &remoteDisplay
 // Only numbers longer than five characters that are not SIP names are looked
 // up in the CRM (five digits and fewer are internal extensions).
 bool isCrmLookupNumber(const QString &number);
+
+// Which leg of an attended transfer carries the REFER: the other leg's dialog
+// is replaced, and that is an outgoing leg whenever there is one. True: the
+// REFER goes on the active leg (the held leg is replaced).
+bool referOnActiveLeg(bool activeOutgoing, bool heldOutgoing);
+
+// The Replaces data of a dialog from the From and To tags of its INVITE:
+// `from_tag` is this side's own tag, `to_tag` the far end's. Throws when a tag
+// is missing.
+CallTagReplaces replacesOfDialog(bool outgoing, const QString &callId, const QString &fromTag, const QString &toTag);
+
+// The Referred-By header of an attended transfer: the user of the leg that
+// carries the REFER at the service's SIP domain.
+QString referredByHeader(const QString &referringUser, const QString &serviceDomain);
+
+// A listen-in id must hold a decimal digit.
+bool isValidSpyId(const QString &spyId);
 
 // A free key for a call whose natural key is taken by another live call:
 // "<key>-2", "<key>-3", ... (the first one `taken` says is free).

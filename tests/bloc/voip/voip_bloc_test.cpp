@@ -376,7 +376,9 @@ TEST(VoIPBlocUnit, ReconnectEndsEveryCallOfTheOldUserAgent)
     ASSERT_TRUE(waitFor([&] { return e.state().calls->isEmpty(); }));
     EXPECT_EQ(first->extendedStatus, ExtendedCallStatuses::ended);
     EXPECT_TRUE(e.state().callingCalls->isEmpty());
-    EXPECT_EQ(e.userAgentsMade, 2);
+    // The new user agent starts once the old one has stopped (its last
+    // requests get at most two seconds).
+    ASSERT_TRUE(waitFor([&] { return e.userAgentsMade == 2; }, 5000));
     // The new user agent's calls are heard again.
     ASSERT_TRUE(waitFor([&] { return e.transport && e.transport->isConnected(); }));
     e.receive(invite("c3", "dave", {"X-Uniqueid: u-3"}));
@@ -515,4 +517,215 @@ TEST(VoIPBlocUnit, CallingANumberWithoutClientIdClearsWhatAnEarlierCallLeftInThe
         EXPECT_EQ(e.state().activeCall->clientId, c.storedAfter);
         EXPECT_TRUE(e.state().isAutoRouteToCallView);
     }
+}
+
+namespace {
+
+// The far end's 200 to a request this side sent, with its Contact and an SDP answer.
+QByteArray answerWithSdp(const QByteArray &request, const QByteArray &direction = "sendrecv")
+{
+    QByteArray ok = replyTo(request, "200 OK");
+    const QByteArray sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                           "m=audio 4000 RTP/AVP 0 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:101 telephone-event/8000\r\na="
+        + direction + "\r\n";
+    ok.chop(QByteArray("Content-Length: 0\r\n\r\n").size());
+    return ok + "Contact: <sip:bob@127.0.0.1:5072;transport=tcp>\r\nContent-Type: application/sdp\r\nContent-Length: "
+        + QByteArray::number(sdp.size()) + "\r\n\r\n" + sdp;
+}
+
+// A connected outgoing call to bob of the given type.
+ExtendedCallPtr connectedCall(Engine &e, ExtendedCallTypes type = ExtendedCallTypes::outgoing)
+{
+    e.bloc->add(CallTheNumberVoipEvent{QStringLiteral("bob"), QStringLiteral("g1"), type});
+    if (!waitFor([&] { return !e.transport->requests("INVITE").isEmpty() && e.state().activeCall; }))
+        return nullptr;
+    const ExtendedCallPtr call = e.state().activeCall;
+    e.receive(answerWithSdp(e.transport->requests("INVITE").first()));
+    if (!waitFor([&] { return VoIPBloc::sipCallOf(call.get())->isEstablished(); }))
+        return nullptr;
+    return call;
+}
+
+} // namespace
+
+TEST(VoIPBlocUnit, BlindTransferEndsTheCallOnlyWhenTheFarEndTakesTheRefer)
+{
+    enum class Answer { accepted, refused, silence };
+    struct Case {
+        const char *name;
+        Answer answer;
+        bool heldFirst;
+    };
+    for (const Case &c : {Case{"202", Answer::accepted, false}, Case{"603", Answer::refused, true},
+                          Case{"no answer", Answer::silence, false}, Case{"no answer, held", Answer::silence, true}}) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        e.harness.powerDialer.loaded = true;
+        e.harness.powerDialer.started = true;
+        QList<VoIPPresentationEvent> shown;
+        e.bloc->subscribePresentation(e.bloc.get(), [&shown](const VoIPPresentationEvent &event) { shown.append(event); });
+        const ExtendedCallPtr call = connectedCall(e, ExtendedCallTypes::powerDialer);
+        ASSERT_TRUE(call);
+        sip::SipCall *sipCall = VoIPBloc::sipCallOf(call.get());
+        if (c.heldFirst) {
+            e.bloc->add(HoldCallControlVoipEvent{call->id});
+            ASSERT_TRUE(waitFor([&] { return e.transport->requests("INVITE").size() == 2; }));
+            e.receive(answerWithSdp(e.transport->requests("INVITE").last(), "recvonly"));
+            ASSERT_TRUE(waitFor([&] { return sipCall->isOnHold(); }));
+        }
+        const qsizetype invitesBefore = e.transport->requests("INVITE").size();
+        e.harness.powerDialer.journal.clear();
+
+        e.bloc->add(BlindTransferVoipEvent{QStringLiteral("carol")});
+        ASSERT_TRUE(waitFor([&] { return !e.transport->requests("REFER").isEmpty(); }));
+        const QByteArray refer = e.transport->requests("REFER").first();
+        EXPECT_TRUE(refer.contains("Refer-To: <sip:carol@")) << refer.toStdString();
+        // Nothing is decided before the answer.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(e.transport->requests("BYE").isEmpty());
+        EXPECT_TRUE(e.state().calls->contains(call->id));
+
+        switch (c.answer) {
+        case Answer::accepted:
+            e.receive(replyTo(refer, "202 Accepted"));
+            break;
+        case Answer::refused:
+            e.receive(replyTo(refer, "603 Declined"));
+            break;
+        case Answer::silence:
+            e.harness.clock->advance(VoIPBloc::transferAnswerTimeoutMs - 1);
+            EXPECT_TRUE(shown.isEmpty());
+            e.harness.clock->advance(1);
+            break;
+        }
+        if (c.answer == Answer::accepted) {
+            ASSERT_TRUE(waitFor([&] { return !e.transport->requests("BYE").isEmpty(); }));
+            EXPECT_TRUE(e.harness.powerDialer.journal.contains(QStringLiteral("status ok")));
+            EXPECT_TRUE(shown.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
+        ASSERT_TRUE(std::holds_alternative<VoIPPresentationAlert>(shown.first()));
+        EXPECT_EQ(std::get<VoIPPresentationAlert>(shown.first()).message,
+                  QStringLiteral("The call could not be transferred, it stays with you"));
+        EXPECT_TRUE(e.transport->requests("BYE").isEmpty());
+        EXPECT_TRUE(e.state().calls->contains(call->id));
+        EXPECT_FALSE(e.harness.powerDialer.journal.contains(QStringLiteral("status ok")));
+        EXPECT_FALSE(e.harness.powerDialer.journal.contains(QStringLiteral("callEnded")));
+        // A held call is resumed: a re-INVITE back to sendrecv.
+        if (c.heldFirst) {
+            ASSERT_TRUE(waitFor([&] { return e.transport->requests("INVITE").size() == invitesBefore + 1; }));
+            EXPECT_TRUE(e.transport->requests("INVITE").last().contains("a=sendrecv"));
+        } else {
+            EXPECT_EQ(e.transport->requests("INVITE").size(), invitesBefore);
+        }
+        // A late 202 after the failure changes nothing.
+        e.receive(replyTo(refer, "202 Accepted"));
+        EXPECT_TRUE(e.transport->requests("BYE").isEmpty());
+    }
+}
+
+TEST(VoIPBlocUnit, ReconnectUnderAConnectedCallWaitsUntilTheCallEnds)
+{
+    Engine e;
+    const ExtendedCallPtr call = connectedCall(e);
+    ASSERT_TRUE(call);
+    e.bloc->transportStateChanged(sip::TransportState{sip::TransportStateKind::CONNECTED, std::nullopt});
+    ASSERT_TRUE(waitFor([&] { return e.state().kamailioTransportStatus == KamailioTransportStatus::connected; }));
+    e.bloc->add(ReconnectVoIPEvent{});
+    e.bloc->add(ReconnectVoIPEvent{});
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(e.userAgentsMade, 1);
+    EXPECT_TRUE(e.transport->requests("BYE").isEmpty());
+    EXPECT_TRUE(e.state().calls->contains(call->id));
+
+    // The call ends: the restart follows, once.
+    e.bloc->add(EndCallControlVoIPEvent{call->id, false});
+    ASSERT_TRUE(waitFor([&] { return !e.transport->requests("BYE").isEmpty(); }));
+    e.receive(replyTo(e.transport->requests("BYE").first(), "200 OK"));
+    ASSERT_TRUE(waitFor([&] { return e.userAgentsMade == 2; }, 5000));
+    waitFor([] { return false; }, 2500);
+    EXPECT_EQ(e.userAgentsMade, 2);
+}
+
+TEST(VoIPBlocUnit, ReconnectWhileTheLineIsDownRestartsAtOnceAndASecondOneMeanwhileIsDropped)
+{
+    struct Case {
+        const char *name;
+        bool connectedCall;
+    };
+    for (const Case &c : {Case{"no call", false}, Case{"a connected call over a dead line", true}}) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        ExtendedCallPtr call;
+        if (c.connectedCall) {
+            call = connectedCall(e);
+            ASSERT_TRUE(call);
+            e.bloc->transportStateChanged(sip::TransportState{sip::TransportStateKind::DISCONNECTED,
+                                                              sip::ErrorCause{0, QStringLiteral("connection lost")}});
+            ASSERT_TRUE(waitFor(
+                [&] { return e.state().kamailioTransportStatus == KamailioTransportStatus::disconnected; }));
+        }
+        ScriptedTransport *old = e.transport;
+        // An unanswered REGISTER keeps the old user agent stopping for a while.
+        e.bloc->add(ReconnectVoIPEvent{});
+        e.bloc->add(ReconnectVoIPEvent{});
+        ASSERT_TRUE(waitFor([&] { return e.state().calls->isEmpty(); }));
+        if (call)
+            EXPECT_EQ(call->extendedStatus, ExtendedCallStatuses::ended);
+        ASSERT_TRUE(waitFor([&] { return e.userAgentsMade == 2 && e.transport != old; }, 5000));
+        waitFor([] { return false; }, 2500);
+        EXPECT_EQ(e.userAgentsMade, 2);
+    }
+}
+
+TEST(VoIPBlocUnit, ListenInLinkPlacesOneCallToTheSpyChannel)
+{
+    Engine e;
+    QList<VoIPError> errors;
+    e.bloc->subscribePresentation(e.bloc.get(), [&errors](const VoIPPresentationEvent &event) {
+        if (const auto *error = std::get_if<VoIPPresentationError>(&event))
+            errors.append(error->error);
+    });
+    e.bloc->add(voip_internal::SpyCallTheNumberVoipEvent{QStringLiteral("0441112233"), QStringLiteral("abc"),
+                                                          ExtendedCallTypes::deepLinkSpy, QStringLiteral("g7")});
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors, QList<VoIPError>{VoIPError::connectToSpyError});
+    EXPECT_TRUE(e.transport->requests("INVITE").isEmpty());
+
+    e.bloc->add(voip_internal::SpyCallTheNumberVoipEvent{QStringLiteral("0441112233"), QStringLiteral("1650.77"),
+                                                          ExtendedCallTypes::deepLinkSpy, QStringLiteral("g7")});
+    ASSERT_TRUE(waitFor([&] { return !e.transport->requests("INVITE").isEmpty() && e.state().getSpyCall(); }));
+    const QByteArray sent = e.transport->requests("INVITE").first();
+    EXPECT_TRUE(sent.startsWith("INVITE sip:spychannel@")) << sent.toStdString();
+    EXPECT_TRUE(sent.contains("X-spy-unique: 1650.77\r\n")) << sent.toStdString();
+    const ExtendedCallPtr spy = e.state().getSpyCall();
+    EXPECT_EQ(spy->number, QStringLiteral("0441112233"));
+    EXPECT_EQ(spy->clientId, QStringLiteral("g7"));
+
+    e.bloc->add(voip_internal::SpyCallTheNumberVoipEvent{QStringLiteral("0441112233"), QStringLiteral("1650.78"),
+                                                          ExtendedCallTypes::deepLinkSpy, std::nullopt});
+    ASSERT_TRUE(waitFor([&] { return errors.size() == 2; }));
+    EXPECT_EQ(errors.last(), VoIPError::spyCallExistError);
+    EXPECT_EQ(e.transport->requests("INVITE").size(), 1);
+
+    // Calling a number ends the listen-in call first.
+    e.receive(replyTo(sent, "180 Ringing"));
+    e.bloc->add(CallTheNumberVoipEvent{QStringLiteral("bob"), QString(), ExtendedCallTypes::outgoing});
+    EXPECT_TRUE(waitFor([&] { return !e.transport->requests("CANCEL").isEmpty(); }));
+}
+
+TEST(VoIPBlocUnit, AttendedTransferWithoutItsHeldLegSendsNothing)
+{
+    Engine e;
+    const ExtendedCallPtr call = connectedCall(e);
+    ASSERT_TRUE(call);
+    int states = 0;
+    e.bloc->subscribe(e.bloc.get(), [&states](const VoIPState &) { ++states; });
+    e.bloc->add(AttendedTransferTheNumberVoipEvent{QStringLiteral("no-such-call")});
+    waitFor([] { return false; }, 100);
+    EXPECT_TRUE(e.transport->requests("REFER").isEmpty());
+    EXPECT_TRUE(e.transport->requests("BYE").isEmpty());
+    EXPECT_EQ(states, 0);
+    EXPECT_TRUE(e.state().calls->contains(call->id));
 }
