@@ -128,10 +128,11 @@ void SIPUARepository::dispose(sip::SipUaListener *listener)
     if (!m_userAgent)
         return;
     try {
-        m_userAgent->removeListener(listener);
+        // The listener still hears every call end before it leaves.
         if (m_userAgent->isRegistered())
             m_userAgent->unregister();
         m_userAgent->stop();
+        m_userAgent->removeListener(listener);
         sip::SipUserAgent *ua = m_userAgent.release();
         // Let the un-REGISTER and BYEs finish before the object goes.
         if (ua->isStarted())

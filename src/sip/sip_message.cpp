@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cctype>
 
 namespace telvana::sip {
@@ -342,8 +343,9 @@ std::optional<SipMessage> SipMessage::parse(QByteArrayView data, QString *error)
         }
     }
     if (msg.hasHeader("Expires")) {
-        bool ok = false;
-        msg.header("Expires").toUInt(&ok);
+        // delta-seconds: digits, of any size (a large value is the receiver's to clamp).
+        const QByteArray expires = msg.header("Expires");
+        const bool ok = !expires.isEmpty() && std::all_of(expires.begin(), expires.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!ok) {
             fail(error, QStringLiteral("bad Expires"));
             return std::nullopt;
