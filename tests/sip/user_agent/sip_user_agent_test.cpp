@@ -475,3 +475,20 @@ TEST(SipUserAgent, RegistrationRefreshFollowsTheGrantedExpiryWithoutOverflow)
         }
     }
 }
+
+TEST(SipUserAgent, AnUnansweredInviteTimesOutIntoAFailedCall)
+{
+    Harness h;
+    h.settings.transactionTimeoutMs = 40;
+    h.ua.start(h.settings);
+    const SipCallPtr call = h.ua.call(QStringLiteral("200"), true, h.ua.defaultCallOptions());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return call->isEnded(); }, 2000));
+    EXPECT_EQ(h.calls.last().second.state, CallStateKind::FAILED);
+    EXPECT_EQ(h.calls.last().second.originator, Originator::system);
+    EXPECT_EQ(h.calls.last().second.cause->code, 408);
+    // A late answer finds no transaction and changes nothing.
+    const QByteArray invite = lastSent(*h.transport, "INVITE");
+    h.transport->inject(responseTo(invite, 180, "Ringing", "late"));
+    EXPECT_EQ(h.calls.last().second.state, CallStateKind::FAILED);
+    EXPECT_TRUE(h.logs.filter(QStringLiteral("response without transaction dropped")).size() >= 1);
+}
