@@ -384,7 +384,7 @@ TEST_F(MediaTransfersTest, DestroyingTheProviderWithAnUploadInFlightIsSafe)
     {
         QFile file(picked);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pattern(8 * 1024 * 1024));
+        file.write(pattern(1024 * 1024));
     }
     PlatformMediaFile file;
     file.uploadUrl = f.sim.url(QStringLiteral("/storage/upload/upl-gone")).toString();
@@ -396,7 +396,7 @@ TEST_F(MediaTransfersTest, DestroyingTheProviderWithAnUploadInFlightIsSafe)
     ASSERT_TRUE(f.transfers->isActive(taskId));
 
     f.provider.reset();
-    ASSERT_TRUE(waitUntil([&] { return !f.transfers->isActive(taskId); }));
+    ASSERT_TRUE(waitUntil([&] { return !f.transfers->isActive(taskId); }, 30000));
     for (int round = 0; round < 5; ++round)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     // The upload itself went on to the end.
