@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -60,15 +61,16 @@ BaseMediaDataProvider::~BaseMediaDataProvider() = default;
 
 void BaseMediaDataProvider::startDetached(QCoro::Task<> task, const QString &what)
 {
-    [](QCoro::Task<> running, QString label, BaseMediaDataProvider *self) -> QCoro::Task<> {
+    // The wrapper keeps no pointer to the provider: it may outlive it.
+    [](QCoro::Task<> running, QString label) -> QCoro::Task<> {
         try {
             co_await std::move(running);
         } catch (const std::exception &error) {
-            log.e(self, label, LogError(error));
+            log.e("BaseMediaDataProvider", label, LogError(error));
         } catch (...) {
-            log.e(self, label, LogError("unknown error"));
+            log.e("BaseMediaDataProvider", label, LogError("unknown error"));
         }
-    }(std::move(task), what, this);
+    }(std::move(task), what);
 }
 
 std::optional<QString> BaseMediaDataProvider::dialogFolder(const QString &dialogId) const
@@ -96,8 +98,11 @@ QMetaObject::Connection BaseMediaDataProvider::dialogMediaStream(const QString &
 
 QCoro::Task<> BaseMediaDataProvider::getStreamUpdatesFromDb(QString dialogId)
 {
+    const QPointer<BaseMediaDataProvider> alive(this);
     log.d(this, QStringLiteral("getStreamUpdatesFromDb"));
     const auto rows = co_await database().getMediaForDialog(dialogId);
+    if (!alive)
+        co_return;   // the provider went away meanwhile
     for (auto it = rows.begin(); it != rows.end(); ++it) {
         MediaStreamValue value;
         value.files = it.value();
@@ -114,6 +119,7 @@ QCoro::Task<> BaseMediaDataProvider::updateMediaStream(QString mediaId, std::opt
                                                        std::optional<double> progress,
                                                        std::optional<TransferStatus> status)
 {
+    const QPointer<BaseMediaDataProvider> alive(this);
     if (!m_mediaStreamValues.contains(mediaId))
         co_return;
     if (progress && m_mediaStreamValues[mediaId].progress != 1.0)
@@ -121,6 +127,8 @@ QCoro::Task<> BaseMediaDataProvider::updateMediaStream(QString mediaId, std::opt
     if (status) {
         m_mediaStreamValues[mediaId].taskStatus = status;
         co_await database().updateMediaStatus(mediaId, *status);
+        if (!alive)
+            co_return;   // the provider went away meanwhile
     }
     if (errorType && m_mediaStreamValues.contains(mediaId)
         && m_mediaStreamValues[mediaId].taskStatus != TransferStatus::complete)
@@ -188,6 +196,7 @@ UploadTask BaseMediaDataProvider::buildUploadTask(const QString &url, const QStr
 QCoro::Task<> BaseMediaDataProvider::requestMediaFiles(QString dialogId, QString userId,
                                                        QList<MessengerDialogChatMessage> messages)
 {
+    const QPointer<BaseMediaDataProvider> alive(this);
     log.d(this, QStringLiteral("requestMediaFiles: dialogId: ") + dialogId);
     const auto folder = dialogFolder(dialogId);
     if (!folder)
@@ -198,6 +207,8 @@ QCoro::Task<> BaseMediaDataProvider::requestMediaFiles(QString dialogId, QString
         for (const MessengerDialogMedia &media : *message.media) {
             try {
                 const auto row = co_await database().getMedia(media.id);
+                if (!alive)
+                    co_return;   // the provider went away meanwhile
                 qint64 entityId = 0;
                 bool downloadIt = true;
                 if (!row) {
@@ -210,15 +221,27 @@ QCoro::Task<> BaseMediaDataProvider::requestMediaFiles(QString dialogId, QString
                     insert.downloadStatus = transferStatusName(TransferStatus::enqueued);
                     insert.createdAt = QDateTime::currentDateTime();
                     entityId = co_await database().insertMedia(insert);
+                    if (!alive)
+                        co_return;   // the provider went away meanwhile
                     co_await getStreamUpdatesFromDb(dialogId);
+                    if (!alive)
+                        co_return;   // the provider went away meanwhile
                 } else {
                     entityId = row->id;
                     co_await updateEntityIfNeeded(*row, media.fileType, media.id, message.id);
+                    if (!alive)
+                        co_return;   // the provider went away meanwhile
                     const auto path = co_await database().getMediaFilePath(row->id);
+                    if (!alive)
+                        co_return;   // the provider went away meanwhile
                     const bool present = path && QFileInfo::exists(*path);
                     if (!present && row->downloadStatus == transferStatusName(TransferStatus::complete)) {
                         co_await database().removeMediaFile(row->id);
+                        if (!alive)
+                            co_return;   // the provider went away meanwhile
                         co_await updateMediaStream(media.id, std::nullopt, std::nullopt, TransferStatus::enqueued);
+                        if (!alive)
+                            co_return;   // the provider went away meanwhile
                     }
                     if (media.status == 0 && message.direction == MessengerDialogChatMessageDirection::fromManager)
                         startDetached(retryUpload(media.id, row->id), QStringLiteral("_retryUpload"));
@@ -227,6 +250,8 @@ QCoro::Task<> BaseMediaDataProvider::requestMediaFiles(QString dialogId, QString
                 }
                 if (downloadIt && media.fileType == u"image" && !media.fileName.isEmpty())
                     co_await downloadFile(dialogId, media, message.id, entityId, *folder);
+                    if (!alive)
+                        co_return;   // the provider went away meanwhile
             } catch (const std::exception &error) {
                 log.e(this, QStringLiteral("requestMediaFiles"), LogError(error));
             }
@@ -238,11 +263,16 @@ QCoro::Task<> BaseMediaDataProvider::requestMediaFiles(QString dialogId, QString
 QCoro::Task<> BaseMediaDataProvider::updateEntityIfNeeded(MessengerMediaData row, QString fileType, QString mediaId,
                                                           QString messageId)
 {
+    const QPointer<BaseMediaDataProvider> alive(this);
     if (row.type != fileType)
         co_await database().updateMediaFileType(mediaId, fileType);
+        if (!alive)
+            co_return;   // the provider went away meanwhile
     if (row.downloadStatus == transferStatusName(TransferStatus::running)) {
         // A status left "running" by a transfer that is no longer in flight is stale.
         const auto taskId = co_await database().getTaskId(mediaId);
+        if (!alive)
+            co_return;   // the provider went away meanwhile
         bool inFlight = m_activeTaskIds.contains(mediaId);
         if (taskId) {
             for (const QString &active : m_activeTaskIds) {
@@ -260,6 +290,7 @@ QCoro::Task<> BaseMediaDataProvider::updateEntityIfNeeded(MessengerMediaData row
 QCoro::Task<> BaseMediaDataProvider::downloadFile(QString dialogId, MessengerDialogMedia media, QString messageId,
                                                   qint64 messengerMediaId, std::optional<QString> downloadPath)
 {
+    const QPointer<BaseMediaDataProvider> alive(this);
     log.d(this, QStringLiteral("downloadFile: mediaId: ") + media.id + QStringLiteral(", messageId: ") + messageId);
     if (m_activeTaskIds.contains(media.id)) {
         log.w(this, QStringLiteral("downloadFile: already downloading: ") + media.id);
@@ -279,13 +310,17 @@ QCoro::Task<> BaseMediaDataProvider::downloadFile(QString dialogId, MessengerDia
     m_activeTaskIds.insert(mediaId, task.taskId);
     std::exception_ptr failure;
     try {
-        BackgroundTransferManager::ProgressCallback onProgress = [this, mediaId](double progress) {
-            startDetached(updateMediaStream(mediaId, std::nullopt, progress), QStringLiteral("downloadFile"));
+        BackgroundTransferManager::ProgressCallback onProgress = [self = QPointer(this), mediaId](double progress) {
+            if (self)
+                self->startDetached(self->updateMediaStream(mediaId, std::nullopt, progress), QStringLiteral("downloadFile"));
         };
-        BackgroundTransferManager::StatusCallback onStatus = [this, mediaId](TransferStatus status) {
-            startDetached(updateMediaStream(mediaId, std::nullopt, std::nullopt, status), QStringLiteral("downloadFile"));
+        BackgroundTransferManager::StatusCallback onStatus = [self = QPointer(this), mediaId](TransferStatus status) {
+            if (self)
+                self->startDetached(self->updateMediaStream(mediaId, std::nullopt, std::nullopt, status), QStringLiteral("downloadFile"));
         };
         const TransferResult result = co_await transfers().download(task, std::move(onProgress), std::move(onStatus));
+        if (!alive)
+            co_return;   // the provider went away meanwhile
         if (result.status == TransferStatus::complete) {
             MediaFileCompanion file;
             file.messengerMediaId = messengerMediaId;
@@ -294,12 +329,16 @@ QCoro::Task<> BaseMediaDataProvider::downloadFile(QString dialogId, MessengerDia
             file.taskId = task.taskId;
             file.createdAt = QDateTime::currentDateTime();
             co_await database().insertMediaFile(file);
+            if (!alive)
+                co_return;   // the provider went away meanwhile
         } else if (result.status == TransferStatus::failed) {
             startDetached(updateMediaStream(mediaId, parseErrorType(result.failure)), QStringLiteral("downloadFile"));
         }
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!alive && failure)
+        rethrowAsApiException(failure);   // nothing of the provider is touched
     if (m_activeTaskIds.value(mediaId) == task.taskId)
         m_activeTaskIds.remove(mediaId);
     if (failure) {
@@ -322,6 +361,7 @@ QCoro::Task<> BaseMediaDataProvider::cancelDownload(MessengerDialogMedia media, 
 
 QCoro::Task<> BaseMediaDataProvider::uploadMediaFiles(QString dialogId, QList<PlatformMediaFile> files, QString userId)
 {
+    const QPointer<BaseMediaDataProvider> alive(this);
     log.d(this, QStringLiteral("uploadMediaFiles"));
     QList<std::pair<QString, UploadTask>> uploads;
     try {
@@ -340,6 +380,8 @@ QCoro::Task<> BaseMediaDataProvider::uploadMediaFiles(QString dialogId, QList<Pl
             insert.downloadStatus = transferStatusName(TransferStatus::enqueued);
             insert.createdAt = QDateTime::currentDateTime();
             const qint64 entityId = co_await database().insertMedia(insert);
+            if (!alive)
+                co_return;   // the provider went away meanwhile
             MediaFileCompanion fileRow;
             fileRow.messengerMediaId = entityId;
             fileRow.name = file.file.name;
@@ -347,7 +389,11 @@ QCoro::Task<> BaseMediaDataProvider::uploadMediaFiles(QString dialogId, QList<Pl
             fileRow.taskId = task.taskId;
             fileRow.createdAt = QDateTime::currentDateTime();
             co_await database().insertMediaFile(fileRow);
+            if (!alive)
+                co_return;   // the provider went away meanwhile
             const auto entity = co_await database().getMediaEntity(entityId);
+            if (!alive)
+                co_return;   // the provider went away meanwhile
             if (entity) {
                 m_mediaStreamValues.insert(mediaId, MediaStreamValue{*entity, TransferStatus::enqueued, 0.0, std::nullopt});
                 broadcast();
@@ -371,17 +417,22 @@ void BaseMediaDataProvider::uploadMediaFile(const QString &mediaId, const Upload
 
 QCoro::Task<> BaseMediaDataProvider::runUpload(QString mediaId, UploadTask task)
 {
+    const QPointer<BaseMediaDataProvider> alive(this);
     TransferResult result;
     try {
-        BackgroundTransferManager::ProgressCallback onProgress = [this, mediaId](double progress) {
-            startDetached(updateMediaStream(mediaId, std::nullopt, progress), QStringLiteral("uploadMediaFile"));
+        BackgroundTransferManager::ProgressCallback onProgress = [self = QPointer(this), mediaId](double progress) {
+            if (self)
+                self->startDetached(self->updateMediaStream(mediaId, std::nullopt, progress), QStringLiteral("uploadMediaFile"));
         };
-        BackgroundTransferManager::StatusCallback onStatus = [this, mediaId](TransferStatus status) {
-            startDetached(updateMediaStream(mediaId, std::nullopt, std::nullopt, status), QStringLiteral("uploadMediaFile"));
+        BackgroundTransferManager::StatusCallback onStatus = [self = QPointer(this), mediaId](TransferStatus status) {
+            if (self)
+                self->startDetached(self->updateMediaStream(mediaId, std::nullopt, std::nullopt, status), QStringLiteral("uploadMediaFile"));
         };
         result = co_await transfers().upload(task, std::move(onProgress), std::move(onStatus));
+        if (!alive)
+            co_return;   // the provider went away meanwhile
     } catch (...) {
-        if (m_activeTaskIds.value(mediaId) == task.taskId)
+        if (alive && m_activeTaskIds.value(mediaId) == task.taskId)
             m_activeTaskIds.remove(mediaId);
         throw;
     }
@@ -402,10 +453,13 @@ QCoro::Task<> BaseMediaDataProvider::runUpload(QString mediaId, UploadTask task)
 
 QCoro::Task<> BaseMediaDataProvider::retryUpload(QString mediaId, qint64 entityId)
 {
+    const QPointer<BaseMediaDataProvider> alive(this);
     log.d(this, QStringLiteral("_retryUpload: mediaId: ") + mediaId);
     if (m_activeTaskIds.contains(mediaId))
         co_return;
     const auto entity = co_await database().getMediaEntity(entityId);
+    if (!alive)
+        co_return;   // the provider went away meanwhile
     if (!entity || !entity->file || !entity->file->filePath || m_activeTaskIds.contains(mediaId))
         co_return;
     const QString url = m_options.mediaUrl + QStringLiteral("/upload/") + QString::fromUtf8(QUrl::toPercentEncoding(mediaId));

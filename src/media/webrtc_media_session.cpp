@@ -1,22 +1,15 @@
-#include "media/webrtc_media_session.h"
+// The session's pipeline (built, checked link by link, torn down), its state and
+// devices. Negotiation and DTMF have files of their own.
 
-#include "media/gst_callback_relay.h"
-#include "media/gst_runtime.h"
+#include "media/webrtc_session_internal.h"
+
 #include "media/ice_configuration.h"
-#include "media/sdp_tools.h"
-
-#include <gst/gst.h>
-#include <gst/sdp/sdp.h>
-#include <gst/webrtc/webrtc.h>
-
-#include "media/media_log.h"
 #include "media/pulse_audio_system.h"
 
-#include <QUuid>
 #include <QPointer>
+#include <QUuid>
 
 #include <atomic>
-#include <mutex>
 
 namespace telvana::media {
 
@@ -29,390 +22,7 @@ void pipelineFinalized(gpointer, GObject *)
     --g_livePipelines;
 }
 
-int dtmfEventOf(QChar c)
-{
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-        return c.unicode() - '0';
-    }
-    switch (c.toUpper().unicode()) {
-    case '*':
-        return 10;
-    case '#':
-        return 11;
-    case 'A':
-        return 12;
-    case 'B':
-        return 13;
-    case 'C':
-        return 14;
-    case 'D':
-        return 15;
-    default:
-        return -1;
-    }
-}
-
-QString digitOf(int event)
-{
-    static const char digits[] = "0123456789*#ABCD";
-    if (event < 0 || event > 15) {
-        return {};
-    }
-    return QString(QLatin1Char(digits[event]));
-}
-
-bool sends(sip::MediaDirection d)
-{
-    return d == sip::MediaDirection::SendRecv || d == sip::MediaDirection::SendOnly;
-}
-
-bool receives(sip::MediaDirection d)
-{
-    return d == sip::MediaDirection::SendRecv || d == sip::MediaDirection::RecvOnly;
-}
-
-// Payload type, RTP timestamp and payload of one RTP packet, or false.
-bool parseRtp(const guint8 *data, gsize size, int &pt, quint32 &timestamp, const guint8 *&payload, gsize &payloadSize)
-{
-    if (size < 12 || (data[0] >> 6) != 2) {
-        return false;
-    }
-    const int csrcCount = data[0] & 0x0f;
-    const bool extension = data[0] & 0x10;
-    gsize offset = 12 + gsize(csrcCount) * 4;
-    if (extension) {
-        if (size < offset + 4) {
-            return false;
-        }
-        const gsize words = (gsize(data[offset + 2]) << 8) | data[offset + 3];
-        offset += 4 + words * 4;
-    }
-    if (size < offset) {
-        return false;
-    }
-    gsize end = size;
-    if (data[0] & 0x20) {
-        const guint8 padding = data[size - 1];
-        if (padding > end - offset) {
-            return false;
-        }
-        end -= padding;
-    }
-    pt = data[1] & 0x7f;
-    timestamp = (quint32(data[4]) << 24) | (quint32(data[5]) << 16) | (quint32(data[6]) << 8) | quint32(data[7]);
-    payload = data + offset;
-    payloadSize = end - offset;
-    return true;
-}
-
-GstElement *make(const char *factory, const char *name = nullptr)
-{
-    GstElement *element = gst_element_factory_make(factory, name);
-    if (!element) {
-        qCWarning(lcMedia) << "missing GStreamer element" << factory;
-    }
-    return element;
-}
-
 } // namespace
-
-// What the streaming threads need of the session, kept apart from it so that
-// a streaming thread never touches the session object itself.
-struct ReceiveTaps {
-    std::mutex mutex;
-    std::shared_ptr<GstCallbackRelay> relay;
-    GstElement *pipeline = nullptr;      // not owned
-    GstElement *receiveEntry = nullptr;  // depayloader of the audio chain, not owned
-    bool audioLinked = false;
-    int dtmfPt = 101;
-    AudioAnalyzer analyzer;
-    quint32 lastReceivedEventTimestamp = 0;
-    bool haveReceivedEvent = false;
-    quint32 lastSentEventTimestamp = 0;
-    bool haveSentEvent = false;
-};
-
-// GStreamer callbacks. They run on GStreamer's threads and only post work to
-// the session's thread through the relay.
-struct WebRtcSessionCallbacks {
-    static ReceiveTaps *tapsOf(gpointer data) { return static_cast<std::shared_ptr<ReceiveTaps> *>(data)->get(); }
-    static gpointer tapsData(const std::shared_ptr<ReceiveTaps> &taps) { return new std::shared_ptr<ReceiveTaps>(taps); }
-    static void tapsFree(gpointer data) { delete static_cast<std::shared_ptr<ReceiveTaps> *>(data); }
-    static void tapsClosureFree(gpointer data, GClosure *) { tapsFree(data); }
-
-    static void post(GstCallbackRelay *relay, std::function<void(WebRtcMediaSession *)> work)
-    {
-        relay->post([work = std::move(work)](QObject *target) { work(static_cast<WebRtcMediaSession *>(target)); });
-    }
-
-    static GstPadProbeReturn onLevelProbe(GstPad *, GstPadProbeInfo *info, gpointer data)
-    {
-        ReceiveTaps *taps = tapsOf(data);
-        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        GstMapInfo map;
-        if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            return GST_PAD_PROBE_OK;
-        }
-        std::vector<AudioLevel> levels;
-        {
-            std::lock_guard lock(taps->mutex);
-            taps->analyzer.feed(reinterpret_cast<const int16_t *>(map.data), map.size / 2,
-                                [&levels](const AudioLevel &level) { levels.push_back(level); });
-        }
-        gst_buffer_unmap(buffer, &map);
-        for (const AudioLevel &level : levels) {
-            post(taps->relay.get(), [level](WebRtcMediaSession *session) {
-                Q_EMIT session->audioLevelMeasured(level.rmsDb, level.dominantHz);
-            });
-        }
-        return GST_PAD_PROBE_OK;
-    }
-
-    // The event code of a telephone-event packet that starts a new event
-    // (RFC 4733 payload: event, E/R/volume, duration), else -1.
-    static int newTelephoneEvent(ReceiveTaps *taps, GstBuffer *buffer, bool sent)
-    {
-        GstMapInfo map;
-        if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            return -1;
-        }
-        int pt = -1;
-        quint32 timestamp = 0;
-        const guint8 *payload = nullptr;
-        gsize payloadSize = 0;
-        int event = -1;
-        if (parseRtp(map.data, map.size, pt, timestamp, payload, payloadSize) && payloadSize >= 4) {
-            std::lock_guard lock(taps->mutex);
-            if (pt == taps->dtmfPt) {
-                quint32 &last = sent ? taps->lastSentEventTimestamp : taps->lastReceivedEventTimestamp;
-                bool &have = sent ? taps->haveSentEvent : taps->haveReceivedEvent;
-                if (!have || last != timestamp) {
-                    have = true;
-                    last = timestamp;
-                    event = payload[0];
-                }
-            }
-        }
-        gst_buffer_unmap(buffer, &map);
-        return event;
-    }
-
-    static int receivedEventOf(ReceiveTaps *taps, GstBuffer *buffer)
-    {
-        return newTelephoneEvent(taps, buffer, false);
-    }
-
-    static void reportReceived(ReceiveTaps *taps, int event)
-    {
-        if (event >= 0 && event <= 15) {
-            const QString digit = digitOf(event);
-            post(taps->relay.get(), [digit](WebRtcMediaSession *session) { Q_EMIT session->dtmfReceived(digit); });
-        }
-    }
-
-    // Decrypted RTP entering webrtcbin's RTP bin: telephone events are read
-    // here, since webrtcbin hands out only the first payload type of a stream.
-    static GstPadProbeReturn onReceivedRtpProbe(GstPad *, GstPadProbeInfo *info, gpointer data)
-    {
-        ReceiveTaps *taps = tapsOf(data);
-        if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
-            GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
-            for (guint i = 0; list && i < gst_buffer_list_length(list); ++i) {
-                reportReceived(taps, receivedEventOf(taps, gst_buffer_list_get(list, i)));
-            }
-        } else {
-            reportReceived(taps, receivedEventOf(taps, GST_PAD_PROBE_INFO_BUFFER(info)));
-        }
-        return GST_PAD_PROBE_OK;
-    }
-
-    static void onRtpBinPadAdded(GstElement *, GstPad *pad, gpointer data)
-    {
-        gchar *name = gst_pad_get_name(pad);
-        const bool rtpIn = g_str_has_prefix(name, "recv_rtp_sink_");
-        g_free(name);
-        if (rtpIn) {
-            gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                              onReceivedRtpProbe, tapsData(*static_cast<std::shared_ptr<ReceiveTaps> *>(data)), tapsFree);
-        }
-    }
-
-    static GstPadProbeReturn onSentEventProbe(GstPad *, GstPadProbeInfo *info, gpointer data)
-    {
-        ReceiveTaps *taps = tapsOf(data);
-        const int event = newTelephoneEvent(taps, GST_PAD_PROBE_INFO_BUFFER(info), true);
-        if (event >= 0 && event <= 15) {
-            const QString digit = digitOf(event);
-            post(taps->relay.get(), [digit](WebRtcMediaSession *session) { Q_EMIT session->dtmfSent(digit); });
-        }
-        return GST_PAD_PROBE_OK;
-    }
-
-    // A new stream from webrtcbin: Opus goes to the playback chain, telephone
-    // events to a sink whose probe reports the digits.
-    static void onPadAdded(GstElement *, GstPad *pad, gpointer data)
-    {
-        ReceiveTaps *taps = tapsOf(data);
-        if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
-            return;
-        }
-        GstCaps *caps = gst_pad_get_current_caps(pad);
-        if (!caps) {
-            caps = gst_pad_query_caps(pad, nullptr);
-        }
-        QString encoding;
-        int pt = -1;
-        if (caps && gst_caps_get_size(caps) > 0) {
-            const GstStructure *s = gst_caps_get_structure(caps, 0);
-            if (const gchar *name = gst_structure_get_string(s, "encoding-name")) {
-                encoding = QString::fromUtf8(name).toUpper();
-            }
-            gst_structure_get_int(s, "payload", &pt);
-        }
-        if (caps) {
-            gst_caps_unref(caps);
-        }
-        qCDebug(lcMedia) << "remote stream" << encoding << pt;
-        std::unique_lock lock(taps->mutex);
-        if (!taps->pipeline) {
-            return;
-        }
-        GstElement *pipeline = taps->pipeline;
-        if (encoding == QLatin1String("TELEPHONE-EVENT") || (pt >= 0 && pt == taps->dtmfPt)) {
-            lock.unlock();
-            GstElement *sink = gst_element_factory_make("fakesink", nullptr);
-            g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
-            gst_bin_add(GST_BIN(pipeline), sink);
-            GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
-            gst_pad_link(pad, sinkPad);
-            gst_object_unref(sinkPad);
-            gst_element_sync_state_with_parent(sink);
-            return;
-        }
-        if (taps->audioLinked || !taps->receiveEntry) {
-            return;
-        }
-        taps->audioLinked = true;
-        GstPad *entry = gst_element_get_static_pad(taps->receiveEntry, "sink");
-        lock.unlock();
-        const GstPadLinkReturn linked = gst_pad_link(pad, entry);
-        gst_object_unref(entry);
-        post(taps->relay.get(), [linked, encoding, pt](WebRtcMediaSession *session) {
-            if (linked == GST_PAD_LINK_OK) {
-                Q_EMIT session->remoteStreamAdded();
-            } else {
-                qCWarning(lcMedia) << "could not link the remote stream" << encoding << pt << linked;
-            }
-        });
-    }
-
-    static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data)
-    {
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-            GError *error = nullptr;
-            gchar *debug = nullptr;
-            gst_message_parse_error(message, &error, &debug);
-            const QString source = QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message)));
-            const QString text = gst_runtime::errorText(error, QStringLiteral("pipeline error"));
-            g_clear_error(&error);
-            g_free(debug);
-            post(GstCallbackRelay::from(data), [source, text](WebRtcMediaSession *session) {
-                session->onPipelineError(source + QStringLiteral(": ") + text);
-            });
-        }
-        // A sync handler that drops a message owns it.
-        gst_message_unref(message);
-        return GST_BUS_DROP;
-    }
-
-    static void onGatheringState(GstElement *, GParamSpec *, gpointer data)
-    {
-        post(GstCallbackRelay::from(data), [](WebRtcMediaSession *session) { session->onGatheringStateChanged(); });
-    }
-
-    static void onConnectionState(GstElement *, GParamSpec *, gpointer data)
-    {
-        post(GstCallbackRelay::from(data), [](WebRtcMediaSession *session) { session->onConnectionStateChanged(); });
-    }
-
-    static void onIceCandidate(GstElement *, guint, gchar *candidate, gpointer data)
-    {
-        const QByteArray line = QByteArray("a=") + candidate;
-        post(GstCallbackRelay::from(data), [line](WebRtcMediaSession *session) {
-            if (!session->m_localCandidates.contains(line)) {
-                session->m_localCandidates.append(line);
-            }
-        });
-    }
-
-    // Reply of create-offer / create-answer: the SDP text, or the error.
-    static void onDescriptionCreated(GstPromise *promise, gpointer data)
-    {
-        const GstStructure *reply = gst_promise_get_reply(promise);
-        QByteArray sdp;
-        QString error;
-        bool offer = true;
-        if (!reply) {
-            error = QStringLiteral("no reply from webrtcbin");
-        } else {
-            GError *gerror = nullptr;
-            if (gst_structure_has_field(reply, "error")) {
-                gst_structure_get(reply, "error", G_TYPE_ERROR, &gerror, nullptr);
-                error = gst_runtime::errorText(gerror, QStringLiteral("description refused"));
-                g_clear_error(&gerror);
-            }
-            GstWebRTCSessionDescription *description = nullptr;
-            offer = gst_structure_has_field(reply, "offer");
-            gst_structure_get(reply, offer ? "offer" : "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description,
-                              nullptr);
-            if (description) {
-                gchar *text = gst_sdp_message_as_text(description->sdp);
-                sdp = text;
-                g_free(text);
-                gst_webrtc_session_description_free(description);
-            } else if (error.isEmpty()) {
-                error = QStringLiteral("webrtcbin gave no description");
-            }
-        }
-        gst_promise_unref(promise);
-        post(GstCallbackRelay::from(data), [sdp, error, offer](WebRtcMediaSession *session) {
-            if (!error.isEmpty() || sdp.isEmpty()) {
-                session->fail(QStringLiteral("creating the ") + (offer ? QStringLiteral("offer") : QStringLiteral("answer"))
-                              + QStringLiteral(" failed: ") + error);
-                return;
-            }
-            session->onDescriptionText(sdp, offer);
-        });
-    }
-
-    // Reply of set-local-description / set-remote-description.
-    static void onDescriptionSet(GstPromise *promise, gpointer data, bool local)
-    {
-        const GstStructure *reply = gst_promise_get_reply(promise);
-        QString error;
-        if (reply && gst_structure_has_field(reply, "error")) {
-            GError *gerror = nullptr;
-            gst_structure_get(reply, "error", G_TYPE_ERROR, &gerror, nullptr);
-            error = gst_runtime::errorText(gerror, QStringLiteral("description refused"));
-            g_clear_error(&gerror);
-        }
-        gst_promise_unref(promise);
-        post(GstCallbackRelay::from(data), [error, local](WebRtcMediaSession *session) {
-            if (!error.isEmpty()) {
-                session->fail((local ? QStringLiteral("local") : QStringLiteral("remote"))
-                              + QStringLiteral(" description refused: ") + error);
-                return;
-            }
-            if (local) {
-                session->onLocalSet();
-            } else {
-                session->onRemoteSet();
-            }
-        });
-    }
-    static void onLocalDescriptionSet(GstPromise *promise, gpointer data) { onDescriptionSet(promise, data, true); }
-    static void onRemoteDescriptionSet(GstPromise *promise, gpointer data) { onDescriptionSet(promise, data, false); }
-};
 
 int WebRtcMediaSession::livePipelineCount()
 {
@@ -452,6 +62,49 @@ WebRtcMediaSession::~WebRtcMediaSession()
     teardown();
 }
 
+// The elements of one call's pipeline, while it is being built.
+struct WebRtcMediaSession::PipelineParts {
+    GstElement *pipeline = nullptr;
+    GstElement *webrtc = nullptr;
+    GstElement *source = nullptr;
+    GstElement *convert = nullptr;
+    GstElement *resample = nullptr;
+    GstElement *rawCaps = nullptr;
+    GstElement *sendVolume = nullptr;
+    GstElement *valve = nullptr;
+    GstElement *encoder = nullptr;
+    GstElement *payloader = nullptr;
+    GstElement *dtmfSource = nullptr;
+    GstElement *mux = nullptr;
+    GstElement *sendCaps = nullptr;
+    GstElement *depay = nullptr;
+    GstElement *decoder = nullptr;
+    GstElement *convert2 = nullptr;
+    GstElement *resample2 = nullptr;
+    GstElement *playCaps = nullptr;
+    GstElement *receiveVolume = nullptr;
+    GstElement *sink = nullptr;
+};
+
+namespace {
+
+// Links a source pad to a sink pad (taking both references); the reason when it fails.
+bool linkPads(GstPad *source, GstPad *sink, const char *what, QString *error)
+{
+    const GstPadLinkReturn result = (source && sink) ? gst_pad_link(source, sink) : GST_PAD_LINK_REFUSED;
+    if (source)
+        gst_object_unref(source);
+    if (sink)
+        gst_object_unref(sink);
+    if (GST_PAD_LINK_FAILED(result)) {
+        *error = QStringLiteral("%1 (%2)").arg(QLatin1String(what), QLatin1String(gst_pad_link_get_name(result)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
 {
     if (m_pipeline) {
@@ -459,31 +112,69 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
     }
     m_opusPt = opusPt;
     m_dtmfPt = dtmfPt;
+    PipelineParts parts;
+    if (!makeElements(parts)) {
+        fail(QStringLiteral("a GStreamer element for calls is missing"));
+        return false;
+    }
+    ++g_livePipelines;
+    g_object_weak_ref(G_OBJECT(parts.pipeline), pipelineFinalized, nullptr);
 
-    GstElement *pipeline = gst_pipeline_new("telvana-call");
-    GstElement *webrtc = make("webrtcbin", "webrtc");
-    GstElement *source = m_options.testMode ? make("audiotestsrc") : make("pulsesrc");
-    GstElement *convert = make("audioconvert");
-    GstElement *resample = make("audioresample");
-    GstElement *rawCaps = make("capsfilter");
-    GstElement *sendVolume = make("volume");
-    GstElement *valve = make("valve");
-    GstElement *encoder = make("opusenc");
-    GstElement *payloader = make("rtpopuspay");
-    GstElement *dtmfSource = make("rtpdtmfsrc");
-    GstElement *mux = make("rtpdtmfmux");
-    GstElement *sendCaps = make("capssetter");
-    GstElement *depay = make("rtpopusdepay");
-    GstElement *decoder = make("opusdec");
-    GstElement *convert2 = make("audioconvert");
-    GstElement *resample2 = make("audioresample");
-    GstElement *playCaps = make("capsfilter");
-    GstElement *receiveVolume = make("volume");
-    GstElement *sink = m_options.testMode ? make("fakesink") : make("pulsesink");
+    configureDevices(parts);
+    configureIce(parts.webrtc);
+    QString error;
+    if (!linkSendChain(parts, &error) || !linkReceiveChain(parts, &error) || !linkToWebrtc(parts, &error)) {
+        // Half a pipeline is no call: drop it whole (the bin owns its elements).
+        gst_object_unref(parts.pipeline);
+        fail(QStringLiteral("the call pipeline could not be linked: ") + error);
+        return false;
+    }
+    setCodecPreferences(parts.webrtc);
+    connectPipelineSignals(parts);
 
-    GstElement *all[] = {webrtc, source, convert, resample, rawCaps, sendVolume, valve, encoder, payloader, dtmfSource,
-                         mux, sendCaps, depay, decoder, convert2, resample2, playCaps, receiveVolume, sink};
-    bool complete = pipeline != nullptr;
+    m_pipeline = parts.pipeline;
+    m_webrtc = parts.webrtc;
+    m_sendVolume = parts.sendVolume;
+    m_sendValve = parts.valve;
+    m_dtmfSource = parts.dtmfSource;
+    m_dtmfMux = parts.mux;
+    m_receiveVolume = parts.receiveVolume;
+
+    if (gst_element_set_state(parts.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        fail(m_options.testMode ? QStringLiteral("the call pipeline could not start")
+                                : QStringLiteral("the audio devices could not be opened"));
+        return false;
+    }
+    return true;
+}
+
+bool WebRtcMediaSession::makeElements(PipelineParts &p)
+{
+    p.pipeline = gst_pipeline_new("telvana-call");
+    p.webrtc = make("webrtcbin", "webrtc");
+    p.source = m_options.testMode ? make("audiotestsrc") : make("pulsesrc");
+    p.convert = make("audioconvert");
+    p.resample = make("audioresample");
+    p.rawCaps = make("capsfilter");
+    p.sendVolume = make("volume");
+    p.valve = make("valve");
+    p.encoder = make("opusenc");
+    p.payloader = make("rtpopuspay");
+    p.dtmfSource = make("rtpdtmfsrc");
+    p.mux = make("rtpdtmfmux");
+    p.sendCaps = make("capssetter");
+    p.depay = make("rtpopusdepay");
+    p.decoder = make("opusdec");
+    p.convert2 = make("audioconvert");
+    p.resample2 = make("audioresample");
+    p.playCaps = make("capsfilter");
+    p.receiveVolume = make("volume");
+    p.sink = m_options.testMode ? make("fakesink") : make("pulsesink");
+
+    GstElement *all[] = {p.webrtc, p.source, p.convert, p.resample, p.rawCaps, p.sendVolume, p.valve, p.encoder,
+                         p.payloader, p.dtmfSource, p.mux, p.sendCaps, p.depay, p.decoder, p.convert2, p.resample2,
+                         p.playCaps, p.receiveVolume, p.sink};
+    bool complete = p.pipeline != nullptr;
     for (GstElement *element : all) {
         complete = complete && element;
     }
@@ -493,74 +184,85 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
                 gst_object_unref(gst_object_ref_sink(element));
             }
         }
-        if (pipeline) {
-            gst_object_unref(gst_object_ref_sink(pipeline));
+        if (p.pipeline) {
+            gst_object_unref(gst_object_ref_sink(p.pipeline));
         }
-        fail(QStringLiteral("a GStreamer element for calls is missing"));
+        p = PipelineParts{};
         return false;
     }
     for (GstElement *element : all) {
-        gst_bin_add(GST_BIN(pipeline), element);
+        gst_bin_add(GST_BIN(p.pipeline), element);
     }
-    ++g_livePipelines;
-    g_object_weak_ref(G_OBJECT(pipeline), pipelineFinalized, nullptr);
+    return true;
+}
 
-    // Capture side.
+void WebRtcMediaSession::configureDevices(const PipelineParts &p)
+{
     if (m_options.testMode) {
-        g_object_set(source, "is-live", TRUE, "freq", m_options.toneFrequency, "volume", 0.5, "samplesperbuffer", 960,
+        g_object_set(p.source, "is-live", TRUE, "freq", m_options.toneFrequency, "volume", 0.5, "samplesperbuffer", 960,
                      nullptr);
-        gst_util_set_object_arg(G_OBJECT(source), "wave", "sine");
-    } else {
-        if (!m_options.inputDevice.isEmpty()) {
-            g_object_set(source, "device", m_options.inputDevice.toUtf8().constData(), nullptr);
-        }
-        g_object_set(source, "client-name", "Telvana", nullptr);
-        if (!m_options.outputDevice.isEmpty()) {
-            g_object_set(sink, "device", m_options.outputDevice.toUtf8().constData(), nullptr);
-        }
-        g_object_set(sink, "client-name", "Telvana", nullptr);
-        GstStructure *properties = gst_structure_new("props", "telvana.stream", G_TYPE_STRING,
-                                                     m_streamTag.toUtf8().constData(), "media.role", G_TYPE_STRING,
-                                                     "phone", nullptr);
-        g_object_set(source, "stream-properties", properties, nullptr);
-        g_object_set(sink, "stream-properties", properties, nullptr);
-        gst_structure_free(properties);
-    }
-    GstCaps *mono = gst_caps_from_string("audio/x-raw,rate=48000,channels=1");
-    g_object_set(rawCaps, "caps", mono, nullptr);
-    gst_caps_unref(mono);
-    g_object_set(sendVolume, "mute", m_muted ? TRUE : FALSE, nullptr);
-    g_object_set(payloader, "pt", guint(opusPt), nullptr);
-    g_object_set(dtmfSource, "pt", guint(dtmfPt), "clock-rate", guint(48000), nullptr);
-    gst_element_link_many(source, convert, resample, rawCaps, sendVolume, valve, encoder, payloader, nullptr);
-    GstPad *payloaderSrc = gst_element_get_static_pad(payloader, "src");
-    GstPad *muxMain = gst_element_request_pad_simple(mux, "sink_%u");
-    gst_pad_link(payloaderSrc, muxMain);
-    gst_object_unref(payloaderSrc);
-    gst_object_unref(muxMain);
-    GstPad *dtmfSrc = gst_element_get_static_pad(dtmfSource, "src");
-    GstPad *muxPriority = gst_element_request_pad_simple(mux, "priority_sink_%u");
-    gst_pad_link(dtmfSrc, muxPriority);
-    gst_object_unref(dtmfSrc);
-    gst_object_unref(muxPriority);
-
-    // Playback side; webrtcbin's pad-added links the remote stream to `depay`.
-    GstCaps *s16 = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1");
-    g_object_set(playCaps, "caps", s16, nullptr);
-    gst_caps_unref(s16);
-    g_object_set(decoder, "plc", TRUE, nullptr);
-    g_object_set(receiveVolume, "mute", m_remoteAudioEnabled ? FALSE : TRUE, nullptr);
-    if (m_options.testMode) {
-        g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
-        GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
-        gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, WebRtcSessionCallbacks::onLevelProbe, WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsFree);
+        gst_util_set_object_arg(G_OBJECT(p.source), "wave", "sine");
+        g_object_set(p.sink, "sync", FALSE, "async", FALSE, nullptr);
+        GstPad *sinkPad = gst_element_get_static_pad(p.sink, "sink");
+        gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, WebRtcSessionCallbacks::onLevelProbe,
+                          WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsFree);
         gst_object_unref(sinkPad);
-    } else {
-        g_object_set(sink, "async", FALSE, nullptr);
+        return;
     }
-    gst_element_link_many(depay, decoder, convert2, resample2, playCaps, receiveVolume, sink, nullptr);
+    if (!m_options.inputDevice.isEmpty()) {
+        g_object_set(p.source, "device", m_options.inputDevice.toUtf8().constData(), nullptr);
+    }
+    g_object_set(p.source, "client-name", "Telvana", nullptr);
+    if (!m_options.outputDevice.isEmpty()) {
+        g_object_set(p.sink, "device", m_options.outputDevice.toUtf8().constData(), nullptr);
+    }
+    g_object_set(p.sink, "client-name", "Telvana", "async", FALSE, nullptr);
+    GstStructure *properties = gst_structure_new("props", "telvana.stream", G_TYPE_STRING,
+                                                 m_streamTag.toUtf8().constData(), "media.role", G_TYPE_STRING,
+                                                 "phone", nullptr);
+    g_object_set(p.source, "stream-properties", properties, nullptr);
+    g_object_set(p.sink, "stream-properties", properties, nullptr);
+    gst_structure_free(properties);
+}
 
-    // webrtcbin: ICE servers, policy, bundle.
+bool WebRtcMediaSession::linkSendChain(const PipelineParts &p, QString *error)
+{
+    GstCaps *mono = gst_caps_from_string("audio/x-raw,rate=48000,channels=1");
+    g_object_set(p.rawCaps, "caps", mono, nullptr);
+    gst_caps_unref(mono);
+    g_object_set(p.sendVolume, "mute", m_muted ? TRUE : FALSE, nullptr);
+    g_object_set(p.payloader, "pt", guint(m_opusPt), nullptr);
+    g_object_set(p.dtmfSource, "pt", guint(m_dtmfPt), "clock-rate", guint(48000), nullptr);
+    if (!gst_element_link_many(p.source, p.convert, p.resample, p.rawCaps, p.sendVolume, p.valve, p.encoder,
+                               p.payloader, nullptr)) {
+        *error = QStringLiteral("capture to Opus payloader");
+        return false;
+    }
+    // Opus on the mux's main input, telephone events on its priority input.
+    return linkPads(gst_element_get_static_pad(p.payloader, "src"), gst_element_request_pad_simple(p.mux, "sink_%u"),
+                    "Opus payloader to DTMF mux", error)
+        && linkPads(gst_element_get_static_pad(p.dtmfSource, "src"),
+                    gst_element_request_pad_simple(p.mux, "priority_sink_%u"), "DTMF source to DTMF mux", error);
+}
+
+bool WebRtcMediaSession::linkReceiveChain(const PipelineParts &p, QString *error)
+{
+    // webrtcbin's pad-added links the remote stream to the depayloader later.
+    GstCaps *s16 = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1");
+    g_object_set(p.playCaps, "caps", s16, nullptr);
+    gst_caps_unref(s16);
+    g_object_set(p.decoder, "plc", TRUE, nullptr);
+    g_object_set(p.receiveVolume, "mute", m_remoteAudioEnabled ? FALSE : TRUE, nullptr);
+    if (!gst_element_link_many(p.depay, p.decoder, p.convert2, p.resample2, p.playCaps, p.receiveVolume, p.sink,
+                               nullptr)) {
+        *error = QStringLiteral("Opus depayloader to playback");
+        return false;
+    }
+    return true;
+}
+
+void WebRtcMediaSession::configureIce(GstElement *webrtc)
+{
     gst_util_set_object_arg(G_OBJECT(webrtc), "bundle-policy", "max-bundle");
     const QString stun = ice_configuration::stunServerUri(m_config);
     if (!stun.isEmpty()) {
@@ -580,42 +282,54 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
     if (!gst_runtime::addLocalAddresses(webrtc, local)) {
         qCWarning(lcMedia) << "could not add local ICE addresses" << local;
     }
+}
 
+bool WebRtcMediaSession::linkToWebrtc(const PipelineParts &p, QString *error)
+{
     // The mux switches its caps to telephone-event while a digit is sent;
     // webrtcbin must always see Opus, or an offer built meanwhile loses it.
     const QByteArray opusCaps = QStringLiteral("application/x-rtp,media=audio,encoding-name=OPUS,payload=%1,"
                                                "clock-rate=48000,encoding-params=(string)2")
-                                    .arg(opusPt)
+                                    .arg(m_opusPt)
                                     .toUtf8();
     GstCaps *forced = gst_caps_from_string(opusCaps.constData());
-    g_object_set(sendCaps, "caps", forced, "join", FALSE, "replace", FALSE, nullptr);
+    g_object_set(p.sendCaps, "caps", forced, "join", FALSE, "replace", FALSE, nullptr);
     gst_caps_unref(forced);
-    gst_element_link(mux, sendCaps);
-    GstPad *muxSrc = gst_element_get_static_pad(sendCaps, "src");
-    gst_pad_add_probe(muxSrc, GST_PAD_PROBE_TYPE_BUFFER, WebRtcSessionCallbacks::onSentEventProbe, WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsFree);
-    GstPad *webrtcSink = gst_element_request_pad_simple(webrtc, "sink_%u");
-    gst_pad_link(muxSrc, webrtcSink);
-    gst_object_unref(muxSrc);
-    gst_object_unref(webrtcSink);
+    if (!gst_element_link(p.mux, p.sendCaps)) {
+        *error = QStringLiteral("DTMF mux to caps setter");
+        return false;
+    }
+    GstPad *muxSrc = gst_element_get_static_pad(p.sendCaps, "src");
+    gst_pad_add_probe(muxSrc, GST_PAD_PROBE_TYPE_BUFFER, WebRtcSessionCallbacks::onSentEventProbe,
+                      WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsFree);
+    return linkPads(muxSrc, gst_element_request_pad_simple(p.webrtc, "sink_%u"), "send chain to webrtcbin", error);
+}
 
+void WebRtcMediaSession::setCodecPreferences(GstElement *webrtc)
+{
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     g_signal_emit_by_name(webrtc, "get-transceiver", 0, &transceiver);
-    if (transceiver) {
-        const QByteArray codecs = QStringLiteral(
-            "application/x-rtp,media=audio,encoding-name=OPUS,payload=%1,clock-rate=48000,encoding-params=(string)2;"
-            "application/x-rtp,media=audio,encoding-name=TELEPHONE-EVENT,payload=%2,clock-rate=48000")
-            .arg(opusPt).arg(dtmfPt).toUtf8();
-        GstCaps *preferences = gst_caps_from_string(codecs.constData());
-        g_object_set(transceiver, "codec-preferences", preferences, nullptr);
-        gst_caps_unref(preferences);
-        gst_object_unref(transceiver);
+    if (!transceiver) {
+        qCWarning(lcMedia) << "webrtcbin has no transceiver for the audio: codec preferences not set";
+        return;
     }
+    const QByteArray codecs = QStringLiteral(
+        "application/x-rtp,media=audio,encoding-name=OPUS,payload=%1,clock-rate=48000,encoding-params=(string)2;"
+        "application/x-rtp,media=audio,encoding-name=TELEPHONE-EVENT,payload=%2,clock-rate=48000")
+        .arg(m_opusPt).arg(m_dtmfPt).toUtf8();
+    GstCaps *preferences = gst_caps_from_string(codecs.constData());
+    g_object_set(transceiver, "codec-preferences", preferences, nullptr);
+    gst_caps_unref(preferences);
+    gst_object_unref(transceiver);
+}
 
+void WebRtcMediaSession::connectPipelineSignals(const PipelineParts &p)
+{
     {
         std::lock_guard lock(m_taps->mutex);
-        m_taps->pipeline = pipeline;
-        m_taps->receiveEntry = depay;
-        m_taps->dtmfPt = dtmfPt;
+        m_taps->pipeline = p.pipeline;
+        m_taps->receiveEntry = p.depay;
+        m_taps->dtmfPt = m_dtmfPt;
     }
 
     // Signals from webrtcbin's own threads: carried to this thread.
@@ -623,10 +337,10 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
         g_signal_connect_data(element, signal, callback, GstCallbackRelay::userData(m_relay),
                               GstCallbackRelay::closureNotify, GConnectFlags(0));
     };
-    relayed(webrtc, "notify::ice-gathering-state", G_CALLBACK(WebRtcSessionCallbacks::onGatheringState));
-    relayed(webrtc, "notify::connection-state", G_CALLBACK(WebRtcSessionCallbacks::onConnectionState));
-    relayed(webrtc, "on-ice-candidate", G_CALLBACK(WebRtcSessionCallbacks::onIceCandidate));
-    if (GstElement *rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin")) {
+    relayed(p.webrtc, "notify::ice-gathering-state", G_CALLBACK(WebRtcSessionCallbacks::onGatheringState));
+    relayed(p.webrtc, "notify::connection-state", G_CALLBACK(WebRtcSessionCallbacks::onConnectionState));
+    relayed(p.webrtc, "on-ice-candidate", G_CALLBACK(WebRtcSessionCallbacks::onIceCandidate));
+    if (GstElement *rtpbin = gst_bin_get_by_name(GST_BIN(p.webrtc), "rtpbin")) {
         g_signal_connect_data(rtpbin, "pad-added", G_CALLBACK(WebRtcSessionCallbacks::onRtpBinPadAdded),
                               WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsClosureFree,
                               GConnectFlags(0));
@@ -634,296 +348,14 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
     } else {
         qCWarning(lcMedia) << "webrtcbin has no rtpbin: received DTMF will not be reported";
     }
-    g_signal_connect_data(webrtc, "pad-added", G_CALLBACK(WebRtcSessionCallbacks::onPadAdded),
+    g_signal_connect_data(p.webrtc, "pad-added", G_CALLBACK(WebRtcSessionCallbacks::onPadAdded),
                           WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsClosureFree,
                           GConnectFlags(0));
 
-    GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
-    gst_bus_set_sync_handler(bus, WebRtcSessionCallbacks::onBusMessage, GstCallbackRelay::userData(m_relay), GstCallbackRelay::destroyNotify);
+    GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(p.pipeline));
+    gst_bus_set_sync_handler(bus, WebRtcSessionCallbacks::onBusMessage, GstCallbackRelay::userData(m_relay),
+                             GstCallbackRelay::destroyNotify);
     gst_object_unref(bus);
-
-    m_pipeline = pipeline;
-    m_webrtc = webrtc;
-    m_sendVolume = sendVolume;
-    m_sendValve = valve;
-    m_dtmfSource = dtmfSource;
-    m_dtmfMux = mux;
-    m_receiveVolume = receiveVolume;
-
-    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        fail(m_options.testMode ? QStringLiteral("the call pipeline could not start")
-                                : QStringLiteral("the audio devices could not be opened"));
-        return false;
-    }
-    return true;
-}
-
-namespace {
-
-GstWebRTCSessionDescription *describe(const QByteArray &sdp, GstWebRTCSDPType type)
-{
-    GstSDPMessage *message = nullptr;
-    if (gst_sdp_message_new_from_text(sdp.constData(), &message) != GST_SDP_OK || !message) {
-        if (message) {
-            gst_sdp_message_free(message);
-        }
-        return nullptr;
-    }
-    bool audio = false;
-    for (guint i = 0; i < gst_sdp_message_medias_len(message); ++i) {
-        const GstSDPMedia *media = gst_sdp_message_get_media(message, i);
-        audio = audio || g_strcmp0(gst_sdp_media_get_media(media), "audio") == 0;
-    }
-    if (!audio) {
-        gst_sdp_message_free(message);
-        return nullptr;
-    }
-    return gst_webrtc_session_description_new(type, message);
-}
-
-} // namespace
-
-void WebRtcMediaSession::createOffer(sip::MediaDirection direction)
-{
-    if (m_state == State::Closed) {
-        return;
-    }
-    if (m_state == State::Failed || m_step != Step::None) {
-        Q_EMIT failed(m_state == State::Failed ? QStringLiteral("the media session has failed")
-                                               : QStringLiteral("a negotiation is already running"));
-        return;
-    }
-    if (!ensurePipeline(111, 101)) {
-        return;
-    }
-    m_step = Step::Offer;
-    m_localDirection = direction;
-    if (m_state == State::New) {
-        setState(State::Negotiating);
-    }
-    createOfferNow();
-}
-
-void WebRtcMediaSession::createOfferNow()
-{
-    GstPromise *promise = gst_promise_new_with_change_func(WebRtcSessionCallbacks::onDescriptionCreated,
-                                                           GstCallbackRelay::userData(m_relay),
-                                                           GstCallbackRelay::destroyNotify);
-    g_signal_emit_by_name(m_webrtc, "create-offer", nullptr, promise);
-}
-
-void WebRtcMediaSession::createAnswerNow()
-{
-    GstPromise *promise = gst_promise_new_with_change_func(WebRtcSessionCallbacks::onDescriptionCreated,
-                                                           GstCallbackRelay::userData(m_relay),
-                                                           GstCallbackRelay::destroyNotify);
-    g_signal_emit_by_name(m_webrtc, "create-answer", nullptr, promise);
-}
-
-void WebRtcMediaSession::createAnswer(const QByteArray &remoteOfferSdp, sip::MediaDirection direction)
-{
-    if (m_state == State::Closed) {
-        return;
-    }
-    if (m_state == State::Failed || m_step != Step::None) {
-        Q_EMIT failed(m_state == State::Failed ? QStringLiteral("the media session has failed")
-                                               : QStringLiteral("a negotiation is already running"));
-        return;
-    }
-    const int opusPt = sdp_tools::payloadType(remoteOfferSdp, QStringLiteral("opus"), 48000);
-    if (opusPt < 0) {
-        qCDebug(lcMedia).noquote() << "offer without Opus:" << remoteOfferSdp;
-        fail(QStringLiteral("the offer carries no Opus audio"));
-        return;
-    }
-    // webrtcbin 1.22 cannot change a transceiver's direction once negotiated,
-    // so it always sees sendrecv; hold is carried out by us (send valve,
-    // receive volume) and only the SDP we exchange tells the direction.
-    GstWebRTCSessionDescription *description =
-        describe(sdp_tools::withDirection(remoteOfferSdp, sip::MediaDirection::SendRecv), GST_WEBRTC_SDP_TYPE_OFFER);
-    if (!description) {
-        fail(QStringLiteral("the offer is not valid SDP with audio"));
-        return;
-    }
-    const int dtmfPt = sdp_tools::payloadType(remoteOfferSdp, QStringLiteral("telephone-event"), 48000);
-    if (!ensurePipeline(opusPt, dtmfPt >= 0 ? dtmfPt : 101)) {
-        gst_webrtc_session_description_free(description);
-        return;
-    }
-    m_step = Step::Answer;
-    m_localDirection = direction;
-    m_pendingRemote = remoteOfferSdp;
-    if (m_state == State::New) {
-        setState(State::Negotiating);
-    }
-    GstPromise *promise = gst_promise_new_with_change_func(WebRtcSessionCallbacks::onRemoteDescriptionSet,
-                                                           GstCallbackRelay::userData(m_relay),
-                                                           GstCallbackRelay::destroyNotify);
-    g_signal_emit_by_name(m_webrtc, "set-remote-description", description, promise);
-    gst_webrtc_session_description_free(description);
-}
-
-void WebRtcMediaSession::setRemoteAnswer(const QByteArray &remoteAnswerSdp)
-{
-    if (m_state == State::Closed) {
-        return;
-    }
-    if (m_state == State::Failed || m_step != Step::None || m_lastSentLocalSdp.isEmpty() || !m_awaitingAnswer) {
-        Q_EMIT failed(QStringLiteral("no offer of ours is waiting for an answer"));
-        return;
-    }
-    GstWebRTCSessionDescription *description =
-        describe(sdp_tools::withDirection(remoteAnswerSdp, sip::MediaDirection::SendRecv), GST_WEBRTC_SDP_TYPE_ANSWER);
-    if (!description) {
-        fail(QStringLiteral("the answer is not valid SDP with audio"));
-        return;
-    }
-    m_awaitingAnswer = false;
-    m_step = Step::RemoteAnswer;
-    m_pendingRemote = remoteAnswerSdp;
-    GstPromise *promise = gst_promise_new_with_change_func(WebRtcSessionCallbacks::onRemoteDescriptionSet,
-                                                           GstCallbackRelay::userData(m_relay),
-                                                           GstCallbackRelay::destroyNotify);
-    g_signal_emit_by_name(m_webrtc, "set-remote-description", description, promise);
-    gst_webrtc_session_description_free(description);
-}
-
-void WebRtcMediaSession::onDescriptionText(const QByteArray &sdp, bool offer)
-{
-    if (m_state == State::Closed || m_state == State::Failed) {
-        return;
-    }
-    QByteArray local = sdp;
-    if (offer) {
-        if (sdp_tools::payloadType(local, QStringLiteral("telephone-event"), 48000) < 0) {
-            local = sdp_tools::withTelephoneEvent(local, m_dtmfPt, 48000);
-        }
-    } else {
-        // webrtcbin leaves telephone-event out of its answer; we take the
-        // offer's payload type, which our DTMF source already uses.
-        const int offered = sdp_tools::payloadType(m_pendingRemote, QStringLiteral("telephone-event"), 48000);
-        if (offered >= 0 && sdp_tools::payloadType(local, QStringLiteral("telephone-event"), 48000) < 0) {
-            local = sdp_tools::withTelephoneEvent(local, offered, 48000);
-        }
-    }
-    setLocal(local, offer);
-}
-
-void WebRtcMediaSession::setLocal(const QByteArray &sdp, bool offer)
-{
-    GstWebRTCSessionDescription *description =
-        describe(sdp, offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER);
-    if (!description) {
-        fail(QStringLiteral("webrtcbin produced an unusable description"));
-        return;
-    }
-    m_localSdp = sdp;
-    GstPromise *promise = gst_promise_new_with_change_func(WebRtcSessionCallbacks::onLocalDescriptionSet,
-                                                           GstCallbackRelay::userData(m_relay),
-                                                           GstCallbackRelay::destroyNotify);
-    g_signal_emit_by_name(m_webrtc, "set-local-description", description, promise);
-    gst_webrtc_session_description_free(description);
-}
-
-void WebRtcMediaSession::onRemoteSet()
-{
-    if (m_state == State::Closed || m_state == State::Failed) {
-        return;
-    }
-    m_remoteSdp = m_pendingRemote;
-    m_remoteDirection = sdp_tools::direction(m_remoteSdp);
-    if (m_step == Step::Answer) {
-        createAnswerNow();
-        return;
-    }
-    if (m_step != Step::RemoteAnswer) {
-        return;
-    }
-    m_step = Step::None;
-    const int local = sdp_tools::payloadType(m_localSdp, QStringLiteral("telephone-event"), 48000);
-    const int remote = sdp_tools::payloadType(m_remoteSdp, QStringLiteral("telephone-event"), 48000);
-    m_negotiatedDtmfPt = (local >= 0 && remote == local) ? local : -1;
-    updateSending();
-    if (m_state != State::Connected) {
-        setState(State::Connecting);
-        startConnectTimer();
-    }
-    Q_EMIT remoteDescriptionApplied();
-}
-
-void WebRtcMediaSession::onLocalSet()
-{
-    if (m_state == State::Closed || m_state == State::Failed) {
-        return;
-    }
-    if (m_step == Step::Answer) {
-        const int local = sdp_tools::payloadType(m_localSdp, QStringLiteral("telephone-event"), 48000);
-        const int remote = sdp_tools::payloadType(m_remoteSdp, QStringLiteral("telephone-event"), 48000);
-        m_negotiatedDtmfPt = (local >= 0 && remote == local) ? local : -1;
-        updateSending();
-    }
-    GstWebRTCICEGatheringState gathering = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
-    g_object_get(m_webrtc, "ice-gathering-state", &gathering, nullptr);
-    if (gathering == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) {
-        finishLocalDescription();
-        return;
-    }
-    m_waitingForGathering = true;
-    m_gatheringTimer.start(m_options.gatheringTimeoutMs);
-}
-
-void WebRtcMediaSession::onGatheringStateChanged()
-{
-    if (!m_waitingForGathering || !m_webrtc) {
-        return;
-    }
-    GstWebRTCICEGatheringState gathering = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
-    g_object_get(m_webrtc, "ice-gathering-state", &gathering, nullptr);
-    if (gathering == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) {
-        finishLocalDescription();
-    }
-}
-
-void WebRtcMediaSession::finishLocalDescription()
-{
-    m_waitingForGathering = false;
-    m_gatheringTimer.stop();
-    QByteArray sdp;
-    GstWebRTCSessionDescription *description = nullptr;
-    g_object_get(m_webrtc, "local-description", &description, nullptr);
-    if (description) {
-        gchar *text = gst_sdp_message_as_text(description->sdp);
-        sdp = text;
-        g_free(text);
-        gst_webrtc_session_description_free(description);
-    }
-    if (sdp.isEmpty()) {
-        sdp = m_localSdp;
-    }
-    if (!sdp_tools::hasCandidates(sdp) && !m_localCandidates.isEmpty()) {
-        sdp = sdp_tools::withCandidateLines(sdp, m_localCandidates);
-    }
-    sdp = sdp_tools::withCandidatesFrom(sdp, m_lastSentLocalSdp);
-    sdp = sdp_tools::withDirection(sdp, m_localDirection);
-    sdp = sdp_tools::withoutTrickle(sdp);
-    if (!sdp_tools::hasCandidates(sdp)) {
-        fail(m_config.relayOnly ? QStringLiteral("no relay candidate could be gathered (TURN server unreachable or "
-                                                 "credentials refused)")
-                                : QStringLiteral("no ICE candidate could be gathered"));
-        return;
-    }
-    const bool answer = m_step == Step::Answer;
-    m_step = Step::None;
-    m_lastSentLocalSdp = sdp;
-    if (answer) {
-        if (m_state != State::Connected) {
-            setState(State::Connecting);
-            startConnectTimer();
-        }
-    } else {
-        m_awaitingAnswer = true;
-    }
-    Q_EMIT localDescriptionReady(sdp);
 }
 
 void WebRtcMediaSession::onConnectionStateChanged()
@@ -1003,53 +435,6 @@ void WebRtcMediaSession::setRemoteAudioEnabled(bool enabled)
     if (m_receiveVolume) {
         g_object_set(m_receiveVolume, "mute", enabled ? FALSE : TRUE, nullptr);
     }
-}
-
-bool WebRtcMediaSession::sendDtmf(const QString &tones, int durationMs, int gapMs)
-{
-    if (m_state != State::Connected || m_negotiatedDtmfPt < 0 || !m_dtmfSource) {
-        return false;
-    }
-    QList<int> events;
-    for (const QChar c : tones) {
-        const int event = dtmfEventOf(c);
-        if (event < 0) {
-            return false;
-        }
-        events.append(event);
-    }
-    if (events.isEmpty()) {
-        return false;
-    }
-    // RFC 4733 bounds for a key press: at least 40 ms, gaps of at least 30 ms.
-    durationMs = qBound(40, durationMs, 6000);
-    gapMs = qBound(30, gapMs, 6000);
-    for (int event : events) {
-        m_dtmfSteps.enqueue({event, true, durationMs});
-        m_dtmfSteps.enqueue({event, false, gapMs});
-    }
-    if (!m_dtmfTimer.isActive()) {
-        nextDtmf();
-    }
-    return true;
-}
-
-void WebRtcMediaSession::nextDtmf()
-{
-    if (m_dtmfSteps.isEmpty() || !m_dtmfSource) {
-        return;
-    }
-    const DtmfStep step = m_dtmfSteps.dequeue();
-    GstStructure *structure = step.start
-        ? gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "number", G_TYPE_INT, step.event, "volume",
-                            G_TYPE_INT, 10, "start", G_TYPE_BOOLEAN, TRUE, nullptr)
-        : gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "start", G_TYPE_BOOLEAN, FALSE, nullptr);
-    // The event travels upstream from the mux, which locks onto the DTMF
-    // source for the length of the tone, to rtpdtmfsrc.
-    GstPad *muxSrc = gst_element_get_static_pad(m_dtmfMux, "src");
-    gst_pad_send_event(muxSrc, gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM, structure));
-    gst_object_unref(muxSrc);
-    m_dtmfTimer.start(step.ms);
 }
 
 void WebRtcMediaSession::switchOutputDevice(const QString &deviceId)

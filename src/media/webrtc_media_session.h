@@ -73,7 +73,17 @@ private:
     friend struct WebRtcSessionCallbacks;
     enum class Step { None, Offer, Answer, RemoteAnswer };
 
+    // Pipeline building (each step's link checked; a failure is reported with its reason).
+    struct PipelineParts;
     bool ensurePipeline(int opusPt, int dtmfPt);
+    bool makeElements(PipelineParts &parts);
+    void configureDevices(const PipelineParts &parts);
+    bool linkSendChain(const PipelineParts &parts, QString *error);
+    bool linkReceiveChain(const PipelineParts &parts, QString *error);
+    void configureIce(GstElement *webrtc);
+    bool linkToWebrtc(const PipelineParts &parts, QString *error);
+    void setCodecPreferences(GstElement *webrtc);
+    void connectPipelineSignals(const PipelineParts &parts);
     void teardown();
     void createOfferNow();
     void createAnswerNow();

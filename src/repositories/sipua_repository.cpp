@@ -4,6 +4,7 @@
 #include "app/app_logs.h"
 #include "env_values.h"
 
+#include <QCoreApplication>
 #include <QObject>
 
 namespace telvana {
@@ -35,6 +36,9 @@ SIPUARepository::~SIPUARepository()
         m_userAgent->stop();
         // The user agent finishes its goodbyes on its own; nobody waits here.
         sip::SipUserAgent *ua = m_userAgent.release();
+        // Should the event loop end before it is done, the application takes it down.
+        if (!ua->parent() && QCoreApplication::instance())
+            ua->setParent(QCoreApplication::instance());
         if (ua->isStarted())
             QObject::connect(ua, &sip::SipUserAgent::stopped, ua, &QObject::deleteLater);
         else
@@ -129,12 +133,16 @@ void SIPUARepository::dispose(sip::SipUaListener *listener)
     if (!m_userAgent)
         return;
     try {
-        m_userAgent->removeListener(listener);
+        // The listener still hears every call end before it leaves.
         if (m_userAgent->isRegistered())
             m_userAgent->unregister();
         m_userAgent->stop();
+        m_userAgent->removeListener(listener);
         sip::SipUserAgent *ua = m_userAgent.release();
-        // Let the un-REGISTER and BYEs finish before the object goes.
+        // Let the un-REGISTER and BYEs finish before the object goes (or the
+        // application takes it down, should its event loop end first).
+        if (!ua->parent() && QCoreApplication::instance())
+            ua->setParent(QCoreApplication::instance());
         if (ua->isStarted())
             QObject::connect(ua, &sip::SipUserAgent::stopped, ua, &QObject::deleteLater);
         else

@@ -1,24 +1,28 @@
 #pragma once
 
 #include "sip/media_session.h"
+#include "sip/sip_call_host.h"
+#include "sip/sip_invite_builder.h"
 #include "sip/sip_message.h"
 #include "sip/sip_types.h"
 #include "sip/sip_ua_listener.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <memory>
 
 namespace telvana::sip {
 
 class ReferSubscriber;
-class SipUserAgent;
 
-// One call (an INVITE dialog) of the user agent, incoming or outgoing.
+// One call (an INVITE dialog) of the user agent, incoming or outgoing. It talks
+// to its user agent only through SipCallHost; the user agent drives it through
+// the "user agent side" functions below.
 class SipCall : public QObject, public std::enable_shared_from_this<SipCall> {
     Q_OBJECT
 public:
+    // Made by the user agent, which keeps it while the dialog lives.
+    SipCall(SipCallHost *host, CallDirection direction);
     enum class Status {
         Null, InviteSent, ProvisionalReceived, InviteReceived, WaitingForAnswer, Answering,
         WaitingForAck, Confirmed, Canceled, Terminated
@@ -72,25 +76,45 @@ public:
     ReferSubscriber *refer(const QString &target, const std::optional<ReplacesTarget> &replaces = std::nullopt,
                            const QStringList &extraHeaders = {});
 
-private:
-    friend class SipUserAgent;
-    SipCall(SipUserAgent *ua, CallDirection direction);
-
-    // Outgoing.
+    // ---- user agent side
+    // Dialog identifiers as they stand on the wire.
+    const QByteArray &callIdBytes() const { return m_callId; }
+    const QByteArray &localTagBytes() const { return m_localTag; }
+    const QByteArray &remoteTagBytes() const { return m_remoteTag; }
+    // The branch of the INVITE this side received (incoming calls).
+    QByteArray receivedInviteBranch() const;
     void startOutgoing(const SipUri &target, const CallOptions &options, const QList<QByteArray> &extraHeaders);
-    void sendInvite();
-    void onInviteResponse(const SipMessage &response);
-    void sendCancel();
-    void onStray2xx(const SipMessage &response);
-    // Incoming.
     void startIncoming(const SipMessage &invite, const std::shared_ptr<SipCall> &replaces);
+    void onStray2xx(const SipMessage &response);
     void onCancel();
     void onAck(const SipMessage &ack);
     void onInDialogRequest(const SipMessage &request);
+    // The user agent stops: the dialog ends at once, reported ENDED.
+    void terminateForStop();
+    // The user agent is gone: nothing more is sent or reported.
+    void detachFromHost() { m_host = nullptr; }
+
+Q_SIGNALS:
+    // Every state this call reports, after the user agent's listeners had it.
+    void stateReported(const telvana::sip::CallState &state);
+
+private:
+    // Outgoing.
+    InviteRequest inviteRequest() const;
+    void sendInvite();
+    void onInviteResponse(const SipMessage &response);
+    void retryInviteWithCredentials(const SipMessage &challenge);
+    void acknowledgeAndEndLateDialog(const SipMessage &response);
+    void sendCancel();
+    // Incoming.
+    void onRingingTimeout();
     void onReInvite(const SipMessage &request);
     void onRefer(const SipMessage &request);
     void onNotify(const SipMessage &request);
-    void sendAnswer200();
+    void sendAnswer200(const QByteArray &sdp, bool offerIn200);
+    // Media.
+    void onLocalDescription(const QByteArray &sdp);
+    void onMediaFailed(const QString &reason);
     // Common.
     SipMessage inDialogRequest(const QByteArray &method);
     void sendInDialog(SipMessage request, std::function<void(const SipMessage &)> onResponse, int authAttempt = 0);
@@ -99,13 +123,13 @@ private:
     void onReInviteResponse(const SipMessage &response);
     void sendReferNotify(int code, const QString &reason, bool final);
     void report(CallStateKind kind, Originator originator, std::optional<ErrorCause> cause = std::nullopt);
+    void deliver(const CallState &state);
     void finish(CallStateKind kind, Originator originator, std::optional<ErrorCause> cause);
-    void terminateForStop();
     void setupMedia();
     QByteArray contactHeader() const;
     void log(const QString &text) const;
 
-    QPointer<SipUserAgent> m_ua;
+    SipCallHost *m_host;
     CallDirection m_direction;
     Status m_status = Status::Null;
     CallStateKind m_lastState = CallStateKind::CALL_INITIATION;
@@ -141,6 +165,7 @@ private:
     bool m_reinviteRemoteHold = false;   // hold state the received re-INVITE asks for
     QByteArray m_last2xx;
     QTimer m_2xxTimer;
+    QTimer m_ringingTimer;
     int m_2xxInterval = 500;
     int m_2xxElapsed = 0;
     std::weak_ptr<SipCall> m_replacedCall;

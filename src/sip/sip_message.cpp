@@ -3,7 +3,10 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace telvana::sip {
@@ -12,17 +15,21 @@ namespace {
 
 bool ieq(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// RFC 3261 token characters: alphanumerics and -.!%*_+`'~ (a table, not the locale).
+constexpr std::array<bool, 256> kTokenChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c)
+        table[c] = table[c - 'a' + 'A'] = true;
+    for (char c : {'-', '.', '!', '%', '*', '_', '+', '`', '\'', '~'})
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool isTokenChar(char c)
 {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u))
-        return true;
-    switch (c) {
-    case '-': case '.': case '!': case '%': case '*': case '_': case '+': case '`': case '\'': case '~':
-        return true;
-    default:
-        return false;
-    }
+    return kTokenChars[static_cast<unsigned char>(c)];
 }
 
 bool isToken(QByteArrayView text)
@@ -71,37 +78,6 @@ bool isListHeader(QByteArrayView canonical)
         if (name == canonical)
             return true;
     return false;
-}
-
-// Splits a list header value at commas outside quotes and <>; empty parts are dropped.
-QList<QByteArray> splitList(QByteArrayView value)
-{
-    QList<QByteArray> out;
-    for (QByteArrayView part : splitOutside(value, ',')) {
-        part = part.trimmed();
-        if (!part.isEmpty())
-            out.append(part.toByteArray());
-    }
-    return out;
-}
-
-// Collapses LWS (folded lines included) to single blanks and trims.
-QByteArray collapse(QByteArrayView value)
-{
-    QByteArray out;
-    out.reserve(value.size());
-    bool space = false;
-    for (char c : value) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            space = true;
-        } else {
-            if (space && !out.isEmpty())
-                out += ' ';
-            space = false;
-            out += c;
-        }
-    }
-    return out;
 }
 
 bool fail(QString *error, const QString &text)
@@ -189,6 +165,116 @@ SipMessage SipMessage::response(int code, const QByteArray &reason)
     return m;
 }
 
+namespace {
+
+// What the parser knows of a header name: its canonical form, whether its
+// value is a comma list, and its slot among the headers that are counted.
+struct KnownHeader {
+    QByteArray canonical;
+    bool list = false;
+    int counted = -1;
+};
+
+enum Counted { CountTo, CountFrom, CountCSeq, CountCallId, CountVia, CountContentLength, CountMaxForwards, CountExpires, CountedHeaders };
+const char *const kCountedNames[CountedHeaders] = {"To", "From", "CSeq", "Call-ID", "Via", "Content-Length", "Max-Forwards", "Expires"};
+
+// Known names by their lower-case spelling (compact forms included).
+const QHash<QByteArray, KnownHeader> &knownHeaders()
+{
+    static const QHash<QByteArray, KnownHeader> table = [] {
+        QHash<QByteArray, KnownHeader> out;
+        const auto &names = canonicalNames();
+        for (auto it = names.begin(); it != names.end(); ++it) {
+            KnownHeader known;
+            known.canonical = it.value();
+            known.list = isListHeader(known.canonical);
+            for (int i = 0; i < CountedHeaders; ++i)
+                if (known.canonical == kCountedNames[i])
+                    known.counted = i;
+            out.insert(it.key(), known);
+        }
+        return out;
+    }();
+    return table;
+}
+
+// The known header of a name in any case; null for others.
+const KnownHeader *lookupHeader(QByteArrayView name)
+{
+    char lower[64];
+    if (name.size() > qsizetype(sizeof lower))
+        return nullptr;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        lower[i] = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+    }
+    const auto &table = knownHeaders();
+    const auto it = table.constFind(QByteArray::fromRawData(lower, name.size()));
+    return it == table.constEnd() ? nullptr : &it.value();
+}
+
+bool isLinearSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// A header value with its LWS collapsed to single blanks and trimmed; copies
+// once, and only the bytes kept.
+QByteArray collapsedValue(QByteArrayView value)
+{
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    while (begin < end && isLinearSpace(value[begin]))
+        ++begin;
+    while (end > begin && isLinearSpace(value[end - 1]))
+        --end;
+    const QByteArrayView trimmed = value.sliced(begin, end - begin);
+    // Most values hold single blanks only: then they are copied as they stand.
+    bool clean = true;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(trimmed.data());
+    const qsizetype size = trimmed.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (bytes[i] <= ' ' && (bytes[i] != ' ' || bytes[i + 1] == ' ')) {   // trimmed: a blank is never last
+            clean = false;
+            break;
+        }
+    }
+    if (clean)
+        return trimmed.toByteArray();
+    QByteArray out(trimmed.size(), Qt::Uninitialized);
+    char *write = out.data();
+    bool space = false;
+    for (char c : trimmed) {
+        if (isLinearSpace(c)) {
+            space = true;
+            continue;
+        }
+        if (space)
+            *write++ = ' ';
+        space = false;
+        *write++ = c;
+    }
+    out.truncate(write - out.constData());
+    return out;
+}
+
+// Digits only, as a number; false for anything else (or an overflow).
+bool parseUnsigned(QByteArrayView text, qulonglong *value)
+{
+    if (text.isEmpty() || text.size() > 19)
+        return false;
+    qulonglong out = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        out = out * 10 + qulonglong(c - '0');
+    }
+    *value = out;
+    return true;
+}
+
+} // namespace
+
 std::optional<SipMessage> SipMessage::parse(QByteArrayView data, QString *error)
 {
     SipMessage msg;
@@ -197,10 +283,10 @@ std::optional<SipMessage> SipMessage::parse(QByteArrayView data, QString *error)
     while (pos < data.size() && (data[pos] == '\r' || data[pos] == '\n'))
         ++pos;
     // Split the head into lines; accept CRLF and bare LF.
-    QList<QByteArrayView> lines;
+    QVarLengthArray<QByteArrayView, 48> lines;
     qsizetype bodyStart = -1;
     while (pos < data.size()) {
-        qsizetype nl = data.indexOf('\n', pos);
+        const qsizetype nl = data.indexOf('\n', pos);
         if (nl < 0) {
             fail(error, QStringLiteral("no end of header section"));
             return std::nullopt;
@@ -208,7 +294,7 @@ std::optional<SipMessage> SipMessage::parse(QByteArrayView data, QString *error)
         qsizetype end = nl;
         if (end > pos && data[end - 1] == '\r')
             --end;
-        QByteArrayView line = data.sliced(pos, end - pos);
+        const QByteArrayView line = data.sliced(pos, end - pos);
         pos = nl + 1;
         if (line.isEmpty()) {
             bodyStart = pos;
@@ -228,18 +314,19 @@ std::optional<SipMessage> SipMessage::parse(QByteArrayView data, QString *error)
     // Start line.
     const QByteArrayView start = lines.front();
     if (start.startsWith("SIP/")) {
-        const QList<QByteArray> parts = start.toByteArray().split(' ');
-        if (parts.size() < 2 || parts[0] != "SIP/2.0") {
+        const qsizetype sp1 = start.indexOf(' ');
+        const qsizetype sp2 = sp1 >= 0 ? start.indexOf(' ', sp1 + 1) : -1;
+        if (sp1 < 0 || start.first(sp1) != "SIP/2.0") {
             fail(error, QStringLiteral("bad status line"));
             return std::nullopt;
         }
-        bool ok = false;
-        const int code = parts[1].toInt(&ok);
-        if (!ok || parts[1].size() != 3 || code < 100 || code > 699) {
+        const QByteArrayView codeText = sp2 >= 0 ? start.sliced(sp1 + 1, sp2 - sp1 - 1) : start.sliced(sp1 + 1);
+        qulonglong code = 0;
+        if (codeText.size() != 3 || !parseUnsigned(codeText, &code) || code < 100 || code > 699) {
             fail(error, QStringLiteral("bad status code"));
             return std::nullopt;
         }
-        msg.statusCode = code;
+        msg.statusCode = int(code);
         const qsizetype reasonAt = start.indexOf(' ', 8);
         msg.reasonPhrase = reasonAt >= 0 ? start.sliced(reasonAt + 1).toByteArray() : QByteArray();
     } else {
@@ -249,30 +336,30 @@ std::optional<SipMessage> SipMessage::parse(QByteArrayView data, QString *error)
             fail(error, QStringLiteral("bad request line"));
             return std::nullopt;
         }
-        msg.method = start.first(sp1).toByteArray();
-        msg.requestUri = start.sliced(sp1 + 1, sp2 - sp1 - 1).toByteArray();
-        if (!isToken(msg.method) || start.sliced(sp2 + 1) != "SIP/2.0") {
+        const QByteArrayView method = start.first(sp1);
+        if (!isToken(method) || start.sliced(sp2 + 1) != "SIP/2.0") {
             fail(error, QStringLiteral("bad request line"));
             return std::nullopt;
         }
+        msg.method = method.toByteArray();
+        msg.requestUri = start.sliced(sp1 + 1, sp2 - sp1 - 1).toByteArray();
         if (!SipUri::parse(msg.requestUri)) {
             fail(error, QStringLiteral("bad Request-URI"));
             return std::nullopt;
         }
     }
 
-    // Header lines, with folding.
-    QList<QPair<QByteArray, QByteArray>> raw;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
+    // Header lines, with folding; each value collapsed and list values split.
+    int counts[CountedHeaders] = {};
+    qsizetype firstOf[CountedHeaders];
+    std::fill(std::begin(firstOf), std::end(firstOf), qsizetype(-1));
+    msg.headers.reserve(lines.size() + 8);
+    QByteArray folded;
+    for (qsizetype i = 1; i < lines.size();) {
         const QByteArrayView line = lines[i];
         if (line.front() == ' ' || line.front() == '\t') {
-            if (raw.isEmpty()) {
-                fail(error, QStringLiteral("continuation line without a header"));
-                return std::nullopt;
-            }
-            raw.back().second += ' ';
-            raw.back().second += line.trimmed().toByteArray();
-            continue;
+            fail(error, QStringLiteral("continuation line without a header"));
+            return std::nullopt;
         }
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0) {
@@ -284,66 +371,79 @@ std::optional<SipMessage> SipMessage::parse(QByteArrayView data, QString *error)
             fail(error, QStringLiteral("bad header name"));
             return std::nullopt;
         }
-        raw.append({name.toByteArray(), line.sliced(colon + 1).toByteArray()});
-    }
-    for (auto &[name, value] : raw) {
-        const QByteArray canonical = canonicalHeaderName(name);
-        const QByteArray collapsed = collapse(value);
-        if (isListHeader(canonical)) {
-            for (const QByteArray &part : splitList(collapsed))
-                msg.headers.append({canonical, part});
-        } else {
-            msg.headers.append({canonical, collapsed});
+        QByteArrayView value = line.sliced(colon + 1);
+        ++i;
+        if (i < lines.size() && (lines[i].front() == ' ' || lines[i].front() == '\t')) {
+            folded = value.toByteArray();
+            for (; i < lines.size() && (lines[i].front() == ' ' || lines[i].front() == '\t'); ++i) {
+                folded += ' ';
+                folded += lines[i].trimmed();
+            }
+            value = folded;
+        }
+        const KnownHeader *known = lookupHeader(name);
+        const QByteArray canonical = known ? known->canonical : name.toByteArray();
+        const qsizetype before = msg.headers.size();
+        QByteArray collapsed = collapsedValue(value);
+        if (known && known->list && collapsed.contains(',')) {
+            for (QByteArrayView part : splitOutside(collapsed, ',')) {
+                part = part.trimmed();
+                if (!part.isEmpty())
+                    msg.headers.append({canonical, part.toByteArray()});
+            }
+        } else if (!known || !known->list || !collapsed.isEmpty()) {
+            msg.headers.append({canonical, std::move(collapsed)});
+        }
+        if (known && known->counted >= 0 && msg.headers.size() > before) {
+            if (counts[known->counted] == 0)
+                firstOf[known->counted] = before;
+            counts[known->counted] += int(msg.headers.size() - before);
         }
     }
 
-    // Mandatory headers and their forms; names are canonical by now.
-    static const char *const counted[] = {"To", "From", "CSeq", "Call-ID", "Via", "Content-Length", "Max-Forwards", "Expires"};
-    int counts[8] = {};
-    for (const SipHeader &h : std::as_const(msg.headers))
-        for (int i = 0; i < 8; ++i)
-            if (h.name == counted[i])
-                ++counts[i];
-    for (int i = 0; i < 5; ++i) {
+    // Mandatory headers and their forms.
+    for (int i = 0; i <= CountVia; ++i) {
         if (counts[i] == 0) {
-            fail(error, QStringLiteral("missing %1").arg(QLatin1String(counted[i])));
+            fail(error, QStringLiteral("missing %1").arg(QLatin1String(kCountedNames[i])));
             return std::nullopt;
         }
     }
-    for (int i = 0; i < 8; ++i) {
-        if (i != 4 && counts[i] > 1) {
-            fail(error, QStringLiteral("repeated %1").arg(QLatin1String(counted[i])));
+    for (int i = 0; i < CountedHeaders; ++i) {
+        if (i != CountVia && counts[i] > 1) {
+            fail(error, QStringLiteral("repeated %1").arg(QLatin1String(kCountedNames[i])));
             return std::nullopt;
         }
     }
-    if (!msg.from() || !msg.to()) {
+    const auto valueOf = [&](int counted) -> const QByteArray & { return msg.headers[firstOf[counted]].value; };
+    if (!NameAddress::parse(valueOf(CountFrom)) || !NameAddress::parse(valueOf(CountTo))) {
         fail(error, QStringLiteral("bad From or To"));
         return std::nullopt;
     }
     {
-        const QList<QByteArray> cseq = msg.header("CSeq").split(' ');
-        bool ok = false;
-        const qulonglong number = cseq.value(0).toULongLong(&ok);
-        if (cseq.size() != 2 || !ok || number > 0x7fffffffULL || !isToken(cseq[1])) {
+        const QByteArrayView cseq = valueOf(CountCSeq);
+        const qsizetype space = cseq.indexOf(' ');
+        qulonglong number = 0;
+        if (space <= 0 || !parseUnsigned(cseq.first(space), &number) || number > 0x7fffffffULL
+            || !isToken(cseq.sliced(space + 1))) {
             fail(error, QStringLiteral("bad CSeq"));
             return std::nullopt;
         }
-        if (msg.isRequest() && cseq[1] != msg.method) {
+        if (msg.isRequest() && cseq.sliced(space + 1) != msg.method) {
             fail(error, QStringLiteral("CSeq method differs from the request method"));
             return std::nullopt;
         }
     }
-    if (msg.isRequest() && msg.hasHeader("Max-Forwards")) {
-        bool ok = false;
-        const int mf = msg.header("Max-Forwards").toInt(&ok);
-        if (!ok || mf < 0 || mf > 255) {
+    if (msg.isRequest() && counts[CountMaxForwards]) {
+        qulonglong mf = 0;
+        if (!parseUnsigned(valueOf(CountMaxForwards), &mf) || mf > 255) {
             fail(error, QStringLiteral("bad Max-Forwards"));
             return std::nullopt;
         }
     }
-    if (msg.hasHeader("Expires")) {
-        bool ok = false;
-        msg.header("Expires").toUInt(&ok);
+    if (counts[CountExpires]) {
+        // delta-seconds: digits, of any size (a large value is the receiver's to clamp).
+        const QByteArray &expires = valueOf(CountExpires);
+        const bool ok = !expires.isEmpty() && std::all_of(expires.begin(), expires.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!ok) {
             fail(error, QStringLiteral("bad Expires"));
             return std::nullopt;
@@ -352,10 +452,9 @@ std::optional<SipMessage> SipMessage::parse(QByteArrayView data, QString *error)
 
     // Body.
     const QByteArrayView rest = data.sliced(bodyStart);
-    if (msg.hasHeader("Content-Length")) {
-        bool ok = false;
-        const qulonglong length = msg.header("Content-Length").toULongLong(&ok);
-        if (!ok) {
+    if (counts[CountContentLength]) {
+        qulonglong length = 0;
+        if (!parseUnsigned(valueOf(CountContentLength), &length)) {
             fail(error, QStringLiteral("bad Content-Length"));
             return std::nullopt;
         }

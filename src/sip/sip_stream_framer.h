@@ -23,6 +23,7 @@ public:
 
 private:
     bool extract();
+    bool readContentLength(QByteArrayView head, qsizetype *length);
 
     QByteArray m_buffer;
     QList<QByteArray> m_messages;

@@ -94,6 +94,11 @@ struct UaSettings {
     int keepAliveIntervalMs = 15000;                        // WebSocket ping interval
     int keepAliveTimeoutMs = 10000;                         // no pong within: connection dead
     int transactionTimeoutMs = 32000;                       // 64*T1
+    // Calls held at a time (the media engine runs five; a few more may be in
+    // negotiation): a new INVITE beyond this is answered 486.
+    int maxCalls = 8;
+    // An incoming call rings this long at most, then is refused with 480 (0: no limit).
+    int ringingTimeoutMs = 120000;
 };
 
 // Options of an outgoing call or an answer.

@@ -1,6 +1,11 @@
+// The user agent's life cycle, transport, incoming requests and calls. The
+// transactions and the registration have files of their own.
+
 #include "sip/sip_user_agent.h"
 
 #include "sip/sip_call.h"
+#include "sip/sip_capabilities.h"
+#include "sip/sip_tokens.h"
 #include "sip/tcp_sip_transport.h"
 #include "sip/websocket_sip_transport.h"
 
@@ -13,8 +18,6 @@
 namespace telvana::sip {
 
 namespace {
-
-const QByteArray kAllow = "INVITE,ACK,CANCEL,BYE,REFER,NOTIFY,OPTIONS,INFO,MESSAGE";
 
 bool validToken(QByteArrayView text)
 {
@@ -29,7 +32,8 @@ bool validToken(QByteArrayView text)
 } // namespace
 
 SipUserAgent::SipUserAgent(MediaSessionFactory *mediaFactory, QObject *parent)
-    : QObject(parent), m_mediaFactory(mediaFactory)
+    : QObject(parent), m_mediaFactory(mediaFactory),
+      m_clientTransactions(this, [this](const QByteArray &key) { onTransactionTimeout(key); })
 {
     m_clock.start();
     m_recoveryTimer.setSingleShot(true);
@@ -42,42 +46,33 @@ SipUserAgent::SipUserAgent(MediaSessionFactory *mediaFactory, QObject *parent)
     m_stopTimer.setSingleShot(true);
     connect(&m_stopTimer, &QTimer::timeout, this, &SipUserAgent::finishStop);
     m_sweepTimer.setInterval(5000);
-    connect(&m_sweepTimer, &QTimer::timeout, this, [this] {
-        const qint64 now = m_clock.elapsed();
-        for (auto it = m_serverTransactions.begin(); it != m_serverTransactions.end();) {
-            if (now - it->createdMs > m_settings.transactionTimeoutMs)
-                it = m_serverTransactions.erase(it);
-            else
-                ++it;
-        }
-    });
+    connect(&m_sweepTimer, &QTimer::timeout, this, &SipUserAgent::sweepServerTransactions);
 }
 
 SipUserAgent::~SipUserAgent()
 {
-    for (auto &tx : m_clientTransactions)
-        delete tx.timer;
-    for (const SipCallPtr &call : m_calls)
-        call->m_ua = nullptr;
+    // No call outlives its user agent: each still held is ended and reported.
+    if (m_started && !m_stopping) {
+        m_stopping = true;
+        endCallsForStop();
+    }
+    for (const SipCallPtr &call : std::as_const(m_calls))
+        call->detachFromHost();
+    for (SipUaListener *listener : std::as_const(m_listeners))
+        listener->m_userAgents.removeAll(this);
+}
+
+SipUaListener::~SipUaListener()
+{
+    const QList<QPointer<SipUserAgent>> agents = m_userAgents;
+    for (const QPointer<SipUserAgent> &ua : agents)
+        if (ua)
+            ua->removeListener(this);
 }
 
 void SipUserAgent::log(const QString &text)
 {
     Q_EMIT logLine(text);
-}
-
-QByteArray SipUserAgent::randomToken(int length)
-{
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray out;
-    for (int i = 0; i < length; ++i)
-        out += alphabet[QRandomGenerator::global()->bounded(36)];
-    return out;
-}
-
-QByteArray SipUserAgent::newBranch() const
-{
-    return "z9hG4bK" + randomToken(16);
 }
 
 // ---- life cycle
@@ -139,9 +134,7 @@ void SipUserAgent::stop()
     log(QStringLiteral("stop"));
     m_recoveryTimer.stop();
     m_refreshTimer.stop();
-    const QList<SipCallPtr> calls = m_calls;
-    for (const SipCallPtr &call : calls)
-        call->terminateForStop();
+    endCallsForStop();
     if (m_registered && !m_unregistering && m_transport && m_transport->isConnected())
         unregister();
     // Let the last requests (un-REGISTER, BYE) get their answers, briefly.
@@ -151,15 +144,20 @@ void SipUserAgent::stop()
         m_stopTimer.start(2000);
 }
 
+void SipUserAgent::endCallsForStop()
+{
+    const QList<SipCallPtr> calls = m_calls;
+    for (const SipCallPtr &call : calls)
+        call->terminateForStop();
+}
+
 void SipUserAgent::finishStop()
 {
     if (!m_stopping || !m_started)
         return;
     m_stopTimer.stop();
     m_sweepTimer.stop();
-    for (auto &tx : m_clientTransactions)
-        delete tx.timer;
-    m_clientTransactions.clear();
+    m_clientTransactions.takeAll();
     m_started = false;
     if (m_registered) {
         m_registered = false;
@@ -179,13 +177,16 @@ void SipUserAgent::finishStop()
 
 void SipUserAgent::addListener(SipUaListener *listener)
 {
-    if (listener && !m_listeners.contains(listener))
+    if (listener && !m_listeners.contains(listener)) {
         m_listeners.append(listener);
+        listener->m_userAgents.append(this);
+    }
 }
 
 void SipUserAgent::removeListener(SipUaListener *listener)
 {
-    m_listeners.removeAll(listener);
+    if (m_listeners.removeAll(listener) > 0)
+        listener->m_userAgents.removeAll(this);
 }
 
 // ---- transport
@@ -237,7 +238,13 @@ bool SipUserAgent::sendRaw(const SipMessage &message)
 {
     if (!m_transport || !m_transport->isConnected())
         return false;
-    const QByteArray wire = message.serialize();
+    return sendWire(message.serialize());
+}
+
+bool SipUserAgent::sendWire(const QByteArray &wire)
+{
+    if (!m_transport || !m_transport->isConnected())
+        return false;
     Q_EMIT wireMessage(true, wire);
     return m_transport->send(wire);
 }
@@ -299,198 +306,6 @@ void SipUserAgent::replyToMalformed(const QByteArray &raw, const QString &error)
     log(QStringLiteral("malformed message dropped: %1").arg(error));
 }
 
-// ---- transactions
-
-QByteArray SipUserAgent::sendRequest(SipMessage request, ResponseHandler handler)
-{
-    const QByteArray branch = newBranch();
-    QByteArray via = "SIP/2.0/" + (m_transport ? m_transport->viaTransport() : QByteArray("WSS")) + ' '
-        + (m_transport ? m_transport->viaSentBy() : QByteArray("invalid.invalid")) + ";rport;branch=" + branch;
-    request.removeHeader("Via");
-    request.headers.prepend({"Via", via});
-    if (!request.hasHeader("Max-Forwards"))
-        request.addHeader("Max-Forwards", "70");
-    if (!request.hasHeader("User-Agent") && !m_settings.userAgent.isEmpty())
-        request.addHeader("User-Agent", m_settings.userAgent.toUtf8());
-    if (request.method == "ACK") {
-        sendRaw(request);
-        return branch;
-    }
-    ClientTransaction tx;
-    tx.request = request;
-    tx.handler = std::move(handler);
-    tx.isInvite = request.method == "INVITE";
-    tx.timer = new QTimer;
-    tx.timer->setSingleShot(true);
-    QObject::connect(tx.timer, &QTimer::timeout, this, [this, branch] {
-        auto it = m_clientTransactions.find(branch);
-        if (it == m_clientTransactions.end())
-            return;
-        ClientTransaction done = *it;
-        m_clientTransactions.erase(it);
-        done.timer->deleteLater();
-        SipMessage timeout = SipMessage::response(408, "Request Timeout");
-        timeout.headers = done.request.headers;
-        if (done.handler)
-            done.handler(timeout);
-    });
-    tx.timer->start(m_settings.transactionTimeoutMs);
-    m_clientTransactions.insert(branch, tx);
-    if (!sendRaw(request)) {
-        QTimer::singleShot(0, this, [this, branch] {
-            auto it = m_clientTransactions.find(branch);
-            if (it == m_clientTransactions.end())
-                return;
-            ClientTransaction done = *it;
-            m_clientTransactions.erase(it);
-            delete done.timer;
-            SipMessage failure = SipMessage::response(503, "Connection Error");
-            failure.headers = done.request.headers;
-            if (done.handler)
-                done.handler(failure);
-            if (m_stopping && m_clientTransactions.isEmpty())
-                finishStop();
-        });
-    }
-    return branch;
-}
-
-void SipUserAgent::failTransactions(int code, const QString &reason)
-{
-    const auto pending = m_clientTransactions;
-    m_clientTransactions.clear();
-    for (const ClientTransaction &tx : pending) {
-        delete tx.timer;
-        SipMessage failure = SipMessage::response(code, reason.toUtf8());
-        failure.headers = tx.request.headers;
-        if (tx.handler)
-            tx.handler(failure);
-    }
-}
-
-void SipUserAgent::onResponse(const SipMessage &response)
-{
-    const QByteArray branch = response.topViaBranch();
-    auto it = m_clientTransactions.find(branch);
-    if (it == m_clientTransactions.end() || it->request.method != response.cseqMethod()) {
-        // A 2xx to an INVITE may come again after its transaction is gone.
-        if (response.cseqMethod() == "INVITE" && response.statusCode >= 200 && response.statusCode < 300) {
-            for (const SipCallPtr &call : m_calls)
-                if (call->m_callId == response.callId()) {
-                    call->onStray2xx(response);
-                    return;
-                }
-        }
-        log(QStringLiteral("response without transaction dropped: %1 %2").arg(response.statusCode).arg(QString::fromUtf8(response.cseqMethod())));
-        return;
-    }
-    ResponseHandler handler = it->handler;
-    if (response.statusCode < 200) {
-        it->provisional = true;
-        // An INVITE that got a provisional answer waits for the callee as long as needed.
-        if (it->isInvite)
-            it->timer->stop();
-        if (handler)
-            handler(response);
-        return;
-    }
-    ClientTransaction tx = *it;
-    m_clientTransactions.erase(it);
-    tx.timer->deleteLater();
-    if (tx.isInvite && response.statusCode >= 300)
-        sendAckForFailure(tx.request, response);
-    if (handler)
-        handler(response);
-    if (m_stopping && m_clientTransactions.isEmpty())
-        finishStop();
-}
-
-void SipUserAgent::sendAckForFailure(const SipMessage &invite, const SipMessage &response)
-{
-    // RFC 3261 17.1.1.3: same branch, To with the response's tag.
-    SipMessage ack = SipMessage::request("ACK", invite.requestUri);
-    ack.addHeader("Via", invite.header("Via"));
-    for (const QByteArray &route : invite.headerValues("Route"))
-        ack.addHeader("Route", route);
-    ack.addHeader("Max-Forwards", "70");
-    ack.addHeader("From", invite.header("From"));
-    ack.addHeader("To", response.header("To"));
-    ack.addHeader("Call-ID", invite.callId());
-    ack.addHeader("CSeq", QByteArray::number(invite.cseq()) + " ACK");
-    sendRaw(ack);
-}
-
-void SipUserAgent::reply(const SipMessage &request, int code, const QByteArray &reason,
-                         const QList<SipHeader> &extraHeaders, const QByteArray &body, const QByteArray &toTag)
-{
-    SipMessage response = SipMessage::response(code, reason);
-    for (const QByteArray &via : request.headerValues("Via"))
-        response.addHeader("Via", via);
-    if (code > 100 && code < 300 && request.method == "INVITE")
-        for (const QByteArray &rr : request.headerValues("Record-Route"))
-            response.addHeader("Record-Route", rr);
-    response.addHeader("From", request.header("From"));
-    QByteArray to = request.header("To");
-    if (code > 100 && !toTag.isEmpty() && request.toTag().isEmpty())
-        to += ";tag=" + toTag;
-    response.addHeader("To", to);
-    response.addHeader("Call-ID", request.callId());
-    response.addHeader("CSeq", request.header("CSeq"));
-    for (const SipHeader &h : extraHeaders)
-        response.headers.append(h);
-    if (!m_settings.userAgent.isEmpty())
-        response.addHeader("Server", m_settings.userAgent.toUtf8());
-    response.body = body;
-    const QByteArray key = request.topViaBranch() + '|' + request.method;
-    m_serverTransactions[key] = ServerTransaction{response, m_clock.elapsed()};
-    sendRaw(response);
-}
-
-bool SipUserAgent::authorize(SipMessage &request, const SipMessage &challengeResponse)
-{
-    const bool proxy = challengeResponse.statusCode == 407;
-    const QByteArray challengeHeader = proxy ? "Proxy-Authenticate" : "WWW-Authenticate";
-    std::optional<DigestChallenge> challenge;
-    for (const QByteArray &value : challengeResponse.headerValues(challengeHeader)) {
-        challenge = DigestChallenge::parse(value);
-        if (challenge)
-            break;
-    }
-    if (!challenge)
-        return false;
-    const QByteArray user = (m_settings.authorizationUser.isEmpty() ? QString::fromUtf8(m_aor.user) : m_settings.authorizationUser).toUtf8();
-    // One entry per realm and kind: a registrar's and a proxy's challenge of the
-    // same realm keep their own nonce counts.
-    CachedAuth &cached = m_authCache[(proxy ? QByteArray("proxy|") : QByteArray("www|")) + challenge->realm];
-    if (cached.challenge.nonce != challenge->nonce)
-        cached.nonceCount = 0;
-    cached.challenge = *challenge;
-    cached.proxy = proxy;
-    ++cached.nonceCount;
-    const QByteArray header = proxy ? "Proxy-Authorization" : "Authorization";
-    request.removeHeader(header);
-    request.addHeader(header, DigestAuth::authorization(*challenge, {user, m_settings.password.toUtf8()}, request.method,
-                                                        request.requestUri, cached.nonceCount, DigestAuth::randomCnonce(),
-                                                        request.body));
-    return true;
-}
-
-void SipUserAgent::addCachedAuthorization(SipMessage &request)
-{
-    // Reuse the last challenge with the next nonce count, saving a round trip.
-    const QByteArray user = (m_settings.authorizationUser.isEmpty() ? QString::fromUtf8(m_aor.user) : m_settings.authorizationUser).toUtf8();
-    for (auto it = m_authCache.begin(); it != m_authCache.end(); ++it) {
-        if (it->challenge.qop.isEmpty())
-            continue;   // without qop a nonce may not be reused safely
-        const QByteArray header = it->proxy ? "Proxy-Authorization" : "Authorization";
-        if (request.hasHeader(header))
-            continue;
-        ++it->nonceCount;
-        request.addHeader(header, DigestAuth::authorization(it->challenge, {user, m_settings.password.toUtf8()}, request.method,
-                                                            request.requestUri, it->nonceCount, DigestAuth::randomCnonce(),
-                                                            request.body));
-    }
-}
 
 // ---- requests
 
@@ -500,7 +315,7 @@ void SipUserAgent::onRequest(const SipMessage &request)
     if (request.method != "ACK" && request.method != "CANCEL") {
         const auto it = m_serverTransactions.constFind(branch + '|' + request.method);
         if (it != m_serverTransactions.constEnd()) {
-            sendRaw(it->lastResponse);   // a retransmission
+            sendWire(it->wire);   // a retransmission
             return;
         }
     }
@@ -510,9 +325,10 @@ void SipUserAgent::onRequest(const SipMessage &request)
         return;
     }
     if (request.method == "CANCEL") {
+        const QByteArray callId = request.callId();
         for (const SipCallPtr &call : m_calls) {
-            if (call->m_direction == CallDirection::INCOMING && call->m_invite.topViaBranch() == branch
-                && call->m_callId == request.callId()) {
+            if (call->direction() == CallDirection::INCOMING && call->receivedInviteBranch() == branch
+                && call->callIdBytes() == callId) {
                 reply(request, 200, "OK");
                 call->onCancel();
                 return;
@@ -523,11 +339,9 @@ void SipUserAgent::onRequest(const SipMessage &request)
     }
     if (request.method == "ACK") {
         // An ACK for a non-2xx final answer belongs to its INVITE transaction.
-        if (m_serverTransactions.contains(branch + "|INVITE")) {
-            const auto &last = m_serverTransactions[branch + "|INVITE"].lastResponse;
-            if (last.statusCode >= 300)
-                return;
-        }
+        if (const auto it = m_serverTransactions.constFind(branch + "|INVITE");
+            it != m_serverTransactions.constEnd() && it->statusCode >= 300)
+            return;
         if (SipCallPtr call = findCall(request.callId(), request.toTag(), request.fromTag()))
             call->onAck(request);
         return;
@@ -539,7 +353,7 @@ void SipUserAgent::onRequest(const SipMessage &request)
             return;
         }
         if (request.method == "OPTIONS") {
-            reply(request, 200, "OK", {{"Allow", kAllow}, {"Accept", "application/sdp"}});
+            reply(request, 200, "OK", {{"Allow", kAllowedMethods}, {"Accept", "application/sdp"}});
             return;
         }
         reply(request, 481);
@@ -548,19 +362,19 @@ void SipUserAgent::onRequest(const SipMessage &request)
     if (request.method == "INVITE") {
         onNewInvite(request);
     } else if (request.method == "OPTIONS") {
-        reply(request, 200, "OK", {{"Allow", kAllow}, {"Accept", "application/sdp"}, {"Supported", "replaces"}}, {}, randomToken());
+        reply(request, 200, "OK", {{"Allow", kAllowedMethods}, {"Accept", "application/sdp"}, {"Supported", "replaces"}}, {}, randomToken());
     } else if (request.method == "BYE" || request.method == "NOTIFY") {
         reply(request, 481);
     } else {
-        reply(request, 405, "Method Not Allowed", {{"Allow", kAllow}}, {}, randomToken());
+        reply(request, 405, "Method Not Allowed", {{"Allow", kAllowedMethods}}, {}, randomToken());
     }
 }
 
 SipCallPtr SipUserAgent::findCall(const QByteArray &callId, const QByteArray &localTag, const QByteArray &remoteTag) const
 {
     for (const SipCallPtr &call : m_calls)
-        if (call->m_callId == callId && call->m_localTag == localTag
-            && (call->m_remoteTag.isEmpty() || remoteTag.isEmpty() || call->m_remoteTag == remoteTag))
+        if (call->callIdBytes() == callId && call->localTagBytes() == localTag
+            && (call->remoteTagBytes().isEmpty() || remoteTag.isEmpty() || call->remoteTagBytes() == remoteTag))
             return call;
     return nullptr;
 }
@@ -568,11 +382,19 @@ SipCallPtr SipUserAgent::findCall(const QByteArray &callId, const QByteArray &lo
 void SipUserAgent::onNewInvite(const SipMessage &invite)
 {
     // Loop or merged request: the same Call-ID and From tag already has a call.
+    const QByteArray callId = invite.callId();
+    const QByteArray fromTag = invite.fromTag();
     for (const SipCallPtr &call : m_calls) {
-        if (call->m_callId == invite.callId() && call->m_remoteTag == invite.fromTag()) {
+        if (call->callIdBytes() == callId && call->remoteTagBytes() == fromTag) {
             reply(invite, 482, "Loop Detected");
             return;
         }
+    }
+    // A flood of calls is refused: only so many dialogs are held at a time.
+    if (m_calls.size() >= qMax(1, m_settings.maxCalls)) {
+        log(QStringLiteral("incoming call refused, %1 calls held").arg(m_calls.size()));
+        reply(invite, 486, "Busy Here", {}, {}, randomToken());
+        return;
     }
     if (invite.hasHeader("Require")) {
         QList<QByteArray> unsupported;
@@ -600,8 +422,8 @@ void SipUserAgent::onNewInvite(const SipMessage &invite)
         const QByteArray callId = value.left(semi).trimmed();
         const SipParams params = SipParams::parse(semi >= 0 ? QByteArrayView(value).sliced(semi) : QByteArrayView());
         for (const SipCallPtr &call : m_calls) {
-            if (call->m_callId == callId && call->m_localTag == params.value("to-tag")
-                && call->m_remoteTag == params.value("from-tag") && call->m_status == SipCall::Status::Confirmed) {
+            if (call->callIdBytes() == callId && call->localTagBytes() == params.value("to-tag")
+                && call->remoteTagBytes() == params.value("from-tag") && call->status() == SipCall::Status::Confirmed) {
                 replaced = call;
             }
         }
@@ -610,7 +432,7 @@ void SipUserAgent::onNewInvite(const SipMessage &invite)
             return;
         }
     }
-    auto call = SipCallPtr(new SipCall(this, CallDirection::INCOMING));
+    auto call = std::make_shared<SipCall>(static_cast<SipCallHost *>(this), CallDirection::INCOMING);
     m_calls.append(call);
     call->startIncoming(invite, replaced);
 }
@@ -664,10 +486,15 @@ SipCallPtr SipUserAgent::call(const QString &target, bool audioOnly, const CallO
     effective.audioOnly = audioOnly;
     if (!effective.pcConfig)
         effective.pcConfig = defaultCallOptions(audioOnly).pcConfig;
-    auto call = SipCallPtr(new SipCall(this, CallDirection::OUTGOING));
+    auto call = std::make_shared<SipCall>(static_cast<SipCallHost *>(this), CallDirection::OUTGOING);
     m_calls.append(call);
     call->startOutgoing(uri, effective, extra);
     return call;
+}
+
+SipCallPtr SipUserAgent::placeCall(const QString &target, bool audioOnly, const CallOptions &options)
+{
+    return call(target, audioOnly, options);
 }
 
 void SipUserAgent::reportCall(const SipCallPtr &call, const CallState &state)
@@ -701,165 +528,6 @@ QByteArray SipUserAgent::contactUri() const
     QByteArray uri = "sip:" + m_aor.user + '@' + (m_transport ? m_transport->localHostPort() : QByteArray("invalid.invalid"));
     uri += ";transport=" + (m_transport ? m_transport->contactTransport() : QByteArray("ws"));
     return uri;
-}
-
-// ---- registration
-
-QByteArray SipUserAgent::registerContact(int expires) const
-{
-    auto uri = SipUri::parse(contactUri());
-    QByteArray text = contactUri();
-    if (uri) {
-        for (const auto &[name, value] : m_settings.registerExtraContactUriParams)
-            uri->params.set(name.toUtf8(), value.toUtf8());
-        text = uri->toString();
-    }
-    return '<' + text + ">;expires=" + QByteArray::number(expires);
-}
-
-void SipUserAgent::registerNow()
-{
-    if (!m_started || m_stopping)
-        return;
-    m_unregistering = false;
-    sendRegister(m_registerExpires);
-}
-
-void SipUserAgent::unregister()
-{
-    if (!m_started)
-        return;
-    m_refreshTimer.stop();
-    m_unregistering = true;
-    sendRegister(0);
-}
-
-void SipUserAgent::sendRegister(int expires, int authAttempt)
-{
-    SipMessage request = SipMessage::request("REGISTER", "sip:" + m_aor.hostPort());
-    NameAddress aor;
-    aor.uri = m_aor;
-    aor.displayName = m_settings.displayName.toUtf8();
-    NameAddress from = aor;
-    from.params.set("tag", m_registerFromTag);
-    request.addHeader("To", aor.toString());
-    request.addHeader("From", from.toString());
-    request.addHeader("Call-ID", m_registerCallId);
-    request.addHeader("CSeq", QByteArray::number(++m_registerCseq) + " REGISTER");
-    request.addHeader("Contact", registerContact(expires));
-    request.addHeader("Expires", QByteArray::number(expires));
-    request.addHeader("Allow", kAllow);
-    request.addHeader("Supported", "path,replaces");
-    addCachedAuthorization(request);
-    sendRequest(request, [this, expires, authAttempt, request](const SipMessage &response) mutable {
-        if ((response.statusCode == 401 || response.statusCode == 407) && authAttempt < 2) {
-            DigestChallenge challenge;
-            bool stale = false;
-            for (const QByteArray &v : response.headerValues(response.statusCode == 407 ? "Proxy-Authenticate" : "WWW-Authenticate"))
-                if (auto c = DigestChallenge::parse(v)) {
-                    stale = c->stale;
-                    challenge = *c;
-                    break;
-                }
-            // A second challenge that is not stale means the password is wrong.
-            if (authAttempt == 0 || stale) {
-                request.removeHeader("Authorization");
-                request.removeHeader("Proxy-Authorization");
-                request.setHeader("CSeq", QByteArray::number(++m_registerCseq) + " REGISTER");
-                if (authorize(request, response)) {
-                    sendRequest(request, [this, expires, authAttempt](const SipMessage &r) {
-                        onRegisterResponse(r, expires, authAttempt + 1);
-                    });
-                    return;
-                }
-            }
-        }
-        onRegisterResponse(response, expires, authAttempt);
-    });
-}
-
-void SipUserAgent::onRegisterResponse(const SipMessage &response, int expires, int authAttempt)
-{
-    if (response.statusCode < 200)
-        return;
-    if ((response.statusCode == 401 || response.statusCode == 407) && authAttempt == 1) {
-        // Retry once more when the challenge is only stale.
-        for (const QByteArray &v : response.headerValues(response.statusCode == 407 ? "Proxy-Authenticate" : "WWW-Authenticate"))
-            if (auto c = DigestChallenge::parse(v); c && c->stale) {
-                m_authCache.clear();
-                sendRegister(expires, 1);
-                return;
-            }
-    }
-    if (response.statusCode == 423 && expires > 0) {
-        bool ok = false;
-        const int minExpires = response.header("Min-Expires").toInt(&ok);
-        if (ok && minExpires > expires) {
-            m_registerExpires = minExpires;
-            sendRegister(minExpires, authAttempt);
-            return;
-        }
-    }
-    const ErrorCause cause{response.statusCode, QString::fromUtf8(response.reasonPhrase)};
-    if (response.statusCode >= 300 || response.statusCode < 200) {
-        m_authCache.clear();
-        if (expires == 0) {
-            m_unregistering = false;
-            m_registered = false;
-            setRegistrationState(RegistrationStateKind::UNREGISTERED, cause);
-            return;
-        }
-        m_registered = false;
-        m_refreshTimer.stop();
-        setRegistrationState(RegistrationStateKind::REGISTRATION_FAILED, cause);
-        return;
-    }
-    if (expires == 0) {
-        m_unregistering = false;
-        m_registered = false;
-        setRegistrationState(RegistrationStateKind::UNREGISTERED, cause);
-        return;
-    }
-    if (m_unregistering)
-        return;   // an un-REGISTER went out meanwhile
-    // The expiry the registrar granted to our contact.
-    int granted = -1;
-    const auto ours = SipUri::parse(contactUri());
-    for (const QByteArray &value : response.headerValues("Contact")) {
-        const auto contact = NameAddress::parse(value);
-        if (!contact || !ours)
-            continue;
-        if (contact->uri.user == ours->user && contact->uri.hostPort() == ours->hostPort() && contact->params.has("expires")) {
-            bool ok = false;
-            const int e = contact->params.value("expires").toInt(&ok);
-            if (ok && (granted < 0 || e < granted))
-                granted = e;
-        }
-    }
-    if (granted < 0) {
-        bool ok = false;
-        const int e = response.header("Expires").toInt(&ok);
-        granted = ok ? e : expires;
-    }
-    if (granted <= 0)
-        granted = expires;
-    m_registered = true;
-    // Refresh well before the registration runs out.
-    const int refreshSeconds = qMax(1, qMin(granted * 9 / 10, granted - 5));
-    m_refreshTimer.start(refreshSeconds * 1000);
-    log(QStringLiteral("registered for %1 s, refresh in %2 s").arg(granted).arg(refreshSeconds));
-    setRegistrationState(RegistrationStateKind::REGISTERED, cause);
-}
-
-void SipUserAgent::setRegistrationState(RegistrationStateKind kind, std::optional<ErrorCause> cause)
-{
-    m_registrationState = {kind, cause};
-    log(QStringLiteral("registration state: %1 %2 %3").arg(QVariant::fromValue(kind).toString())
-            .arg(cause ? cause->code : 0).arg(cause ? cause->reason : QString()));
-    const RegistrationState state = m_registrationState;
-    for (SipUaListener *listener : QList<SipUaListener *>(m_listeners))
-        listener->registrationStateChanged(state);
-    Q_EMIT registrationStateChanged(state);
 }
 
 } // namespace telvana::sip

@@ -2,6 +2,8 @@
 
 #include "sip/digest_auth.h"
 #include "sip/media_session.h"
+#include "sip/sip_call_host.h"
+#include "sip/sip_client_transaction.h"
 #include "sip/sip_message.h"
 #include "sip/sip_transport.h"
 #include "sip/sip_types.h"
@@ -19,8 +21,9 @@ namespace telvana::sip {
 class SipCall;
 
 // Our SIP user agent (RFC 3261 over a reliable transport): registration, calls,
-// transfers. One instance per account; everything runs on its thread.
-class SipUserAgent : public QObject {
+// transfers. One instance per account; everything runs on its thread. Its calls
+// reach it through SipCallHost only.
+class SipUserAgent : public QObject, private SipCallHost {
     Q_OBJECT
 public:
     using TransportFactory = std::function<SipTransport *(const UaSettings &, QObject *parent)>;
@@ -33,6 +36,7 @@ public:
     void start(const UaSettings &settings);
     // Ends every call (each reported ENDED, originator local), withdraws a live
     // registration, closes the transport ("close by local") and emits stopped().
+    // Destroying a started user agent ends its calls the same way.
     void stop();
     bool isStarted() const { return m_started; }
 
@@ -45,9 +49,9 @@ public:
 
     // Places a call. `target` is a number/user, "user@host" or a SIP URI.
     SipCallPtr call(const QString &target, bool audioOnly, const CallOptions &options);
-    CallOptions defaultCallOptions(bool audioOnly = true) const;
+    CallOptions defaultCallOptions(bool audioOnly = true) const override;
 
-    const UaSettings &settings() const { return m_settings; }
+    const UaSettings &settings() const override { return m_settings; }
     QList<SipCallPtr> calls() const { return m_calls; }
     RegistrationState registrationState() const { return m_registrationState; }
     TransportState transportState() const { return m_transportState; }
@@ -65,18 +69,11 @@ Q_SIGNALS:
     void stopped();
 
 private:
-    friend class SipCall;
-    using ResponseHandler = std::function<void(const SipMessage &)>;
+    using ResponseHandler = SipCallHost::ResponseHandler;
 
-    struct ClientTransaction {
-        SipMessage request;
-        ResponseHandler handler;
-        QTimer *timer = nullptr;
-        bool isInvite = false;
-        bool provisional = false;
-    };
     struct ServerTransaction {
-        SipMessage lastResponse;
+        QByteArray wire;        // the last answer, as sent
+        int statusCode = 0;
         qint64 createdMs = 0;
     };
     struct CachedAuth {
@@ -85,28 +82,42 @@ private:
         bool proxy = false;
     };
 
+    // SipCallHost.
+    const SipUri &accountUri() const override { return m_aor; }
+    QByteArray contactUri() const override;
+    MediaSessionFactory *mediaFactory() const override { return m_mediaFactory; }
+    SipUri normaliseTarget(const QString &target) const override;
+    SipMessage sendRequest(SipMessage request, ResponseHandler handler) override;
+    void sendCancel(const SipMessage &invite) override;
+    QByteArray reply(const SipMessage &request, int code, const QByteArray &reason = {},
+                     const QList<SipHeader> &extraHeaders = {}, const QByteArray &body = {},
+                     const QByteArray &toTag = {}) override;
+    void resend(const QByteArray &wire) override;
+    bool authorize(SipMessage &request, const SipMessage &challengeResponse) override;
+    void addCachedAuthorization(SipMessage &request) override;
+    SipCallPtr placeCall(const QString &target, bool audioOnly, const CallOptions &options) override;
+    void reportCall(const SipCallPtr &call, const CallState &state) override;
+    void releaseCall(SipCall *call) override;
+    void writeLog(const QString &text) override { log(text); }
+
     // Transport.
     void onTransportConnected();
     void onTransportDisconnected(bool byLocal, const QString &reason);
     void onMessage(const QByteArray &raw);
     void replyToMalformed(const QByteArray &raw, const QString &error);
     bool sendRaw(const SipMessage &message);
+    bool sendWire(const QByteArray &wire);
     void setTransportState(TransportStateKind kind, std::optional<ErrorCause> cause = std::nullopt);
     void scheduleRecovery();
     void finishStop();
 
     // Transactions.
-    QByteArray sendRequest(SipMessage request, ResponseHandler handler);
+    void onTransactionTimeout(const QByteArray &key);
     void onResponse(const SipMessage &response);
     void onRequest(const SipMessage &request);
-    void reply(const SipMessage &request, int code, const QByteArray &reason = {},
-               const QList<SipHeader> &extraHeaders = {}, const QByteArray &body = {},
-               const QByteArray &toTag = {});
     void sendAckForFailure(const SipMessage &invite, const SipMessage &response);
     void failTransactions(int code, const QString &reason);
-    // Adds credentials for a 401/407; false when the challenge cannot be met.
-    bool authorize(SipMessage &request, const SipMessage &challengeResponse);
-    void addCachedAuthorization(SipMessage &request);
+    void sweepServerTransactions();
 
     // Registration.
     void sendRegister(int expires, int authAttempt = 0);
@@ -117,12 +128,8 @@ private:
     // Calls.
     void onNewInvite(const SipMessage &invite);
     SipCallPtr findCall(const QByteArray &callId, const QByteArray &localTag, const QByteArray &remoteTag) const;
-    void reportCall(const SipCallPtr &call, const CallState &state);
-    void releaseCall(SipCall *call);
-    SipUri normaliseTarget(const QString &target) const;
-    QByteArray contactUri() const;
+    void endCallsForStop();
     QByteArray newBranch() const;
-    static QByteArray randomToken(int length = 10);
     void log(const QString &text);
 
     MediaSessionFactory *m_mediaFactory;
@@ -138,7 +145,7 @@ private:
     QTimer m_stopTimer;
     QTimer m_sweepTimer;
     QElapsedTimer m_clock;
-    QHash<QByteArray, ClientTransaction> m_clientTransactions;   // by branch
+    ClientTransactionTable m_clientTransactions;                 // by branch
     QHash<QByteArray, ServerTransaction> m_serverTransactions;   // by branch + method
     QHash<QByteArray, CachedAuth> m_authCache;                   // by kind and realm
 

@@ -14,6 +14,12 @@ QString name(const auto &value) { return QVariant::fromValue(value).toString(); 
 
 } // namespace
 
+SipScriptRunner::~SipScriptRunner()
+{
+    m_ua.removeListener(this);
+    m_ua.disconnect(this);
+}
+
 SipScriptRunner::SipScriptRunner(const UaSettings &settings, const QStringList &steps, MediaSessionFactory *media,
                                  QObject *parent)
     : QObject(parent), m_ua(media ? media : &m_media), m_settings(settings), m_steps(steps), m_out(stdout)

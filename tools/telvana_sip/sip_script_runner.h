@@ -33,6 +33,9 @@ public:
     // Without a media factory, calls carry fixed SDP and no audio.
     SipScriptRunner(const UaSettings &settings, const QStringList &steps, MediaSessionFactory *media = nullptr,
                     QObject *parent = nullptr);
+    // The user agent (a member) reports its calls ended when it goes: this
+    // runner stops listening first, while its other members still exist.
+    ~SipScriptRunner() override;
 
     void setExtraHeaders(const QStringList &headers) { m_extraHeaders = headers; }
     void setAutoAnswerDelay(int ms) { m_autoAnswerMs = ms; }

@@ -68,7 +68,10 @@ QCoro::Task<PlatformFile> XFileExtension::toPlatformFile(QString path, QString n
         QByteArray bytes;
         QString error;
     };
-    const ReadResult result = co_await QtConcurrent::run([path] {
+    // The reader and its future are made before the co_await, never inside its
+    // expression: g++ 12 destroys a lambda built there (with its copy of the
+    // path) twice, once when the coroutine resumes.
+    auto read = [path] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return ReadResult{{}, file.errorString()};
@@ -76,7 +79,9 @@ QCoro::Task<PlatformFile> XFileExtension::toPlatformFile(QString path, QString n
         if (file.error() != QFileDevice::NoError)
             return ReadResult{{}, file.errorString()};
         return ReadResult{std::move(bytes), {}};
-    });
+    };
+    QFuture<ReadResult> reading = QtConcurrent::run(std::move(read));
+    const ReadResult result = co_await reading;
     if (!result.error.isEmpty())
         throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, result.error).toStdString());
     PlatformFile file;

@@ -373,3 +373,32 @@ TEST_F(MediaTransfersTest, AStatusLeftRunningWithNoTransferInFlightIsSettled)
     EXPECT_EQ(stored->messageId, QStringLiteral("m7"));
     EXPECT_EQ(f.requestsTo(QStringLiteral("/storage/file/doc7")), 0);
 }
+
+// The provider may go while its transfers still run: their reports and the rest
+// of its detached work then find it gone and touch nothing (checked by the
+// sanitizer build, where a touch of the freed provider ends the test).
+TEST_F(MediaTransfersTest, DestroyingTheProviderWithAnUploadInFlightIsSafe)
+{
+    const QString picked = f.root.filePath(QStringLiteral("pick/big.png"));
+    QDir().mkpath(QFileInfo(picked).absolutePath());
+    {
+        QFile file(picked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pattern(1024 * 1024));
+    }
+    PlatformMediaFile file;
+    file.uploadUrl = f.sim.url(QStringLiteral("/storage/upload/upl-gone")).toString();
+    file.localPath = picked;
+    file.file.name = QStringLiteral("big.png");
+    waitOrThrow(f.provider->uploadMediaFiles(QStringLiteral("d1"), {file}, QStringLiteral("u1")));
+    const QString taskId = f.provider->activeTaskIds().value(QStringLiteral("upl-gone"));
+    ASSERT_FALSE(taskId.isEmpty());
+    ASSERT_TRUE(f.transfers->isActive(taskId));
+
+    f.provider.reset();
+    ASSERT_TRUE(waitUntil([&] { return !f.transfers->isActive(taskId); }, 30000));
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The upload itself went on to the end.
+    EXPECT_EQ(QString::fromStdString(f.sim.lastRequest()["path"].get<std::string>()), QStringLiteral("/storage/upload/upl-gone"));
+}

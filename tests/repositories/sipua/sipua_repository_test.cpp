@@ -28,10 +28,11 @@ private:
 };
 
 struct Listener : sip::SipUaListener {
-    void callStateChanged(const sip::SipCallPtr &, const sip::CallState &) override {}
+    void callStateChanged(const sip::SipCallPtr &, const sip::CallState &state) override { callStates.append(state); }
     void registrationStateChanged(const sip::RegistrationState &) override {}
     void transportStateChanged(const sip::TransportState &state) override { transports.append(state); }
     QList<sip::TransportState> transports;
+    QList<sip::CallState> callStates;
 };
 
 struct Fixture {
@@ -253,4 +254,20 @@ TEST(SIPUARepository, ListenInCallCarriesTheSpyHeaderAndRefusesLineBreaks)
     ASSERT_GE(f.media.configs.size(), 2);
     EXPECT_EQ(f.media.configs.last().iceServers.size(), 7);
     EXPECT_FALSE(f.media.configs.last().relayOnly);
+}
+
+TEST(SIPUARepository, DisposeReportsEveryHeldCallEndedToTheListener)
+{
+    Fixture f;
+    SIPUARepository repo = f.make();
+    Listener listener;
+    repo.connect(&listener);
+    const sip::SipCallPtr call = repo.callTo(QStringLiteral("200"), std::nullopt);
+    ASSERT_TRUE(call);
+    repo.dispose(&listener);
+    ASSERT_FALSE(listener.callStates.isEmpty());
+    EXPECT_EQ(listener.callStates.last().state, sip::CallStateKind::ENDED);
+    ASSERT_TRUE(listener.callStates.last().cause);
+    EXPECT_EQ(listener.callStates.last().cause->reason, QStringLiteral("User agent stopped"));
+    EXPECT_TRUE(call->isEnded());
 }

@@ -231,3 +231,33 @@ TEST(SipStreamFramer, CutsMessagesFedInPiecesAndRefusesMonsters)
     SipStreamFramer negative;
     EXPECT_FALSE(negative.feed("OPTIONS sip:a@b SIP/2.0\r\nContent-Length: -5\r\n\r\n"));
 }
+
+TEST(SipStreamFramer, ReadsAFoldedContentLengthAsTheParserDoes)
+{
+    const QByteArray head = "MESSAGE sip:a@b SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bK1\r\nFrom: <sip:a@b>;tag=1\r\n"
+                            "To: <sip:a@b>\r\nCall-ID: 1\r\nCSeq: 1 MESSAGE\r\n";
+    const struct {
+        const char *name;
+        QByteArray lengthLines;
+    } cases[] = {
+        {"value on the next line", "Content-Length:\r\n 5\r\n"},
+        {"value folded with a tab", "Content-Length:\r\n\t5\r\n"},
+        {"compact form, folded twice", "l:\r\n \r\n  5\r\n"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray message = head + c.lengthLines + "\r\nhello";
+        const QByteArray next = "OPTIONS sip:a@b SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bK2\r\nFrom: <sip:a@b>;tag=1\r\n"
+                                "To: <sip:a@b>\r\nCall-ID: 2\r\nCSeq: 2 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+        SipStreamFramer framer;
+        ASSERT_TRUE(framer.feed(message + next)) << c.name << ": " << framer.error().toStdString();
+        const QList<QByteArray> messages = framer.takeMessages();
+        ASSERT_EQ(messages.size(), 2) << c.name;
+        EXPECT_EQ(messages[0], message) << c.name;
+        const auto parsed = SipMessage::parse(messages[0]);
+        ASSERT_TRUE(parsed) << c.name;
+        EXPECT_EQ(parsed->body, "hello") << c.name;
+    }
+    // A folded value that is not a number is still refused.
+    SipStreamFramer bad;
+    EXPECT_FALSE(bad.feed(head + "Content-Length:\r\n five\r\n\r\nhello"));
+}

@@ -2,6 +2,7 @@
 // from the server and what its API refuses.
 
 #include "sip/refer_subscriber.h"
+#include "sip/registration_timing.h"
 #include "sip/sip_call.h"
 #include "sip/sip_user_agent.h"
 #include "sip/static_media_session.h"
@@ -71,13 +72,15 @@ struct Harness : SipUaListener {
     void transportStateChanged(const TransportState &state) override { transports.append(state); }
 
     StaticMediaSessionFactory media;
-    SipUserAgent ua{&media};
     FakeTransport *transport = nullptr;
     UaSettings settings;
     QStringList logs;
     QList<QPair<SipCallPtr, CallState>> calls;
     QList<RegistrationState> registrations;
     QList<TransportState> transports;
+    // Last: a started user agent reports its calls ended when it goes, and the
+    // records above must still be there for that.
+    SipUserAgent ua{&media};
 };
 
 const QByteArray kInvite = "INVITE sip:alice@sip.example:5071;transport=ws SIP/2.0\r\n"
@@ -306,4 +309,186 @@ TEST(SipUserAgent, HangingUpBeforeAnyProvisionalAnswerCancelsOnceOneArrives)
     EXPECT_EQ(h.calls.last().second.originator, Originator::local);
     EXPECT_EQ(h.calls.last().second.cause->code, 487);
     EXPECT_TRUE(h.ua.calls().isEmpty());
+}
+
+namespace {
+
+// An INVITE of a new call from `caller` (its own Call-ID, tag and branch).
+QByteArray inviteFrom(const QByteArray &caller)
+{
+    QByteArray invite = kInvite;
+    invite.replace("branch=z9hG4bKabc", "branch=z9hG4bK" + caller);
+    invite.replace("tag=b1", "tag=" + caller);
+    invite.replace("Call-ID: call-1", "Call-ID: call-" + caller);
+    return invite;
+}
+
+} // namespace
+
+TEST(SipUserAgent, StoppingOrDestroyingReportsEveryHeldCallEnded)
+{
+    for (const bool destroy : {false, true}) {
+        Harness h;   // listens; its own user agent stays idle
+        auto ua = std::make_unique<SipUserAgent>(&h.media);
+        FakeTransport *transport = nullptr;
+        ua->setTransportFactory([&](const UaSettings &, QObject *parent) { return transport = new FakeTransport(parent); });
+        ua->addListener(&h);
+        ua->start(h.settings);
+        transport->inject(inviteFrom("ringing"));
+        transport->inject(inviteFrom("answered"));
+        ASSERT_EQ(ua->calls().size(), 2);
+        QList<SipCallPtr> held = ua->calls();
+        held[1]->answer(CallOptions{});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held[1]->status() == SipCall::Status::WaitingForAck; }, 2000));
+        held.append(ua->call(QStringLiteral("200"), true, ua->defaultCallOptions()));
+        if (destroy) {
+            ua.reset();
+        } else {
+            ua->stop();
+            EXPECT_TRUE(ua->calls().isEmpty());
+        }
+        for (const SipCallPtr &call : held) {
+            const auto last = std::find_if(h.calls.rbegin(), h.calls.rend(), [&](const auto &entry) { return entry.first == call; });
+            ASSERT_NE(last, h.calls.rend()) << destroy;
+            EXPECT_EQ(last->second.state, CallStateKind::ENDED) << destroy;
+            ASSERT_TRUE(last->second.cause) << destroy;
+            EXPECT_EQ(last->second.cause->reason, QStringLiteral("User agent stopped")) << destroy;
+            EXPECT_TRUE(call->isEnded()) << destroy;
+        }
+    }
+}
+
+TEST(SipUserAgent, AListenerThatGoesIsNoLongerCalled)
+{
+    Harness h;
+    h.ua.start(h.settings);
+    auto gone = std::make_unique<Harness>();
+    h.ua.addListener(gone.get());
+    gone.reset();   // would be called (through a dangling pointer) by the next report
+    h.transport->inject(kInvite);
+    EXPECT_EQ(h.calls.size(), 2);
+}
+
+TEST(SipUserAgent, AFloodOfIncomingCallsIsRefusedBeyondTheLimitWithBusyHere)
+{
+    Harness h;
+    h.settings.maxCalls = 3;
+    h.ua.start(h.settings);
+    for (int i = 0; i < 10; ++i)
+        h.transport->inject(inviteFrom("c" + QByteArray::number(i)));
+    EXPECT_EQ(h.ua.calls().size(), 3);
+    int busy = 0;
+    for (const QByteArray &sent : std::as_const(h.transport->sent)) {
+        const auto reply = SipMessage::parse(sent);
+        if (reply && reply->statusCode == 486) {
+            ++busy;
+            EXPECT_FALSE(reply->toTag().isEmpty());
+        }
+    }
+    EXPECT_EQ(busy, 7);
+    // An ended call frees its place.
+    h.ua.calls().first()->terminate();
+    QCoreApplication::processEvents();
+    h.transport->inject(inviteFrom("late"));
+    EXPECT_EQ(h.ua.calls().size(), 3);
+    EXPECT_EQ(h.ua.calls().last()->callId(), QStringLiteral("call-late"));
+}
+
+TEST(SipUserAgent, ACallRingingPastTheTimeoutIsRefusedWith480)
+{
+    Harness h;
+    h.settings.ringingTimeoutMs = 30;
+    h.ua.start(h.settings);
+    h.transport->inject(kInvite);
+    ASSERT_EQ(h.ua.calls().size(), 1);
+    const SipCallPtr call = h.ua.calls().first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return call->isEnded(); }, 2000));
+    const auto refusal = SipMessage::parse(h.transport->sent.last());
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->statusCode, 480);
+    EXPECT_EQ(refusal->callId(), "call-1");
+    EXPECT_EQ(h.calls.last().second.state, CallStateKind::FAILED);
+    EXPECT_EQ(h.calls.last().second.originator, Originator::system);
+    EXPECT_EQ(h.calls.last().second.cause->code, 480);
+    EXPECT_TRUE(h.ua.calls().isEmpty());
+}
+
+TEST(RegistrationTiming, ClampsTheGrantedExpiryAndRefreshesInTime)
+{
+    const struct {
+        qint64 granted;
+        qint64 expires;   // in force
+        qint64 refresh;   // seconds
+    } cases[] = {
+        {0, 600, 540},                      // none granted: the one asked for
+        {1, 1, 1},
+        {60, 60, 54},
+        {600, 600, 540},
+        {238609295, 86400, 77760},          // 238609295 * 9 overflowed 32 bits: "refresh in 1 s"
+        {3000000, 86400, 77760},            // overflowed the timer: no refresh at all
+        {2147483647, 86400, 77760},
+        {4294967296, 86400, 77760},
+    };
+    for (const auto &c : cases) {
+        const qint64 expires = RegistrationTiming::effectiveExpires(c.granted, 600);
+        EXPECT_EQ(expires, c.expires) << c.granted;
+        EXPECT_EQ(RegistrationTiming::refreshSeconds(expires), c.refresh) << c.granted;
+        EXPECT_LE(RegistrationTiming::refreshSeconds(expires) * 1000, std::numeric_limits<int>::max()) << c.granted;
+    }
+    EXPECT_EQ(RegistrationTiming::parseDeltaSeconds("4294967296"), 4294967296LL);
+    EXPECT_EQ(RegistrationTiming::parseDeltaSeconds("99999999999999999999999"), std::numeric_limits<qint64>::max());
+    EXPECT_FALSE(RegistrationTiming::parseDeltaSeconds("-5"));
+    EXPECT_FALSE(RegistrationTiming::parseDeltaSeconds(""));
+}
+
+TEST(SipUserAgent, RegistrationRefreshFollowsTheGrantedExpiryWithoutOverflow)
+{
+    const struct {
+        QByteArray grantedText;   // as the registrar writes it
+        const char *expected;     // the log line
+    } cases[] = {
+        {"0", "registered for 600 s, refresh in 540 s"},
+        {"1", "registered for 1 s, refresh in 1 s"},
+        {"60", "registered for 60 s, refresh in 54 s"},
+        {"600", "registered for 600 s, refresh in 540 s"},
+        {"3000000", "registered for 86400 s, refresh in 77760 s"},
+        {"2147483647", "registered for 86400 s, refresh in 77760 s"},
+        {"4294967296", "registered for 86400 s, refresh in 77760 s"},
+    };
+    for (const auto &c : cases) {
+        for (const bool inContact : {true, false}) {
+            Harness h;
+            h.settings.registerEnabled = true;
+            h.ua.start(h.settings);
+            const QByteArray request = lastSent(*h.transport, "REGISTER");
+            ASSERT_FALSE(request.isEmpty());
+            QByteArray ok = responseTo(request, 200, "OK", "reg1");
+            const QByteArray extra = inContact
+                ? "Contact: <sip:alice@sip.example:5071;transport=ws>;expires=" + c.grantedText + "\r\n"
+                : "Expires: " + c.grantedText + "\r\n";
+            ok.replace("Content-Length: 0\r\n", extra + "Content-Length: 0\r\n");
+            h.transport->inject(ok);
+            ASSERT_TRUE(h.ua.isRegistered()) << c.grantedText.constData();
+            EXPECT_EQ(h.logs.filter(QStringLiteral("registered for")).value(0), QString::fromLatin1(c.expected))
+                << c.grantedText.constData() << (inContact ? " in Contact" : " in Expires");
+            EXPECT_EQ(h.transport->sent.size(), 1);   // no REGISTER right away
+        }
+    }
+}
+
+TEST(SipUserAgent, AnUnansweredInviteTimesOutIntoAFailedCall)
+{
+    Harness h;
+    h.settings.transactionTimeoutMs = 40;
+    h.ua.start(h.settings);
+    const SipCallPtr call = h.ua.call(QStringLiteral("200"), true, h.ua.defaultCallOptions());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return call->isEnded(); }, 2000));
+    EXPECT_EQ(h.calls.last().second.state, CallStateKind::FAILED);
+    EXPECT_EQ(h.calls.last().second.originator, Originator::system);
+    EXPECT_EQ(h.calls.last().second.cause->code, 408);
+    // A late answer finds no transaction and changes nothing.
+    const QByteArray invite = lastSent(*h.transport, "INVITE");
+    h.transport->inject(responseTo(invite, 180, "Ringing", "late"));
+    EXPECT_EQ(h.calls.last().second.state, CallStateKind::FAILED);
+    EXPECT_TRUE(h.logs.filter(QStringLiteral("response without transaction dropped")).size() >= 1);
 }
