@@ -143,7 +143,7 @@ void AppDeepLinking::handleLink(const QString &uri)
         log.d(this, QStringLiteral("_oauthHandlerRunProcess: uri:") + uri);
         m_initialNumber.reset();
         if (auto code = queryValue(query, QStringLiteral("code")))
-            runOauth(uri, *code);
+            runOauth(uri, *code, queryValue(query, QStringLiteral("state")).value_or(QString()));
         return;
     }
     if (scheme == kSpyScheme) {
@@ -158,7 +158,7 @@ void AppDeepLinking::handleLink(const QString &uri)
     runDial(uri);
 }
 
-void AppDeepLinking::runOauth(const QString &uri, const QString &code)
+void AppDeepLinking::runOauth(const QString &uri, const QString &code, const QString &state)
 {
     if (m_oauthHandlers.empty()) {
         log.w(this, QStringLiteral("_oauthHandlerRunProcess: no sign-in waits for a code, link dropped"));
@@ -168,7 +168,7 @@ void AppDeepLinking::runOauth(const QString &uri, const QString &code)
     const auto handlers = std::exchange(m_oauthHandlers, {});
     for (const auto &[id, handler] : handlers) {
         try {
-            handler(code);
+            handler(code, state);
         } catch (const std::exception &error) {
             log.e(this, QStringLiteral("_oauthHandlerRunProcess"), error);
         }

@@ -3,6 +3,7 @@
 #include "ui/painting/app_colors.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QPalette>
 
 namespace telvana {

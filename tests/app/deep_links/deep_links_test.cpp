@@ -99,13 +99,18 @@ TEST(DeepLinks, OauthCodeReachesAWaitingSignInOnlyOnce)
 {
     AppDeepLinking linking;
     QStringList codes;
+    QStringList states;
     linking.handleLink(QStringLiteral("orvanta-oauth:?code=early")); // nobody waits: dropped
-    const auto id = linking.addOauthHandler([&codes](const QString &c) { codes << c; });
+    const auto id = linking.addOauthHandler([&](const QString &c, const QString &s) {
+        codes << c;
+        states << s;
+    });
     linking.handleLink(QStringLiteral("orvanta-oauth:?state=qor-app")); // no code
-    linking.handleLink(QStringLiteral("orvanta-oauth:?code=4%2F0Ab"));
+    linking.handleLink(QStringLiteral("orvanta-oauth:?code=4%2F0Ab&state=Xy-1._z"));
     linking.handleLink(QStringLiteral("orvanta-oauth:?code=replayed"));
     linking.removeOauthHandler(id);
     EXPECT_EQ(codes, QStringList{QStringLiteral("4/0Ab")});
+    EXPECT_EQ(states, QStringList{QStringLiteral("Xy-1._z")});
 }
 
 TEST(DeepLinks, FailingHandlerDoesNotStopTheNext)

@@ -10,6 +10,7 @@
 #include "data_providers/settings_data_provider.h"
 #include "data_providers/user_data_provider.h"
 #include "repositories/authentication_repository.h"
+#include "services/helpers/link_opener.h"
 #include "tools/simulator/in_process_simulator.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,18 @@ public:
     QMap<QString, Json> entries;
 };
 
+// Takes the links the sign-in opens instead of the desktop's browser.
+class RecordingOpener : public LinkOpener {
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        opened << url;
+        return accepts;
+    }
+    QList<QUrl> opened;
+    bool accepts = true;
+};
+
 struct SignInFixture {
     explicit SignInFixture(bool reachable = true)
     {
@@ -62,10 +75,12 @@ struct SignInFixture {
         hooks.setPreventClose = [](bool) {};
         repository = std::make_shared<AuthenticationRepository>(
             std::make_shared<AuthenticationAPIDataProvider>(nullptr, endpoints),
-            std::make_shared<SettingsDataProvider>(storage), user, std::make_shared<GoogleSignInDataProvider>(), hooks);
+            std::make_shared<SettingsDataProvider>(storage), user, std::make_shared<GoogleSignInDataProvider>(&opener),
+            hooks);
     }
 
     InProcessSimulator simulator;
+    RecordingOpener opener;
     std::shared_ptr<MemoryStorage> storage;
     std::shared_ptr<UserDataProvider> user;
     std::shared_ptr<AuthenticationRepository> repository;
