@@ -23,13 +23,6 @@ std::optional<QString> queryValue(const QUrlQuery &query, const QString &key)
     return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-// A number from a link may hold only what the cleaning rule keeps.
-bool isCleanNumber(const QString &number)
-{
-    const auto cleaned = AppDeepLinking::tryGetDeepLinkParamFromUri(QStringLiteral("tel:") + number);
-    return cleaned && *cleaned == number;
-}
-
 // Spy and client ids go into SIP headers: no control characters, bounded length.
 bool isSafeLinkId(const QString &value)
 {
@@ -178,14 +171,19 @@ void AppDeepLinking::runOauth(const QString &uri, const QString &code, const QSt
 void AppDeepLinking::runSpy(const QString &uri, const QString &number, const QString &spyId,
                             const std::optional<QString> &clientId)
 {
-    if (!isCleanNumber(number) || !isSafeLinkId(spyId) || (clientId && !isSafeLinkId(*clientId))) {
+    // A formatted number ("+380 (50) 111-22-33") is cleaned by the dialling
+    // rule; only control characters, over-long values and a number that
+    // cleans to nothing are refused.
+    const std::optional<QString> cleaned =
+        isSafeLinkId(number) ? tryGetDeepLinkParamFromUri(QStringLiteral("tel:") + number) : std::nullopt;
+    if (!cleaned || !isSafeLinkId(spyId) || (clientId && !isSafeLinkId(*clientId))) {
         log.w(this, QStringLiteral("_voipSpyCallHandlerRunProcess: refused link with a malformed number or id"));
         return;
     }
     const auto handlers = m_spyHandlers;
     for (const auto &handler : handlers) {
         try {
-            handler(number, spyId, clientId);
+            handler(*cleaned, spyId, clientId);
         } catch (const std::exception &error) {
             log.e(this, QStringLiteral("_voipSpyCallHandlerRunProcess"), error);
         }

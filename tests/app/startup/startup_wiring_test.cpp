@@ -65,21 +65,11 @@ TEST(StartupWiring, ApplicationHasItsNamesIconAndThemeWithoutMovingItsData)
     EXPECT_EQ(appDataFolder(), qEnvironmentVariable("XDG_DATA_HOME") + "/telvana");
 }
 
-class CountingStorage : public MemoryStorage {
-public:
-    bool flush() override
-    {
-        ++flushes;
-        return true;
-    }
-    int flushes = 0;
-};
-
 TEST(StartupWiring, ShutdownClosesTheRootStateObjectsBeforeTheRegistryGoes)
 {
     qputenv("TELVANA_NO_SLEEP_HELPER", "1");
     SignInFixture fixture;
-    auto storage = std::make_shared<CountingStorage>();
+    auto storage = std::make_shared<MemoryStorage>();
     QPointer<QObject> bloc;
     {
         StartedApplication started;

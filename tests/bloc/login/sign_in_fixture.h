@@ -11,6 +11,7 @@
 #include "data_providers/user_data_provider.h"
 #include "repositories/authentication_repository.h"
 #include "services/helpers/link_opener.h"
+#include "support/memory_storage.h"
 #include "tools/simulator/in_process_simulator.h"
 
 #include <QCoreApplication>
@@ -20,33 +21,6 @@
 #include <functional>
 
 namespace telvana::test {
-
-class MemoryStorage : public LocalStorage {
-public:
-    QCoro::Task<> init() override { co_return; }
-    std::optional<Json> get(const QString &key) override
-    {
-        const auto found = entries.find(key);
-        if (found == entries.end())
-            return std::nullopt;
-        return *found;
-    }
-    QCoro::Task<> set(const QString &key, const Json &map) override
-    {
-        entries.insert(key, map);
-        co_return;
-    }
-    QCoro::Task<> remove(const QString &key) override
-    {
-        entries.remove(key);
-        co_return;
-    }
-    QCoro::Task<> reload() override { co_return; }
-    QString filePath() const override { return {}; }
-    bool flush() override { return true; }
-
-    QMap<QString, Json> entries;
-};
 
 // Takes the links the sign-in opens instead of the desktop's browser.
 class RecordingOpener : public LinkOpener {

@@ -1,12 +1,10 @@
 // The presence the auto-dialer hears, checked on the wire: the repository as
 // the registry wires it, against the simulator.
-#include "data_providers/local_storage/local_storage.h"
 #include "data_providers/vyd_api_data_provider.h"
 #include "repositories/user_repository.h"
 #include "support/await.h"
+#include "support/memory_storage.h"
 #include "tools/simulator/in_process_simulator.h"
-
-#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -14,34 +12,10 @@ using namespace telvana;
 
 namespace {
 
-class MapStorage : public LocalStorage {
-public:
-    QCoro::Task<> init() override { co_return; }
-    std::optional<Json> get(const QString &key) override
-    {
-        const auto found = entries.find(key);
-        return found == entries.end() ? std::nullopt : std::optional<Json>(*found);
-    }
-    QCoro::Task<> set(const QString &key, const Json &map) override
-    {
-        entries.insert(key, map);
-        co_return;
-    }
-    QCoro::Task<> remove(const QString &key) override
-    {
-        entries.remove(key);
-        co_return;
-    }
-    QCoro::Task<> reload() override { co_return; }
-    QString filePath() const override { return {}; }
-    bool flush() override { return true; }
-    QMap<QString, Json> entries;
-};
-
 TEST(UserPresenceOnTheWire, AnOnlineEmployeeIsNotReportedOffline)
 {
     test::InProcessSimulator simulator;
-    auto users = std::make_shared<UserDataProvider>(std::make_shared<MapStorage>());
+    auto users = std::make_shared<UserDataProvider>(std::make_shared<test::MemoryStorage>());
     auto vyd = std::make_shared<VYDAPIDataProvider>(nullptr, ApiEndpoints::withOrigin(simulator.url(QString())));
     UserRepository repository(users, UserRepository::sendingThrough(vyd),
                               [](qint64) -> QCoro::Task<QList<CustomStatus>> { co_return QList<CustomStatus>{}; });
