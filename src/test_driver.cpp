@@ -2,6 +2,7 @@
 
 #include "bloc/login/login_view.h"
 #include "qor_app.h"
+#include "services/helpers/link_opener.h"
 #include "ui/form/login_field.h"
 #include "ui/form/password_field.h"
 #include "ui/navigator/navigator.h"
@@ -68,6 +69,8 @@ void runTestCommand(QorApp &root, const QString &line)
         }
     } else if (command == QLatin1String("click") && rest == QLatin1String("login")) {
         login->loginButton()->click();
+    } else if (command == QLatin1String("click") && rest == QLatin1String("google")) {
+        login->googleButton()->click();
     } else if (command == QLatin1String("tap")) {
         say(QStringLiteral("tap %1").arg(login->tapAccount(rest.section(QLatin1Char(' '), 0, 0).toLongLong(),
                                                               rest.section(QLatin1Char(' '), 1))
@@ -75,6 +78,17 @@ void runTestCommand(QorApp &root, const QString &line)
                                               : "missing"));
     }
 }
+
+// Links the application would hand to the desktop are written out instead
+// ("telvana-test: opened <url>"), so that no browser starts.
+class ReportingOpener : public LinkOpener {
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        say(QStringLiteral("opened ") + url.toString(QUrl::FullyEncoded));
+        return true;
+    }
+};
 
 } // namespace
 
@@ -89,6 +103,8 @@ bool installTestDriver(QorApp &root)
         *shown = route;
     });
     say(QStringLiteral("route ") + root.navigator()->currentRouteName());
+    static ReportingOpener opener;
+    setDesktopLinkOpener(&opener);
     QCoreApplication::instance()->installEventFilter(new FirstPaintProbe(&root));
     auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &root);
     auto buffer = std::make_shared<QByteArray>();

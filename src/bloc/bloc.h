@@ -182,14 +182,15 @@ public:
     // type, the event is logged and dropped.
     void add(Event event)
     {
-        const QString name = bloc_detail::concreteTypeName(event);
+        // The event's type name is looked up only for a line that is written:
+        // not on the path of every event.
         if (m_closed) {
-            log.w(this, QStringLiteral("add: %1 ignored: closed").arg(name));
+            log.w(this, QStringLiteral("add: %1 ignored: closed").arg(bloc_detail::concreteTypeName(event)));
             return;
         }
         const auto found = m_slots.find(bloc_detail::concreteType(event));
         if (found == m_slots.end()) {
-            log.e(this, QStringLiteral("add: no handler for %1").arg(name));
+            log.e(this, QStringLiteral("add: no handler for %1").arg(bloc_detail::concreteTypeName(event)));
             return;
         }
         Slot &slot = *found->second;
@@ -204,7 +205,7 @@ public:
             break;
         case EventMode::droppable:
             if (slot.running > 0) {
-                log.d(this, QStringLiteral("add: %1 dropped: its handler is still running").arg(name));
+                log.d(this, QStringLiteral("add: %1 dropped: its handler is still running").arg(slot.name));
                 return;
             }
             break;
