@@ -1,5 +1,8 @@
 #include "bootstrap.h"
 
+#include "app_routes.h"
+#include "test_driver.h"
+
 #include "app/app_debug.h"
 #include "app/app_deep_linking.h"
 #include "app/app_internet_connection_checker.h"
@@ -13,10 +16,9 @@
 #include "app/env.h"
 #include "app/push_manager.h"
 #include "bloc/authentication/authentication_bloc.h"
-#include "bloc/core/core_page.h"
-#include "bloc/login/login_view.h"
 #include "data_providers/app_info_data_provider.h"
 #include "data_providers/authentication_api_data_provider.h"
+#include "data_providers/client_ip_data_provider.h"
 #include "data_providers/google_sign_in_data_provider.h"
 #include "data_providers/local_storage/device_info.h"
 #include "data_providers/local_storage/encrypted_local_storage.h"
@@ -31,23 +33,13 @@
 #include "qor_app.h"
 #include "repositories/authentication_repository.h"
 #include "services/localization.h"
-#include "ui/form/login_field.h"
-#include "ui/form/password_field.h"
 #include "ui/main_window.h"
-#include "ui/navigator/navigator.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSocketNotifier>
-#include <QTimer>
+#include <QEventLoop>
 
-#include <cstdio>
-#include <unistd.h>
 #include <QVBoxLayout>
 
 namespace telvana {
@@ -77,108 +69,18 @@ void recordRunningBuild(const std::shared_ptr<LocalStorage> &storage)
     appInfo.setAppInfo(running); // started, not awaited
 }
 
-// Test hooks, on only with TELVANA_TEST_HOOKS=1: route changes and the first
-// painted frame are written to standard error as "telvana-test: ..." lines, and
-// lines on standard input drive the sign-in page ("username X", "password X",
-// "click login", "tap <projectId> <sip>", "grab <file>", "quit").
-class FirstPaintProbe : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!m_done && event->type() == QEvent::Paint) {
-            m_done = true;
-            std::fprintf(stderr, "telvana-test: painted\n");
-            std::fflush(stderr);
-            QCoreApplication::instance()->removeEventFilter(this);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool m_done = false;
-};
-
-void say(const QString &line)
-{
-    std::fprintf(stderr, "telvana-test: %s\n", line.toUtf8().constData());
-    std::fflush(stderr);
-}
-
-void runTestCommand(QorApp &root, const QString &line)
-{
-    const QString command = line.section(QLatin1Char(' '), 0, 0);
-    const QString rest = line.section(QLatin1Char(' '), 1);
-    auto *login = qobject_cast<LoginView *>(root.navigator()->currentPage());
-    if (command == QLatin1String("quit")) {
-        QCoreApplication::quit();
-    } else if (command == QLatin1String("grab")) {
-        say(QStringLiteral("grabbed %1 %2").arg(root.window()->grab().save(rest) ? "ok" : "failed", rest));
-    } else if (command == QLatin1String("route")) {
-        say(QStringLiteral("route ") + root.navigator()->currentRouteName());
-    } else if (!login) {
-        say(QStringLiteral("no sign-in page for: ") + line);
-    } else if (command == QLatin1String("username") || command == QLatin1String("password")) {
-        QLineEdit *edit = command == QLatin1String("username") ? login->usernameField()->findChild<QLineEdit *>()
-                                                                : login->passwordField()->findChild<QLineEdit *>();
-        if (edit) {
-            edit->setFocus();
-            edit->selectAll();
-            edit->insert(rest); // as typed: textEdited follows
-        }
-    } else if (command == QLatin1String("click") && rest == QLatin1String("login")) {
-        login->loginButton()->click();
-    } else if (command == QLatin1String("tap")) {
-        say(QStringLiteral("tap %1").arg(login->tapAccount(rest.section(QLatin1Char(' '), 0, 0).toLongLong(),
-                                                              rest.section(QLatin1Char(' '), 1))
-                                              ? "ok"
-                                              : "missing"));
-    }
-}
-
-void installTestHooks(QorApp &root)
-{
-    if (qEnvironmentVariable("TELVANA_TEST_HOOKS") != QLatin1String("1"))
-        return;
-    auto shown = std::make_shared<QString>(root.navigator()->currentRouteName());
-    QObject::connect(&root, &QorApp::routeChanged, &root, [shown](const QString &route) {
-        if (route != *shown)
-            say(QStringLiteral("route ") + route);
-        *shown = route;
-    });
-    say(QStringLiteral("route ") + root.navigator()->currentRouteName());
-    QCoreApplication::instance()->installEventFilter(new FirstPaintProbe(&root));
-    auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &root);
-    auto buffer = std::make_shared<QByteArray>();
-    QObject::connect(input, &QSocketNotifier::activated, &root, [&root, input, buffer] {
-        char chunk[4096];
-        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n <= 0) {
-            input->setEnabled(false);
-            return;
-        }
-        buffer->append(chunk, int(n));
-        int end;
-        while ((end = buffer->indexOf('\n')) >= 0) {
-            const QString line = QString::fromUtf8(buffer->left(end)).trimmed();
-            buffer->remove(0, end + 1);
-            if (!line.isEmpty())
-                runTestCommand(root, line);
-        }
-    });
-}
-
 } // namespace
 
-StartedApplication &startedApplication()
+StartedApplication::StartedApplication() = default;
+StartedApplication::~StartedApplication() = default;
+
+void connectClientIp(AppInternetConnectionChecker &checker, std::shared_ptr<ClientIpDataProvider> provider)
 {
-    static StartedApplication started;
-    return started;
+    checker.setClientIpFetcher([provider]() { return provider->getClientIp(); });
 }
 
-QCoro::Task<> bootstrap()
+QCoro::Task<> bootstrap(StartedApplication &started)
 {
-    StartedApplication &started = startedApplication();
 
     co_await appDebug().ensureInitialized();
     co_await log.ensureInitialized();
@@ -200,15 +102,16 @@ QCoro::Task<> bootstrap()
     Localization::instance();
 
     co_await appVersion().ensureInitialized();
+    connectClientIp(appInternetChecker(), std::make_shared<ClientIpDataProvider>());
     appInternetChecker().ensureInitialized();
     appDeepLinking().ensureInitialized();
 
     recordRunningBuild(storage);
     const Settings settings = SettingsDataProvider(storage).getSettings().value_or(Settings::defaultState());
 
-    started.window = new MainWindow;
+    started.window = std::make_unique<MainWindow>();
     started.window->setObjectName(QStringLiteral("MainWindow"));
-    appWindowManager().setWindowHost(started.window);
+    appWindowManager().setWindowHost(started.window.get());
     co_await appWindowManager().ensureInitialized();
     appWindowManager().setupWindowSize(settings.applicationSettings);
 
@@ -223,36 +126,54 @@ QCoro::Task<> bootstrap()
     crashReporter().run([&] {
         Localization::instance().init(settings.applicationSettings.lang, settings.applicationSettings.lang);
 
-        // The repository registry over the process's store; it lives for the process.
+        // The repository registry over the process's store; main() owns it
+        // through `started` and destroys it after the root view.
         auto registry = std::make_shared<RepositoryRegistry>(storage);
         started.registry = registry;
-        auto userData = registry->userDataProvider();
+        auto *root = new QorApp(appRoutes(registry, [&started] {
+            if (started.root && started.root->authenticationBloc())
+                started.root->authenticationBloc()->add(AuthenticationLogoutRequested{});
+        }));
+        started.root = root;
         const std::shared_ptr<AuthenticationRepository> authentication(registry,
                                                                        &registry->authenticationRepository());
-
-        QorApp::Routes routes;
-        routes.login = [authentication] { return new LoginView(authentication); };
-        auto *root = new QorApp(std::move(routes));
-        root->navigator()->registerRoute(QStringLiteral("/core"), [root, userData] {
-            const std::optional<User> user = userData->getUser();
-            return new CorePage(user ? user->employeeFio : QString(), user ? user->qorSip : QString(), [root] {
-                if (auto *bloc = root->authenticationBloc())
-                    bloc->add(AuthenticationLogoutRequested{});
-            });
-        });
-        started.root = root;
         root->setAuthenticationBloc(createBloc<AuthenticationBloc>(authentication));
 
         crashReporter().setContext(QStringLiteral("version"), appVersion().asJson());
 
         auto *layout = started.window->layout();
         if (!layout) {
-            layout = new QVBoxLayout(started.window);
+            layout = new QVBoxLayout(started.window.get());
             layout->setContentsMargins(0, 0, 0, 0);
         }
         layout->addWidget(root);
-        installTestHooks(*root);
+        started.testDriverInstalled = installTestDriver(*root);
     });
+}
+
+void shutdown(StartedApplication &started)
+{
+    log.d(QStringLiteral("bootstrap"), QStringLiteral("shutdown"));
+    if (started.root) {
+        // Closing waits for running handlers: let the event loop run meanwhile.
+        QEventLoop loop;
+        bool closed = false;
+        auto closing = [&]() -> QCoro::Task<> {
+            co_await started.root->closeStateObjects();
+            closed = true;
+            loop.quit();
+        };
+        auto running = closing();
+        if (!closed)
+            loop.exec();
+    }
+    appWindowManager().setWindowHost(nullptr);
+    started.root = nullptr;
+    started.window.reset();
+    started.registry.reset();
+    if (started.storage)
+        started.storage->flush();
+    started.storage.reset();
 }
 
 } // namespace telvana

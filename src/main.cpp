@@ -1,11 +1,12 @@
 #include "app/app_config.h"
 #include "app/app_deep_linking.h"
-#include "app/app_window_manager.h"
+#include "app/app_logs.h"
+#include "app/crash_reporter.h"
 #include "app/deep_link_source.h"
 #include "app/prod_stage.h"
 #include "app/single_instance.h"
+#include "app_identity.h"
 #include "bootstrap.h"
-#include "data_providers/local_storage/local_storage.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -22,10 +23,10 @@ void reportStartFailure(const char *what)
     QCoreApplication::exit(1);
 }
 
-QCoro::Task<> start()
+QCoro::Task<> start(telvana::StartedApplication &started)
 {
     try {
-        co_await telvana::bootstrap();
+        co_await telvana::bootstrap(started);
     } catch (const std::exception &error) {
         reportStartFailure(error.what());
     } catch (...) {
@@ -38,6 +39,9 @@ QCoro::Task<> start()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    telvana::applyApplicationIdentity(app);
+    // Errors logged before the log has a logger still reach crash reporting.
+    telvana::routeLoggedErrorsTo(telvana::log, telvana::crashReporter());
 
     telvana::appConfig().ensureInitialized(std::make_shared<telvana::ProdStage>());
 
@@ -54,11 +58,12 @@ int main(int argc, char *argv[])
         return 0;
     telvana::appDeepLinking().setSource(linkSource);
 
+    // What the start-up makes belongs to main() and is closed before the
+    // QApplication ends.
+    telvana::StartedApplication started;
     // The start-up runs inside the event loop, so that a failure can end it.
-    QTimer::singleShot(0, &app, [] { start(); });
+    QTimer::singleShot(0, &app, [&started] { start(started); });
     const int result = app.exec();
-    if (auto &storage = telvana::startedApplication().storage)
-        storage->flush();
-    telvana::appWindowManager().setWindowHost(nullptr);
+    telvana::shutdown(started);
     return result;
 }

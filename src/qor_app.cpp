@@ -46,6 +46,12 @@ QorApp::~QorApp()
     closeAndDestroy(std::move(m_authentication));
 }
 
+QCoro::Task<> QorApp::closeStateObjects()
+{
+    if (auto bloc = std::move(m_authentication))
+        co_await bloc->close();
+}
+
 void QorApp::setAuthenticationBloc(std::unique_ptr<AuthenticationBloc> bloc)
 {
     m_authentication = std::move(bloc);

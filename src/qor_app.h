@@ -2,6 +2,7 @@
 
 #include "repositories/authentication_status.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <chrono>
@@ -36,6 +37,8 @@ public:
     // the routes from now on.
     void setAuthenticationBloc(std::unique_ptr<AuthenticationBloc> bloc);
     AuthenticationBloc *authenticationBloc() const { return m_authentication.get(); }
+    // Closes the root state objects and destroys them (the end of the process).
+    QCoro::Task<> closeStateObjects();
 
     Navigator *navigator() const { return m_navigator; }
     DebugModeWrapper *debugModeWrapper() const { return m_debugWrapper; }

@@ -78,6 +78,11 @@ ApiExceptionPtr fromHttpClientError(const HttpClientError &error)
 }
 } // namespace
 
+namespace {
+// nlohmann::json's out_of_range id of "key not found".
+constexpr int kMissingKeyId = 403;
+} // namespace
+
 ApiExceptionPtr ApiException::handleException(std::exception_ptr error)
 {
     if (!error)
@@ -89,6 +94,12 @@ ApiExceptionPtr ApiException::handleException(std::exception_ptr error)
         return std::make_shared<UnableToProcess>();
     } catch (const nlohmann::json::type_error &) {
         return std::make_shared<UnableToProcess>();
+    } catch (const nlohmann::json::out_of_range &e) {
+        // A missing key is a failed type check of the value read; an index
+        // past the end of a list is not.
+        if (e.id == kMissingKeyId)
+            return std::make_shared<UnableToProcess>();
+        return std::make_shared<UnexpectedError>();
     } catch (const SocketException &) {
         return std::make_shared<NoInternetConnection>();
     } catch (const HttpClientError &e) {

@@ -31,7 +31,7 @@ const std::vector<ErrorMapper::Entry> &ErrorMapper::errorMap()
     return table;
 }
 
-const TranslatableError *ErrorMapper::find(const QString &serverText)
+const ErrorMapper::UserText *ErrorMapper::find(const QString &serverText)
 {
     for (const auto &entry : errorMap()) {
         if (entry.first == serverText)

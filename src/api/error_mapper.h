@@ -1,7 +1,5 @@
 #pragma once
 
-#include "models/translatable_error.h"
-
 #include <QString>
 
 #include <utility>
@@ -10,14 +8,23 @@
 namespace telvana {
 
 // The server's error texts of SMS operations and the texts the user sees for them.
+// The records' TranslatableError is built from these (the table knows nothing
+// of the records).
 class ErrorMapper {
 public:
-    using Entry = std::pair<QString, TranslatableError>;
+    // The text the user sees (a translation key) and whether the support link follows it.
+    struct UserText {
+        QString message;
+        bool hasSupportLink = false;
+
+        bool operator==(const UserText &) const = default;
+    };
+    using Entry = std::pair<QString, UserText>;
 
     // The table, in its fixed order.
     static const std::vector<Entry> &errorMap();
     // The entry for a server error text, or nullptr.
-    static const TranslatableError *find(const QString &serverText);
+    static const UserText *find(const QString &serverText);
 };
 
 } // namespace telvana

@@ -24,13 +24,6 @@ std::optional<QString> queryValue(const QUrlQuery &query, const QString &key)
     return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-// A number from a link may hold only what the cleaning rule keeps.
-bool isCleanNumber(const QString &number)
-{
-    const auto cleaned = AppDeepLinking::tryGetDeepLinkParamFromUri(QStringLiteral("tel:") + number);
-    return cleaned && *cleaned == number;
-}
-
 // Spy and client ids go into SIP headers: no control characters, bounded length.
 bool isSafeLinkId(const QString &value)
 {
@@ -143,7 +136,7 @@ void AppDeepLinking::handleLink(const QString &uri)
         log.d(this, QStringLiteral("_oauthHandlerRunProcess: uri:") + LogMask::maskText(uri));
         m_initialNumber.reset();
         if (auto code = queryValue(query, QStringLiteral("code")))
-            runOauth(uri, *code);
+            runOauth(uri, *code, queryValue(query, QStringLiteral("state")).value_or(QString()));
         return;
     }
     log.d(this, QStringLiteral("AppDeepLinking:uriLinkStream: uri:") + LogMask::maskText(uri));
@@ -160,7 +153,7 @@ void AppDeepLinking::handleLink(const QString &uri)
     runDial(uri);
 }
 
-void AppDeepLinking::runOauth(const QString &uri, const QString &code)
+void AppDeepLinking::runOauth(const QString &uri, const QString &code, const QString &state)
 {
     if (m_oauthHandlers.empty()) {
         log.w(this, QStringLiteral("_oauthHandlerRunProcess: no sign-in waits for a code, link dropped"));
@@ -170,7 +163,7 @@ void AppDeepLinking::runOauth(const QString &uri, const QString &code)
     const auto handlers = std::exchange(m_oauthHandlers, {});
     for (const auto &[id, handler] : handlers) {
         try {
-            handler(code);
+            handler(code, state);
         } catch (const std::exception &error) {
             log.e(this, QStringLiteral("_oauthHandlerRunProcess"), error);
         }
@@ -180,14 +173,19 @@ void AppDeepLinking::runOauth(const QString &uri, const QString &code)
 void AppDeepLinking::runSpy(const QString &uri, const QString &number, const QString &spyId,
                             const std::optional<QString> &clientId)
 {
-    if (!isCleanNumber(number) || !isSafeLinkId(spyId) || (clientId && !isSafeLinkId(*clientId))) {
+    // A formatted number ("+380 (50) 111-22-33") is cleaned by the dialling
+    // rule; only control characters, over-long values and a number that
+    // cleans to nothing are refused.
+    const std::optional<QString> cleaned =
+        isSafeLinkId(number) ? tryGetDeepLinkParamFromUri(QStringLiteral("tel:") + number) : std::nullopt;
+    if (!cleaned || !isSafeLinkId(spyId) || (clientId && !isSafeLinkId(*clientId))) {
         log.w(this, QStringLiteral("_voipSpyCallHandlerRunProcess: refused link with a malformed number or id"));
         return;
     }
     const auto handlers = m_spyHandlers;
     for (const auto &handler : handlers) {
         try {
-            handler(number, spyId, clientId);
+            handler(*cleaned, spyId, clientId);
         } catch (const std::exception &error) {
             log.e(this, QStringLiteral("_voipSpyCallHandlerRunProcess"), error);
         }

@@ -20,7 +20,9 @@ public:
     using DialHandler = std::function<void(const QString &number)>;
     using SpyHandler =
         std::function<void(const QString &number, const QString &spyId, const std::optional<QString> &clientId)>;
-    using OauthHandler = std::function<void(const QString &code)>;
+    // The code and the "state" the link carried (empty when it had none): the
+    // handler compares it with the state it asked with.
+    using OauthHandler = std::function<void(const QString &code, const QString &state)>;
     using HandlerId = quint64;
 
     // Longest spy id or client id taken from a link: they end up in SIP headers.
@@ -48,7 +50,7 @@ public:
     void handleLink(const QString &uri);
 
 private:
-    void runOauth(const QString &uri, const QString &code);
+    void runOauth(const QString &uri, const QString &code, const QString &state);
     void runSpy(const QString &uri, const QString &number, const QString &spyId,
                 const std::optional<QString> &clientId);
     void runDial(const QString &uri);

@@ -1,7 +1,9 @@
 #include "app/crash_reporter.h"
+#include "app/app_paths.h"
 
 #include "api/api_exceptions.h"
 #include "app/log_mask.h"
+#include "app/app_logs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
@@ -152,7 +155,7 @@ CrashReporter::~CrashReporter()
 
 QString CrashReporter::defaultFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/crash_reports");
+    return appDataFolder() + QStringLiteral("/crash_reports");
 }
 
 void CrashReporter::start(Options options)
@@ -172,6 +175,49 @@ void CrashReporter::start(Options options)
     }
     m_started = true;
     sendPending();
+    for (const auto &[error, stackTrace] : std::exchange(m_earlyErrors, {}))
+        captureLoggedError(error, stackTrace);
+}
+
+void CrashReporter::captureLoggedError(const QString &error, const QString &stackTrace)
+{
+    if (!m_started) {
+        if (int(m_earlyErrors.size()) < maxEarlyErrors)
+            m_earlyErrors.emplace_back(error, stackTrace);
+        return;
+    }
+    CrashEvent event;
+    event.level = QStringLiteral("error");
+    event.timestamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    event.contexts = m_contexts;
+    event.stackTrace = stackTrace.isEmpty() ? currentStackTrace(2) : stackTrace;
+    CrashException logged;
+    logged.type = QStringLiteral("LoggedError");
+    logged.value = error;
+    event.exceptions.push_back(logged);
+    keepAndSend(std::move(event));
+}
+
+void CrashReporter::keepAndSend(CrashEvent event)
+{
+    if (m_options.beforeSend) {
+        auto filtered = m_options.beforeSend(event);
+        if (!filtered)
+            return;
+        event = *filtered;
+    }
+    const QString file = keep(event);
+    if (!file.isEmpty() && !m_options.address.isEmpty())
+        post(file);
+}
+
+void routeLoggedErrorsTo(AppLogs &logs, CrashReporter &reporter)
+{
+    QPointer<CrashReporter> target(&reporter);
+    logs.setCrashReportHook([target](const QString &error, const QString &stackTrace) {
+        if (target)
+            target->captureLoggedError(error, stackTrace);
+    });
 }
 
 void CrashReporter::setContext(const QString &name, const Json &value)

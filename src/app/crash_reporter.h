@@ -49,6 +49,12 @@ public:
     // Returns the report kept, or nothing when the filter dropped it.
     std::optional<CrashEvent> captureException(std::exception_ptr failure);
 
+    // An error or warning logged while no logger existed: reported at once
+    // once the reporter runs; until then kept (the first few) and reported by
+    // start(). Level "error", the logged text as its value.
+    void captureLoggedError(const QString &error, const QString &stackTrace);
+    static constexpr int maxEarlyErrors = 20;
+
     // The report of a failure: type name (an API failure's kind name, else the
     // C++ type) and message; the stack trace of the place it is called from.
     CrashEvent eventFor(std::exception_ptr failure) const;
@@ -68,13 +74,21 @@ private:
     void convertSignalReports();
     void refreshSignalPreamble();
 
+    void keepAndSend(CrashEvent event);
+
     Options m_options;
     Json m_contexts = Json::object();
+    std::vector<std::pair<QString, QString>> m_earlyErrors;
     bool m_started = false;
     QNetworkAccessManager *m_network = nullptr;
 };
 
 // The process's crash reporter.
 CrashReporter &crashReporter();
+
+class AppLogs;
+// Sends what `logs` reports while it has no logger (before the start-up made
+// one, inside deleteLogs, after dispose) to `reporter`.
+void routeLoggedErrorsTo(AppLogs &logs, CrashReporter &reporter);
 
 } // namespace telvana

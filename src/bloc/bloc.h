@@ -41,6 +41,9 @@
 //   co_await to stop early).
 // - A state equal to the current one is never emitted.
 // - A failure escaping a handler is logged with the event's name and goes no further.
+// - A handler whose failure the user must see writes its work as a named
+//   coroutine and hands it to attempt(): the one "catch, log, turn into a
+//   failure state" tail of every feature (see attempt() below).
 // - close() takes no more events, ignores every later emission and completes when
 //   every running handler has finished. Destroy a state object only after close()
 //   has completed: a handler still suspended would resume into a freed object
@@ -118,6 +121,15 @@ struct Run {
 
 } // namespace bloc_detail
 
+// The text a user sees for a failure: a service failure's own (already
+// translated) message, else `fallback`, or "Unexpected error occurred"
+// (translated) when no fallback is given. Never the text of an arbitrary
+// exception: that is for the log only.
+QString userFailureText(std::exception_ptr failure, const QString &fallback = {});
+
+// What the log says of a failure: its kind and text.
+QString failureLogText(std::exception_ptr failure);
+
 template <class Event, class State, class Presentation = NoPresentationEvent>
 class Bloc : public BlocObject {
 public:
@@ -170,14 +182,15 @@ public:
     // type, the event is logged and dropped.
     void add(Event event)
     {
-        const QString name = bloc_detail::concreteTypeName(event);
+        // The event's type name is looked up only for a line that is written:
+        // not on the path of every event.
         if (m_closed) {
-            log.w(this, QStringLiteral("add: %1 ignored: closed").arg(name));
+            log.w(this, QStringLiteral("add: %1 ignored: closed").arg(bloc_detail::concreteTypeName(event)));
             return;
         }
         const auto found = m_slots.find(bloc_detail::concreteType(event));
         if (found == m_slots.end()) {
-            log.e(this, QStringLiteral("add: no handler for %1").arg(name));
+            log.e(this, QStringLiteral("add: no handler for %1").arg(bloc_detail::concreteTypeName(event)));
             return;
         }
         Slot &slot = *found->second;
@@ -192,7 +205,7 @@ public:
             break;
         case EventMode::droppable:
             if (slot.running > 0) {
-                log.d(this, QStringLiteral("add: %1 dropped: its handler is still running").arg(name));
+                log.d(this, QStringLiteral("add: %1 dropped: its handler is still running").arg(slot.name));
                 return;
             }
             break;
@@ -273,6 +286,38 @@ protected:
 
     // An already finished handler run, for handlers that decide to do nothing.
     static QCoro::Task<> nothing() { co_return; }
+
+    // The failure tail of a handler, written once for every feature. Runs
+    // `work`; when it throws, logs the failure under `where` (the handler's
+    // name), builds the failure state from the then current state with
+    // `onFailure(state, text)` (text: userFailureText(failure, fallback)) and
+    // emits it. Completes with true when `work` succeeded.
+    //
+    //   QCoro::Task<> LoginBloc::onLoginSubmitted(LoginSubmitted, Emitter emitter) {
+    //       auto work = [this, emitter]() -> QCoro::Task<> { ... };   // name it before awaiting
+    //       auto failed = [](LoginState &next, const QString &text) { next.error = text; ... };
+    //       const bool ok = co_await attempt(QStringLiteral("onLoginSubmitted"), emitter, work, failed);
+    //       if (!ok) co_return;                                          // no co_await in a ?: expression
+    //   }
+    using FailureState = std::function<void(State &next, const QString &text)>;
+    QCoro::Task<bool> attempt(QString where, Emitter emitter, std::function<QCoro::Task<>()> work,
+                              FailureState onFailure, QString fallback = {})
+    {
+        std::exception_ptr failure;
+        try {
+            co_await work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure)
+            co_return true;
+        log.e(this, where, failureLogText(failure));
+        State next = m_state;
+        if (onFailure)
+            onFailure(next, userFailureText(failure, fallback));
+        emitter(std::move(next));
+        co_return false;
+    }
 
 private:
     struct Slot {

@@ -5,10 +5,7 @@
 
 namespace telvana {
 
-GoogleSignInDataProvider::GoogleSignInDataProvider(LinkOpener *opener)
-    : m_opener(opener ? opener : &desktopLinkOpener())
-{
-}
+GoogleSignInDataProvider::GoogleSignInDataProvider(LinkOpener *opener) : m_opener(opener) {}
 
 QCoro::Task<bool> GoogleSignInDataProvider::requestToGoogleSignIn(GoogleSignInArgs args)
 {
@@ -16,7 +13,8 @@ QCoro::Task<bool> GoogleSignInDataProvider::requestToGoogleSignIn(GoogleSignInAr
     const QUrl url = args.urlToGoogleSingIn();
     if (!url.isValid())
         co_return false;
-    co_return m_opener->openUrl(url);
+    LinkOpener &opener = m_opener ? *m_opener : desktopLinkOpener();
+    co_return opener.openUrl(url);
 }
 
 } // namespace telvana

@@ -11,7 +11,7 @@ class LinkOpener;
 // Opens the identity provider's sign-in page in the browser.
 class GoogleSignInDataProvider {
 public:
-    // `opener`: nullptr for the desktop's URL opener.
+    // `opener`: nullptr for the desktop's URL opener (looked up at each request).
     explicit GoogleSignInDataProvider(LinkOpener *opener = nullptr);
 
     // The opener's result; false when the page could not be opened. The

@@ -1,4 +1,5 @@
 #include "databases/media_database.h"
+#include "app/app_paths.h"
 
 #include "app/app_logs.h"
 
@@ -228,7 +229,7 @@ MediaDatabase &MediaDatabase::instance()
 
 QString MediaDatabase::defaultFilePath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("media.sqlite"));
+    return QDir(appDataFolder()).filePath(QStringLiteral("media.sqlite"));
 }
 
 MediaDatabase::MediaDatabase(QString filePath, QObject *parent) : QObject(parent), m_filePath(std::move(filePath))

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
 #include <QtGlobal>
 
 #include <memory>
@@ -16,8 +17,8 @@ struct CRMCallData;
 // Where a call stands, in the application's terms.
 enum class ExtendedCallStatuses { init, connecting, progress, ended, declined, busy };
 
-// What kind of call this is.
-enum class ExtendedCallTypes { powerDialer, incoming, outgoing, deepLinkSpy };
+// What kind of call this is. The values keep their positions: 3 is unused.
+enum class ExtendedCallTypes { powerDialer = 0, incoming = 1, outgoing = 2, deepLinkSpy = 4 };
 
 // One live call with what the application knows about it. A mutable record
 // shared by identity: the VoIP state keeps one per call and changes it in
@@ -30,6 +31,8 @@ struct ExtendedCall {
     ExtendedCallStatuses extendedStatus = ExtendedCallStatuses::progress;
     ExtendedCallTypes extendedType = ExtendedCallTypes::outgoing;
     QString id;     // the key in the call map
+    // A second identifier of its own, a random UUID (version 4) made with the record.
+    QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString number; // the other party's number
     std::optional<QString> clientId;
     std::shared_ptr<SipCallHandle> call;

@@ -36,7 +36,7 @@ QUrl GoogleSignInArgs::urlToGoogleSingIn(const QString &authorizationHost) const
 {
     const std::pair<const char *, QString> parameters[] = {
         {"scope", scope},         {"response_type", responseType}, {"redirect_uri", redirectUri},
-        {"client_id", clientId},  {"state", QStringLiteral("qor-app")}, {"nonce", nonce},
+        {"client_id", clientId},  {"state", state}, {"nonce", nonce},
         {"prompt", prompt},
     };
     QString query;
@@ -45,7 +45,10 @@ QUrl GoogleSignInArgs::urlToGoogleSingIn(const QString &authorizationHost) const
             query += QLatin1Char('&');
         query += QLatin1String(key) + QLatin1Char('=') + queryValue(value);
     }
-    return QUrl(QStringLiteral("https://") + authorizationHost + QStringLiteral("/o/oauth2/v2/auth?") + query,
+    const bool hasScheme = authorizationHost.startsWith(QLatin1String("https://"))
+        || authorizationHost.startsWith(QLatin1String("http://"));
+    const QString base = hasScheme ? authorizationHost : QStringLiteral("https://") + authorizationHost;
+    return QUrl(base + QStringLiteral("/o/oauth2/v2/auth?") + query,
                 QUrl::StrictMode);
 }
 

@@ -13,13 +13,16 @@ struct GoogleSignInArgs {
     QString prompt;
     QString nonce;
     QString redirectUri;
+    // Drawn afresh for every request; the returned code counts only with it.
+    QString state;
 
     bool operator==(const GoogleSignInArgs &) const = default;
 
     // https://<authorizationHost>/o/oauth2/v2/auth with "scope", "response_type",
-    // "redirect_uri", "client_id", "state" ("qor-app"), "nonce" and "prompt", in
-    // this order, form-encoded (a blank becomes "+"). The host is a build-time
-    // setting (oauthAuthorizationHost).
+    // "redirect_uri", "client_id", "state", "nonce" and "prompt", in this order,
+    // form-encoded (a blank becomes "+"). The host is a build-time setting
+    // (oauthAuthorizationHost); a host written with its scheme ("http://...",
+    // the simulator of the local profile) keeps it.
     QUrl urlToGoogleSingIn(const QString &authorizationHost) const;
     QUrl urlToGoogleSingIn() const;
 };

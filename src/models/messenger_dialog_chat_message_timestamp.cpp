@@ -1,5 +1,7 @@
 #include "models/messenger_dialog_chat_message_timestamp.h"
 
+#include <QTimeZone>
+
 namespace telvana {
 
 using namespace json;
@@ -26,7 +28,8 @@ MessengerDialogChatMessageTimestamp MessengerDialogChatMessageTimestamp::local(c
     // Millisecond clock: the sub-millisecond part is always zero, so three fraction digits.
     stamp.date = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     stamp.timezoneType = local.offsetFromUtc() / 3600; // truncated toward zero
-    stamp.timezone = local.timeZoneAbbreviation();
+    // The system's name of the zone ("Europe/Kyiv"), not its abbreviation.
+    stamp.timezone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     return stamp;
 }
 

@@ -76,4 +76,28 @@ Settings Settings::fromBase64(const std::optional<QString> &text)
     }
 }
 
+Settings Settings::copyWith(const Changes &changes) const
+{
+    Settings next = *this; // shares powerDialerSettings
+    if (changes.accountsSettings)
+        next.accountsSettings = *changes.accountsSettings;
+    if (changes.applicationSettings)
+        next.applicationSettings = *changes.applicationSettings;
+    if (changes.callHistorySettings)
+        next.callHistorySettings = *changes.callHistorySettings;
+    if (changes.debugSettings)
+        next.debugSettings = *changes.debugSettings;
+    if (changes.hotkeysSettings)
+        next.hotkeysSettings = *changes.hotkeysSettings;
+    if (changes.vistrelSettings)
+        next.vistrelSettings = *changes.vistrelSettings;
+    if (changes.mediaSettings)
+        next.mediaSettings = *changes.mediaSettings;
+    if (changes.notificationsAndSoundsSettings)
+        next.notificationsAndSoundsSettings = *changes.notificationsAndSoundsSettings;
+    if (changes.voIPSettings)
+        next.voIPSettings = *changes.voIPSettings;
+    return next;
+}
+
 } // namespace telvana

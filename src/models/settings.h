@@ -39,6 +39,22 @@ struct Settings {
 
     static Settings defaultState() { return {}; }
 
+    // What a copy changes; a branch left empty is kept. There is no
+    // power-dialer branch: every copy shares the power-dialer object, which is
+    // changed in place and never replaced.
+    struct Changes {
+        std::optional<AccountsSettings> accountsSettings;
+        std::optional<ApplicationSettings> applicationSettings;
+        std::optional<CallHistorySettings> callHistorySettings;
+        std::optional<DebugSettings> debugSettings;
+        std::optional<HotkeysSettings> hotkeysSettings;
+        std::optional<VistrelSettings> vistrelSettings;
+        std::optional<MediaSettings> mediaSettings;
+        std::optional<NotificationsAndSoundsSettings> notificationsAndSoundsSettings;
+        std::optional<VoIPSettings> voIPSettings;
+    };
+    Settings copyWith(const Changes &changes) const;
+
     // Fails as a whole on any missing required key or wrong type: no partial tree.
     static Settings fromJson(const Json &j);
     Json toJson() const;

@@ -7,8 +7,8 @@ namespace telvana {
 
 TranslatableError TranslatableError::getErrorByException(const QString &textForm)
 {
-    if (const TranslatableError *known = ErrorMapper::find(textForm))
-        return *known;
+    if (const ErrorMapper::UserText *known = ErrorMapper::find(textForm))
+        return TranslatableError{known->message, known->hasSupportLink};
     return TranslatableError{textForm, false};
 }
 

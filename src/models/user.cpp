@@ -104,4 +104,30 @@ QString User::getUserNameForLogin() const
     return QString::number(userId);
 }
 
+User User::copyWith(const Changes &changes) const
+{
+    User next = *this;
+    next.settings.reset();
+    next.pushTokens.reset();
+    if (changes.appStatus)
+        next.appStatus = *changes.appStatus;
+    if (changes.campaignsHasNumbersForPowerDialer)
+        next.campaignsHasNumbersForPowerDialer = *changes.campaignsHasNumbersForPowerDialer;
+    if (changes.dndUntil)
+        next.dndUntil = *changes.dndUntil;
+    if (changes.hasAccessToPowerDialer)
+        next.hasAccessToPowerDialer = *changes.hasAccessToPowerDialer;
+    if (changes.miniCrmAccess)
+        next.miniCrmAccess = *changes.miniCrmAccess;
+    if (changes.projectStatusTime)
+        next.projectStatusTime = *changes.projectStatusTime;
+    if (changes.turnPassword)
+        next.turnPassword = *changes.turnPassword;
+    if (changes.turnServers)
+        next.turnServers = *changes.turnServers;
+    if (changes.turnTtl)
+        next.turnTtl = *changes.turnTtl;
+    return next;
+}
+
 } // namespace telvana

@@ -40,6 +40,24 @@ struct User : Account {
 
     // The login name of the sign-in operations and of the TURN user name.
     QString getUserNameForLogin() const;
+
+    // What a copy changes. A field left empty keeps its value. The do-not-
+    // disturb end and the TURN fields take an inner optional, so that they can
+    // also be cleared: `.turnTtl = std::optional<qint64>{}` clears the expiry.
+    struct Changes {
+        std::optional<AppStatus> appStatus;
+        std::optional<bool> campaignsHasNumbersForPowerDialer;
+        std::optional<std::optional<QDateTime>> dndUntil;
+        std::optional<bool> hasAccessToPowerDialer;
+        std::optional<MiniCrmAccess> miniCrmAccess;
+        std::optional<QDateTime> projectStatusTime;
+        std::optional<std::optional<QString>> turnPassword;
+        std::optional<std::optional<QList<QString>>> turnServers;
+        std::optional<std::optional<qint64>> turnTtl;
+    };
+    // The user with the changes applied; every other field is carried over,
+    // and settings and pushTokens are absent.
+    User copyWith(const Changes &changes) const;
 };
 
 } // namespace telvana

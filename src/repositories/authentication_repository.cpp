@@ -243,6 +243,13 @@ QCoro::Task<bool> AuthenticationRepository::requestToGoogleSignIn(GoogleSignInAr
     co_return co_await m_googleSignIn->requestToGoogleSignIn(std::move(args));
 }
 
+void AuthenticationRepository::removeStatusListener()
+{
+    log.d(this, QStringLiteral("removeStatusListener"));
+    m_listener = {};
+    m_listened = false;
+}
+
 void AuthenticationRepository::dispose()
 {
     log.d(this, QStringLiteral("dispose"));

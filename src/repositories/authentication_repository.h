@@ -59,6 +59,10 @@ public:
     QCoro::Task<> logout(bool conflictLogout = false, bool projectNoActive = false);
     QCoro::Task<Json> getTurnCredentials(QString login, QString password, LoginType loginType);
     QCoro::Task<bool> requestToGoogleSignIn(GoogleSignInArgs args);
+    // Takes the status stream's listener away, leaving the stream open: later
+    // statuses are buffered for the next checkUser(). A state object that
+    // listens calls it when it closes; the repository itself lives on.
+    void removeStatusListener();
     // Closes the status stream; later statuses are dropped.
     void dispose();
 

@@ -85,15 +85,11 @@ QCoro::Task<ContactBook> ContactBookRepository::getCachedContactBookData(
     auto fetch = [this, search, page, currentClientsData]() -> QCoro::Task<ContactBook> {
         return getContactBookData(search, page, currentClientsData);
     };
-    auto deferred = [this, onDeferredDone](const ContactBook &book) {
-        m_cached = book;
+    auto deferred = [onDeferredDone](const ContactBook &book) {
         if (onDeferredDone)
             onDeferredDone(book);
     };
-    const ContactBook book = co_await m_cache.get(fetch, deferred);
-    if (!m_cached)
-        m_cached = book;
-    co_return book;
+    co_return co_await m_cache.get(fetch, deferred);
 }
 
 QCoro::Task<bool> ContactBookRepository::removeClientContact(QString contactId)
@@ -107,7 +103,6 @@ QCoro::Task<bool> ContactBookRepository::removeClientContact(QString contactId)
 QCoro::Task<> ContactBookRepository::dispose()
 {
     log.d(kTag, QStringLiteral("dispose"));
-    m_cached.reset();
     co_await m_cache.dispose();
 }
 

@@ -25,7 +25,7 @@ public:
                           CacheClock cacheClock = systemCacheClock());
 
     // What the cache holds; no request.
-    std::optional<ContactBook> cachedContactBook() const { return m_cache.hasValue() ? m_cached : std::nullopt; }
+    std::optional<ContactBook> cachedContactBook() const { return m_cache.cachedValue(); }
 
     QCoro::Task<ContactBook> getCachedContactBookData(QString search = {}, qint64 page = 1,
                                                       std::optional<ClientsData> currentClientsData = std::nullopt,
@@ -44,7 +44,6 @@ private:
     std::shared_ptr<EmployeesAPIDataProvider> m_employees;
     std::shared_ptr<DepartmentsDataProvider> m_departments;
     CallbackCache<ContactBook> m_cache;
-    std::optional<ContactBook> m_cached;
 };
 
 } // namespace telvana

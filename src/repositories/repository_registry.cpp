@@ -136,11 +136,7 @@ UserRepository &RepositoryRegistry::userRepository()
         auto vyd = std::make_shared<VYDAPIDataProvider>();
         auto statuses = std::make_shared<CustomStatusDataProvider>();
         return std::make_unique<UserRepository>(
-            m_user,
-            [vyd](QString projectId, QString qorSip, bool vydOffline, std::optional<qint64> customStatusId) {
-                // The provider takes whether the employee is online.
-                return vyd->setVydSipStatus(std::move(projectId), std::move(qorSip), !vydOffline, customStatusId);
-            },
+            m_user, UserRepository::sendingThrough(vyd),
             [statuses](qint64 projectId) { return statuses->getCustomStatusesList(projectId); });
     });
 }

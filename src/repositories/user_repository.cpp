@@ -1,5 +1,7 @@
 #include "repositories/user_repository.h"
 
+#include "data_providers/vyd_api_data_provider.h"
+
 #include "app/app_logs.h"
 
 #include <stdexcept>
@@ -35,14 +37,21 @@ QCoro::Task<bool> UserRepository::sendVydSipStatus(std::optional<qint64> customS
         const std::optional<User> user = m_user->getUser();
         if (!user)
             throw std::runtime_error("no stored user");
-        const bool offline = !(user->appStatus == OnlineStatus());
-        co_return co_await m_sendVydSipStatus(QString::number(user->id), user->qorSip, offline, customStatusId);
+        const bool online = user->appStatus == OnlineStatus();
+        co_return co_await m_sendVydSipStatus(QString::number(user->id), user->qorSip, online, customStatusId);
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("sendVydSipStatus"), error);
     } catch (...) {
         log.e(this, QStringLiteral("sendVydSipStatus"), "unknown failure");
     }
     co_return false;
+}
+
+UserRepository::VydSipStatusSend UserRepository::sendingThrough(std::shared_ptr<VYDAPIDataProvider> provider)
+{
+    return [provider](QString projectId, QString qorSip, bool isOnline, std::optional<qint64> customStatusId) {
+        return provider->setVydSipStatus(std::move(projectId), std::move(qorSip), isOnline, customStatusId);
+    };
 }
 
 QCoro::Task<> UserRepository::dispose()

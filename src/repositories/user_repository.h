@@ -14,6 +14,8 @@
 
 namespace telvana {
 
+class VYDAPIDataProvider;
+
 // The stored signed-in user for every state object, its custom statuses
 // through a short cache, and its presence for the auto-dialer.
 class UserRepository {
@@ -21,9 +23,13 @@ public:
     // The custom status provider's operation for a project.
     using CustomStatusesFetch = std::function<QCoro::Task<QList<CustomStatus>>(qint64 projectId)>;
     // The auto-dialer provider's operation: project id as text, SIP name,
-    // whether the employee is offline, custom status id.
+    // whether the employee is online (the request carries its negation),
+    // custom status id.
     using VydSipStatusSend =
-        std::function<QCoro::Task<bool>(QString projectId, QString qorSip, bool vydOffline, std::optional<qint64> customStatusId)>;
+        std::function<QCoro::Task<bool>(QString projectId, QString qorSip, bool isOnline, std::optional<qint64> customStatusId)>;
+
+    // The operation over the auto-dialer provider, as the registry wires it.
+    static VydSipStatusSend sendingThrough(std::shared_ptr<VYDAPIDataProvider> provider);
 
     static constexpr int customStatusesLifetimeSeconds = 5;
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace telvana;
@@ -51,6 +52,18 @@ TEST(ApiExceptions, ThrownObjectTable)
     // A value of the wrong type while reading a body.
     EXPECT_EQ(mapped(json::FormatError("result[0].qorPassword", "expected string, got number")), "UnableToProcess");
     EXPECT_EQ(mapped(std::runtime_error("type 'Null' is not a subtype of type 'String'")), "UnableToProcess");
+    // A missing key of an answer is a failed read of its value; a list too
+    // short is not.
+    const auto thrownBy = [](const std::function<void()> &read) {
+        try {
+            read();
+        } catch (...) {
+            return std::string(ApiException::handleException(std::current_exception())->kindName());
+        }
+        return std::string("nothing thrown");
+    };
+    EXPECT_EQ(thrownBy([] { (void)nlohmann::ordered_json::object().at("qorPassword"); }), "UnableToProcess");
+    EXPECT_EQ(thrownBy([] { (void)nlohmann::ordered_json::array().at(0); }), "UnexpectedError");
     // A failed number parse and anything else.
     EXPECT_EQ(mapped(std::invalid_argument("stoi")), "UnexpectedError");
     EXPECT_EQ(mapped(std::runtime_error("Unexpected result format from getTurnCredentials: Map")), "UnexpectedError");

@@ -22,4 +22,31 @@ TELVANA_GALLERY_SCREENS(sign_in)
         view->render(state);
         return view;
     });
+    gallery.add(QStringLiteral("login_short_password"), [] {
+        auto *view = new LoginView([](const LoginEvent &) {});
+        LoginState state;
+        state.username = Username::dirty(QStringLiteral("anna.petrova"));
+        state.password = Password::dirty(QStringLiteral("short"));
+        view->render(state);
+        return view;
+    });
+    gallery.add(QStringLiteral("login_accounts"), [] {
+        auto *view = new LoginView([](const LoginEvent &) {});
+        Account open;
+        open.id = 4021;
+        open.host = QStringLiteral("orvanta-demo.example");
+        open.qorProductEnabled = true;
+        open.sipForQor = {QStringLiteral("anna_1001"), QStringLiteral("anna_1002")};
+        open.departments = {{1, QStringLiteral("Sales")}, {2, QStringLiteral("Support")}};
+        Account closed;
+        closed.id = 5101;
+        closed.host = QStringLiteral("archive.example");
+        closed.sipForQor = {QStringLiteral("anna_2001")};
+        LoginState state;
+        state.status = LoginStatus::accounts;
+        state.formStatus = FormzSubmissionStatus::success;
+        state.accounts = QList<Account>{open, closed};
+        view->render(state);
+        return view;
+    });
 }

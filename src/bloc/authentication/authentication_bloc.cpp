@@ -15,7 +15,7 @@ QCoro::Task<> logoutUnawaited(std::shared_ptr<AuthenticationRepository> reposito
     try {
         co_await repository->logout();
     } catch (const std::exception &error) {
-        log.w(QStringLiteral("AuthenticationBloc"), QStringLiteral("_authenticationLogoutRequested"), error);
+        log.w(QStringLiteral("AuthenticationBloc"), QStringLiteral("logoutUnawaited"), error);
     }
 }
 
@@ -25,9 +25,14 @@ AuthenticationBloc::AuthenticationBloc(std::shared_ptr<AuthenticationRepository>
                                        LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet)
     : AbstractInternetBloc(AuthenticationState{}, lifecycle, internet), m_repository(std::move(repository))
 {
-    on<AuthenticationStatusChanged>(&AuthenticationBloc::_authenticationStatusChanged, EventMode::sequential);
-    on<AuthenticationLogoutRequested>(&AuthenticationBloc::_authenticationLogoutRequested, EventMode::sequential);
-    on<AuthenticationRefreshUser>(&AuthenticationBloc::_authenticationRefreshUser, EventMode::sequential);
+    on<AuthenticationStatusChanged>(&AuthenticationBloc::onAuthenticationStatusChanged, EventMode::sequential);
+    on<AuthenticationLogoutRequested>(&AuthenticationBloc::onAuthenticationLogoutRequested, EventMode::sequential);
+    on<AuthenticationRefreshUser>(&AuthenticationBloc::onAuthenticationRefreshUser, EventMode::sequential);
+}
+
+void AuthenticationBloc::addListeners()
+{
+    AbstractInternetBloc::addListeners();
     QPointer<QObject> self(this);
     m_repository->checkUser([this, self](AuthenticationStatus status) {
         if (self)
@@ -36,43 +41,43 @@ AuthenticationBloc::AuthenticationBloc(std::shared_ptr<AuthenticationRepository>
     add(AuthenticationRefreshUser{});
 }
 
+void AuthenticationBloc::removeListeners()
+{
+    AbstractInternetBloc::removeListeners();
+    m_repository->removeStatusListener();
+}
+
 void AuthenticationBloc::onInternetOnline()
 {
     AbstractInternetBloc::onInternetOnline();
     add(AuthenticationRefreshUser{});
 }
 
-QCoro::Task<> AuthenticationBloc::close()
+QCoro::Task<> AuthenticationBloc::onAuthenticationStatusChanged(AuthenticationStatusChanged event, Emitter emitter)
 {
-    m_repository->dispose();
-    co_await AbstractInternetBloc::close();
-}
-
-QCoro::Task<> AuthenticationBloc::_authenticationStatusChanged(AuthenticationStatusChanged event, Emitter emitter)
-{
-    log.d(this, QStringLiteral("_authenticationStatusChanged: state.status:") + authenticationStatusText(state().status)
+    log.d(this, QStringLiteral("onAuthenticationStatusChanged: state.status:") + authenticationStatusText(state().status)
                     + QStringLiteral(" event.status:") + authenticationStatusText(event.status));
     if (event.status != state().status)
         emitter(AuthenticationState{event.status});
     co_return;
 }
 
-QCoro::Task<> AuthenticationBloc::_authenticationLogoutRequested(AuthenticationLogoutRequested, Emitter)
+QCoro::Task<> AuthenticationBloc::onAuthenticationLogoutRequested(AuthenticationLogoutRequested, Emitter)
 {
-    log.d(this, QStringLiteral("_authenticationLogoutRequested"));
+    log.d(this, QStringLiteral("onAuthenticationLogoutRequested"));
     logoutUnawaited(m_repository);
     co_return;
 }
 
-QCoro::Task<> AuthenticationBloc::_authenticationRefreshUser(AuthenticationRefreshUser, Emitter emitter)
+QCoro::Task<> AuthenticationBloc::onAuthenticationRefreshUser(AuthenticationRefreshUser, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_authenticationRefreshUser: state.status:") + authenticationStatusText(state().status));
+    log.d(this, QStringLiteral("onAuthenticationRefreshUser: state.status:") + authenticationStatusText(state().status));
     auto repository = m_repository;
     try {
         co_await repository->refreshUser();
     } catch (const std::exception &error) {
         // No connection or time-out: the status stays; the repository logged it.
-        log.d(this, QStringLiteral("_authenticationRefreshUser"), error);
+        log.d(this, QStringLiteral("onAuthenticationRefreshUser"), error);
         co_return;
     }
     if (emitter.isDone() || state().status == AuthenticationStatus::authenticated)
@@ -80,7 +85,7 @@ QCoro::Task<> AuthenticationBloc::_authenticationRefreshUser(AuthenticationRefre
     try {
         co_await repository->logout();
     } catch (const std::exception &error) {
-        log.w(this, QStringLiteral("_authenticationRefreshUser"), error);
+        log.w(this, QStringLiteral("onAuthenticationRefreshUser"), error);
     }
 }
 

@@ -15,7 +15,9 @@ class AuthenticationRepository;
 // Says for the whole life of the application whether an employee is signed
 // in. Every status it shows comes from the repository's status stream; it
 // signs the stored user in again at start and whenever the internet returns,
-// and turns "Logout" into a sign-out. Build it with createBloc().
+// and turns "Logout" into a sign-out. Build it with createBloc(): it starts
+// listening to the repository there, and stops when it closes (the
+// repository belongs to the registry and outlives it).
 class AuthenticationBloc : public AbstractInternetBloc<AuthenticationEvent, AuthenticationState> {
 public:
     explicit AuthenticationBloc(std::shared_ptr<AuthenticationRepository> repository,
@@ -24,13 +26,14 @@ public:
 
     void onInternetOnline() override;
 
-    // Stops the status stream (the repository is disposed), then closes.
-    QCoro::Task<> close() override;
+protected:
+    void addListeners() override;
+    void removeListeners() override;
 
 private:
-    QCoro::Task<> _authenticationStatusChanged(AuthenticationStatusChanged event, Emitter emitter);
-    QCoro::Task<> _authenticationLogoutRequested(AuthenticationLogoutRequested event, Emitter emitter);
-    QCoro::Task<> _authenticationRefreshUser(AuthenticationRefreshUser event, Emitter emitter);
+    QCoro::Task<> onAuthenticationStatusChanged(AuthenticationStatusChanged event, Emitter emitter);
+    QCoro::Task<> onAuthenticationLogoutRequested(AuthenticationLogoutRequested event, Emitter emitter);
+    QCoro::Task<> onAuthenticationRefreshUser(AuthenticationRefreshUser event, Emitter emitter);
 
     std::shared_ptr<AuthenticationRepository> m_repository;
 };

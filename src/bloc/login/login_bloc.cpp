@@ -1,6 +1,5 @@
 #include "bloc/login/login_bloc.h"
 
-#include "api/api_exceptions.h"
 #include "app/app_config.h"
 #include "app/app_logs.h"
 #include "models/app_status.h"
@@ -30,13 +29,42 @@ const Account &accountOf(const LoginState &state)
     throw std::runtime_error("the selected project is not in the account list");
 }
 
+// A setting of the identity-provider request; an absent or empty one makes the
+// request impossible.
 QString required(const OrderedTextMap &map, const char *key)
 {
     for (const auto &[name, value] : map) {
-        if (name == QLatin1String(key))
+        if (name == QLatin1String(key) && !value.isEmpty())
             return value;
     }
     throw std::runtime_error(std::string("missing OAuth setting ") + key);
+}
+
+// A failed request of the form: back to the form with the failure's text.
+void formFailure(LoginState &next, const QString &text)
+{
+    next.status = LoginStatus::form;
+    next.formStatus = FormzSubmissionStatus::failure;
+    next.error = text;
+}
+
+// A refused SIP account: the list stays, the selection goes.
+void accountFailure(LoginState &next, const QString &)
+{
+    next.error = translate("Please provide correct account");
+    next.formStatus = FormzSubmissionStatus::failure;
+    next.loginAccountOption.reset();
+}
+
+// The accounts of a successful sign-in request, to pick from.
+LoginState withAccounts(LoginState next, const QList<Account> &accounts, LoginType loginType)
+{
+    next.formStatus = FormzSubmissionStatus::success;
+    next.status = LoginStatus::accounts;
+    next.accounts = accounts;
+    next.loginType = loginType;
+    next.loginAccountOption.reset();
+    return next;
 }
 
 } // namespace
@@ -45,42 +73,32 @@ LoginBloc::LoginBloc(std::shared_ptr<AuthenticationRepository> repository, Lifec
                      AppDeepLinking &deepLinking)
     : AbstractLifecycleBloc(LoginState{}, lifecycle), m_repository(std::move(repository)), m_deepLinking(deepLinking)
 {
-    on<LoginUsernameChanged>(&LoginBloc::_onUsernameChanged);
-    on<LoginPasswordChanged>(&LoginBloc::_onPasswordChanged);
-    on<LoginSubmitted>(&LoginBloc::_onSubmitted);
-    on<LoginAccountSelectChanged>(&LoginBloc::_loginAccountSelectChanged);
-    on<LoginAccountSelectSubmit>(&LoginBloc::_loginAccountSelectSubmit);
-    on<SocialNetworkLoginAccountSelectSubmit>(&LoginBloc::_socialNetworkLoginAccountSelectSubmit);
-    on<LoginReset>(&LoginBloc::_loginReset);
-    on<RequestToGoogleSignIn>(&LoginBloc::_requestToGoogleSignIn);
-    on<GoogleSignInLogin>(&LoginBloc::_onGoogleSignInLogin);
-    // A request of the system to end the application ends it at once here.
-    if (qEnvironmentVariableIsEmpty("TELVANA_NO_SLEEP_HELPER"))
-        m_sleep = std::make_unique<DesktopSleepHelper>(nullptr, nullptr);
+    on<LoginUsernameChanged>(&LoginBloc::onLoginUsernameChanged);
+    on<LoginPasswordChanged>(&LoginBloc::onLoginPasswordChanged);
+    on<LoginSubmitted>(&LoginBloc::onLoginSubmitted);
+    on<LoginAccountSelectChanged>(&LoginBloc::onLoginAccountSelectChanged);
+    on<LoginAccountSelectSubmit>(&LoginBloc::onLoginAccountSelectSubmit);
+    on<SocialNetworkLoginAccountSelectSubmit>(&LoginBloc::onSocialNetworkLoginAccountSelectSubmit);
+    on<LoginAccountPicked>(&LoginBloc::onLoginAccountPicked);
+    on<LoginReset>(&LoginBloc::onLoginReset);
+    on<RequestToGoogleSignIn>(&LoginBloc::onRequestToGoogleSignIn);
+    on<GoogleSignInLogin>(&LoginBloc::onGoogleSignInLogin);
 }
 
 LoginBloc::~LoginBloc() = default;
 
-QCoro::Task<> LoginBloc::close()
+void LoginBloc::addListeners()
 {
-    if (m_oauthHandler) {
-        m_deepLinking.removeOauthHandler(*m_oauthHandler);
-        m_oauthHandler.reset();
-    }
-    co_await AbstractLifecycleBloc::close();
+    AbstractLifecycleBloc::addListeners();
+    // A request of the system to end the application ends it at once here.
+    if (qEnvironmentVariableIsEmpty("TELVANA_NO_SLEEP_HELPER") && !m_sleep)
+        m_sleep = std::make_unique<DesktopSleepHelper>(nullptr, nullptr);
 }
 
-QString LoginBloc::failureMessage(std::exception_ptr failure)
+QCoro::Task<> LoginBloc::close()
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException &error) {
-        return error.message();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return translate("Authentication failure");
+    dropOauthHandler();
+    co_await AbstractLifecycleBloc::close();
 }
 
 void LoginBloc::dropOauthHandler()
@@ -88,11 +106,12 @@ void LoginBloc::dropOauthHandler()
     if (m_oauthHandler)
         m_deepLinking.removeOauthHandler(*m_oauthHandler);
     m_oauthHandler.reset();
+    m_oauthState.clear();
 }
 
-QCoro::Task<> LoginBloc::_onUsernameChanged(LoginUsernameChanged event, Emitter emitter)
+QCoro::Task<> LoginBloc::onLoginUsernameChanged(LoginUsernameChanged event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_onUsernameChanged"));
+    log.d(this, QStringLiteral("onLoginUsernameChanged"));
     LoginState next = state();
     next.username = Username::dirty(event.username);
     next.status = LoginStatus::form;
@@ -101,9 +120,9 @@ QCoro::Task<> LoginBloc::_onUsernameChanged(LoginUsernameChanged event, Emitter 
     co_return;
 }
 
-QCoro::Task<> LoginBloc::_onPasswordChanged(LoginPasswordChanged event, Emitter emitter)
+QCoro::Task<> LoginBloc::onLoginPasswordChanged(LoginPasswordChanged event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_onPasswordChanged"));
+    log.d(this, QStringLiteral("onLoginPasswordChanged"));
     LoginState next = state();
     next.password = Password::dirty(event.password);
     next.status = LoginStatus::form;
@@ -112,9 +131,9 @@ QCoro::Task<> LoginBloc::_onPasswordChanged(LoginPasswordChanged event, Emitter 
     co_return;
 }
 
-QCoro::Task<> LoginBloc::_onSubmitted(LoginSubmitted, Emitter emitter)
+QCoro::Task<> LoginBloc::onLoginSubmitted(LoginSubmitted, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_onSubmitted"));
+    log.d(this, QStringLiteral("onLoginSubmitted"));
     if (!validateInputs(state().username, state().password))
         co_return;
     LoginState busy = state();
@@ -123,33 +142,18 @@ QCoro::Task<> LoginBloc::_onSubmitted(LoginSubmitted, Emitter emitter)
     emitter(busy);
     const QString login = state().username.value.trimmed();
     const QString password = state().password.value.trimmed();
-    auto repository = m_repository;
-    std::exception_ptr failure;
-    QList<Account> accounts;
-    try {
-        accounts = co_await repository->login(login, password, LoginType::credentials);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    LoginState next = state();
-    if (failure) {
-        log.e(this, QStringLiteral("_onSubmitted"), failureMessage(failure));
-        next.status = LoginStatus::form;
-        next.formStatus = FormzSubmissionStatus::failure;
-        next.error = failureMessage(failure);
-    } else {
-        next.formStatus = FormzSubmissionStatus::success;
-        next.status = LoginStatus::accounts;
-        next.accounts = accounts;
-        next.loginType = LoginType::credentials;
-        next.loginAccountOption.reset();
-    }
-    emitter(next);
+    std::function<QCoro::Task<>()> work = [this, emitter, login, password]() -> QCoro::Task<> {
+        auto repository = m_repository;
+        const QList<Account> accounts = co_await repository->login(login, password, LoginType::credentials);
+        emitter(withAccounts(state(), accounts, LoginType::credentials));
+    };
+    co_await attempt(QStringLiteral("onLoginSubmitted"), emitter, std::move(work), formFailure,
+                     translate("Authentication failure"));
 }
 
-QCoro::Task<> LoginBloc::_loginAccountSelectChanged(LoginAccountSelectChanged event, Emitter emitter)
+QCoro::Task<> LoginBloc::onLoginAccountSelectChanged(LoginAccountSelectChanged event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_loginAccountSelectChanged"));
+    log.d(this, QStringLiteral("onLoginAccountSelectChanged"));
     LoginState next = state();
     next.status = LoginStatus::accounts;
     next.loginAccountOption = event.option;
@@ -174,77 +178,65 @@ QCoro::Task<> LoginBloc::completeSignIn(QString login, QString password, LoginTy
     repository->applyDebugLevel(account.debugLevel());
 }
 
-QCoro::Task<> LoginBloc::_loginAccountSelectSubmit(LoginAccountSelectSubmit, Emitter emitter)
+QCoro::Task<> LoginBloc::onLoginAccountSelectSubmit(LoginAccountSelectSubmit, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_loginAccountSelectSubmit"));
-    std::exception_ptr failure;
-    try {
+    log.d(this, QStringLiteral("onLoginAccountSelectSubmit"));
+    // Success shows as authenticated through the repository's status stream.
+    std::function<QCoro::Task<>()> work = [this]() -> QCoro::Task<> {
         const QString login = state().username.value.trimmed();
         const QString password = state().password.value.trimmed();
         co_await completeSignIn(login, password, LoginType::credentials, state().username.value,
                                 state().password.value);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return; // authenticated comes through the repository
-    log.e(this, QStringLiteral("_loginAccountSelectSubmit"), failureMessage(failure));
-    LoginState next = state();
-    next.error = translate("Please provide correct account");
-    next.formStatus = FormzSubmissionStatus::failure;
-    next.loginAccountOption.reset();
-    emitter(next);
+    };
+    co_await attempt(QStringLiteral("onLoginAccountSelectSubmit"), emitter, std::move(work), accountFailure);
 }
 
-QCoro::Task<> LoginBloc::_socialNetworkLoginAccountSelectSubmit(SocialNetworkLoginAccountSelectSubmit event,
-                                                                Emitter emitter)
+QCoro::Task<> LoginBloc::onSocialNetworkLoginAccountSelectSubmit(SocialNetworkLoginAccountSelectSubmit event,
+                                                                 Emitter emitter)
 {
-    log.d(this, QStringLiteral("_socialNetworkLoginAccountSelectSubmit"));
-    std::exception_ptr failure;
-    try {
+    log.d(this, QStringLiteral("onSocialNetworkLoginAccountSelectSubmit"));
+    const LoginType loginType = event.loginType;
+    std::function<QCoro::Task<>()> work = [this, loginType]() -> QCoro::Task<> {
         const Account account = accountOf(state());
         if (!account.userSocialNetworkId)
             throw std::runtime_error("the account has no identity-provider id");
         const QString sip = state().loginAccountOption->sip;
-        co_await completeSignIn(QString::number(account.userId), *account.userSocialNetworkId, event.loginType, sip,
+        co_await completeSignIn(QString::number(account.userId), *account.userSocialNetworkId, loginType, sip,
                                 *account.userSocialNetworkId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return;
-    log.e(this, QStringLiteral("_socialNetworkLoginAccountSelectSubmit"), failureMessage(failure));
-    LoginState next = state();
-    next.error = translate("Please provide correct account");
-    next.formStatus = FormzSubmissionStatus::failure;
-    next.loginAccountOption.reset();
-    emitter(next);
+    };
+    co_await attempt(QStringLiteral("onSocialNetworkLoginAccountSelectSubmit"), emitter, std::move(work),
+                     accountFailure);
 }
 
-QCoro::Task<> LoginBloc::_loginReset(LoginReset, Emitter emitter)
+QCoro::Task<> LoginBloc::onLoginAccountPicked(LoginAccountPicked event, Emitter)
 {
-    log.d(this, QStringLiteral("_loginReset"));
+    log.d(this, QStringLiteral("onLoginAccountPicked"));
+    // One selection at a time: a tap while one is being submitted is ignored.
+    if (state().status != LoginStatus::accounts || state().loginAccountOption)
+        co_return;
+    add(LoginAccountSelectChanged{event.option});
+    if (state().loginType == LoginType::credentials)
+        add(LoginAccountSelectSubmit{});
+    else
+        add(SocialNetworkLoginAccountSelectSubmit{state().loginType});
+}
+
+QCoro::Task<> LoginBloc::onLoginReset(LoginReset, Emitter emitter)
+{
+    log.d(this, QStringLiteral("onLoginReset"));
     emitter(LoginState{});
     co_return;
 }
 
-QCoro::Task<> LoginBloc::_requestToGoogleSignIn(RequestToGoogleSignIn, Emitter emitter)
+QCoro::Task<> LoginBloc::onRequestToGoogleSignIn(RequestToGoogleSignIn, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_requestToGoogleSignIn"));
-    std::exception_ptr failure;
-    try {
+    log.d(this, QStringLiteral("onRequestToGoogleSignIn"));
+    std::function<QCoro::Task<>()> work = [this]() -> QCoro::Task<> {
         const QString nonce = getNonce();
-        // One handler at a time: a new request replaces the one of an earlier
-        // request, so that each returned code meets the nonce it was asked with.
+        const QString requestState = getNonce();
+        // One request at a time: a new request replaces the handler and the
+        // state of an earlier one, so each returned code meets its own request.
         dropOauthHandler();
-        QPointer<QObject> self(this);
-        m_oauthHandler = m_deepLinking.addOauthHandler([this, self, nonce](const QString &code) {
-            if (!self || isClosed())
-                return;
-            add(LoginUsernameChanged{code});
-            add(LoginPasswordChanged{nonce});
-            add(GoogleSignInLogin{});
-        });
         const OrderedTextMap credentials = appConfig().stage().googleOauthWebAppCredentials();
         GoogleSignInArgs args;
         args.clientId = required(credentials, "clientId");
@@ -253,58 +245,55 @@ QCoro::Task<> LoginBloc::_requestToGoogleSignIn(RequestToGoogleSignIn, Emitter e
         args.responseType = required(credentials, "responseType");
         args.prompt = required(credentials, "prompt");
         args.nonce = nonce;
+        args.state = requestState;
+        m_oauthState = requestState;
+        QPointer<QObject> self(this);
+        m_oauthHandler = m_deepLinking.addOauthHandler([this, self, nonce](const QString &code, const QString &returned) {
+            if (!self || isClosed())
+                return;
+            m_oauthHandler.reset(); // a handler is called once and then removed
+            // The fields take the code and the nonce only when the link is ours.
+            if (!returned.isEmpty() && returned == m_oauthState) {
+                add(LoginUsernameChanged{code});
+                add(LoginPasswordChanged{nonce});
+            }
+            add(GoogleSignInLogin{returned});
+        });
         auto repository = m_repository;
         const bool opened = co_await repository->requestToGoogleSignIn(args);
         if (!opened)
-            throw std::runtime_error(("Exception: " + translate("Not found request error occurred")).toStdString());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return;
-    log.e(this, QStringLiteral("_requestToGoogleSignIn"), failureMessage(failure));
-    LoginState next = state();
-    next.status = LoginStatus::form;
-    next.formStatus = FormzSubmissionStatus::failure;
-    next.error = failureMessage(failure);
-    emitter(next);
+            throw std::runtime_error("the identity provider's page could not be opened");
+    };
+    co_await attempt(QStringLiteral("onRequestToGoogleSignIn"), emitter, std::move(work), formFailure,
+                     translate("Not found request error occurred"));
 }
 
-QCoro::Task<> LoginBloc::_onGoogleSignInLogin(GoogleSignInLogin, Emitter emitter)
+QCoro::Task<> LoginBloc::onGoogleSignInLogin(GoogleSignInLogin event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_onGoogleSignInLogin"));
+    log.d(this, QStringLiteral("onGoogleSignInLogin"));
+    const bool ours = !m_oauthState.isEmpty() && event.returnedState == m_oauthState;
+    dropOauthHandler(); // a code is taken once
+    if (!ours) {
+        log.w(this, QStringLiteral("onGoogleSignInLogin: code refused: its state is not the one of the request"));
+        LoginState next = state();
+        formFailure(next, translate("Authentication failure"));
+        emitter(next);
+        co_return;
+    }
     LoginState busy = state();
     busy.status = LoginStatus::form;
     busy.formStatus = FormzSubmissionStatus::inProgress;
     busy.loginType = LoginType::googleOauth;
     emitter(busy);
-    if (m_oauthHandler)
-        m_deepLinking.removeOauthHandler(*m_oauthHandler); // a code is taken once
     const QString code = state().username.value.trimmed();
     const QString nonce = state().password.value.trimmed();
-    auto repository = m_repository;
-    std::exception_ptr failure;
-    QList<Account> accounts;
-    try {
-        accounts = co_await repository->login(code, nonce, LoginType::googleOauth);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    LoginState next = state();
-    if (failure) {
-        log.e(this, QStringLiteral("_onGoogleSignInLogin"), failureMessage(failure));
-        dropOauthHandler();
-        next.status = LoginStatus::form;
-        next.formStatus = FormzSubmissionStatus::failure;
-        next.error = failureMessage(failure);
-    } else {
-        next.formStatus = FormzSubmissionStatus::success;
-        next.status = LoginStatus::accounts;
-        next.accounts = accounts;
-        next.loginType = LoginType::googleOauth;
-        next.loginAccountOption.reset();
-    }
-    emitter(next);
+    std::function<QCoro::Task<>()> work = [this, emitter, code, nonce]() -> QCoro::Task<> {
+        auto repository = m_repository;
+        const QList<Account> accounts = co_await repository->login(code, nonce, LoginType::googleOauth);
+        emitter(withAccounts(state(), accounts, LoginType::googleOauth));
+    };
+    co_await attempt(QStringLiteral("onGoogleSignInLogin"), emitter, std::move(work), formFailure,
+                     translate("Authentication failure"));
 }
 
 } // namespace telvana

@@ -29,20 +29,24 @@ public:
     QCoro::Task<> close() override;
 
     bool holdsOauthHandler() const { return m_oauthHandler.has_value(); }
+    // The "state" of the identity-provider request waiting for its code; empty
+    // when none waits. A returned code counts only with exactly this value.
+    const QString &pendingOauthState() const { return m_oauthState; }
 
-    // The message of a failure: an API failure's message, else its text.
-    static QString failureMessage(std::exception_ptr failure);
+protected:
+    void addListeners() override;
 
 private:
-    QCoro::Task<> _onUsernameChanged(LoginUsernameChanged event, Emitter emitter);
-    QCoro::Task<> _onPasswordChanged(LoginPasswordChanged event, Emitter emitter);
-    QCoro::Task<> _onSubmitted(LoginSubmitted event, Emitter emitter);
-    QCoro::Task<> _loginAccountSelectChanged(LoginAccountSelectChanged event, Emitter emitter);
-    QCoro::Task<> _loginAccountSelectSubmit(LoginAccountSelectSubmit event, Emitter emitter);
-    QCoro::Task<> _socialNetworkLoginAccountSelectSubmit(SocialNetworkLoginAccountSelectSubmit event, Emitter emitter);
-    QCoro::Task<> _loginReset(LoginReset event, Emitter emitter);
-    QCoro::Task<> _requestToGoogleSignIn(RequestToGoogleSignIn event, Emitter emitter);
-    QCoro::Task<> _onGoogleSignInLogin(GoogleSignInLogin event, Emitter emitter);
+    QCoro::Task<> onLoginUsernameChanged(LoginUsernameChanged event, Emitter emitter);
+    QCoro::Task<> onLoginPasswordChanged(LoginPasswordChanged event, Emitter emitter);
+    QCoro::Task<> onLoginSubmitted(LoginSubmitted event, Emitter emitter);
+    QCoro::Task<> onLoginAccountSelectChanged(LoginAccountSelectChanged event, Emitter emitter);
+    QCoro::Task<> onLoginAccountSelectSubmit(LoginAccountSelectSubmit event, Emitter emitter);
+    QCoro::Task<> onSocialNetworkLoginAccountSelectSubmit(SocialNetworkLoginAccountSelectSubmit event, Emitter emitter);
+    QCoro::Task<> onLoginAccountPicked(LoginAccountPicked event, Emitter emitter);
+    QCoro::Task<> onLoginReset(LoginReset event, Emitter emitter);
+    QCoro::Task<> onRequestToGoogleSignIn(RequestToGoogleSignIn event, Emitter emitter);
+    QCoro::Task<> onGoogleSignInLogin(GoogleSignInLogin event, Emitter emitter);
 
     // Fetches the SIP password and completes the sign-in.
     QCoro::Task<> completeSignIn(QString login, QString password, LoginType loginType, QString username,
@@ -52,6 +56,7 @@ private:
     std::shared_ptr<AuthenticationRepository> m_repository;
     AppDeepLinking &m_deepLinking;
     std::optional<AppDeepLinking::HandlerId> m_oauthHandler;
+    QString m_oauthState;
     std::unique_ptr<DesktopSleepHelper> m_sleep;
 };
 

@@ -30,13 +30,7 @@ struct LoginState {
     std::optional<QList<Account>> accounts;
     std::optional<LoginAccountOption> loginAccountOption;
 
-    // Every field but the login type takes part.
-    bool operator==(const LoginState &other) const
-    {
-        return status == other.status && formStatus == other.formStatus && username == other.username
-            && password == other.password && error == other.error && accounts == other.accounts
-            && loginAccountOption == other.loginAccountOption;
-    }
+    bool operator==(const LoginState &) const = default;
 };
 
 } // namespace telvana

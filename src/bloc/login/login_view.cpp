@@ -3,13 +3,19 @@
 #include "app/env.h"
 #include "bloc/login/login_bloc.h"
 #include "services/localization.h"
+#include "ui/buttons/back_button.h"
+#include "ui/buttons/custom_button.h"
 #include "ui/buttons/hyperlink_button.h"
 #include "ui/context.h"
 #include "ui/form/login_field.h"
 #include "ui/form/password_field.h"
 #include "ui/notifications/snackbars.h"
 #include "ui/painting/app_colors.h"
+#include "ui/painting/display_metrics.h"
+#include "ui/painting/icons.h"
+#include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
+#include "ui/widgets/loading_view.h"
 #include "ui/widgets/privacy_policy.h"
 
 #include <QHBoxLayout>
@@ -20,7 +26,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace telvana {
@@ -60,13 +65,54 @@ bool loginFormSubmittable(const LoginState &state)
 
 namespace {
 
-QPushButton *roundButton(const QString &text, const QString &style, QWidget *parent)
+// The page's measures (logical pixels).
+constexpr int kEdge = 10;           // frame to the window's edges
+constexpr int kFormSide = 40;       // the form's space at both sides
+constexpr int kFormNarrowSide = 16; // ...in a window narrower than kNarrowWidth
+constexpr int kNarrowWidth = 400;
+constexpr int kFormSpacing = 16;
+constexpr double kLogoWidth = 210;
+constexpr double kLogoHeight = 60;
+constexpr int kLogoGap = 20;
+constexpr int kHeaderEndGap = 40;
+constexpr int kCardHeight = 48;
+constexpr int kDisabledCardHeight = 64;
+constexpr int kCardRadius = 8;
+constexpr int kGoogleIconSize = 16;
+constexpr double kLinkFontSize = 14;
+constexpr double kArrowSize = 26;
+constexpr double kHostLetterSpacing = 0.25;
+constexpr double kSipLetterSpacing = 0.44;
+
+// The form's side space for a window width: narrow windows keep the fields
+// wide enough for their hints.
+int formSide(int width)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setMinimumHeight(48);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(style);
-    return button;
+    return width < kNarrowWidth ? kFormNarrowSide : kFormSide;
+}
+
+QString cardStyle(QRgb background, const QColor &text)
+{
+    return QStringLiteral("QPushButton{background:%1;border:none;border-radius:%2px;text-align:left;}"
+                          "QLabel{color:%3;}")
+        .arg(QColor::fromRgba(background).name(QColor::HexArgb))
+        .arg(kCardRadius)
+        .arg(text.name(QColor::HexArgb));
+}
+
+QLabel *cardText(const QString &text, double fontSize, const QColor &color, double letterSpacing = 0)
+{
+    auto *label = new QLabel(text);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont font = label->font();
+    font.setPixelSize(qMax(1, qRound(fontSize)));
+    if (letterSpacing > 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
 }
 
 } // namespace
@@ -94,26 +140,29 @@ void LoginView::build()
 {
     setObjectName(QStringLiteral("LoginView"));
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 10);
+    outer->setContentsMargins(kEdge, 0, kEdge, kEdge);
     m_pages = new QStackedWidget(this);
     m_pages->setAttribute(Qt::WA_TranslucentBackground);
     outer->addWidget(m_pages, 1);
-    auto *privacy = new PrivacyPolicy(this);
-    outer->addWidget(privacy);
-    outer->setContentsMargins(10, 0, 10, 10);
+    outer->addWidget(new PrivacyPolicy(this));
 
     // The credentials form.
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(40, 0, 40, 0);
-    column->setSpacing(16);
+    column->setContentsMargins(kFormSide, 0, kFormSide, 0);
+    followDisplaySize(form, [column] {
+        const int side = formSide(qRound(styles::displayWidth()));
+        column->setContentsMargins(side, 0, side, 0);
+    });
+    column->setSpacing(kFormSpacing);
     column->addStretch(1);
-    auto *logo = new SvgPicture(QStringLiteral("assets/images/logo/logo_big.svg"), 60.0);
-    logo->setFixedWidth(210);
+    auto *logo = new SvgPicture(QStringLiteral("assets/images/logo/logo_big.svg"), kLogoHeight);
+    logo->setFixedWidth(qRound(kLogoWidth));
     column->addWidget(logo, 0, Qt::AlignHCenter);
-    column->addSpacing(20);
+    column->addSpacing(kLogoGap);
     m_username = new LoginField(translate("SIP account name / Email"), translate("Username"));
     m_username->setObjectName(QStringLiteral("username"));
+    m_username->setReservesErrorSpace(true);
     m_username->setChangeHandler([this](const QString &text) {
         if (!m_syncing)
             m_send(LoginUsernameChanged{text.trimmed()});
@@ -122,33 +171,31 @@ void LoginView::build()
     m_password = new PasswordField(translate("Password"), translate("Password"), PasswordField::kMaxLength, {},
                                    {}, [this](const QString &) { submit(); });
     m_password->setObjectName(QStringLiteral("password"));
+    m_password->setReservesErrorSpace(true);
     m_password->setChangeHandler([this](const QString &text) {
         if (!m_syncing)
             m_send(LoginPasswordChanged{text});
     });
     column->addWidget(m_password);
     auto *forgot = new HyperlinkButton(translate("Forgot your password?"), Env::forgotPassword(),
-                                       QColor::fromRgba(AppColors::primary), 14);
+                                       QColor::fromRgba(AppColors::primary), kLinkFontSize);
     column->addWidget(forgot, 0, Qt::AlignRight);
-    m_progress = new QLabel(translate("Authentication in progress"));
-    m_progress->setAlignment(Qt::AlignCenter);
-    m_progress->setStyleSheet(QStringLiteral("color:#4BAE50;"));
+    // The progress circle stands where the buttons stood, at their height.
+    m_progress = new LoadingView;
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setFixedHeight(kCardHeight);
     column->addWidget(m_progress);
-    m_login = roundButton(translate("Login"),
-                          QStringLiteral("QPushButton{background:#4BAE50;color:white;border:none;border-radius:24px;"
-                                         "font-weight:300;font-size:16px;}"),
-                          form);
+    const double labelSize = styles::getFontSizeLarge();
+    m_login = new PrimaryButton(translate("Login"), [this] { submit(); }, 0, labelSize, QFont::Light);
     m_login->setObjectName(QStringLiteral("login"));
-    connect(m_login, &QPushButton::clicked, this, &LoginView::submit);
     column->addWidget(m_login);
-    m_google = roundButton(translate("Sign in with") + QStringLiteral(" Google"),
-                           QStringLiteral("QPushButton{background:white;color:#1D221D;border:1px solid #E0E0E0;"
-                                          "border-radius:24px;font-weight:300;font-size:16px;letter-spacing:0.25px;}"),
-                           form);
+    m_google = new CustomButton(translate("Sign in with") + QStringLiteral(" Google"),
+                                QColor::fromRgba(AppColors::darkText), QColor::fromRgba(AppColors::white),
+                                [this] { m_send(RequestToGoogleSignIn{}); }, 0, kCardHeight, true, labelSize,
+                                QFont::Light);
     m_google->setObjectName(QStringLiteral("google"));
     m_google->setIcon(QIcon(QStringLiteral(":/assets/images/google.svg")));
-    m_google->setIconSize(QSize(16, 16));
-    connect(m_google, &QPushButton::clicked, this, [this] { m_send(RequestToGoogleSignIn{}); });
+    m_google->setIconSize(QSize(kGoogleIconSize, kGoogleIconSize));
     column->addWidget(m_google);
     column->addStretch(2);
     m_pages->addWidget(form);
@@ -156,22 +203,20 @@ void LoginView::build()
     // The account list.
     m_accountsPage = new QWidget;
     auto *accounts = new QVBoxLayout(m_accountsPage);
-    accounts->setContentsMargins(10, 10, 10, 0);
+    accounts->setContentsMargins(kEdge, kEdge, kEdge, 0);
     auto *header = new QHBoxLayout;
-    auto *back = new QToolButton;
-    back->setObjectName(QStringLiteral("back"));
-    back->setArrowType(Qt::LeftArrow);
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] { m_send(LoginReset{}); });
-    header->addWidget(back);
+    header->addWidget(new BackButton([this] { m_send(LoginReset{}); }));
     auto *title = new QLabel(translate("Select SIP account:"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    title->setFont(titleFont);
+    title->setObjectName(QStringLiteral("accountsTitle"));
+    followDisplaySize(title, [title] {
+        QFont titleFont = title->font();
+        titleFont.setPixelSize(qRound(styles::getFontSizeExtraLarge()));
+        title->setFont(titleFont);
+    });
     header->addWidget(title, 1);
-    header->addSpacing(40);
+    header->addSpacing(kHeaderEndGap);
     accounts->addLayout(header);
-    accounts->addSpacing(10);
+    accounts->addSpacing(kEdge);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -231,22 +276,13 @@ void LoginView::render(const LoginState &state)
     m_google->setVisible(!busy);
     if (state.status == LoginStatus::form) {
         m_pages->setCurrentIndex(0);
-        if (loginFormAlertDue(m_previous, state))
-            showAlertSoon(loginFailureText(state));
     } else {
         m_pages->setCurrentWidget(m_accountsPage);
         if (!m_previous || m_previous->accounts != state.accounts || m_previous->status != state.status)
             buildAccounts(state);
-        if (state.formStatus == FormzSubmissionStatus::failure)
-            showAlertSoon(loginFailureText(state));
     }
-}
-
-void LoginView::resizeEvent(QResizeEvent *event)
-{
-    BrandGradientWidget::resizeEvent(event);
-    if (showsAccounts() && m_current.formStatus == FormzSubmissionStatus::failure)
-        showAlertSoon(loginFailureText(m_current));
+    if (loginFormAlertDue(m_previous, state))
+        showAlertSoon(loginFailureText(state));
 }
 
 void LoginView::buildAccounts(const LoginState &state)
@@ -259,9 +295,9 @@ void LoginView::buildAccounts(const LoginState &state)
     for (const Account &account : state.accounts.value_or(QList<Account>{})) {
         auto *host = new QLabel(account.host);
         QFont hostFont = host->font();
-        hostFont.setPixelSize(int(sizes.largeFontSize()));
+        hostFont.setPixelSize(qRound(sizes.largeFontSize()));
         hostFont.setWeight(QFont::DemiBold);
-        hostFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
+        hostFont.setLetterSpacing(QFont::AbsoluteSpacing, kHostLetterSpacing);
         host->setFont(hostFont);
         m_accountLayout->addWidget(host);
         if (!account.departments.isEmpty()) {
@@ -270,10 +306,10 @@ void LoginView::buildAccounts(const LoginState &state)
                 names << department.name;
             auto *subtitle = new QLabel;
             QFont small = subtitle->font();
-            small.setPixelSize(int(sizes.smallFontSize()));
+            small.setPixelSize(qRound(sizes.smallFontSize()));
             subtitle->setFont(small);
             subtitle->setText(subtitle->fontMetrics().elidedText(names.join(QStringLiteral(", ")), Qt::ElideRight,
-                                                                  qMax(100, width() - 60)));
+                                                                  qMax(kLogoWidth, sizes.displayWidth() - 6 * kEdge)));
             m_accountLayout->addWidget(subtitle);
         }
         if (account.sipForQor.isEmpty()) {
@@ -288,49 +324,31 @@ void LoginView::buildAccounts(const LoginState &state)
         for (const QString &sip : account.sipForQor) {
             auto *card = new QPushButton;
             card->setObjectName(QStringLiteral("card:%1:%2").arg(account.id).arg(sip));
-            card->setMinimumHeight(account.qorProductEnabled ? 48 : 64);
+            card->setMinimumHeight(account.qorProductEnabled ? kCardHeight : kDisabledCardHeight);
             auto *row = new QHBoxLayout(card);
             auto *texts = new QVBoxLayout;
-            auto *name = new QLabel(sip);
-            name->setAttribute(Qt::WA_TransparentForMouseEvents);
-            QFont nameFont = name->font();
-            nameFont.setPixelSize(int(sizes.mediumFontSize()));
-            nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.44);
-            name->setFont(nameFont);
-            texts->addWidget(name);
             row->addLayout(texts, 1);
             if (account.qorProductEnabled) {
-                card->setStyleSheet(QStringLiteral("QPushButton{background:white;border:none;border-radius:8px;"
-                                                   "text-align:left;} QLabel{color:rgba(0,0,0,191);}"));
-                auto *arrow = new QLabel(QStringLiteral("\u2192"));
+                card->setStyleSheet(cardStyle(AppColors::white, AppColors::black75()));
+                texts->addWidget(cardText(sip, sizes.mediumFontSize(), AppColors::black75(), kSipLetterSpacing));
+                auto *arrow = new SvgPicture(AppIcons::kitIconPath(QStringLiteral("arrow_forward")),
+                                             kArrowSize, QColor::fromRgba(AppColors::primary), SvgPicture::Fit::Contain, kArrowSize);
                 arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-                arrow->setStyleSheet(QStringLiteral("color:#4BAE50;font-size:26px;"));
                 row->addWidget(arrow);
-                connect(card, &QPushButton::clicked, this, [this, account, sip] { tapCard(account, sip); });
+                card->setCursor(Qt::PointingHandCursor);
+                const LoginAccountOption option{account.id, sip};
+                connect(card, &QPushButton::clicked, this, [this, option] { m_send(LoginAccountPicked{option}); });
             } else {
-                card->setStyleSheet(QStringLiteral("QPushButton{background:#F5F8FA;border:none;border-radius:8px;}"
-                                                   "QLabel{color:#979797;}"));
-                auto *note = new QLabel(translate("You can not use this SIP account"));
-                note->setAttribute(Qt::WA_TransparentForMouseEvents);
-                note->setStyleSheet(QStringLiteral("color:#B3261E;"));
-                texts->addWidget(note);
+                const QColor grey = QColor::fromRgba(AppColors::grey);
+                card->setStyleSheet(cardStyle(AppColors::paleCard, grey));
+                texts->addWidget(cardText(sip, sizes.mediumFontSize(), grey, kSipLetterSpacing));
+                texts->addWidget(cardText(translate("You can not use this SIP account"), sizes.smallFontSize(),
+                                          QColor::fromRgba(AppColors::hangUpRed)));
             }
             m_accountLayout->addWidget(card);
         }
     }
     m_accountLayout->addStretch(1);
-}
-
-void LoginView::tapCard(const Account &account, const QString &sip)
-{
-    if (m_current.loginAccountOption)
-        return;
-    const LoginType type = m_current.loginType;
-    m_send(LoginAccountSelectChanged{LoginAccountOption{account.id, sip}});
-    if (type == LoginType::credentials)
-        m_send(LoginAccountSelectSubmit{});
-    else
-        m_send(SocialNetworkLoginAccountSelectSubmit{type});
 }
 
 bool LoginView::tapAccount(qint64 projectId, const QString &sip)

@@ -29,7 +29,9 @@ class PasswordField;
 // type, once edited, and when the rule is broken.
 std::optional<QString> loginUsernameErrorText(const LoginState &state);
 std::optional<QString> loginPasswordErrorText(const LoginState &state);
-// Whether the credentials form shows its failure alert for this drawing.
+// Whether a drawing shows the failure alert: a failure state that differs from
+// the state drawn before it (the form and the account list alike; a redraw of
+// the same state, e.g. after a change of the window's size, shows nothing).
 bool loginFormAlertDue(const std::optional<LoginState> &previous, const LoginState &current);
 // The text of a failure alert: the state's error or "Authentication failure" (translated).
 QString loginFailureText(const LoginState &state);
@@ -65,13 +67,9 @@ public:
     // Presses the card of that SIP name of that project, as a tap does.
     bool tapAccount(qint64 projectId, const QString &sip);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void submit();
     void buildAccounts(const LoginState &state);
-    void tapCard(const Account &account, const QString &sip);
     void showAlertSoon(const QString &text);
 
     void build();
@@ -83,7 +81,7 @@ private:
     QStackedWidget *m_pages = nullptr;
     LoginField *m_username = nullptr;
     PasswordField *m_password = nullptr;
-    QLabel *m_progress = nullptr;
+    QWidget *m_progress = nullptr;
     QPushButton *m_login = nullptr;
     QPushButton *m_google = nullptr;
     QWidget *m_accountsPage = nullptr;

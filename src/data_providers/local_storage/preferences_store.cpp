@@ -1,4 +1,5 @@
 #include "data_providers/local_storage/preferences_store.h"
+#include "app/app_paths.h"
 
 #include "app/app_logs.h"
 #include "models/json_read.h"
@@ -28,7 +29,7 @@ PreferencesStore::~PreferencesStore()
 
 QString PreferencesStore::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/preferences.json");
+    return appDataFolder() + QStringLiteral("/preferences.json");
 }
 
 void PreferencesStore::open()

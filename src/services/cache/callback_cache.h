@@ -65,6 +65,8 @@ public:
     }
 
     bool hasValue() const { return m_state->value.has_value(); }
+    // The stored value, without a request; none after a failed refresh.
+    std::optional<T> cachedValue() const { return m_state->value; }
     bool isFetching() const { return m_state->operation && m_state->operation->isRunning(); }
 
 private:

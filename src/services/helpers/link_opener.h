@@ -21,5 +21,9 @@ public:
 
 // The process-wide desktop opener.
 LinkOpener &desktopLinkOpener();
+// Puts another opener in the desktop's place for the whole process (the
+// end-to-end test driver, which must not start a browser); nullptr restores
+// the desktop's.
+void setDesktopLinkOpener(LinkOpener *opener);
 
 } // namespace telvana

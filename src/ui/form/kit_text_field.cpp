@@ -106,6 +106,14 @@ void KitTextField::setErrorText(const std::optional<QString> &error)
     update();
 }
 
+void KitTextField::setReservesErrorSpace(bool reserve)
+{
+    QSizePolicy policy = m_errorLabel->sizePolicy();
+    policy.setRetainSizeWhenHidden(reserve);
+    m_errorLabel->setSizePolicy(policy);
+    m_errorLabel->setMinimumHeight(reserve ? m_errorLabel->fontMetrics().height() : 0);
+}
+
 std::optional<QString> KitTextField::validate()
 {
     const std::optional<QString> error = m_validator ? m_validator(text()) : std::nullopt;

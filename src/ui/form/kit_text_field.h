@@ -39,6 +39,9 @@ public:
     // Shown under the field; none hides it.
     void setErrorText(const std::optional<QString> &error);
     std::optional<QString> errorText() const { return m_error; }
+    // Keeps one line of room for the error text while there is none, so that
+    // the form below does not move when an error appears (sign-in form).
+    void setReservesErrorSpace(bool reserve);
     void setValidator(Validator validator) { m_validator = std::move(validator); }
     void setChangeHandler(ChangeHandler handler) { m_onChanged = std::move(handler); }
     // Runs the validator on the current text and shows its result.

@@ -5,6 +5,7 @@
 #include "ui/painting/app_colors.h"
 #include "ui/painting/styles.h"
 
+#include <QLocale>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QLabel>

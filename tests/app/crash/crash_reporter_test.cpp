@@ -1,5 +1,6 @@
 #include "api/api_exceptions.h"
 #include "app/crash_report_filter.h"
+#include "app/app_logs.h"
 #include "app/crash_reporter.h"
 
 #include <QDir>
@@ -49,6 +50,29 @@ TEST(CrashReporter, KeepsTheReportWithVersionContextTypeMessageAndTrace)
     EXPECT_EQ(json["exception"]["values"][0]["value"], "disk on fire");
     EXPECT_EQ(json["contexts"]["version"]["version"], "1.2.3");
     EXPECT_FALSE(json["stacktrace"].get<std::string>().empty());
+}
+
+TEST(CrashReporter, ErrorsLoggedBeforeAnyLoggerReachCrashReporting)
+{
+    QTemporaryDir dir;
+    QTemporaryDir documents;
+    AppLogsOptions options;
+    options.documentsFolder = documents.path();
+    AppLogs logs(options); // no logger yet: the start-up has not made one
+    CrashReporter reporter;
+    routeLoggedErrorsTo(logs, reporter);
+
+    // Logged before crash reporting runs: kept, then reported by start().
+    logs.e(QStringLiteral("Bootstrap"), QStringLiteral("settings unreadable"), LogError(QStringLiteral("bad json")));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    reporter.start(optionsIn(dir));
+    const Json json = readOnly(dir.path());
+    EXPECT_EQ(json["level"], "error");
+    EXPECT_NE(json["exception"]["values"][0]["value"].get<std::string>().find("bad json"), std::string::npos);
+
+    // A debug line is no error: nothing more is reported.
+    logs.d(QStringLiteral("Bootstrap"), QStringLiteral("init"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.json"}, QDir::Files).size(), 1);
 }
 
 TEST(CrashReporter, ApiFailureIsNamedByItsKindAndDroppedByTheFilter)

@@ -87,10 +87,17 @@ TEST(DeepLinks, SpyLinkPassesItsParametersOrIsRefused)
     linking->handleLink(QStringLiteral("vexspy:?number=380501112233&spyId=s2&clientId=c9"));
     linking->handleLink(QStringLiteral("vexspy:?number=380501112233")); // no spy id
     linking->handleLink(QStringLiteral("vexspy:?number=380501112233&spyId=a%0D%0AX-Evil:%201")); // header injection
-    linking->handleLink(QStringLiteral("vexspy:?number=38050;drop&spyId=a"));                   // not a clean number
     linking->handleLink(QStringLiteral("vexspy:?number=380501112233&spyId=") + QString(65, QLatin1Char('x')));
+    // Formatted numbers are cleaned by the dialling rule, not refused.
+    linking->handleLink(QStringLiteral("vexspy:?number=%2B380%20(50)%20111-22-33&spyId=f1"));
+    linking->handleLink(QStringLiteral("vexspy:?number=050%20111%2022%2033&spyId=f2"));
+    // Refused: control characters, over-long, nothing left after cleaning.
+    linking->handleLink(QStringLiteral("vexspy:?number=0501%0D%0AX-Evil:%201&spyId=r1"));
+    linking->handleLink(QStringLiteral("vexspy:?number=") + QString(65, QLatin1Char('5')) + QStringLiteral("&spyId=r2"));
+    linking->handleLink(QStringLiteral("vexspy:?number=(-)&spyId=r3"));
     EXPECT_EQ(r.spies, (QStringList{QStringLiteral("+380501112233|abc-1|<none>"),
-                                    QStringLiteral("380501112233|s2|c9")}));
+                                    QStringLiteral("380501112233|s2|c9"), QStringLiteral("+380501112233|f1|<none>"),
+                                    QStringLiteral("0501112233|f2|<none>")}));
     EXPECT_TRUE(r.dials.isEmpty());
     EXPECT_FALSE(linking->getInitialNumber().has_value());
 }
@@ -99,13 +106,18 @@ TEST(DeepLinks, OauthCodeReachesAWaitingSignInOnlyOnce)
 {
     AppDeepLinking linking;
     QStringList codes;
+    QStringList states;
     linking.handleLink(QStringLiteral("orvanta-oauth:?code=early")); // nobody waits: dropped
-    const auto id = linking.addOauthHandler([&codes](const QString &c) { codes << c; });
+    const auto id = linking.addOauthHandler([&](const QString &c, const QString &s) {
+        codes << c;
+        states << s;
+    });
     linking.handleLink(QStringLiteral("orvanta-oauth:?state=qor-app")); // no code
-    linking.handleLink(QStringLiteral("orvanta-oauth:?code=4%2F0Ab"));
+    linking.handleLink(QStringLiteral("orvanta-oauth:?code=4%2F0Ab&state=Xy-1._z"));
     linking.handleLink(QStringLiteral("orvanta-oauth:?code=replayed"));
     linking.removeOauthHandler(id);
     EXPECT_EQ(codes, QStringList{QStringLiteral("4/0Ab")});
+    EXPECT_EQ(states, QStringList{QStringLiteral("Xy-1._z")});
 }
 
 TEST(DeepLinks, FailingHandlerDoesNotStopTheNext)

@@ -12,7 +12,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -47,8 +53,8 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("TELVANA_TEST_HOOKS", "1");
-        env.insert("TELVANA_INSTANCE_SOCKET",
-                   QStringLiteral("telvana-startup-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial));
+        socketName = QStringLiteral("telvana-startup-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        env.insert("TELVANA_INSTANCE_SOCKET", socketName);
         process.setProcessEnvironment(env);
         process.setProgram(QStringLiteral(TELVANA_PATH));
         process.setReadChannel(QProcess::StandardError);
@@ -87,6 +93,42 @@ public:
         return -1;
     }
     void send(const QByteArray &line) { process.write(line + "\n"); }
+
+    // Waits for a "telvana-test: <prefix>..." line; returns the rest of it, or nothing.
+    std::optional<QString> waitForPrefix(const QString &prefix, int boundMs = 15000)
+    {
+        const QString full = QStringLiteral("telvana-test: ") + prefix;
+        for (const QString &line : std::as_const(seen)) {
+            if (line.startsWith(full))
+                return line.mid(full.size());
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < boundMs) {
+            while (process.canReadLine()) {
+                const QString got = QString::fromUtf8(process.readLine()).trimmed();
+                seen << got;
+                if (got.startsWith(full))
+                    return got.mid(full.size());
+            }
+            if (process.state() == QProcess::NotRunning)
+                return std::nullopt;
+            process.waitForReadyRead(100);
+        }
+        return std::nullopt;
+    }
+
+    // Hands a link to this running instance, as a second start with the link does.
+    bool handOver(const QString &link)
+    {
+        QProcess second;
+        QProcessEnvironment env = process.processEnvironment();
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(TELVANA_PATH), {link});
+        return second.waitForFinished(10000) && second.exitCode() == 0;
+    }
+
+    QString socketName;
 
     bool buffered() { return process.bytesAvailable() > 0; }
 
@@ -193,6 +235,56 @@ TEST_F(StartupProcess, DemoEmployeeSignsInAndARestartSignsInFromTheStoredUser)
     TelvanaProcess again;
     ASSERT_GE(again.waitFor("route /core"), 0) << again.seen.join('\n').toStdString();
     EXPECT_FALSE(again.seen.contains("telvana-test: route /login"));
+}
+
+// A GET of the simulator's page at `address`; the body, or nothing.
+std::optional<QByteArray> fetch(const QUrl &address)
+{
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(QNetworkRequest(address));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    std::optional<QByteArray> body;
+    if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
+        body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+TEST_F(StartupProcess, IdentityProviderSignInRunsAgainstTheSimulator)
+{
+    TelvanaProcess app;
+    ASSERT_GE(app.waitFor("route /login"), 0) << app.seen.join('\n').toStdString();
+    app.send("click google");
+    const auto opened = app.waitForPrefix("opened ");
+    ASSERT_TRUE(opened) << app.seen.join('\n').toStdString();
+    const QUrl page(*opened);
+    EXPECT_EQ(page.path(), "/o/oauth2/v2/auth");
+    const QString state = QUrlQuery(page).queryItemValue("state");
+    EXPECT_EQ(state.size(), 32);
+
+    // The employee picks an account on the provider's page; the browser hands
+    // its link to the application.
+    const auto body = fetch(page);
+    ASSERT_TRUE(body);
+    const QRegularExpression entry(QStringLiteral("data-login=\"anna.petrova\" href=\"([^\"]+)\""));
+    const auto match = entry.match(QString::fromUtf8(*body));
+    ASSERT_TRUE(match.hasMatch()) << body->toStdString();
+    const QString link = match.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    EXPECT_TRUE(link.endsWith(QStringLiteral("state=") + state)) << link.toStdString();
+    ASSERT_TRUE(app.handOver(link));
+
+    QElapsedTimer timer;
+    timer.start();
+    bool tapped = false;
+    while (!tapped && timer.elapsed() < 15000) {
+        app.send("tap 4021 anna_1001");
+        tapped = app.waitFor("tap ok", 300) >= 0;
+    }
+    ASSERT_TRUE(tapped) << app.seen.join('\n').toStdString();
+    ASSERT_GE(app.waitFor("route /core"), 0) << app.seen.join('\n').toStdString();
 }
 
 TEST_F(StartupProcess, BrokenStoreFileIsDeletedAndTheSignInPageShows)

@@ -82,4 +82,42 @@ TEST(AuthenticationBloc, RefreshRefusedByTheServiceSignsOut)
     waitOrThrow(bloc->close());
 }
 
+TEST(AuthenticationBloc, ClosingLeavesTheSharedRepositoryWorking)
+{
+    SignInFixture fixture;
+    auto first = createBloc<AuthenticationBloc>(fixture.repository, fixture.lifecycle, fixture.internet);
+    ASSERT_TRUE(waitUntil([&] { return first->state().status == AuthenticationStatus::unauthenticated; }));
+    waitOrThrow(first->close());
+    first.reset();
+
+    // The repository belongs to the registry: a later state object over it
+    // still hears its statuses.
+    auto second = createBloc<AuthenticationBloc>(fixture.repository, fixture.lifecycle, fixture.internet);
+    ASSERT_TRUE(waitUntil([&] { return second->state().status == AuthenticationStatus::unauthenticated; }));
+    const QList<Account> accounts =
+        waitOrThrow(fixture.repository->login("anna.petrova", "demo-password", LoginType::credentials));
+    const QString sipPassword = waitOrThrow(fixture.repository->authSips(
+        "anna.petrova", "demo-password", {"anna_1001"}, LoginType::credentials, accounts.front().id, std::nullopt));
+    fixture.repository->authorization(User::fromAccount(accounts.front(), OnlineStatus(), "anna.petrova",
+                                                        "demo-password", sipPassword, "anna_1001", std::nullopt,
+                                                        std::nullopt, std::nullopt, LoginType::credentials),
+                                      accounts);
+    ASSERT_TRUE(waitUntil([&] { return second->state().status == AuthenticationStatus::authenticated; }));
+    waitOrThrow(second->close());
+}
+
+TEST(AuthenticationBloc, ConstructionAloneListensToNothing)
+{
+    SignInFixture fixture;
+    {
+        AuthenticationBloc bloc(fixture.repository, fixture.lifecycle, fixture.internet);
+        waitUntil([] { return false; }, 100);
+        EXPECT_EQ(bloc.state().status, AuthenticationStatus::unknown);
+    }
+    // Nothing was registered: a state object made the proper way listens at once.
+    auto bloc = createBloc<AuthenticationBloc>(fixture.repository, fixture.lifecycle, fixture.internet);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().status == AuthenticationStatus::unauthenticated; }));
+    waitOrThrow(bloc->close());
+}
+
 } // namespace

@@ -1,6 +1,11 @@
+#include "app/app_config.h"
+#include "app/prod_stage.h"
 #include "bloc/login/login_bloc.h"
 #include "sign_in_fixture.h"
 #include "support/await.h"
+
+#include <QRegularExpression>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +16,11 @@ namespace {
 
 class LoginBlocTest : public ::testing::Test {
 protected:
-    LoginBlocTest() { qputenv("TELVANA_NO_SLEEP_HELPER", "1"); }
+    LoginBlocTest()
+    {
+        qputenv("TELVANA_NO_SLEEP_HELPER", "1");
+        appConfig().ensureInitialized(std::make_shared<ProdStage>());
+    }
     ~LoginBlocTest() override
     {
         if (bloc)
@@ -22,6 +31,32 @@ protected:
     {
         bloc->add(LoginUsernameChanged{login});
         bloc->add(LoginPasswordChanged{password});
+    }
+
+    // The identity provider's page for the request the sign-in opened, and
+    // the return link of the employee `login` on it.
+    QString returnLinkFor(const QString &login)
+    {
+        if (fixture.opener.opened.isEmpty())
+            return {};
+        const QUrl address = fixture.opener.opened.back();
+        simulator::HttpRequest request;
+        request.method = "GET";
+        request.path = address.path();
+        request.query = QUrlQuery(address);
+        const QString page = QString::fromUtf8(fixture.simulator.sim.handle(request).body);
+        const QRegularExpression entry(QStringLiteral("data-login=\"%1\" href=\"([^\"]+)\"").arg(login));
+        const auto match = entry.match(page);
+        return match.hasMatch() ? match.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")) : QString();
+    }
+    int requestsOf(const char *method) const
+    {
+        int count = 0;
+        for (const auto &request : fixture.simulator.sim.receivedRequests()) {
+            if (request.value("rpcMethod", std::string()) == method)
+                ++count;
+        }
+        return count;
     }
 
     SignInFixture fixture;
@@ -82,6 +117,86 @@ TEST_F(LoginBlocTest, RefusedSelectionClearsItAndStaysOnTheList)
     EXPECT_EQ(bloc->state().error, "Please provide correct account");
     EXPECT_FALSE(bloc->state().loginAccountOption);
     EXPECT_FALSE(fixture.user->getUser());
+}
+
+TEST_F(LoginBlocTest, PickedAccountIsSubmittedOnceByTheListsLoginType)
+{
+    start();
+    typeCredentials("anna.petrova", "demo-password");
+    bloc->add(LoginSubmitted{});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().status == LoginStatus::accounts; }));
+    bloc->add(LoginAccountPicked{{4021, "anna_1001"}});
+    bloc->add(LoginAccountPicked{{4021, "anna_1002"}}); // a second tap while the first is processed
+    ASSERT_TRUE(waitUntil([&] { return fixture.user->getUser().has_value(); }));
+    EXPECT_EQ(fixture.user->getUser()->qorSip, "anna_1001");
+    EXPECT_EQ(requestsOf("qorApplicationAuthSips"), 1);
+}
+
+TEST_F(LoginBlocTest, IdentityProviderSignInRunsAgainstTheSimulator)
+{
+    start();
+    bloc->add(RequestToGoogleSignIn{});
+    ASSERT_TRUE(waitUntil([&] { return !fixture.opener.opened.isEmpty(); }));
+    const QString requestState = QUrlQuery(fixture.opener.opened.back()).queryItemValue("state");
+    EXPECT_EQ(requestState, bloc->pendingOauthState());
+    EXPECT_EQ(requestState.size(), 32);
+
+    const QString link = returnLinkFor("anna.petrova");
+    ASSERT_FALSE(link.isEmpty());
+    deepLinking.handleLink(link);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().status == LoginStatus::accounts; }));
+    EXPECT_EQ(bloc->state().loginType, LoginType::googleOauth);
+    EXPECT_TRUE(bloc->pendingOauthState().isEmpty()); // a code is taken once
+
+    bloc->add(LoginAccountPicked{{4021, "anna_1002"}});
+    ASSERT_TRUE(waitUntil([&] { return fixture.user->getUser().has_value(); }));
+    EXPECT_EQ(fixture.user->getUser()->loginType, LoginType::googleOauth);
+    EXPECT_EQ(fixture.user->getUser()->username, "anna_1002");
+    EXPECT_EQ(fixture.user->getUser()->qorPassword, "demo-sip-1002");
+}
+
+TEST_F(LoginBlocTest, EachRequestHasItsOwnStateAndAStrangeStateIsRefused)
+{
+    start();
+    bloc->add(RequestToGoogleSignIn{});
+    ASSERT_TRUE(waitUntil([&] { return fixture.opener.opened.size() == 1; }));
+    const QString first = bloc->pendingOauthState();
+    bloc->add(RequestToGoogleSignIn{});
+    ASSERT_TRUE(waitUntil([&] { return fixture.opener.opened.size() == 2; }));
+    EXPECT_NE(bloc->pendingOauthState(), first);
+
+    // The code of the page, returned with the earlier request's state.
+    QString link = returnLinkFor("anna.petrova");
+    ASSERT_FALSE(link.isEmpty());
+    QUrl url(link);
+    QUrlQuery query(url);
+    query.removeQueryItem("state");
+    query.addQueryItem("state", first);
+    url.setQuery(query);
+    deepLinking.handleLink(url.toString());
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().formStatus == FormzSubmissionStatus::failure; }));
+    EXPECT_EQ(bloc->state().error, "Authentication failure");
+    EXPECT_EQ(bloc->state().status, LoginStatus::form);
+    EXPECT_TRUE(bloc->state().username.value.isEmpty()); // the code never reached the form
+    EXPECT_EQ(requestsOf("qorApplicationGetSips"), 0);
+    EXPECT_FALSE(bloc->holdsOauthHandler());
+}
+
+TEST_F(LoginBlocTest, FailuresShowTranslatedMessagesNotExceptionTexts)
+{
+    start();
+    fixture.opener.accepts = false; // no browser took the page
+    bloc->add(RequestToGoogleSignIn{});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().formStatus == FormzSubmissionStatus::failure; }));
+    EXPECT_EQ(bloc->state().error, "Not found request error occurred");
+
+    // The service refuses the credentials: its own message.
+    typeCredentials("anna.petrova", "wrong-password");
+    bloc->add(LoginSubmitted{});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().formStatus == FormzSubmissionStatus::failure; }));
+    ASSERT_TRUE(bloc->state().error);
+    EXPECT_FALSE(bloc->state().error->isEmpty());
+    EXPECT_FALSE(bloc->state().error->contains("Exception"));
 }
 
 TEST_F(LoginBlocTest, ResetGivesTheInitialState)

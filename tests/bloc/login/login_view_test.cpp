@@ -1,9 +1,11 @@
 #include "bloc/login/login_view.h"
 #include "ui/form/login_field.h"
 #include "ui/form/password_field.h"
+#include "ui/notifications/snack_bar_host.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -120,28 +122,53 @@ TEST_F(LoginViewTest, AccountListShowsEmptyAndDisabledProjects)
     EXPECT_TRUE(sent.empty()); // a project without the product cannot be chosen
 }
 
-TEST_F(LoginViewTest, CardTapSelectsAndSubmitsByLoginTypeOnce)
+TEST_F(LoginViewTest, CardTapSendsThePickedAccount)
 {
-    auto state = accountsState({account(3, true, {"301", "302"})});
-    view.render(state);
+    // Which submission follows (credentials or identity provider) and whether a
+    // selection is already being processed is the state object's decision.
+    view.render(accountsState({account(3, true, {"301", "302"})}));
     sent.clear();
     ASSERT_TRUE(view.tapAccount(3, "302"));
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(std::get<LoginAccountSelectChanged>(sent[0]).option, (LoginAccountOption{3, "302"}));
-    EXPECT_TRUE(std::holds_alternative<LoginAccountSelectSubmit>(sent[1]));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::get<LoginAccountPicked>(sent[0]).option, (LoginAccountOption{3, "302"}));
+}
 
-    state.loginAccountOption = LoginAccountOption{3, "302"};
-    view.render(state);
-    sent.clear();
-    view.tapAccount(3, "301");
-    EXPECT_TRUE(sent.empty()); // a selection is being processed
+TEST_F(LoginViewTest, AccountListFailureAlertsOncePerNewState)
+{
+    auto failed = accountsState({account(3, true, {"301"})});
+    failed.formStatus = FormzSubmissionStatus::failure;
+    failed.error = "Please provide correct account";
+    EXPECT_TRUE(loginFormAlertDue(accountsState({account(3, true, {"301"})}), failed));
+    EXPECT_FALSE(loginFormAlertDue(failed, failed)); // e.g. drawn again after a resize
+    auto *host = new SnackBarHost(&view); // the window's host, as the main window has one
+    view.show();
+    ASSERT_EQ(SnackBarHost::of(&view), host);
+    int shown = 0;
+    QObject::connect(host, &SnackBarHost::changed, &view, [&] {
+        if (host->isShowing())
+            ++shown;
+    });
+    view.render(failed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 1);
+    view.resize(600, 710);
+    QCoreApplication::processEvents();
+    view.resize(320, 710);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 1);
+}
 
-    state.loginAccountOption.reset();
-    state.loginType = LoginType::googleOauth;
+TEST_F(LoginViewTest, FormKeepsItsPlaceWhenAnErrorAppears)
+{
+    view.show();
+    QCoreApplication::processEvents();
+    const int before = view.loginButton()->mapTo(&view, QPoint()).y();
+    LoginState state;
+    state.password = Password::dirty("short");
     view.render(state);
-    view.tapAccount(3, "301");
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(std::get<SocialNetworkLoginAccountSelectSubmit>(sent[1]).loginType, LoginType::googleOauth);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.passwordField()->errorText());
+    EXPECT_EQ(view.loginButton()->mapTo(&view, QPoint()).y(), before);
 }
 
 TEST_F(LoginViewTest, BusyFormHidesBothButtons)

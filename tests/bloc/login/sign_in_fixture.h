@@ -10,6 +10,8 @@
 #include "data_providers/settings_data_provider.h"
 #include "data_providers/user_data_provider.h"
 #include "repositories/authentication_repository.h"
+#include "services/helpers/link_opener.h"
+#include "support/memory_storage.h"
 #include "tools/simulator/in_process_simulator.h"
 
 #include <QCoreApplication>
@@ -20,31 +22,16 @@
 
 namespace telvana::test {
 
-class MemoryStorage : public LocalStorage {
+// Takes the links the sign-in opens instead of the desktop's browser.
+class RecordingOpener : public LinkOpener {
 public:
-    QCoro::Task<> init() override { co_return; }
-    std::optional<Json> get(const QString &key) override
+    bool openUrl(const QUrl &url) override
     {
-        const auto found = entries.find(key);
-        if (found == entries.end())
-            return std::nullopt;
-        return *found;
+        opened << url;
+        return accepts;
     }
-    QCoro::Task<> set(const QString &key, const Json &map) override
-    {
-        entries.insert(key, map);
-        co_return;
-    }
-    QCoro::Task<> remove(const QString &key) override
-    {
-        entries.remove(key);
-        co_return;
-    }
-    QCoro::Task<> reload() override { co_return; }
-    QString filePath() const override { return {}; }
-    bool flush() override { return true; }
-
-    QMap<QString, Json> entries;
+    QList<QUrl> opened;
+    bool accepts = true;
 };
 
 struct SignInFixture {
@@ -62,10 +49,12 @@ struct SignInFixture {
         hooks.setPreventClose = [](bool) {};
         repository = std::make_shared<AuthenticationRepository>(
             std::make_shared<AuthenticationAPIDataProvider>(nullptr, endpoints),
-            std::make_shared<SettingsDataProvider>(storage), user, std::make_shared<GoogleSignInDataProvider>(), hooks);
+            std::make_shared<SettingsDataProvider>(storage), user, std::make_shared<GoogleSignInDataProvider>(&opener),
+            hooks);
     }
 
     InProcessSimulator simulator;
+    RecordingOpener opener;
     std::shared_ptr<MemoryStorage> storage;
     std::shared_ptr<UserDataProvider> user;
     std::shared_ptr<AuthenticationRepository> repository;

@@ -159,6 +159,11 @@ TEST_F(AuthenticationApi, AuthSipsGivesTheSipPassword)
     EXPECT_EQ(failureKind(provider.authSips(QStringLiteral("anna.petrova"), QStringLiteral("demo-password"),
                                             {QStringLiteral("anna_1002")}, LoginType::credentials, 4021, std::nullopt)),
               "UnableToProcess");
+    // An answer without the key is unprocessable data too.
+    server.script({{"method", "qorApplicationAuthSips"}, {"result", simulator::Json::array({{{"sip", "anna_1002"}}})}});
+    EXPECT_EQ(failureKind(provider.authSips(QStringLiteral("anna.petrova"), QStringLiteral("demo-password"),
+                                            {QStringLiteral("anna_1002")}, LoginType::credentials, 4021, std::nullopt)),
+              "UnableToProcess");
 }
 
 TEST_F(AuthenticationApi, TurnCredentialsAreTheFirstElementAndNeedAList)

@@ -63,6 +63,43 @@ TEST(UserJson, FromAccountKeepsEveryAccountFieldButSettingsAndPushTokens)
     EXPECT_EQ(reread, user);
 }
 
+TEST(UserCopy, ClearsOrKeepsTheTimedStatusEndAndTheTurnFields)
+{
+    User user = User::fromJson(golden());
+    user.turnTtl = 1'900'000'000;
+    user.turnPassword = QStringLiteral("turn-secret");
+    user.turnServers = QList<QString>{QStringLiteral("turn:127.0.0.1:3478")};
+    user.settings = std::make_shared<const Settings>();
+    ASSERT_TRUE(user.dndUntil);
+
+    // Left out: kept (settings and push tokens never travel with a copy).
+    const User kept = user.copyWith({.appStatus = OnlineStatus()});
+    EXPECT_EQ(kept.appStatus, OnlineStatus());
+    EXPECT_EQ(kept.dndUntil, user.dndUntil);
+    EXPECT_EQ(kept.turnTtl, user.turnTtl);
+    EXPECT_EQ(kept.turnPassword, user.turnPassword);
+    EXPECT_EQ(kept.turnServers, user.turnServers);
+    EXPECT_FALSE(kept.settings);
+    EXPECT_EQ(kept.qorSip, user.qorSip);
+
+    // Given as nothing: cleared.
+    const User cleared = user.copyWith({.dndUntil = std::optional<QDateTime>{},
+                                        .turnPassword = std::optional<QString>{},
+                                        .turnServers = std::optional<QList<QString>>{},
+                                        .turnTtl = std::optional<qint64>{}});
+    EXPECT_FALSE(cleared.dndUntil);
+    EXPECT_FALSE(cleared.turnTtl);
+    EXPECT_FALSE(cleared.turnPassword);
+    EXPECT_FALSE(cleared.turnServers);
+    EXPECT_EQ(cleared.appStatus, user.appStatus);
+
+    // Given a value: replaced.
+    const QDateTime later(QDate(2026, 12, 14), QTime(20, 0), Qt::LocalTime);
+    const User replaced = user.copyWith({.dndUntil = std::optional<QDateTime>(later), .turnTtl = std::optional<qint64>(5)});
+    EXPECT_EQ(replaced.dndUntil, later);
+    EXPECT_EQ(replaced.turnTtl, 5);
+}
+
 TEST(UserJson, EveryBuiltInAndCustomStatusRoundTrips)
 {
     const User base = User::fromJson(golden());

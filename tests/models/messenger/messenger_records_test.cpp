@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <ctime>
 
 using namespace telvana;
 using namespace telvana::test;
@@ -499,6 +500,21 @@ TEST(MessengerTemplate, ShellOfAnOutgoingMessage)
     EXPECT_FALSE(m.error);
     EXPECT_EQ(m.timestamp.date, "2026-12-14T09:30:05.120");
     EXPECT_EQ(m.timestamp.timezoneType, now.offsetFromUtc() / 3600);
-    EXPECT_EQ(m.timestamp.timezone, now.timeZoneAbbreviation());
+    EXPECT_EQ(m.timestamp.timezone, QString::fromUtf8(QTimeZone::systemTimeZoneId()));
     EXPECT_NE(MessengerDialogChatMessage::templateMessage(now).id, m.id);
+}
+
+TEST(MessengerTimestamp, LocalStampNamesTheSystemsZone)
+{
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", "Europe/Kyiv");
+    tzset();
+    const auto stamp = MessengerDialogChatMessageTimestamp::local(QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::LocalTime));
+    EXPECT_EQ(stamp.timezone, "Europe/Kyiv"); // not "EEST"
+    EXPECT_EQ(stamp.timezoneType, 3);
+    if (before.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", before);
+    tzset();
 }

@@ -304,3 +304,18 @@ TEST(SettingsDefaults, AreTheDocumentedValues)
 }
 
 } // namespace
+
+TEST(SettingsCopy, ChangesBranchesAndNeverReplacesThePowerDialer)
+{
+    Settings settings = Settings::defaultState();
+    ApplicationSettings application = settings.applicationSettings;
+    application.lang = QStringLiteral("uk");
+    const Settings copy = settings.copyWith({.applicationSettings = application});
+    EXPECT_EQ(copy.applicationSettings.lang, "uk");
+    EXPECT_EQ(settings.applicationSettings.lang, "en");
+    EXPECT_EQ(copy.voIPSettings, settings.voIPSettings);
+    // One power-dialer object for both trees: a change in place shows in both.
+    ASSERT_EQ(copy.powerDialerSettings, settings.powerDialerSettings);
+    settings.powerDialerSettings->isPriority = true;
+    EXPECT_TRUE(copy.powerDialerSettings->isPriority);
+}

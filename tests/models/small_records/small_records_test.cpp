@@ -73,7 +73,7 @@ TEST(AudioDevice, UnknownWritesIndexTwoAndTextForm)
 TEST(GoogleSignInArgs, AuthorisationAddressCarriesTheSevenParametersInOrder)
 {
     const GoogleSignInArgs args{"1234-abc.apps.example", "email profile", "code", "select_account consent",
-                                "n0nce/+=", "http://127.0.0.1:18080/oauth/return"};
+                                "n0nce/+=", "http://127.0.0.1:18080/oauth/return", "St4te-x_y"};
     const QUrl url = args.urlToGoogleSingIn("accounts.idp.example");
     EXPECT_EQ(url.scheme(), "https");
     EXPECT_EQ(url.host(), "accounts.idp.example");
@@ -81,8 +81,13 @@ TEST(GoogleSignInArgs, AuthorisationAddressCarriesTheSevenParametersInOrder)
     EXPECT_EQ(url.query(QUrl::FullyEncoded).toStdString(),
               "scope=email+profile&response_type=code"
               "&redirect_uri=http%3A%2F%2F127.0.0.1%3A18080%2Foauth%2Freturn&client_id=1234-abc.apps.example"
-              "&state=qor-app&nonce=n0nce%2F%2B%3D&prompt=select_account+consent");
+              "&state=St4te-x_y&nonce=n0nce%2F%2B%3D&prompt=select_account+consent");
     EXPECT_TRUE(url.isValid());
+    // The simulator of the local profile is reached by plain HTTP.
+    const QUrl local = args.urlToGoogleSingIn("http://127.0.0.1:18080");
+    EXPECT_EQ(local.scheme(), "http");
+    EXPECT_EQ(local.port(), 18080);
+    EXPECT_EQ(local.path(), "/o/oauth2/v2/auth");
 }
 
 TEST(TurnMode, OnlyRelayReadsAsRelay)

@@ -3,6 +3,7 @@
 #include "models/power_dialer.h"
 #include "models/telephony_data.h"
 
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <type_traits>
@@ -52,6 +53,29 @@ TEST(ExtendedCall, IsSharedByIdentityAndChangedInPlace)
     EXPECT_TRUE(sameCall->isDialingStatus());
     call->extendedStatus = ExtendedCallStatuses::progress;
     EXPECT_FALSE(sameCall->isDialingStatus());
+}
+
+TEST(ExtendedCall, EachCallHasAFreshVersion4Uuid)
+{
+    const ExtendedCall first;
+    const ExtendedCall second;
+    const QUuid uuid(first.uuid);
+    EXPECT_FALSE(uuid.isNull());
+    EXPECT_EQ(uuid.version(), QUuid::Random);
+    EXPECT_EQ(uuid.variant(), QUuid::DCE);
+    EXPECT_NE(first.uuid, second.uuid);
+}
+
+TEST(ExtendedCall, TypesKeepTheirPositions)
+{
+    const std::pair<ExtendedCallTypes, int> positions[] = {
+        {ExtendedCallTypes::powerDialer, 0},
+        {ExtendedCallTypes::incoming, 1},
+        {ExtendedCallTypes::outgoing, 2},
+        {ExtendedCallTypes::deepLinkSpy, 4},
+    };
+    for (const auto &[type, position] : positions)
+        EXPECT_EQ(static_cast<int>(type), position);
 }
 
 TEST(ExtendedCall, TypeAndHoldQuestions)

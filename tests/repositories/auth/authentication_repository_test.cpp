@@ -7,6 +7,7 @@
 #include "repositories/turn_credentials_backend_adapter.h"
 #include "repositories/user_repository.h"
 #include "support/await.h"
+#include "support/lockable_protection.h"
 #include "tools/simulator/in_process_simulator.h"
 
 #include <QCoreApplication>
@@ -26,25 +27,7 @@ public:
     QString id;
 };
 
-// The key-file protection, switchable to "keyring locked".
-class LockableProtection : public DataProtection {
-public:
-    explicit LockableProtection(QString keyFile) : real(UserDataProtection::KeyStore::keyFile, std::move(keyFile)) {}
-    QCoro::Task<Result> protect(const QByteArray &plain) override
-    {
-        if (locked)
-            co_return Result{Status::unavailable, {}};
-        co_return co_await real.protect(plain);
-    }
-    QCoro::Task<Result> unprotect(const QByteArray &bytes) override
-    {
-        if (locked)
-            co_return Result{Status::unavailable, {}};
-        co_return co_await real.unprotect(bytes);
-    }
-    UserDataProtection real;
-    bool locked = false;
-};
+using test::LockableProtection;
 
 std::shared_ptr<EncryptedLocalStorage> openStore(const QString &file, const QString &keyFile, const QString &device,
                                                  bool locked = false)

@@ -15,7 +15,7 @@ namespace {
 struct VydCall {
     QString projectId;
     QString qorSip;
-    bool vydOffline = false;
+    bool isOnline = false;
     std::optional<qint64> customStatusId;
 };
 
@@ -37,10 +37,10 @@ protected:
 
     UserRepository repository{
         users,
-        [this](QString projectId, QString qorSip, bool offline, std::optional<qint64> id) -> QCoro::Task<bool> {
+        [this](QString projectId, QString qorSip, bool online, std::optional<qint64> id) -> QCoro::Task<bool> {
             if (vydFails)
                 throw std::runtime_error("auto-dialer down");
-            vydCalls.append({projectId, qorSip, offline, id});
+            vydCalls.append({projectId, qorSip, online, id});
             co_return true;
         },
         [this](qint64 projectId) -> QCoro::Task<QList<CustomStatus>> {
@@ -71,9 +71,9 @@ TEST_F(UserRepositoryTest, AutoDialerHearsPresenceAndFailuresGiveFalse)
     ASSERT_EQ(vydCalls.size(), 2);
     EXPECT_EQ(vydCalls[0].projectId, QStringLiteral("4021"));
     EXPECT_EQ(vydCalls[0].qorSip, QStringLiteral("anna_1001"));
-    EXPECT_TRUE(vydCalls[0].vydOffline); // do not disturb: offline for the auto-dialer
+    EXPECT_FALSE(vydCalls[0].isOnline); // do not disturb: offline for the auto-dialer
     EXPECT_EQ(vydCalls[0].customStatusId, 3);
-    EXPECT_FALSE(vydCalls[1].vydOffline);
+    EXPECT_TRUE(vydCalls[1].isOnline);
     vydFails = true;
     EXPECT_FALSE(test::waitOrThrow(repository.sendVydSipStatus(3)));
 }

@@ -99,6 +99,25 @@ TEST(ContactBookRepository, CachedReadsLiveFiveSeconds)
     EXPECT_EQ(f.server.count(), before + 3);
 }
 
+TEST(ContactBookRepository, CachedBookFollowsTheFetchAfterAFailedRefresh)
+{
+    Fixture f;
+    const ContactBook first = waitOrThrow(f.repository.getCachedContactBookData());
+    ASSERT_FALSE(first.departments.isEmpty());
+
+    // The background refresh of an old book fails: the cache is emptied.
+    f.clock.now = f.clock.now.addSecs(6);
+    f.server.script({{"method", "getDepartments"}, {"times", 1}, {"error", {{"code", -32000}, {"message", "down"}}}});
+    EXPECT_EQ(waitOrThrow(f.repository.getCachedContactBookData()), first);
+    ASSERT_TRUE(runUntil([&] { return !f.repository.cachedContactBook().has_value(); }));
+
+    // The next read fetches again; what the cache holds is that new book.
+    f.server.script({{"method", "getDepartments"}, {"times", 1}, {"result", Json::array()}});
+    const ContactBook second = waitOrThrow(f.repository.getCachedContactBookData());
+    EXPECT_TRUE(second.departments.isEmpty());
+    EXPECT_EQ(f.repository.cachedContactBook(), second);
+}
+
 TEST(ContactBookRepository, RemovesAClient)
 {
     Fixture f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/manual_clock.h"
 #include "data_providers/service/service_simulator.h"
 #include "repositories/stored_user_access.h"
 
@@ -23,12 +24,6 @@ struct UserStore {
     }
 };
 
-// A clock the test moves by hand.
-struct ManualClock {
-    QDateTime now{QDate(2026, 12, 17), QTime(10, 0, 0)};
-    std::function<QDateTime()> local() { return [this] { return now; }; }
-    std::function<qint64()> cache() { return [this] { return now.toMSecsSinceEpoch(); }; }
-};
 
 // Runs the event loop until `done` (a background refresh) or five seconds pass.
 template <typename F>

@@ -1,3 +1,4 @@
+#include "support/memory_storage.h"
 #include "data_providers/local_storage/local_storage.h"
 #include "repositories/app_info_repository.h"
 #include "repositories/call_history_repository.h"
@@ -16,32 +17,7 @@ using namespace telvana;
 namespace {
 
 // A store held in memory.
-class MemoryStorage : public LocalStorage {
-public:
-    QCoro::Task<> init() override { co_return; }
-    std::optional<Json> get(const QString &key) override
-    {
-        const auto it = values.find(key);
-        if (it == values.end())
-            return std::nullopt;
-        return *it;
-    }
-    QCoro::Task<> set(const QString &key, const Json &map) override
-    {
-        values.insert(key, map);
-        co_return;
-    }
-    QCoro::Task<> remove(const QString &key) override
-    {
-        values.remove(key);
-        co_return;
-    }
-    QCoro::Task<> reload() override { co_return; }
-    QString filePath() const override { return {}; }
-    bool flush() override { return true; }
-
-    QHash<QString, Json> values;
-};
+using test::MemoryStorage;
 
 Employee employee(const QString &fio, const QString &extension, const QString &sip)
 {
@@ -65,7 +41,7 @@ TEST(SettingsRepository, EmptyStoreGivesDefaultsAndStartUpInstanceNeverUploads)
     EXPECT_EQ(telvana::test::waitOrThrow(repository.saveSettingsToCloud()), std::nullopt);
 
     // Settings that cannot be read also give the defaults.
-    storage->values.insert(QStringLiteral("settings"), Json{{"broken", true}});
+    storage->entries.insert(QStringLiteral("settings"), Json{{"broken", true}});
     EXPECT_EQ(repository.getSettings(), Settings::defaultState());
 }
 

@@ -2,6 +2,7 @@
 // addRpcMethod/addRestRoute call here, or, for a fixed answer, one file under
 // a data folder: rpc/<endpoint>/<method>.json (the "result") or
 // rest/<VERB>/<path>.json (the body).
+#include "identity_provider.h"
 #include "simulator.h"
 
 #include <QDateTime>
@@ -30,6 +31,8 @@ QString text(const Json &object, const char *key)
 // The employee whose login and password digest match, or an authorisation error.
 const Json &signedInEmployee(const RpcCall &call)
 {
+    if (isIdentityProviderCall(call))
+        return identityProviderEmployee(call);
     const Json &credentials = call.simulator.fixtures().at(QStringLiteral("demo/credentials"));
     const QString realm = QString::fromStdString(credentials.value("realm", std::string()));
     const QString timestamp = text(call.params, "timestamp");
@@ -69,13 +72,20 @@ void registerDemoMethods(Simulator &simulator)
 {
     registerServiceMethods(simulator);
     registerStaffMethods(simulator);
+    registerIdentityProvider(simulator);
 
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getClientIP"), [](const RpcCall &) {
         return Json("127.0.0.1, 127.0.0.1");
     });
 
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("qorApplicationGetSips"), [](const RpcCall &call) {
-        return accountsOf(call, signedInEmployee(call));
+        const Json &employee = signedInEmployee(call);
+        Json accounts = accountsOf(call, employee);
+        if (isIdentityProviderCall(call)) {
+            for (Json &account : accounts)
+                account["userSocialNetworkId"] = identityProviderId(employee).toStdString();
+        }
+        return accounts;
     });
 
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("qorApplicationAuthSips"), [](const RpcCall &call) {

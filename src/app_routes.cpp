@@ -1,0 +1,24 @@
+#include "app_routes.h"
+
+#include "bloc/core/core_page.h"
+#include "bloc/login/login_view.h"
+#include "repositories/authentication_repository.h"
+#include "repositories/repository_registry.h"
+
+namespace telvana {
+
+QorApp::Routes appRoutes(const std::shared_ptr<RepositoryRegistry> &registry, std::function<void()> signOut)
+{
+    // The repositories live as long as the registry; the pages hold it.
+    const std::shared_ptr<AuthenticationRepository> authentication(registry, &registry->authenticationRepository());
+    auto userData = registry->userDataProvider();
+    QorApp::Routes routes;
+    routes.login = [authentication] { return new LoginView(authentication); };
+    routes.core = [userData, signOut = std::move(signOut)] {
+        const std::optional<User> user = userData->getUser();
+        return new CorePage(user ? user->employeeFio : QString(), user ? user->qorSip : QString(), signOut);
+    };
+    return routes;
+}
+
+} // namespace telvana
