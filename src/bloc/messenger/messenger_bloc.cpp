@@ -211,30 +211,32 @@ QCoro::Task<> MessengerBloc::_onMessengerLoadEvent(MessengerLoadEvent event, Emi
 
 QCoro::Task<> MessengerBloc::_removeClosedDialogsMedia(QList<MessengerDialog> openedDialogs)
 {
+    QStringList openIds;
+    for (const MessengerDialog &dialog : openedDialogs)
+        openIds << dialog.id;
     if (m_removingMedia) {
         // The running removal checks again with the newest list when it ends.
-        m_pendingMediaCheck = std::move(openedDialogs);
+        m_pendingMediaCheck = openIds;
         co_return;
     }
     m_removingMedia = true;
-    auto alive = m_alive;
-    MediaRepository &media = m_media;
-    std::optional<QList<MessengerDialog>> next = std::move(openedDialogs);
-    while (next) {
-        const QList<MessengerDialog> open = std::move(*next);
-        next.reset();
-        const QStringList stored = co_await media.getUsersAllDialogIds();
-        for (const QString &dialogId : stored) {
-            const bool stillOpen =
-                std::any_of(open.begin(), open.end(), [&](const MessengerDialog &d) { return d.id == dialogId; });
-            if (!stillOpen) {
-                log.d("MessengerBloc", QStringLiteral("_removeClosedDialogsMedia: dialogId: ") + dialogId);
-                co_await media.removeMedia(dialogId);
-            }
+    std::shared_ptr<bool> alive = m_alive;
+    MediaRepository *media = &m_media;
+    for (;;) {
+        const QStringList stored = co_await media->getUsersAllDialogIds();
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            if (openIds.contains(stored[i]))
+                continue;
+            const QString dialogId = stored[i];
+            log.d("MessengerBloc", QStringLiteral("_removeClosedDialogsMedia: dialogId: ") + dialogId);
+            co_await media->removeMedia(dialogId);
         }
         if (!*alive)
             co_return;
-        next = std::exchange(m_pendingMediaCheck, std::nullopt);
+        if (!m_pendingMediaCheck)
+            break;
+        openIds = *m_pendingMediaCheck;
+        m_pendingMediaCheck.reset();
     }
     m_removingMedia = false;
 }

@@ -86,7 +86,7 @@ private:
     std::optional<MessengerLoadEvent> m_pendingCoreLoad;
     // Media removal runs one at a time, apart from the loads.
     bool m_removingMedia = false;
-    std::optional<QList<MessengerDialog>> m_pendingMediaCheck;
+    std::optional<QStringList> m_pendingMediaCheck;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
