@@ -8,6 +8,7 @@
 #include "ui/painting/svg_picture.h"
 #include "ui/painting/text_style.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -35,7 +36,13 @@ NoVrokIdView::NoVrokIdView(qint64 projectId, QWidget *parent) : QWidget(parent)
     text->setMaximumWidth(kTextWidth);
     text->setText(translate("To get started with Orvanta Omnichannel Messenger — activate at least one integration with "
                             "the messenger in the Integrations section of Orvanta: "));
-    column->addWidget(text, 0, Qt::AlignHCenter);
+    text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // Stretches on both sides keep the wrapped text centred with its full height.
+    auto *textRow = new QHBoxLayout;
+    textRow->addStretch(0);
+    textRow->addWidget(text, 1);
+    textRow->addStretch(0);
+    column->addLayout(textRow);
     const QString id = QString::number(projectId);
     const QList<QPair<QString, QString>> links = {{QStringLiteral("Telegram"), Env::telegramIntegration() + id},
                                                   {QStringLiteral("Viber"), Env::viberIntegration() + id},
