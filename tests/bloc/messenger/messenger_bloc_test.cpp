@@ -302,7 +302,12 @@ TEST(MessengerBloc, ClosingADialogDropsItAndItsStoredMedia)
     const QString staying = f.shownIds().last();
     f.storeMedia(closing);
     f.storeMedia(staying);
-    ASSERT_TRUE(coreWaitUntil([&] { return f.storedDialogs().size() == 2; }));
+    // Both downloads are done before the list moves on.
+    ASSERT_TRUE(coreWaitUntil([&] {
+        return f.media.requestsTo(QStringLiteral("/storage/file/img-") + closing) == 1 &&
+               f.media.requestsTo(QStringLiteral("/storage/file/img-") + staying) == 1 &&
+               f.mediaRepository->provider().activeTaskIds().isEmpty() && f.storedDialogs().size() == 2;
+    }));
     ASSERT_TRUE(QFileInfo::exists(f.media.provider->mediaFolder() + QLatin1Char('/') + closing));
 
     f.list->add(MessengerOpenDialogChatEvent{closing});
