@@ -23,7 +23,8 @@ namespace {
 constexpr int kPagePadding = 16;
 } // namespace
 
-MessengerDialogPlaceholderPage::MessengerDialogPlaceholderPage(const MessengerDialog &dialog, Done done, QWidget *parent)
+MessengerDialogPlaceholderPage::MessengerDialogPlaceholderPage(const MessengerDialog &dialog, Done done,
+                                                               HandOverPicker handOver, QWidget *parent)
     : QWidget(parent), m_done(std::move(done))
 {
     setAutoFillBackground(true);
@@ -38,6 +39,19 @@ MessengerDialogPlaceholderPage::MessengerDialogPlaceholderPage(const MessengerDi
     auto *close = new PrimaryButton(translate("Close dialog"), [this] { finish(MessengerPopResult{MessengerPopAction::CloseDialog, {}, {}}); },
                                     0, styles::getFontSizeMedium(), 500, this);
     column->addWidget(close);
+    if (handOver) {
+        QPointer<MessengerDialogPlaceholderPage> self(this);
+        const QString dialogId = dialog.id;
+        auto *transfer = new SecondaryButton(translate("Transfer dialog"), [self, handOver, dialogId] {
+            if (!self)
+                return;
+            handOver(self, dialogId, [self](QString toManagerId, QString message) {
+                if (self)
+                    self->finish(MessengerPopResult{MessengerPopAction::TransferDialog, std::move(toManagerId), std::move(message)});
+            });
+        }, 0, styles::getFontSizeMedium(), 500, this);
+        column->addWidget(transfer);
+    }
     auto *back = new CancelButton(translate("Cancel"), [this] { finish(std::nullopt); }, 0, styles::getFontSizeMedium(), 500, this);
     column->addWidget(back);
 }
@@ -180,7 +194,7 @@ void MessengerView::_openMessengerDialogChat(const MessengerDialog &dialog)
             self->m_send(MessengerCloseDialogEvent{dialogId});
         else
             self->m_send(MessengerTransferDialogEvent{dialogId, result->toManagerId, result->message});
-    });
+    }, m_handOver);
     // However the chat goes (result, back, window close, auto-close), the dialog is no longer on screen.
     QPointer<MessengerBloc> bloc = m_bloc;
     connect(page, &QObject::destroyed, [bloc, dialogId] {

@@ -27,8 +27,12 @@ class MessengerDialogPlaceholderPage : public QWidget {
     Q_OBJECT
 public:
     using Done = std::function<void(std::optional<MessengerPopResult>)>;
-    // handOverTo: the colleague's messenger id and the accompanying text the hand-over button hands back.
-    MessengerDialogPlaceholderPage(const MessengerDialog &dialog, Done done, QWidget *parent = nullptr);
+    // Picks the colleague for a hand-over (the contact book's hand-over sheet)
+    // and calls back with their messenger id and the accompanying text.
+    using HandOverPicker =
+        std::function<void(QWidget *context, const QString &dialogId, std::function<void(QString, QString)> picked)>;
+    MessengerDialogPlaceholderPage(const MessengerDialog &dialog, Done done, HandOverPicker handOver = {},
+                                   QWidget *parent = nullptr);
     void finish(std::optional<MessengerPopResult> result);
 
 private:
@@ -48,6 +52,10 @@ public:
 
     void render(const MessengerState &state);
     void present(const MessengerPresentationEvent &event);
+
+    // Where a dialog's hand-over picks the colleague; without one the
+    // stand-in chat offers no hand-over.
+    void setHandOverPicker(MessengerDialogPlaceholderPage::HandOverPicker picker) { m_handOver = std::move(picker); }
 
     // The route name of a dialog's chat.
     static QString dialogRouteName(const QString &dialogId);
@@ -69,6 +77,7 @@ private:
     ErrorPage *m_error = nullptr;
     LoadedView *m_loaded = nullptr;
     NoVrokIdView *m_noVrokId = nullptr;
+    MessengerDialogPlaceholderPage::HandOverPicker m_handOver;
 };
 
 } // namespace telvana

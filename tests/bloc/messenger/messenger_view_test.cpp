@@ -157,3 +157,26 @@ TEST(MessengerView, AutoCloseRemovesOnlyThatDialogsChat)
     EXPECT_EQ(s.navigator.depth(), depth);
     EXPECT_NE(s.snackBar(), QStringLiteral("other"));
 }
+
+TEST(MessengerView, HandOverFromTheChatTransfersTheTappedDialog)
+{
+    Screen s;
+    QString askedFor;
+    s.view->setHandOverPicker([&](QWidget *, const QString &dialogId, std::function<void(QString, QString)> picked) {
+        askedFor = dialogId;
+        picked(QStringLiteral("vrok-78"), QStringLiteral("Please take over"));
+    });
+    s.tap(1);
+    auto *page = qobject_cast<MessengerDialogPlaceholderPage *>(s.navigator.currentPage());
+    ASSERT_NE(page, nullptr);
+    auto *transfer = page->findChild<SecondaryButton *>();
+    ASSERT_NE(transfer, nullptr);
+    QTest::mouseClick(transfer, Qt::LeftButton);
+    EXPECT_EQ(askedFor, QStringLiteral("d2"));
+    ASSERT_EQ(s.sent<MessengerTransferDialogEvent>().size(), 1);
+    const MessengerTransferDialogEvent sent = s.sent<MessengerTransferDialogEvent>()[0];
+    EXPECT_EQ(sent.dialogId, QStringLiteral("d2"));
+    EXPECT_EQ(sent.toManagerId, QStringLiteral("vrok-78"));
+    EXPECT_EQ(sent.message, QStringLiteral("Please take over"));
+    EXPECT_EQ(s.navigator.currentRouteName(), QStringLiteral("messenger"));
+}
