@@ -448,7 +448,14 @@ HttpResponse Simulator::handleControl(const HttpRequest &request)
         QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
         return jsonAnswer(200, Json{{"shutdown", true}});
     }
+    if (const auto route = m_controlRoutes.find(what); route != m_controlRoutes.end() && request.method == "POST")
+        return jsonAnswer(200, route.value()(body));
     return jsonAnswer(404, Json{{"message", "unknown control route"}});
+}
+
+void Simulator::addControlRoute(const QString &what, std::function<Json(const Json &body)> handler)
+{
+    m_controlRoutes.insert(what, std::move(handler));
 }
 
 } // namespace telvana::simulator

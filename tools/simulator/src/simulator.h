@@ -71,6 +71,8 @@ public:
     // Adding a method: one call with the endpoint's path and the method's name.
     void addRpcMethod(const QString &endpoint, const QString &method, RpcHandler handler);
     void addRestRoute(const QByteArray &verb, const QString &pathPattern, RestHandler handler);
+    // A POST /_control/<what> route of a simulated back-end state (JSON body in, JSON answer out).
+    void addControlRoute(const QString &what, std::function<Json(const Json &body)> handler);
 
     FixtureStore &fixtures() { return m_fixtures; }
     const FixtureStore &fixtures() const { return m_fixtures; }
@@ -124,6 +126,7 @@ private:
     QList<Json> m_requests;
     QList<QPair<QString, QPointer<QWebSocket>>> m_sockets;
     QList<std::function<void(const QString &, const Json &)>> m_pushObservers;
+    QHash<QString, std::function<Json(const Json &)>> m_controlRoutes;
     quint16 m_wsListenPort = 0;
     QString m_error;
 };
@@ -136,5 +139,7 @@ void registerStorageMethods(Simulator &simulator);
 void registerServiceMethods(Simulator &simulator);
 // The staff directory with presence that follows pushed "staffPresence" events.
 void registerStaffMethods(Simulator &simulator);
+// The dialog queue and the open dialogs as state: take, close, hand over, arrivals.
+void registerMessengerQueue(Simulator &simulator);
 
 } // namespace telvana::simulator
