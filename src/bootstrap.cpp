@@ -13,7 +13,7 @@
 #include "app/env.h"
 #include "app/push_manager.h"
 #include "bloc/authentication/authentication_bloc.h"
-#include "bloc/core/core_page.h"
+#include "bloc/core/core_route_page.h"
 #include "bloc/login/login_view.h"
 #include "data_providers/app_info_data_provider.h"
 #include "data_providers/authentication_api_data_provider.h"
@@ -232,9 +232,8 @@ QCoro::Task<> bootstrap()
         QorApp::Routes routes;
         routes.login = [authentication] { return new LoginView(authentication); };
         auto *root = new QorApp(std::move(routes));
-        root->navigator()->registerRoute(QStringLiteral("/core"), [root, userData] {
-            const std::optional<User> user = userData->getUser();
-            return new CorePage(user ? user->employeeFio : QString(), user ? user->qorSip : QString(), [root] {
+        root->navigator()->registerRoute(QStringLiteral("/core"), [root, registry] {
+            return new CoreRoutePage(registry, [root] {
                 if (auto *bloc = root->authenticationBloc())
                     bloc->add(AuthenticationLogoutRequested{});
             });
