@@ -55,7 +55,10 @@ QLabel *label(const QString &text, double size, const QColor &colour, QWidget *p
 
 QString nameOf(const ExtendedCall &call, const CallBarLinks &links)
 {
-    return call.getName(links.fallbackName ? links.fallbackName(call.number) : QString());
+    QString fallback = links.fallbackName ? links.fallbackName(call.number) : QString();
+    if (fallback.isEmpty())
+        fallback = call.number;
+    return call.getName(fallback);
 }
 
 // A full-width bar that reports taps.
@@ -89,6 +92,16 @@ QStringList labelTexts(const QWidget *widget)
         if (!l->text().isEmpty() && !l->property("deleting").toBool())
             out << l->text();
     return out;
+}
+
+// Phone buttons never grow taller than the bar they sit in.
+template <class Button>
+Button *fitted(Button *button)
+{
+    const double side = std::min<double>(getSizeCallingBtn(), CoreWaitingCallListCallBarView::rowHeight - 10);
+    button->setBox(side, side);
+    button->setFixedSize(int(side), int(side));
+    return button;
 }
 
 } // namespace
@@ -170,7 +183,7 @@ CoreCallRowView::CoreCallRowView(const VoIPState &state, ExtendedCallPtr call, c
         const auto openCallScreen = links.openCallScreen;
         const auto currentPage = links.currentPageName;
         const QString number = call->number;
-        auto *accept = new PickUpPhone(
+        auto *accept = fitted(new PickUpPhone(
             [send, id, openCallScreen, currentPage, number, closeOwnSheet] {
                 if (send)
                     send(AcceptCallControlVoIPEvent{id, true});
@@ -181,17 +194,17 @@ CoreCallRowView::CoreCallRowView(const VoIPState &state, ExtendedCallPtr call, c
                 if (openCallScreen && (!currentPage || currentPage() != QStringLiteral("CallView")))
                     openCallScreen(number);
             },
-            0, this);
+            0, this));
         accept->setObjectName(QStringLiteral("callRowAccept"));
         row->addWidget(accept);
         row->addSpacing(10);
     }
-    auto *end = new PutDownPhone(
+    auto *end = fitted(new PutDownPhone(
         [send, id, stillListed] {
             if (send && (!stillListed || stillListed()))
                 send(EndCallControlVoIPEvent{id, false});
         },
-        0, this);
+        0, this));
     end->setObjectName(QStringLiteral("callRowEnd"));
     row->addWidget(end);
 }
@@ -304,12 +317,12 @@ void CoreWaitingCallListCallBarView::renderActive(const VoIPState &state)
     row->addStretch();
     const QString id = call->id;
     const auto send = m_links.send;
-    auto *end = new PutDownPhone(
+    auto *end = fitted(new PutDownPhone(
         [send, id] {
             if (send)
                 send(EndCallControlVoIPEvent{id, false});
         },
-        5, m_active);
+        5, m_active));
     end->setObjectName(QStringLiteral("activeEnd"));
     row->addWidget(end);
     static_cast<TapBar *>(m_active)->onTap = [this] {
@@ -347,7 +360,7 @@ void CoreWaitingCallListCallBarView::renderRinging(const VoIPState &state)
     auto canPop = m_links.navigatorCanPop;
     auto open = m_links.openCallScreen;
     if (incoming) {
-        auto *accept = new PickUpPhone(
+        auto *accept = fitted(new PickUpPhone(
             [send, id, number, canPop, open] {
                 if (send) {
                     send(ChangeActiveControlVoipEvent{id, true});
@@ -356,16 +369,16 @@ void CoreWaitingCallListCallBarView::renderRinging(const VoIPState &state)
                 if (open && !(canPop && canPop()))
                     open(number);
             },
-            5, m_ringing);
+            5, m_ringing));
         accept->setObjectName(QStringLiteral("ringingAccept"));
         row->addWidget(accept);
     }
-    auto *decline = new PutDownPhone(
+    auto *decline = fitted(new PutDownPhone(
         [send, id] {
             if (send)
                 send(DeclineCallControlVoIPEvent{id});
         },
-        0, m_ringing);
+        0, m_ringing));
     decline->setObjectName(QStringLiteral("ringingDecline"));
     row->addWidget(decline);
     static_cast<TapBar *>(m_ringing)->onTap = [send, id, number, canPop, open] {

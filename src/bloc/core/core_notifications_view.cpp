@@ -243,6 +243,7 @@ void CoreModalHosts::openCloseDialog()
     actions->addWidget(yes);
     actions->addWidget(no);
     column->addLayout(actions);
+    column->addStretch();
     m_closeDialog = dialog;
     if (m_links.showDialog)
         m_links.showDialog(dialog, false);
@@ -282,6 +283,7 @@ void CoreModalHosts::openLostConnection()
                       Qt::black, dialog);
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint);
+    column->addStretch();
     m_lostDialog = dialog;
     if (m_links.showDialog)
         m_links.showDialog(dialog, false);
@@ -333,6 +335,7 @@ void CoreModalHosts::openUpdateSheet(NewVersionSeverity severity)
         });
         column->addWidget(later);
     }
+    column->addStretch();
     m_updateSheet = sheet;
     if (m_links.showSheet)
         m_links.showSheet(sheet, true);

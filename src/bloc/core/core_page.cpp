@@ -324,6 +324,7 @@ CoreCustomStatusesModal::CoreCustomStatusesModal(std::optional<DndTimerValue> ti
     m_rows->setContentsMargins(0, 0, 0, 0);
     column->addWidget(rowsHost);
     column->addSpacing(8);
+    column->addStretch();
 }
 
 void CoreCustomStatusesModal::render(const CoreState &state)

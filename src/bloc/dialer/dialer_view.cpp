@@ -35,6 +35,12 @@ constexpr QRgb fieldFill = 0xFFF5F5F5;
 constexpr QRgb hintColor = 0x66000000;
 constexpr int longPressMs = 500;
 
+// The side of one key: a third of the row less the gaps.
+int keySide()
+{
+    return std::max(40, int((getDialPadRowWidth() - 2 * getDialerPadding()) / 3));
+}
+
 // A round digit key: the digit and its second line, centred; a press held
 // longer than half a second is a long press.
 class DialerDigitKey : public QAbstractButton {
@@ -62,7 +68,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        const int side = int(getDialerWidth());
+        const int side = keySide();
         return {side, side};
     }
 
@@ -83,7 +89,9 @@ protected:
         letters.setPixelSize(std::max(8, int(side * 0.14)));
         if (!m_info.hasSecondLine) {
             p.setFont(digit);
-            p.drawText(circle, Qt::AlignCenter, m_info.label);
+            // Fonts without the full-width asterisk draw the plain one.
+            const QString shown = QFontMetrics(digit).inFont(m_info.label.at(0)) ? m_info.label : m_info.typed;
+            p.drawText(circle, Qt::AlignCenter, shown);
             return;
         }
         const QFontMetricsF dm(digit), lm(letters);
@@ -200,7 +208,7 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
     grid->setVerticalSpacing(spacing);
     const int sidePadding = int(getDialerHorizontalPadding());
     grid->setContentsMargins(sidePadding, 10, sidePadding, 0);
-    const int side = int(getDialerWidth());
+    const int side = keySide();
     int index = 0;
     for (const DialerKeyInfo &info : dialerKeys()) {
         QWidget *button = nullptr;
