@@ -165,6 +165,9 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
 
 CoreRoutePage::~CoreRoutePage()
 {
+    // The screens go first: they hold references into the state objects.
+    delete m_page;
+    m_page = nullptr;
     CoreScope::closeLater(std::move(m_scope));
 }
 
@@ -210,8 +213,11 @@ void CoreRoutePage::openCallScreen()
     Navigator *nav = Navigator::of(this);
     if (!nav || nav->currentRouteName() == callRouteName())
         return;
-    CoreScope *scope = m_scope.get();
-    auto *page = new SimpleCallPage([scope](const VoIPEvent &event) { scope->voip().add(event); });
+    QPointer<CoreScope> scope(m_scope.get());
+    auto *page = new SimpleCallPage([scope](const VoIPEvent &event) {
+        if (scope)
+            scope->voip().add(event);
+    });
     QPointer<SimpleCallPage> guard(page);
     scope->voip().subscribe(page, [guard, nav](const VoIPState &state) {
         if (!guard)
