@@ -409,3 +409,35 @@ TEST(CoreModals, CloseSequenceWaitsForTheLastCall)
 
 } // namespace
 } // namespace telvana
+
+namespace telvana {
+namespace {
+
+TEST(CoreNotifications, LaterBannersCoverEarlierOnes)
+{
+    CoreNotificationsView view({});
+    CoreState core;
+    VoIPState voip;
+    voip.kamailioTransportStatus = KamailioTransportStatus::connected;
+    view.render(core, voip);
+    EXPECT_TRUE(view.pbxBanner()->isHidden());
+    EXPECT_TRUE(view.versionBanner()->isHidden());
+    EXPECT_TRUE(view.mediaBanner()->isHidden());
+
+    voip.kamailioTransportStatus = KamailioTransportStatus::disconnected; // internet up, PBX down
+    view.render(core, voip);
+    EXPECT_FALSE(view.pbxBanner()->isHidden());
+
+    core.newVersionSeverity = NewVersionSeverity::minor;
+    view.render(core, voip);
+    EXPECT_TRUE(view.pbxBanner()->isHidden());
+    EXPECT_FALSE(view.versionBanner()->isHidden());
+
+    core.mediaDeviceAccessError = true;
+    view.render(core, voip);
+    EXPECT_TRUE(view.versionBanner()->isHidden());
+    EXPECT_FALSE(view.mediaBanner()->isHidden());
+}
+
+} // namespace
+} // namespace telvana
