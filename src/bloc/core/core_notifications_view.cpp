@@ -226,19 +226,21 @@ void CoreModalHosts::openCloseDialog()
     auto *actions = new QHBoxLayout;
     const CoreModalLinks links = m_links;
     QPointer<QWidget> guard(dialog);
+    // 160 wide each, less on windows too narrow for two such buttons.
+    const double buttonWidth = std::min(160.0, std::max(80.0, (displayWidth() - 72) / 2));
     auto *yes = new PrimaryButton(translate("Yes"), [links] {
         if (links.sendVoIP)
             links.sendVoIP(EndAllCallsVoIPEvent{});
         if (links.sendCore)
             links.sendCore(ConfirmCloseAppEvent{});
-    });
+    }, buttonWidth);
     yes->setObjectName(QStringLiteral("closeAppYes"));
     auto *no = new CancelButton(translate("No"), [links, guard] {
         if (links.sendCore)
             links.sendCore(CancelCloseAppEvent{});
         if (guard && links.closeRoute)
             links.closeRoute(guard);
-    });
+    }, buttonWidth);
     no->setObjectName(QStringLiteral("closeAppNo"));
     actions->addWidget(yes);
     actions->addWidget(no);
