@@ -1,6 +1,6 @@
 #include "app_routes.h"
 
-#include "bloc/core/core_page.h"
+#include "bloc/core/core_route_page.h"
 #include "bloc/login/login_view.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/repository_registry.h"
@@ -11,13 +11,9 @@ QorApp::Routes appRoutes(const std::shared_ptr<RepositoryRegistry> &registry, st
 {
     // The repositories live as long as the registry; the pages hold it.
     const std::shared_ptr<AuthenticationRepository> authentication(registry, &registry->authenticationRepository());
-    auto userData = registry->userDataProvider();
     QorApp::Routes routes;
     routes.login = [authentication] { return new LoginView(authentication); };
-    routes.core = [userData, signOut = std::move(signOut)] {
-        const std::optional<User> user = userData->getUser();
-        return new CorePage(user ? user->employeeFio : QString(), user ? user->qorSip : QString(), signOut);
-    };
+    routes.core = [registry, signOut = std::move(signOut)] { return new CoreRoutePage(registry, signOut); };
     return routes;
 }
 

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "bloc/core/core_event.h"
+#include "bloc/core/core_presentation_event.h"
+#include "bloc/core/core_state.h"
+#include "bloc/voip/voip_event.h"
+#include "bloc/voip/voip_state.h"
+#include "ui/notifications/top_notification.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace telvana {
+
+// What the banners, dialogs and sheets of the main page need.
+struct CoreModalLinks {
+    std::function<void(const CoreEvent &)> sendCore;
+    std::function<void(const VoIPEvent &)> sendVoIP;
+    // Shows a dialog or sheet over the page; closes the one given.
+    std::function<void(QWidget *dialog, bool barrierDismissible)> showDialog;
+    std::function<void(QWidget *sheet, bool barrierDismissible)> showSheet;
+    std::function<void(QWidget *content)> closeRoute;
+    // Closes whatever lies over the main page (one step); false when nothing did.
+    std::function<bool()> popOverMainPage;
+    // Opens the download address.
+    std::function<void()> openDownload;
+    // Window close after confirmation: prevent-close off, terminate, close.
+    std::function<void()> closeApplication;
+};
+
+// The banners at the top of the main page and the snack bars of the core and
+// VoIP presentation events.
+class CoreNotificationsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CoreNotificationsView(CoreModalLinks links, QWidget *parent = nullptr);
+
+    void render(const CoreState &core, const VoIPState &voip);
+    void present(const CorePresentationEvent &event);
+    void present(const VoIPPresentationEvent &event);
+
+    QWidget *pbxBanner() const { return m_pbx; }
+    QWidget *versionBanner() const { return m_version; }
+    QWidget *mediaBanner() const { return m_media; }
+
+private:
+    CoreModalLinks m_links;
+    TopNotification *m_pbx = nullptr;
+    QWidget *m_version = nullptr;
+    TopNotification *m_media = nullptr;
+    NewVersionSeverity m_severity = NewVersionSeverity::none;
+};
+
+// The hosts that draw nothing and open their dialog or sheet from the core state.
+class CoreModalHosts : public QObject {
+    Q_OBJECT
+public:
+    CoreModalHosts(CoreModalLinks links, QObject *parent = nullptr);
+
+    // The close dialog, the lost-connection dialog and the update sheet react to their fields.
+    void renderCore(const CoreState &state);
+    void renderVoIP(const VoIPState &state);
+
+    QWidget *closeDialog() const { return m_closeDialog; }
+    QWidget *lostConnectionDialog() const { return m_lostDialog; }
+    QWidget *updateSheet() const { return m_updateSheet; }
+    bool lostConnectionOpen() const { return m_lostOpen; }
+
+private:
+    void openCloseDialog();
+    void openLostConnection();
+    void openUpdateSheet(NewVersionSeverity severity);
+    void maybeCloseApplication();
+
+    CoreModalLinks m_links;
+    std::optional<CoreState> m_core;
+    bool m_callsEmpty = true;
+    bool m_lostOpen = false;
+    bool m_closing = false;
+    QPointer<QWidget> m_closeDialog;
+    QPointer<QWidget> m_lostDialog;
+    QPointer<QWidget> m_updateSheet;
+};
+
+} // namespace telvana

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace telvana {
+
+class CorePage;
+class CoreScope;
+class CoreWaitingCallListCallBarView;
+class HotkeyService;
+class RepositoryRegistry;
+
+// The page of route "/core": owns the route's state objects (closed when the
+// route goes) and wires them into the main page, its bars, hosts and tabs.
+class CoreRoutePage : public QWidget {
+    Q_OBJECT
+public:
+    CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::function<void()> logout,
+                  HotkeyService *hotkeys = nullptr, QWidget *parent = nullptr);
+    ~CoreRoutePage() override;
+
+    CoreScope &scope() { return *m_scope; }
+    CorePage *page() const { return m_page; }
+    CoreWaitingCallListCallBarView *callBars() const { return m_callBars; }
+    // Where the power dialer's panel goes once it exists.
+    void setPowerDialerPanel(QWidget *panel);
+
+    // The route names of the pages the main page opens.
+    static QString callRouteName() { return QStringLiteral("CallView"); }
+
+private:
+    QWidget *pageFor(int index);
+    void openCallScreen();
+
+    std::shared_ptr<RepositoryRegistry> m_registry;
+    std::unique_ptr<CoreScope> m_scope;
+    CorePage *m_page = nullptr;
+    CoreWaitingCallListCallBarView *m_callBars = nullptr;
+    QWidget *m_powerDialerSlot = nullptr;
+};
+
+} // namespace telvana

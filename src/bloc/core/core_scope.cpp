@@ -1,0 +1,272 @@
+#include "bloc/core/core_scope.h"
+
+#include "app/app_logs.h"
+#include "bloc/contact_book/contact_book_bloc.h"
+#include "bloc/core/core_bloc.h"
+#include "bloc/dialer/dialer_bloc.h"
+#include "bloc/settings/settings_application/application_settings_bloc.h"
+#include "bloc/voip/voip_bloc.h"
+#include "repositories/repository_registry.h"
+
+#include <QPointer>
+
+namespace telvana {
+
+namespace {
+const LogTag tag(QStringLiteral("CoreScope"));
+}
+
+// The core state object's view of the VoIP state object.
+class CoreScope::VoIPLinkAdapter : public CoreVoIPLink {
+public:
+    explicit VoIPLinkAdapter(CoreScope &scope) : m_scope(scope) {}
+
+    bool isClosed() const override { return !m_scope.m_voip || m_scope.m_voip->isClosed(); }
+    QList<Call> callingCalls() const override
+    {
+        QList<Call> out;
+        if (!m_scope.m_voip)
+            return out;
+        for (const auto &entry : m_scope.m_voip->state().calls->entries())
+            out.append(toCall(entry.first, *entry.second));
+        return out;
+    }
+    std::optional<Call> activeCall() const override
+    {
+        if (!m_scope.m_voip || !m_scope.m_voip->state().activeCall)
+            return std::nullopt;
+        const ExtendedCall &call = *m_scope.m_voip->state().activeCall;
+        return toCall(call.id, call);
+    }
+    void acceptCall(const QString &id) override { add(AcceptCallControlVoIPEvent{id, true}); }
+    void declineCall(const QString &id) override { add(DeclineCallControlVoIPEvent{id}); }
+    void endCall(const QString &id) override { add(EndCallControlVoIPEvent{id, false}); }
+    void endAllCalls() override { add(EndAllCallsVoIPEvent{}); }
+    void reconnect() override { add(ReconnectVoIPEvent{}); }
+    void deliverCallerData(const QString &number, const QString &clientId, const QString &from,
+                           const QString &to) override
+    {
+        add(SetClientDataFromTelephonyEvent{number, clientId, from, to});
+    }
+    void deliverTransferResult(const QString &number, const QString &to, const QString &externalFrom,
+                               const std::optional<QString> &clientId) override
+    {
+        add(SetActiveCallNumberAfterTransferEvent{number, to, externalFrom, clientId});
+    }
+    void deliverClientName(const QString &number, const QString &name) override
+    {
+        add(SetClientNameToCallVoIPEvent{number, name});
+    }
+    void deliverCrmData(const QString &number, const CRMCallData &data) override
+    {
+        add(SetCrmDataToCallVoIPEvent{number, data});
+    }
+
+private:
+    static Call toCall(const QString &id, const ExtendedCall &call)
+    {
+        return Call{id, call.number, call.extendedType, call.extendedStatus};
+    }
+    void add(VoIPEvent event)
+    {
+        if (m_scope.m_voip)
+            m_scope.m_voip->add(std::move(event));
+    }
+    CoreScope &m_scope;
+};
+
+// The core state object's view of the application-settings state object.
+class CoreScope::SettingsLinkAdapter : public CoreApplicationSettingsLink {
+public:
+    explicit SettingsLinkAdapter(CoreScope &scope) : m_scope(scope) {}
+    void updateAppSize(int width, int height) override
+    {
+        if (m_scope.m_applicationSettings)
+            m_scope.m_applicationSettings->add(ApplicationSettingsUpdateAppSizeEvent{double(width), double(height)});
+    }
+
+private:
+    CoreScope &m_scope;
+};
+
+// Forwards to the power dialer once it exists; does nothing before.
+class CoreScope::PowerDialerAdapter : public CorePowerDialerLink {
+public:
+    void load() override
+    {
+        if (target)
+            target->load();
+    }
+    CorePowerDialerLink *target = nullptr;
+};
+
+// The contact rows' view of the VoIP state object.
+class CoreScope::CallActionsAdapter : public CallActions {
+public:
+    explicit CallActionsAdapter(CoreScope &scope) : m_scope(scope) {}
+    int liveCallCount() const override { return m_scope.m_voip ? m_scope.m_voip->state().calls->size() : 0; }
+    bool activeCallInProgress() const override
+    {
+        if (!m_scope.m_voip)
+            return false;
+        const ExtendedCallPtr &active = m_scope.m_voip->state().activeCall;
+        return active && active->extendedStatus == ExtendedCallStatuses::progress;
+    }
+    void callTheNumber(const QString &number, const QString &clientId) override
+    {
+        m_scope.voip().add(CallTheNumberVoipEvent{number, clientId, ExtendedCallTypes::outgoing});
+    }
+    void blindTransfer(const QString &number) override
+    {
+        // The transfer engine is not part of the state object yet: log the request.
+        Q_UNUSED(number);
+        log.w(tag, QStringLiteral("blindTransfer: no transfer engine"));
+    }
+
+private:
+    CoreScope &m_scope;
+};
+
+CoreScope::CoreScope(std::shared_ptr<RepositoryRegistry> registry, HotkeyService *hotkeys, QObject *parent)
+    : CoreScope(Factories{}, parent)
+{
+    RepositoryRegistry *reg = registry.get();
+    m_factories.voip = [reg] { return VoIPBloc::fromRegistry(*reg); };
+    m_factories.applicationSettings = [reg] {
+        return createBloc<ApplicationSettingsBloc>(reg->settingsRepository());
+    };
+    m_factories.core = [reg, hotkeys](CoreLinks links) {
+        return createBloc<CoreBloc>(CoreRepositories::from(*reg), links,
+                                    CorePlatform::desktop(reg->authenticationRepository(), reg->userRepository(),
+                                                          hotkeys));
+    };
+    m_factories.contactBook = [registry] {
+        return createBloc<ContactBookBloc>(
+            std::shared_ptr<UserRepository>(registry, &registry->userRepository()),
+            std::shared_ptr<ContactBookRepository>(registry, &registry->contactBookRepository()),
+            std::shared_ptr<TelephonyDataStoreRepository>(registry, &registry->telephonyDataStoreRepository()));
+    };
+}
+
+CoreScope::CoreScope(Factories factories, QObject *parent)
+    : QObject(parent), m_factories(std::move(factories)), m_voipLink(std::make_unique<VoIPLinkAdapter>(*this)),
+      m_settingsLink(std::make_unique<SettingsLinkAdapter>(*this)),
+      m_powerDialerLink(std::make_unique<PowerDialerAdapter>()),
+      m_callActions(std::make_unique<CallActionsAdapter>(*this))
+{
+}
+
+CoreScope::~CoreScope()
+{
+    if (m_voip || m_core || m_dialer || m_contactBook || m_applicationSettings)
+        log.e(tag, QStringLiteral("destructor: destroyed before close() completed"));
+}
+
+VoIPBloc &CoreScope::voip()
+{
+    if (!m_voip) {
+        log.d(tag, QStringLiteral("voip: build"));
+        m_voip = m_factories.voip();
+    }
+    return *m_voip;
+}
+
+ApplicationSettingsBloc &CoreScope::applicationSettings()
+{
+    if (!m_applicationSettings) {
+        log.d(tag, QStringLiteral("applicationSettings: build"));
+        m_applicationSettings = m_factories.applicationSettings();
+    }
+    return *m_applicationSettings;
+}
+
+CoreBloc &CoreScope::core()
+{
+    if (!m_core) {
+        voip();
+        applicationSettings();
+        log.d(tag, QStringLiteral("core: build"));
+        m_core = m_factories.core(CoreLinks{*m_voipLink, *m_settingsLink, *m_powerDialerLink});
+        m_core->add(ApplyAppSettingsEvent{});
+    }
+    return *m_core;
+}
+
+DialerBloc &CoreScope::dialer()
+{
+    if (!m_dialer)
+        m_dialer = createBloc<DialerBloc>();
+    return *m_dialer;
+}
+
+ContactBookBloc &CoreScope::contactBook()
+{
+    if (!m_contactBook) {
+        log.d(tag, QStringLiteral("contactBook: build"));
+        m_contactBook = m_factories.contactBook();
+    }
+    return *m_contactBook;
+}
+
+void CoreScope::setPowerDialer(PowerDialerLink *engineLink, CorePowerDialerLink *coreLink)
+{
+    m_powerDialerLink->target = coreLink;
+    if (m_voip)
+        m_voip->setPowerDialer(engineLink);
+}
+
+CallActions &CoreScope::callActions()
+{
+    return *m_callActions;
+}
+
+SettingsCoreLink CoreScope::settingsLink()
+{
+    QPointer<CoreScope> self(this);
+    SettingsCoreLink link;
+    link.saveSettingsToCloud = [self](bool showSuccessMessage) {
+        if (self && !self->m_closing)
+            self->core().add(CoreSaveSettingsToCloudEvent{showSuccessMessage});
+    };
+    link.applyAppSettings = [self] {
+        if (self && !self->m_closing)
+            self->core().add(ApplyAppSettingsEvent{});
+    };
+    link.checkVersion = [self] {
+        if (self && !self->m_closing)
+            self->core().add(CheckVersionEvent{});
+    };
+    link.reconnectVoIP = [self] {
+        if (self && !self->m_closing)
+            self->voip().add(ReconnectVoIPEvent{});
+    };
+    return link;
+}
+
+QCoro::Task<> CoreScope::close()
+{
+    m_closing = true;
+    log.d(tag, QStringLiteral("close"));
+    // Newest first: the screens' objects, then the core, then what the core talks to.
+    if (auto bloc = std::move(m_contactBook))
+        co_await bloc->close();
+    if (auto bloc = std::move(m_dialer))
+        co_await bloc->close();
+    if (auto bloc = std::move(m_core))
+        co_await bloc->close();
+    if (auto bloc = std::move(m_applicationSettings))
+        co_await bloc->close();
+    if (auto bloc = std::move(m_voip))
+        co_await bloc->close();
+}
+
+void CoreScope::closeLater(std::unique_ptr<CoreScope> scope)
+{
+    if (!scope)
+        return;
+    [](std::unique_ptr<CoreScope> owned) -> QCoro::Task<> {
+        co_await owned->close();
+    }(std::move(scope));
+}
+
+} // namespace telvana

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "bloc/contact_book/call_actions.h"
+#include "bloc/core/core_links.h"
+#include "bloc/settings/settings_core_link.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace telvana {
+
+class ApplicationSettingsBloc;
+class ContactBookBloc;
+class CoreBloc;
+struct CoreLinks;
+class DialerBloc;
+class HotkeyService;
+class PowerDialerLink;
+class RepositoryRegistry;
+class VoIPBloc;
+
+// The state objects of the signed-in application ("/core"): VoIP, application
+// settings, core, dial pad and contact book, each built the first time it is
+// read and closed, newest first, by close(). The adapters that let them talk
+// to one another live here as well.
+class CoreScope : public QObject {
+    Q_OBJECT
+public:
+    // How the state objects are made; the defaults build them over the registry.
+    struct Factories {
+        std::function<std::unique_ptr<VoIPBloc>()> voip;
+        std::function<std::unique_ptr<ApplicationSettingsBloc>()> applicationSettings;
+        std::function<std::unique_ptr<CoreBloc>(CoreLinks links)> core;
+        std::function<std::unique_ptr<ContactBookBloc>()> contactBook;
+    };
+
+    explicit CoreScope(std::shared_ptr<RepositoryRegistry> registry, HotkeyService *hotkeys = nullptr,
+                       QObject *parent = nullptr);
+    CoreScope(Factories factories, QObject *parent = nullptr);
+    ~CoreScope() override;
+
+    VoIPBloc &voip();
+    ApplicationSettingsBloc &applicationSettings();
+    // Builds VoIP and application settings first; adds ApplyAppSettingsEvent once.
+    CoreBloc &core();
+    DialerBloc &dialer();
+    ContactBookBloc &contactBook();
+
+    // Whether a state object exists yet (for tests and the closing order).
+    bool hasVoIP() const { return m_voip != nullptr; }
+    bool hasCore() const { return m_core != nullptr; }
+    bool hasDialer() const { return m_dialer != nullptr; }
+    bool hasContactBook() const { return m_contactBook != nullptr; }
+
+    // The power dialer's panel and link, once it exists beside the route.
+    void setPowerDialer(PowerDialerLink *engineLink, CorePowerDialerLink *coreLink);
+
+    // The contact rows' view of the telephony.
+    CallActions &callActions();
+    // What the settings screens ask of the signed-in application.
+    SettingsCoreLink settingsLink();
+
+    // Closes the built state objects: contact book, dial pad, core,
+    // application settings, VoIP. Safe to call twice.
+    QCoro::Task<> close();
+
+    // Closes a scope whose owner goes away now, and deletes it afterwards.
+    static void closeLater(std::unique_ptr<CoreScope> scope);
+
+private:
+    class VoIPLinkAdapter;
+    class SettingsLinkAdapter;
+    class PowerDialerAdapter;
+    class CallActionsAdapter;
+
+    Factories m_factories;
+    std::unique_ptr<VoIPLinkAdapter> m_voipLink;
+    std::unique_ptr<SettingsLinkAdapter> m_settingsLink;
+    std::unique_ptr<PowerDialerAdapter> m_powerDialerLink;
+    std::unique_ptr<CallActionsAdapter> m_callActions;
+    std::unique_ptr<VoIPBloc> m_voip;
+    std::unique_ptr<ApplicationSettingsBloc> m_applicationSettings;
+    std::unique_ptr<CoreBloc> m_core;
+    std::unique_ptr<DialerBloc> m_dialer;
+    std::unique_ptr<ContactBookBloc> m_contactBook;
+    bool m_closing = false;
+};
+
+} // namespace telvana

@@ -1,0 +1,321 @@
+#include "bloc/dialer/dialer_view.h"
+
+#include "app/app_logs.h"
+#include "bloc/dialer/dialer_bloc.h"
+#include "services/localization.h"
+#include "ui/buttons/round_icon_button.h"
+#include "ui/notifications/snackbars.h"
+#include "ui/painting/app_colors.h"
+#include "ui/painting/icons.h"
+#include "ui/painting/styles.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace telvana {
+
+using namespace styles;
+
+namespace {
+
+constexpr QRgb keyBackground = 0xFFE9EDF0;
+constexpr QRgb keyPressed = 0xFFA3BAC7;
+constexpr QRgb deleteGrey = 0xFF979797;
+constexpr QRgb fieldFill = 0xFFF5F5F5;
+constexpr QRgb hintColor = 0x66000000;
+constexpr int longPressMs = 500;
+
+// The side of one key: a third of the row less the gaps.
+int keySide()
+{
+    return std::max(40, int((getDialPadRowWidth() - 2 * getDialerPadding()) / 3));
+}
+
+// A round digit key: the digit and its second line, centred; a press held
+// longer than half a second is a long press.
+class DialerDigitKey : public QAbstractButton {
+public:
+    DialerDigitKey(const DialerKeyInfo &info, std::function<void(bool longPress)> onPressed, QWidget *parent)
+        : QAbstractButton(parent), m_info(info), m_onPressed(std::move(onPressed))
+    {
+        setObjectName(QStringLiteral("dialerKey_") + info.typed);
+        setCursor(Qt::PointingHandCursor);
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(longPressMs);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_long = true;
+            m_onPressed(true);
+        });
+        QObject::connect(this, &QAbstractButton::pressed, this, [this] {
+            m_long = false;
+            m_timer.start();
+        });
+        QObject::connect(this, &QAbstractButton::released, this, [this] { m_timer.stop(); });
+        QObject::connect(this, &QAbstractButton::clicked, this, [this] {
+            if (!m_long)
+                m_onPressed(false);
+        });
+    }
+    QSize sizeHint() const override
+    {
+        const int side = keySide();
+        return {side, side};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int side = std::min(width(), height());
+        const QRectF circle((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(isDown() ? keyPressed : keyBackground));
+        p.drawEllipse(circle);
+        p.setPen(AppColors::black85());
+        QFont digit(QStringLiteral("Open Sans"));
+        digit.setPixelSize(std::max(10, int(side * 0.36)));
+        QFont letters(QStringLiteral("Open Sans"));
+        letters.setPixelSize(std::max(8, int(side * 0.14)));
+        if (!m_info.hasSecondLine) {
+            p.setFont(digit);
+            // Fonts without the full-width asterisk draw the plain one.
+            const QString shown = QFontMetrics(digit).inFont(m_info.label.at(0)) ? m_info.label : m_info.typed;
+            p.drawText(circle, Qt::AlignCenter, shown);
+            return;
+        }
+        const QFontMetricsF dm(digit), lm(letters);
+        const double total = dm.height() + lm.height() * 0.8;
+        double top = circle.center().y() - total / 2;
+        p.setFont(digit);
+        p.drawText(QRectF(circle.left(), top, circle.width(), dm.height()), Qt::AlignCenter, m_info.label);
+        p.setFont(letters);
+        p.drawText(QRectF(circle.left(), top + dm.height() * 0.9, circle.width(), lm.height()), Qt::AlignCenter,
+                   m_info.secondLine);
+    }
+
+private:
+    DialerKeyInfo m_info;
+    std::function<void(bool)> m_onPressed;
+    QTimer m_timer;
+    bool m_long = false;
+};
+
+} // namespace
+
+DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidget *parent)
+    : QWidget(parent), m_bloc(bloc), m_links(std::move(links))
+{
+    setObjectName(QStringLiteral("DialerView"));
+    setAutoFillBackground(true);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    if (isModal) {
+        auto *header = new QHBoxLayout;
+        header->setContentsMargins(8, 8, 8, 8);
+        auto *title = new QLabel(translate("Dialer"), content);
+        title->setObjectName(QStringLiteral("dialerTitle"));
+        header->addWidget(title);
+        header->addStretch();
+        auto *close = new RoundIconButton(
+            [this] {
+                if (m_links.close)
+                    m_links.close();
+            },
+            AppIcons::kitIconPath(QStringLiteral("close")), QColor(Qt::black), Qt::transparent, 24, 0, 24, 24,
+            content);
+        close->setObjectName(QStringLiteral("dialerClose"));
+        header->addWidget(close);
+        column->addLayout(header);
+    }
+
+    // The number field.
+    m_field = new QLineEdit(content);
+    m_field->setObjectName(QStringLiteral("dialerNumber"));
+    m_field->setMaxLength(dialerMaxLength);
+    m_field->setAlignment(Qt::AlignCenter);
+    m_field->setPlaceholderText(translate("Type phone number"));
+    m_field->setFrame(false);
+    QFont fieldFont(QStringLiteral("Open Sans"));
+    fieldFont.setPixelSize(std::max(14, int(displayWidth() * 0.05)));
+    m_field->setFont(fieldFont);
+    const int vertical = int(displayWidth() * 0.02);
+    m_field->setTextMargins(44, vertical, 16, vertical);
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setColor(QPalette::Base, QColor::fromRgba(fieldFill));
+    fieldPalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(hintColor));
+    m_field->setPalette(fieldPalette);
+    auto *clear = new QToolButton(m_field);
+    clear->setObjectName(QStringLiteral("dialerClear"));
+    clear->setIcon(QIcon(QStringLiteral(":/assets/images/icons/close.svg")));
+    clear->setAutoRaise(true);
+    clear->setCursor(Qt::PointingHandCursor);
+    auto *fieldRow = new QHBoxLayout(m_field);
+    fieldRow->setContentsMargins(0, 0, 8, 0);
+    fieldRow->addStretch();
+    fieldRow->addWidget(clear);
+    connect(clear, &QToolButton::clicked, this, [this] { m_field->clear(); });
+    column->addWidget(m_field);
+
+    m_field->setText(m_bloc.state().number);
+    m_lastText = m_field->text();
+    // The user's edits pass through the filter; the grid's keys set the text directly.
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &edited) {
+        const auto filtered = filterDialerInput(m_lastText, edited, m_field->cursorPosition());
+        if (!filtered) {
+            log.e(QStringLiteral("DialerView"), QStringLiteral("NumTextField:TextInputFormatter"));
+            m_field->setText(m_lastText);
+            return;
+        }
+        if (filtered->text != edited) {
+            m_field->setText(filtered->text);
+            m_field->setCursorPosition(filtered->cursor);
+        }
+    });
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_lastText = text;
+        m_bloc.add(PhoneNumberChangedDialerEvent{text});
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { callNumber(); });
+
+    // The key grid.
+    auto *gridHost = new QWidget(content);
+    auto *grid = new QGridLayout(gridHost);
+    const int spacing = int(getDialerPadding());
+    grid->setHorizontalSpacing(spacing);
+    grid->setVerticalSpacing(spacing);
+    const int sidePadding = int(getDialerHorizontalPadding());
+    grid->setContentsMargins(sidePadding, 10, sidePadding, 0);
+    const int side = keySide();
+    int index = 0;
+    for (const DialerKeyInfo &info : dialerKeys()) {
+        QWidget *button = nullptr;
+        const DialerKey key = info.key;
+        if (!info.typed.isEmpty()) {
+            button = new DialerDigitKey(info, [this, key](bool longPress) { pressKey(key, longPress); }, gridHost);
+        } else if (key == DialerKey::sms) {
+            auto *sms = new RoundIconButton([this] { pressKey(DialerKey::sms); },
+                                            QStringLiteral("assets/images/smsIcon.svg"), std::nullopt, Qt::transparent,
+                                            30, 0, side, side, gridHost);
+            sms->setToolTip(translate("Send SMS"));
+            sms->setObjectName(QStringLiteral("dialerSms"));
+            button = sms;
+        } else if (key == DialerKey::call) {
+            auto *callKey = new RoundIconButton([this] { pressKey(DialerKey::call); },
+                                                AppIcons::kitIconPath(QStringLiteral("phone")), QColor(Qt::white),
+                                                QColor::fromRgba(AppColors::primary), 30, 0, side, side, gridHost);
+            callKey->setObjectName(QStringLiteral("dialerCall"));
+            callKey->setPressedColor(QColor::fromRgba(keyPressed));
+            button = callKey;
+        } else {
+            auto *remove = new RoundIconButton([this] { pressKey(DialerKey::remove); },
+                                               AppIcons::kitIconPath(QStringLiteral("backspace")),
+                                               QColor::fromRgba(deleteGrey), Qt::transparent, 30, 0, side, side,
+                                               gridHost);
+            remove->setToolTip(translate("Delete symbol"));
+            remove->setObjectName(QStringLiteral("dialerDelete"));
+            button = remove;
+        }
+        button->setFixedSize(side, side);
+        grid->addWidget(button, index / 3, index % 3, Qt::AlignCenter);
+        ++index;
+    }
+    auto *gridRow = new QHBoxLayout;
+    gridRow->addStretch();
+    gridRow->addWidget(gridHost);
+    gridRow->addStretch();
+    column->addLayout(gridRow);
+    column->addStretch();
+}
+
+void DialerView::typeText(const QString &text)
+{
+    if (m_field->text().size() + text.size() > dialerMaxLength)
+        return;
+    m_field->setText(m_field->text() + text);
+}
+
+void DialerView::pressKey(DialerKey key, bool longPress)
+{
+    const DialerKeyInfo &info = dialerKeyInfo(key);
+    switch (key) {
+    case DialerKey::sms:
+        openSms();
+        return;
+    case DialerKey::call:
+        callNumber();
+        return;
+    case DialerKey::remove: {
+        const QString text = m_field->text();
+        if (!text.isEmpty())
+            m_field->setText(text.left(text.size() - 1));
+        return;
+    }
+    default:
+        break;
+    }
+    const QString typed = longPress ? info.longTyped : info.typed;
+    typeText(typed);
+    if ((!longPress || info.longSendsTone) && m_links.sendTone)
+        m_links.sendTone(typed);
+}
+
+void DialerView::callNumber()
+{
+    const QString text = m_field->text();
+    const int live = m_links.liveCalls ? m_links.liveCalls() : 0;
+    switch (dialerCallDecision(text, live)) {
+    case DialerCallDecision::fillNumber:
+        SnackBarInfo::show(this, translate("Please fill phone number"));
+        return;
+    case DialerCallDecision::tooManyCalls:
+        SnackBarAlert::show(this, translate("You have reached maximum active calls"));
+        return;
+    case DialerCallDecision::call:
+        if (m_links.call)
+            m_links.call(text);
+        m_field->clear();
+        return;
+    }
+}
+
+void DialerView::openSms()
+{
+    const QString text = m_field->text();
+    switch (dialerSmsDecision(text)) {
+    case DialerSmsDecision::enterNumber:
+        SnackBarAlert::show(this, translate("Enter recipient's number"));
+        return;
+    case DialerSmsDecision::enterFullNumber:
+        SnackBarAlert::show(this, translate("Enter full recipient's number"));
+        return;
+    case DialerSmsDecision::openChat:
+        if (m_links.openSms)
+            m_links.openSms(text);
+        return;
+    }
+}
+
+} // namespace telvana
