@@ -67,6 +67,7 @@ Json accountsOf(const RpcCall &call, const Json &employee)
 
 void registerDemoMethods(Simulator &simulator)
 {
+    registerMiniCrmMethods(simulator);
     registerServiceMethods(simulator);
     registerStaffMethods(simulator);
 
