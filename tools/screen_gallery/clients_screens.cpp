@@ -65,3 +65,23 @@ TELVANA_GALLERY_SCREENS(clients)
         return editor(EditContactPageClientActionArgs{}, ContactPageClientActionErrorState{QStringLiteral("Not Found")});
     });
 }
+
+#include "bloc/contact_page/contact_page_client_view.h"
+
+TELVANA_GALLERY_SCREENS(client_page)
+{
+    gallery.add(QStringLiteral("client_page"), [] {
+        Client client = olivia(2);
+        client.organizations = Organizations::fromJson(Json::parse(
+            R"([{"@type":"Organization","@id":"/organizations/40","id":40,"projectId":4021,"name":"Brooks Freight","deleted":false}])"));
+        client.googleClientId = QStringLiteral("GA1.2.123");
+        return new ContactPageClientView(ContactPageClientArgs{client, false}, nullptr, nullptr, {});
+    });
+    gallery.add(QStringLiteral("client_page_email_only_crm"), [] {
+        Client client;
+        client.id = 9102;
+        client.fullName = QStringLiteral("Marcus Lee");
+        client.contactDirections.emails.append(stored(91021, ClientContactType::email, "work", "marcus@lee.example"));
+        return new ContactPageClientView(ContactPageClientArgs{client, true}, nullptr, nullptr, {});
+    });
+}
