@@ -85,3 +85,16 @@ TELVANA_GALLERY_SCREENS(client_page)
         return new ContactPageClientView(ContactPageClientArgs{client, true}, nullptr, nullptr, {});
     });
 }
+
+#include "ui/elements/menu_tile.h"
+
+TELVANA_GALLERY_SCREENS(row_menu)
+{
+    gallery.add(QStringLiteral("row_menu_without_contact"), [] {
+        return new MenuTile(std::nullopt, QString(), QString(), QStringLiteral("15550170001"), false, 4021, {});
+    });
+    gallery.add(QStringLiteral("row_menu_with_contact"), [] {
+        return new MenuTile(9101, QStringLiteral("GA1.2.3"), QStringLiteral("Olivia Brooks"),
+                            QStringLiteral("15550100101"), false, 4021, {});
+    });
+}
