@@ -70,6 +70,7 @@ Json accountsOf(const RpcCall &call, const Json &employee)
 
 void registerDemoMethods(Simulator &simulator)
 {
+    registerMiniCrmMethods(simulator);
     registerServiceMethods(simulator);
     registerStaffMethods(simulator);
     registerIdentityProvider(simulator);

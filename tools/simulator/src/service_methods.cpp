@@ -52,48 +52,6 @@ Json demoDialogs(const Simulator &simulator)
     return data(simulator, "messenger_opened_dialogs", data(simulator, "demo/dialogs", Json::array()));
 }
 
-// The mini-CRM's clients: the golden page's members, else the demo page's. A page
-// that counts more items than it holds stands for the whole collection: the
-// missing clients are its members again under new ids.
-Json miniCrmClients(const Simulator &simulator)
-{
-    Json page = data(simulator, "minicrm_contacts_page", data(simulator, "rest/GET/minicrm/contacts", Json::object()));
-    Json members = page.contains("hydra:member") ? page["hydra:member"] : Json::array();
-    const size_t held = members.size();
-    const size_t total = page.value("hydra:totalItems", Json(0)).is_number_unsigned() ? page["hydra:totalItems"].get<size_t>() : held;
-    for (size_t i = held; held > 0 && i < total; ++i) {
-        Json client = members[i % held];
-        if (client.value("id", Json()).is_number_integer()) {
-            const qint64 id = client["id"].get<qint64>() + qint64(i / held) * 100000;
-            client["id"] = id;
-            client["@id"] = "/contacts/" + std::to_string(id);
-        }
-        members.push_back(client);
-    }
-    return members;
-}
-
-bool clientMatches(const Json &client, const QString &search)
-{
-    if (search.isEmpty())
-        return true;
-    const QString text = QString::fromStdString(client.dump());
-    if (text.contains(search, Qt::CaseInsensitive))
-        return true;
-    QString digits = search;
-    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    return !digits.isEmpty() && text.contains(digits);
-}
-
-// The mini-CRM refuses a bearer header without a token (the client had none to send).
-std::optional<HttpResponse> miniCrmRefusal(const HttpRequest &request)
-{
-    const QByteArray authorization = request.header("Authorization");
-    if (authorization == "Bearer null" || authorization == "Bearer ")
-        return json(401, Json{{"code", 401}, {"message", "JWT Token not found"}});
-    return std::nullopt;
-}
-
 void registerMessenger(Simulator &simulator)
 {
     const QString vrok = QStringLiteral("/vrok");
@@ -258,81 +216,12 @@ void registerServiceMethods(Simulator &simulator)
     });
     registerPowerDialerCampaign(simulator);
 
-    // Mini-CRM: token, contact pages (JSON-LD, Hydra paging), one contact, save, delete.
+    // Mini-CRM: the token (the contacts are in minicrm_methods.cpp).
     simulator.addRestRoute("POST", QStringLiteral("/minicrm/login"), [](const HttpRequest &request, const QRegularExpressionMatch &) {
         const Json body = Json::parse(request.body.toStdString(), nullptr, false);
         if (!body.is_object() || !body.value("apitoken", Json()).is_string() || body["apitoken"].get<std::string>().empty())
             return json(401, Json{{"message", "Invalid credentials"}});
         return json(200, Json{{"token", "minicrm-demo-token-" + body.value("id", std::string("0"))}, {"message", nullptr}});
-    });
-    simulator.addRestRoute("GET", QStringLiteral("/minicrm/contacts"), [sim](const HttpRequest &request, const QRegularExpressionMatch &) {
-        if (auto refusal = miniCrmRefusal(request))
-            return *refusal;
-        const QString search = request.query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded);
-        const int asked = request.query.queryItemValue(QStringLiteral("itemsPerPage")).toInt();
-        const int perPage = asked > 0 ? asked : 50;
-        const int page = qMax(1, request.query.queryItemValue(QStringLiteral("page")).toInt());
-        Json matching = Json::array();
-        for (const Json &client : miniCrmClients(*sim)) {
-            if (clientMatches(client, search))
-                matching.push_back(client);
-        }
-        Json members = Json::array();
-        for (size_t i = size_t(page - 1) * perPage; i < matching.size() && members.size() < size_t(perPage); ++i)
-            members.push_back(matching[i]);
-        Json view = Json::object();
-        view["@id"] = QStringLiteral("/contacts?itemsPerPage=%1&page=%2").arg(perPage).arg(page).toStdString();
-        view["@type"] = "hydra:PartialCollectionView";
-        if (size_t(page) * perPage < matching.size())
-            view["hydra:next"] = QStringLiteral("/contacts?itemsPerPage=%1&page=%2").arg(perPage).arg(page + 1).toStdString();
-        Json answer = Json::object();
-        answer["@context"] = "/contexts/Contact";
-        answer["@id"] = "/contacts";
-        answer["@type"] = "hydra:Collection";
-        answer["hydra:member"] = members;
-        answer["hydra:totalItems"] = matching.size();
-        answer["hydra:view"] = view;
-        return json(200, answer);
-    });
-    simulator.addRestRoute("GET", QStringLiteral("/minicrm/contacts/(\\d+)"), [sim](const HttpRequest &request, const QRegularExpressionMatch &match) {
-        if (auto refusal = miniCrmRefusal(request))
-            return *refusal;
-        const qint64 id = match.captured(1).toLongLong();
-        const Json single = data(*sim, "minicrm_contact", Json());
-        if (single.is_object() && single.value("id", Json()) == id)
-            return json(200, single);
-        for (const Json &client : miniCrmClients(*sim)) {
-            if (client.value("id", Json()) == id)
-                return json(200, client);
-        }
-        return json(404, Json{{"message", "Not Found"}});
-    });
-    auto save = [sim](const HttpRequest &request, const QRegularExpressionMatch &match) {
-        if (auto refusal = miniCrmRefusal(request))
-            return *refusal;
-        const Json body = Json::parse(request.body.toStdString(), nullptr, false);
-        if (!body.is_object() || !body.value("fullName", Json()).is_string())
-            return json(422, Json{{"message", "fullName: This value should not be blank."}});
-        const qint64 id = match.lastCapturedIndex() >= 1 ? match.captured(1).toLongLong() : 9900 + qint64(sim->receivedRequests().size());
-        // The saved client in the shape of the stored ones, with what was sent.
-        Json client = data(*sim, "minicrm_contact", Json());
-        if (!client.is_object()) {
-            const Json clients = miniCrmClients(*sim);
-            client = clients.empty() ? Json::object() : clients[0];
-        }
-        client["@id"] = "/contacts/" + std::to_string(id);
-        client["@type"] = "Contact";
-        client["id"] = id;
-        client["projectId"] = body.value("projectId", Json(0));
-        client["fullName"] = body["fullName"];
-        return json(request.method == "POST" ? 201 : 200, client);
-    };
-    simulator.addRestRoute("POST", QStringLiteral("/minicrm/contacts"), save);
-    simulator.addRestRoute("PUT", QStringLiteral("/minicrm/contacts/(\\d+)"), save);
-    simulator.addRestRoute("DELETE", QStringLiteral("/minicrm/contacts/(\\d+)"), [](const HttpRequest &request, const QRegularExpressionMatch &) {
-        if (auto refusal = miniCrmRefusal(request))
-            return *refusal;
-        return HttpResponse::text(204, QByteArray());
     });
 }
 

@@ -137,6 +137,8 @@ void registerDemoMethods(Simulator &simulator);
 void registerStorageMethods(Simulator &simulator);
 // The messenger, mini-CRM, caller-insight, call-list and power-dialer methods.
 void registerServiceMethods(Simulator &simulator);
+// The mini-CRM's contacts: list, search, one, create, change, delete.
+void registerMiniCrmMethods(Simulator &simulator);
 // The staff directory with presence that follows pushed "staffPresence" events.
 void registerStaffMethods(Simulator &simulator);
 // The dialog queue and the open dialogs as state: take, close, hand over, arrivals.

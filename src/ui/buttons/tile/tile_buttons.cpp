@@ -226,7 +226,9 @@ QSize TileMenuButton::sizeHint() const
     QFont font = this->font();
     font.setPixelSize(qRound(styles::getFontSizeSmall()));
     const QFontMetrics metrics(font);
-    return {qMax(int(kIconHeight), metrics.horizontalAdvance(m_label)) + 8, int(kIconHeight) + metrics.height() + 6};
+    // A label may hold a line break: measure every line.
+    const QRect text = metrics.boundingRect(QRect(), Qt::AlignHCenter, m_label);
+    return {qMax(int(kIconHeight), text.width()) + 8, int(kIconHeight) + text.height() + 6};
 }
 
 void TileMenuButton::paintEvent(QPaintEvent *)
