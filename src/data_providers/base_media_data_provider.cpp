@@ -500,7 +500,8 @@ QCoro::Task<qint64> BaseMediaDataProvider::getMediaCacheSize()
         co_return 0;
     }
     // The walk may take a while on a large cache: it runs on a worker thread.
-    const qint64 size = co_await QtConcurrent::run([folder] {
+    // Named first: g++ 12 miscompiles lambdas built inside a co_await expression.
+    auto walk = [folder] {
         qint64 total = 0;
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -508,7 +509,9 @@ QCoro::Task<qint64> BaseMediaDataProvider::getMediaCacheSize()
             total += it.fileInfo().size();
         }
         return total;
-    });
+    };
+    QFuture<qint64> measuring = QtConcurrent::run(walk);
+    const qint64 size = co_await measuring;
     log.d(this, QStringLiteral("getMediaCacheSize: size: ") + QString::number(size) + QStringLiteral(" bytes"));
     co_return size;
 }

@@ -68,6 +68,12 @@ VoIPSettingsViewWidget::VoIPSettingsViewWidget(EventSink send, std::function<boo
     m_stun = new STUNServerField(initialStun, translate("Enter a custom STUN server, for example stun.example.org:3478"),
                                  translate("STUN server"));
     m_stun->setObjectName(QStringLiteral("stunServer"));
+    m_stun->setValidator([](const QString &text) -> std::optional<QString> {
+        const auto error = STUNServer::validator(text);
+        if (!error)
+            return std::nullopt;
+        return translate(stunServerValidationErrorMessage(*error));
+    });
     m_stun->setChangeHandler([this](const QString &text) {
         if (!m_syncing)
             m_send(VoIPSettingsUpdateUserSTUNServerEvent{text});
