@@ -4,6 +4,7 @@
 #include "bloc/settings/settings_hotkeys/hotkeys_settings_bloc.h"
 #include "bloc/settings/settings_page.h"
 #include "ui/context.h"
+#include "ui/painting/app_colors.h"
 #include "ui/retranslate.h"
 #include "ui/widgets/loading_view.h"
 
@@ -31,7 +32,9 @@ HotkeysSettingsViewWidget::HotkeysSettingsViewWidget(EventSink send, QWidget *pa
         });
         box->setObjectName(action == HotkeysSettingsAction::answerCall ? QStringLiteral("answerCall") : QStringLiteral("declineEndCall"));
         auto *combination = new QLabel;
-        BuildContextExtension(this).textStyleForSettingsSubTitle().applyTo(combination);
+        // Under the title, in line with its text.
+        combination->setContentsMargins(30, 0, 0, 4);
+        TextStyle{AppColors::black60(), BuildContextExtension(this).smallFontSize(), 400}.applyTo(combination);
         retranslateOnLanguageChange(combination, [combination, action] { combination->setText(hotkeysSettingsActionCombination(action)); });
         rows->addWidget(box);
         rows->addWidget(combination);
