@@ -1,5 +1,8 @@
 #include "data_providers/base_media_data_provider.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "api/api_response.h"
 #include "app/app_logs.h"
 #include "env_values.h"
@@ -546,16 +549,23 @@ QCoro::Task<qint64> BaseMediaDataProvider::getMediaCacheSize()
 {
     log.d(this, QStringLiteral("getMediaCacheSize"));
     const QString folder = m_options.mediaFolder;
-    if (!QFileInfo(folder).isDir()) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         log.w(this, QStringLiteral("getMediaCacheSize: media directory does not exist"));
         co_return 0;
     }
-    qint64 size = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        size += it.fileInfo().size();
-    }
+    // The walk may take a while on a large cache: it runs on a worker thread.
+    // Named first: g++ 12 miscompiles lambdas built inside a co_await expression.
+    auto walk = [folder] {
+        qint64 total = 0;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            total += it.fileInfo().size();
+        }
+        return total;
+    };
+    QFuture<qint64> measuring = QtConcurrent::run(walk);
+    const qint64 size = co_await measuring;
     log.d(this, QStringLiteral("getMediaCacheSize: size: ") + QString::number(size) + QStringLiteral(" bytes"));
     co_return size;
 }
@@ -563,8 +573,27 @@ QCoro::Task<qint64> BaseMediaDataProvider::getMediaCacheSize()
 QCoro::Task<> BaseMediaDataProvider::deleteCachedMedia()
 {
     log.d(this, QStringLiteral("deleteCachedMedia"));
+    const QString folder = m_options.mediaFolder;
+    // An empty folder name would be the working directory; a root or the home
+    // folder is never the cache. Nothing outside the cache is ever deleted.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (folder.isEmpty() || QDir(folder).isRoot() || (!canonical.isEmpty() && (QDir(canonical).isRoot() || canonical == QDir::homePath()))) {
+        log.e(this, QStringLiteral("deleteCachedMedia: refused to delete ") + folder);
+        throw MediaFileSystemError(QStringLiteral("Failed to delete cached media"), folder);
+    }
+    // Running downloads write into the cache: cancel them before it goes.
+    const QList<QString> running = m_activeTaskIds.values();
+    for (const QString &taskId : running) {
+        bool canceled = false;
+        try {
+            canceled = co_await transfers().cancel(taskId);
+        } catch (const std::exception &error) {
+            log.w(this, QStringLiteral("deleteCachedMedia: cancel ") + taskId, error);
+        }
+        log.d(this, QStringLiteral("deleteCachedMedia: canceled ") + taskId + (canceled ? QString() : QStringLiteral(" (already done)")));
+    }
     startDetached(database().clearDatabase(), QStringLiteral("deleteCachedMedia"));
-    QDir dir(m_options.mediaFolder);
+    QDir dir(folder);
     if (dir.exists()) {
         if (!dir.removeRecursively()) {
             log.e(this, QStringLiteral("deleteCachedMedia"));

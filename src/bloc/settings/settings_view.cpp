@@ -7,6 +7,12 @@
 #include "bloc/debug/debug_view.h"
 #include "bloc/settings/components/version_line_widget.h"
 #include "bloc/settings/settings_application/application_settings_view.h"
+#include "bloc/settings/settings_call_history/call_history_settings_view.h"
+#include "bloc/settings/settings_debug/settings_debug_view.h"
+#include "bloc/settings/settings_hotkeys/hotkeys_settings_view.h"
+#include "bloc/settings/settings_media/media_settings_view.h"
+#include "bloc/settings/settings_voip/voip_settings_view.h"
+#include "bloc/settings/settings_vistrel/vistrel_settings_view.h"
 #include "repositories/repository_registry.h"
 #include "services/localization.h"
 #include "ui/context.h"
@@ -221,7 +227,33 @@ SettingsPageBuilders SettingsView::defaultPages(RepositoryRegistry &registry, Se
     pages.insert(QString::fromLatin1(DebugView::routeName), [repositories, link](std::function<void()> onReturn) {
         return new DebugView(DebugRepositories::of(*repositories), link, std::move(onReturn));
     });
+    addOptionPages(pages, registry, link);
     return pages;
+}
+
+void SettingsView::addOptionPages(SettingsPageBuilders &pages, RepositoryRegistry &registry, SettingsCoreLink link)
+{
+    RepositoryRegistry *repositories = &registry;
+    pages.insert(QString::fromLatin1(VistrelSettingsView::routeName), [repositories](std::function<void()> onReturn) {
+        return new VistrelSettingsView(repositories->settingsRepository(), std::move(onReturn));
+    });
+    pages.insert(QString::fromLatin1(CallHistorySettingsView::routeName), [repositories](std::function<void()> onReturn) {
+        return new CallHistorySettingsView(repositories->settingsRepository(), std::move(onReturn));
+    });
+    pages.insert(QString::fromLatin1(HotkeysSettingsView::routeName), [repositories](std::function<void()> onReturn) {
+        return new HotkeysSettingsView(repositories->settingsRepository(), std::move(onReturn));
+    });
+    pages.insert(QString::fromLatin1(VoIPSettingsView::routeName), [repositories, link](std::function<void()> onReturn) {
+        return new VoIPSettingsView(repositories->settingsRepository(), repositories->userRepository(),
+                                    TurnRefresherControl::of(repositories->authenticationRepository(), repositories->userRepository()),
+                                    link, std::move(onReturn));
+    });
+    pages.insert(QString::fromLatin1(MediaSettingsView::routeName), [repositories](std::function<void()> onReturn) {
+        return new MediaSettingsView(repositories->mediaRepository(), repositories->settingsRepository(), std::move(onReturn));
+    });
+    pages.insert(QString::fromLatin1(SettingsDebugView::routeName), [](std::function<void()> onReturn) {
+        return new SettingsDebugView(log, std::move(onReturn));
+    });
 }
 
 } // namespace telvana

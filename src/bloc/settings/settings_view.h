@@ -61,6 +61,9 @@ public:
     // The builders of the pages this menu opens that exist: application
     // settings, About (with the licences) and the debug screen.
     static SettingsPageBuilders defaultPages(RepositoryRegistry &registry, SettingsCoreLink link);
+    // Adds the option pages: notifications and sounds, visitor insight, call
+    // history, VoIP, media, hotkeys and the log-file page.
+    static void addOptionPages(SettingsPageBuilders &pages, RepositoryRegistry &registry, SettingsCoreLink link);
 
     // The menu's return handler: a cloud upload with its success message, then the page popped.
     void returnButtonHandler();

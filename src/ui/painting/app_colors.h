@@ -20,6 +20,7 @@ inline constexpr QRgb debugMarker = 0xFFFF6B35;      // "DEBUG MODE" strip
 inline constexpr QRgb white = 0xFFFFFFFF;
 inline constexpr QRgb departmentAvatar = 0xFFF2934A; // department avatars of the contact book
 inline constexpr QRgb paleCard = 0xFFF5F8FA;         // a card that cannot be chosen
+inline constexpr QRgb actionBlue = 0xFF1E88E5;       // neutral action buttons (the log page's "Show")
 
 // Black at the kit's three text opacities and the divider opacity.
 inline QColor black85() { return QColor(0, 0, 0, qRound(0.85 * 255)); }
