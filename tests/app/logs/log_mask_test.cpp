@@ -242,7 +242,7 @@ TEST_F(LogOutputs, SignInLinkCodeIsHandedOnButNeverLogged)
     const QtMessageHandler previous = qInstallMessageHandler(captureDeveloperLog);
     AppDeepLinking linking;
     QStringList codes;
-    linking.addOauthHandler([&codes](const QString &code) { codes << code; });
+    linking.addOauthHandler([&codes](const QString &code, const QString &) { codes << code; });
     linking.handleLink(QStringLiteral("orvanta-oauth:?code=4%2F0AfSx80zQ&state=st81zQ&scope=email"));
     linking.handleLink(QStringLiteral("orvanta-oauth:?code=4%2F0AfSx82zQ")); // nobody waits now
     qInstallMessageHandler(previous);
