@@ -1448,7 +1448,7 @@ QCoro::Task<> VoIPBloc::_blindTransferAnsweredEvent(BlindTransferAnsweredEvent e
     if (!call)
         co_return;
     add(EndCallControlVoIPEvent{event.id, false});
-    tellPowerDialer(call, CallStateKind::ENDED);
+    tellPowerDialer(call, CallStateKind::ENDED, !call->isDialingStatus());
 }
 
 void VoIPBloc::failBlindTransfer(const QString &id, Emitter &emitter)
@@ -1497,7 +1497,8 @@ QCoro::Task<> VoIPBloc::_attendedTransferVoipEvent(AttendedTransferTheNumberVoip
             return;
         log.d(this, QStringLiteral("_attendedTransferVoipEvent: on EventReferAccepted"));
         add(EndCallControlVoIPEvent{referringId, false});
-        tellPowerDialer(state().activeCall, CallStateKind::ENDED);
+        tellPowerDialer(state().activeCall, CallStateKind::ENDED,
+                        state().activeCall && !state().activeCall->isDialingStatus());
     });
     QObject::connect(subscriber, &sip::ReferSubscriber::failed, subscriber, [this, alive](int code, const QString &reason) {
         if (!alive.expired())
