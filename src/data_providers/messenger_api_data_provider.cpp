@@ -159,9 +159,14 @@ QCoro::Task<MessengerDialogChat> MessengerAPIDataProvider::getMessages(QString d
     params["dialogId"] = s(dialogId);
     params["messageId"] = json::orNull(messageId);
     params["limit"] = 25;
-    co_return co_await service::rpcOperation<MessengerDialogChat>(
-        client(), kTag, "getMessages", endpoints().vrok, QStringLiteral("getClientHistoryMessages"), std::move(params),
-        [dialogId](const Json &result) { return MessengerDialogChat::fromJson(result, dialogId); });
+    // The reader is made before the awaited call: g++ 12 drops a reference of a
+    // text captured by a lambda built inside a co_await expression.
+    std::function<MessengerDialogChat(const Json &)> read = [dialogId](const Json &result) {
+        return MessengerDialogChat::fromJson(result, dialogId);
+    };
+    co_return co_await service::rpcOperation<MessengerDialogChat>(client(), kTag, "getMessages", endpoints().vrok,
+                                                                  QStringLiteral("getClientHistoryMessages"),
+                                                                  std::move(params), std::move(read));
 }
 
 QCoro::Task<bool> MessengerAPIDataProvider::closeDialog(QString managerId, QString dialogId)

@@ -1,0 +1,248 @@
+#include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
+
+#include "bloc/sms_messenger_dialog_chat/sms_messenger_send_rule.h"
+#include "bloc/sms_messenger_dialog_chat/sms_number_bottom_widget.h"
+#include "chat/chat_view.h"
+#include "services/helpers/transformer_helper.h"
+#include "services/localization.h"
+#include "ui/painting/app_colors.h"
+#include "ui/painting/styles.h"
+#include "ui/widgets/dialog_appbar.h"
+#include "ui/widgets/error_page.h"
+#include "ui/widgets/loading_view.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace telvana {
+
+namespace {
+
+QFont scaled(QFont font, double pointSize)
+{
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+} // namespace
+
+SmsNumberButton::SmsNumberButton(QWidget *parent) : QToolButton(parent)
+{
+    setObjectName(QStringLiteral("smsNumberButton"));
+    setText(QStringLiteral("#"));
+    setToolTip(translate("Sent to"));
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+}
+
+SmsSenderSheet::SmsSenderSheet(const QList<SMSMessengerNumber> &numbers,
+                               std::function<void(const SMSMessengerNumber &)> onChosen, QWidget *parent)
+    : QWidget(parent), m_numbers(numbers), m_onChosen(std::move(onChosen))
+{
+    setObjectName(QStringLiteral("smsSenderSheet"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(AppColors::white));
+    setPalette(palette);
+    auto *column = new QVBoxLayout(this);
+    auto *title = new QLabel(translate("Send SMS from number:"), this);
+    title->setFont(scaled(title->font(), styles::getFontSizeLarge()));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget(scroll);
+    auto *entries = new QVBoxLayout(list);
+    for (int i = 0; i < numbers.size(); ++i) {
+        const SMSMessengerNumber &number = numbers[i];
+        const bool isName = number.integration == u"turbosms";
+        auto *entry = new QToolButton(list);
+        entry->setText((isName ? number.nAlias : TransformerHelper::prettyDirectionTransformer(number.nAlias)) +
+                       QStringLiteral("\n(") + number.integration + QStringLiteral(")"));
+        entry->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        entry->setAutoRaise(true);
+        entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        connect(entry, &QToolButton::clicked, this, [this, i] { choose(i); });
+        entries->addWidget(entry);
+        m_entries.append(entry);
+    }
+    entries->addStretch(1);
+    scroll->setWidget(list);
+    scroll->setVerticalScrollBarPolicy(numbers.size() > 2 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    column->addWidget(scroll, 1);
+}
+
+QString SmsSenderSheet::entryText(int index) const { return m_entries.value(index) ? m_entries[index]->text() : QString(); }
+
+void SmsSenderSheet::choose(int index)
+{
+    if (index < 0 || index >= m_numbers.size())
+        return;
+    const SMSMessengerNumber chosen = m_numbers[index];
+    hide();
+    if (m_onChosen)
+        m_onChosen(chosen);
+}
+
+SMSMessengerDialogChatView::SMSMessengerDialogChatView(QString phone, Dispatch dispatch, QWidget *parent)
+    : QWidget(parent), m_phone(std::move(phone)), m_dispatch(std::move(dispatch)), m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("SMSMessengerDialogChatView"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    rebuildAppBar();
+    setBody(new LoadingView(this));
+}
+
+SMSMessengerDialogChatView::~SMSMessengerDialogChatView() = default;
+
+void SMSMessengerDialogChatView::rebuildAppBar()
+{
+    const auto *loaded = m_state ? std::get_if<SMSMessengerDialogChatLoadedState>(&*m_state) : nullptr;
+    auto *titleView = new QWidget;
+    auto *titleColumn = new QVBoxLayout(titleView);
+    titleColumn->setContentsMargins(0, 0, 0, 0);
+    if (loaded && loaded->client) {
+        auto *name = new QLabel(loaded->client->fullName, titleView);
+        name->setFont(scaled(name->font(), styles::getFontSizeLarge()));
+        name->setToolTip(loaded->client->fullName);
+        name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        titleColumn->addWidget(name);
+    }
+    m_title = new QLabel(TransformerHelper::prettyDirectionTransformer(m_phone), titleView);
+    m_title->setObjectName(QStringLiteral("smsChatPhone"));
+    m_title->setFont(scaled(m_title->font(), styles::getFontSizeMedium()));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    titleColumn->addWidget(m_title);
+
+    QList<QWidget *> actions;
+    m_smsNumberButton = nullptr;
+    QWidget *lower = nullptr;
+    const bool hasNumber = loaded && loaded->dialog && loaded->dialog->smsNumber;
+    if (hasNumber) {
+        m_smsNumberButton = new SmsNumberButton;
+        connect(m_smsNumberButton, &QToolButton::clicked, this, [this] { toggleSmsNumber(); });
+        actions << m_smsNumberButton;
+        lower = new SmsNumberBottomWidget(*loaded->dialog->smsNumber);
+    } else {
+        m_isSmsNumberShown = false;
+        lower = new QWidget;
+    }
+    auto *bar = new DialogAppBar(actions, lower, m_isSmsNumberShown, titleView, 28, this);
+    if (m_appBar) {
+        m_layout->replaceWidget(m_appBar, bar);
+        m_appBar->deleteLater();
+    } else {
+        m_layout->insertWidget(0, bar);
+    }
+    m_appBar = bar;
+}
+
+void SMSMessengerDialogChatView::toggleSmsNumber()
+{
+    m_isSmsNumberShown = !m_isSmsNumberShown;
+    if (m_appBar)
+        m_appBar->setExpanded(m_isSmsNumberShown);
+}
+
+void SMSMessengerDialogChatView::setBody(QWidget *body)
+{
+    if (m_body) {
+        m_layout->removeWidget(m_body);
+        m_body->deleteLater();
+    }
+    m_chat = nullptr;
+    m_body = body;
+    m_layout->addWidget(body, 1);
+}
+
+void SMSMessengerDialogChatView::render(const SMSMessengerDialogChatState &state)
+{
+    if (m_state && *m_state == state)
+        return;
+    m_state = state;
+    rebuildAppBar();
+    if (const auto *enabled = std::get_if<SMSMessengerIsEnabledState>(&state); enabled && !enabled->isEnabled) {
+        auto *text = new QLabel(translate("There are no numbers in the project that support sending SMS. Please "
+                                          "activate at least 1 number in your Orvanta account or contact the project "
+                                          "administrator."));
+        text->setObjectName(QStringLiteral("smsDisabledText"));
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignCenter);
+        text->setMargin(qRound(styles::multiplier30px() * qMin(styles::displayWidth(), 375.0)));
+        setBody(text);
+        return;
+    }
+    if (std::holds_alternative<SMSMessengerDialogChatErrorState>(state) ||
+        std::holds_alternative<SMSMessengerNoVrokIdState>(state)) {
+        const QString text = std::holds_alternative<SMSMessengerDialogChatErrorState>(state)
+                                 ? std::get<SMSMessengerDialogChatErrorState>(state).error.message
+                                 : QString();
+        setBody(new ErrorPage(text, [this] {
+            m_dispatch(SMSMessengerDialogChatLoadEvent{m_phone, std::nullopt, std::nullopt});
+        }));
+        return;
+    }
+    const auto *loaded = std::get_if<SMSMessengerDialogChatLoadedState>(&state);
+    if (!loaded) {
+        setBody(new LoadingView);
+        return;
+    }
+    chat::ChatView::Args args;
+    args.currentUser = loaded->currentUser;
+    args.messages = loaded->getVelchatList();
+    args.inputController = &m_input;
+    args.isSms = true;
+    args.onSend = [this](const ChatMessage &message, QTextDocument *) { sendText(message.text); };
+    auto *chatView = new chat::ChatView(std::move(args));
+    setBody(chatView);
+    m_chat = chatView;
+}
+
+void SMSMessengerDialogChatView::placeSheet()
+{
+    if (m_sheet)
+        m_sheet->setGeometry(0, height() / 2, width(), height() - height() / 2);
+}
+
+void SMSMessengerDialogChatView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeSheet();
+}
+
+void SMSMessengerDialogChatView::sendText(const QString &text)
+{
+    const auto *loaded = m_state ? std::get_if<SMSMessengerDialogChatLoadedState>(&*m_state) : nullptr;
+    if (!loaded || text.trimmed().isEmpty())
+        return;
+    const SMSSendDecision decision = decideSmsSend(*loaded, m_phone, text);
+    if (const auto *start = std::get_if<SMSMessengerInitiateDialogEvent>(&decision)) {
+        m_dispatch(*start);
+        return;
+    }
+    if (const auto *send = std::get_if<SMSMessengerDialogChatSendMessageEvent>(&decision)) {
+        m_input.clear();
+        m_dispatch(*send);
+        return;
+    }
+    const auto &ask = std::get<SMSChooseSenderNumber>(decision);
+    if (m_sheet)
+        m_sheet->deleteLater();
+    m_sheet = new SmsSenderSheet(ask.numbers,
+                                 [this, text](const SMSMessengerNumber &sender) {
+                                     m_dispatch(initiateFromSender(sender, m_phone, text));
+                                 },
+                                 this);
+    placeSheet();
+    m_sheet->show();
+    m_sheet->raise();
+}
+
+} // namespace telvana

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_event.h"
+#include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_state.h"
+
+#include <QPointer>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace telvana {
+
+namespace chat {
+class ChatView;
+}
+class DialogAppBar;
+class SmsSenderSheet;
+
+// The app-bar button that shows or hides the dialog's SMS number.
+class SmsNumberButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit SmsNumberButton(QWidget *parent = nullptr);
+};
+
+// The SMS chat with one phone number. It shows the states of the SMS chat
+// state object and hands the employee's actions back as its events; the
+// sender sheet opens when the first SMS needs a sender chosen.
+class SMSMessengerDialogChatView : public QWidget {
+    Q_OBJECT
+public:
+    using Dispatch = std::function<void(SMSMessengerDialogChatEvent)>;
+
+    SMSMessengerDialogChatView(QString phone, Dispatch dispatch, QWidget *parent = nullptr);
+    ~SMSMessengerDialogChatView() override;
+
+    void render(const SMSMessengerDialogChatState &state);
+    // Sending a typed text by the send rule (what the chat's send button does).
+    void sendText(const QString &text);
+
+    const QString &phone() const { return m_phone; }
+    bool isSmsNumberShown() const { return m_isSmsNumberShown; }
+    SmsSenderSheet *senderSheet() const { return m_sheet; }
+    chat::ChatView *chatView() const { return m_chat; }
+    SmsNumberButton *smsNumberButton() const { return m_smsNumberButton; }
+    QWidget *body() const { return m_body; }
+    QTextDocument *input() { return &m_input; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeSheet();
+    void setBody(QWidget *body);
+    void rebuildAppBar();
+    void toggleSmsNumber();
+
+    QString m_phone;
+    Dispatch m_dispatch;
+    std::optional<SMSMessengerDialogChatState> m_state;
+    QVBoxLayout *m_layout = nullptr;
+    DialogAppBar *m_appBar = nullptr;
+    QLabel *m_title = nullptr;
+    SmsNumberButton *m_smsNumberButton = nullptr;
+    QWidget *m_body = nullptr;
+    chat::ChatView *m_chat = nullptr;
+    SmsSenderSheet *m_sheet = nullptr;
+    QTextDocument m_input;
+    bool m_isSmsNumberShown = false;
+};
+
+// The sheet of sender numbers: the title "Send SMS from number:" and one
+// entry per sender; choosing one starts the dialog with the kept text.
+class SmsSenderSheet : public QWidget {
+    Q_OBJECT
+public:
+    SmsSenderSheet(const QList<SMSMessengerNumber> &numbers,
+                   std::function<void(const SMSMessengerNumber &)> onChosen, QWidget *parent = nullptr);
+    int entryCount() const { return m_entries.size(); }
+    QString entryText(int index) const;
+    void choose(int index);
+
+private:
+    QList<SMSMessengerNumber> m_numbers;
+    QList<QToolButton *> m_entries;
+    std::function<void(const SMSMessengerNumber &)> m_onChosen;
+};
+
+} // namespace telvana
