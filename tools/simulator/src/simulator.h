@@ -136,5 +136,7 @@ void registerStorageMethods(Simulator &simulator);
 void registerServiceMethods(Simulator &simulator);
 // The staff directory with presence that follows pushed "staffPresence" events.
 void registerStaffMethods(Simulator &simulator);
+// Caller data from the external CRM for the demo numbers.
+void registerCrmCallerMethods(Simulator &simulator);
 
 } // namespace telvana::simulator
