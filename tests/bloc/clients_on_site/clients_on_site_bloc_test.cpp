@@ -122,3 +122,32 @@ TEST(ClientsOnSiteBloc, FailureThenConnectionBackLoadsAgain)
     ASSERT_TRUE(spinUntil([&] { return f.loaded() != nullptr; }));
     EXPECT_EQ(f.shownIds(), QStringList{QStringLiteral("GA1.a")});
 }
+
+TEST(ClientsOnSiteBloc, DemoVisitorsComeAndGo)
+{
+    ClientsFixture f;
+    f.bloc->add(ClientsOnSiteLoadEvent{});
+    ASSERT_TRUE(spinUntil([&] { return f.loaded() != nullptr; }));
+    const QStringList first = f.shownIds();
+    EXPECT_EQ(first.size(), 2);
+    QStringList seen = first;
+    for (int i = 0; i < 3; ++i) {
+        f.nowMs += 6000;
+        const int fetched = f.fetches();
+        f.bloc->add(ClientsOnSiteLoadEvent{});
+        ASSERT_TRUE(spinUntil([&] { return f.fetches() > fetched && f.loaded() && !f.states.isEmpty(); }));
+        spinUntil([] { return false; }, 200);
+        seen << f.shownIds();
+    }
+    seen.removeDuplicates();
+    EXPECT_GE(seen.size(), 4); // some came after the first look
+    EXPECT_NE(f.shownIds(), first); // and the first ones have left
+    // The visitor who left an e-mail address has the placeholder avatar.
+    bool placeholderSeen = false;
+    for (const auto &s : f.states)
+        if (const auto *l = std::get_if<ClientsOnSiteLoadedState>(&s))
+            for (const ClientOnSite &c : l->clientsOnSite)
+                placeholderSeen |= c.userfield.contains(u'@') &&
+                                   clientOnSiteAvatarPath(c) == QStringLiteral("assets/images/user/user_3.svg");
+    EXPECT_TRUE(placeholderSeen);
+}

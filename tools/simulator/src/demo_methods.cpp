@@ -70,6 +70,7 @@ void registerDemoMethods(Simulator &simulator)
     registerServiceMethods(simulator);
     registerStaffMethods(simulator);
     registerCrmCallerMethods(simulator);
+    registerClientsOnSiteMethods(simulator);
 
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getClientIP"), [](const RpcCall &) {
         return Json("127.0.0.1, 127.0.0.1");

@@ -138,5 +138,7 @@ void registerServiceMethods(Simulator &simulator);
 void registerStaffMethods(Simulator &simulator);
 // Caller data from the external CRM for the demo numbers.
 void registerCrmCallerMethods(Simulator &simulator);
+// The visitors on the demo site, coming and going from request to request.
+void registerClientsOnSiteMethods(Simulator &simulator);
 
 } // namespace telvana::simulator
