@@ -133,10 +133,10 @@ TEST(ClientsOnSiteBloc, DemoVisitorsComeAndGo)
     QStringList seen = first;
     for (int i = 0; i < 3; ++i) {
         f.nowMs += 6000;
-        const int fetched = f.fetches();
+        const qsizetype before = f.states.size();
         f.bloc->add(ClientsOnSiteLoadEvent{});
-        ASSERT_TRUE(spinUntil([&] { return f.fetches() > fetched && f.loaded() && !f.states.isEmpty(); }));
-        spinUntil([] { return false; }, 200);
+        // Loading, the cached list, then the fresh one (each moment's list differs).
+        ASSERT_TRUE(spinUntil([&] { return f.states.size() >= before + 3 && f.loaded(); }));
         seen << f.shownIds();
     }
     seen.removeDuplicates();
