@@ -75,6 +75,8 @@ void registerDemoMethods(Simulator &simulator)
     registerStaffMethods(simulator);
     registerIdentityProvider(simulator);
     registerMessengerQueue(simulator);
+    registerCrmCallerMethods(simulator);
+    registerClientsOnSiteMethods(simulator);
 
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getClientIP"), [](const RpcCall &) {
         return Json("127.0.0.1, 127.0.0.1");

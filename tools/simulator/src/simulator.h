@@ -143,5 +143,9 @@ void registerMiniCrmMethods(Simulator &simulator);
 void registerStaffMethods(Simulator &simulator);
 // The dialog queue and the open dialogs as state: take, close, hand over, arrivals.
 void registerMessengerQueue(Simulator &simulator);
+// Caller data from the external CRM for the demo numbers.
+void registerCrmCallerMethods(Simulator &simulator);
+// The visitors on the demo site, coming and going from request to request.
+void registerClientsOnSiteMethods(Simulator &simulator);
 
 } // namespace telvana::simulator
