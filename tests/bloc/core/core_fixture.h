@@ -348,10 +348,7 @@ struct CoreFixture {
         auto vyd = std::make_shared<VYDAPIDataProvider>(client(), e);
         auto statuses = std::make_shared<CustomStatusDataProvider>(client(), e);
         userRepository = std::make_unique<UserRepository>(
-            user,
-            [vyd](QString projectId, QString sip, bool offline, std::optional<qint64> custom) {
-                return vyd->setVydSipStatus(std::move(projectId), std::move(sip), !offline, custom);
-            },
+            user, UserRepository::sendingThrough(vyd),
             [statuses](qint64 projectId) { return statuses->getCustomStatusesList(projectId); });
         AuthenticationRepository::Hooks hooks;
         hooks.setDebugMode = [](DebugLevel) {};
