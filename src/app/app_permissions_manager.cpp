@@ -1,12 +1,12 @@
 #include "app/app_permissions_manager.h"
 
-#include "app/unsupported_permissions_manager.h"
+#include "app/desktop_permissions_manager.h"
 
 namespace telvana {
 
 std::unique_ptr<PermissionsManager> AppPermissionsManager::create()
 {
-    return std::make_unique<UnsupportedPermissionsManager>();
+    return std::make_unique<DesktopPermissionsManager>();
 }
 
 PermissionsManager &appPermissionsManager()

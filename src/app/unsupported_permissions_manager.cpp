@@ -15,10 +15,10 @@ QCoro::Task<AppPermissions> UnsupportedPermissionsManager::check()
     co_return AppPermissions{};
 }
 
-QCoro::Task<> UnsupportedPermissionsManager::request()
+QCoro::Task<std::optional<AppPermissions>> UnsupportedPermissionsManager::request()
 {
     log.w(this, QStringLiteral("request"));
-    co_return;
+    co_return std::nullopt;
 }
 
 QCoro::Task<> UnsupportedPermissionsManager::requestForDebug()

@@ -8,7 +8,7 @@ namespace telvana {
 class UnsupportedPermissionsManager final : public PermissionsManager {
 public:
     QCoro::Task<AppPermissions> check() override;
-    QCoro::Task<> request() override;
+    QCoro::Task<std::optional<AppPermissions>> request() override;
     QCoro::Task<> requestForDebug() override;
 
 protected:

@@ -155,7 +155,8 @@ QString callRowStatusLabel(const ExtendedCall &call)
 CoreBanners coreBanners(const CoreState &core, KamailioTransportStatus transport)
 {
     return CoreBanners{transport == KamailioTransportStatus::disconnected || !core.isInternetAvailable,
-                       core.newVersionSeverity != NewVersionSeverity::none, core.mediaDeviceAccessError};
+                       core.newVersionSeverity != NewVersionSeverity::none, core.mediaDeviceAccessError,
+                       !core.isAllPermissionsAllowed && !core.isNotificationsAllowed && !core.mediaDeviceAccessError};
 }
 
 bool statusChangeAnnounced(const AppStatus &status)

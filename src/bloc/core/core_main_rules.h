@@ -71,11 +71,13 @@ bool heldTransferEnabled(const VoIPState &state);
 // The status label of a call row (translation key plus tail).
 QString callRowStatusLabel(const ExtendedCall &call);
 
-// The three banners.
+// The banners.
 struct CoreBanners {
     bool pbx = false;
     bool version = false;
     bool mediaDevices = false;
+    // The missing-notification-permission notice that opens the permission centre.
+    bool permissions = false;
     bool operator==(const CoreBanners &) const = default;
 };
 CoreBanners coreBanners(const CoreState &core, KamailioTransportStatus transport);

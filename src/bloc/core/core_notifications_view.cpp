@@ -12,6 +12,7 @@
 #include "ui/painting/svg_picture.h"
 #include "ui/widgets/loading_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedLayout>
@@ -92,7 +93,14 @@ CoreNotificationsView::CoreNotificationsView(CoreModalLinks links, QWidget *pare
     m_media = new TopNotification(QStringLiteral("The speakers or microphone are not detected or are not working"),
                                   QStringLiteral("mic_off"), QColor::fromRgba(errorRed), this);
     m_media->setObjectName(QStringLiteral("mediaBanner"));
-    for (QWidget *banner : {static_cast<QWidget *>(m_pbx), m_version, static_cast<QWidget *>(m_media)}) {
+    m_permissions = new TopNotification(
+        QStringLiteral("Permission to receive notifications is missing. Enable settings to receive notifications about new chats and calls"),
+        QStringLiteral("settings"), QColor::fromRgba(AppColors::warningOrange), this);
+    m_permissions->setObjectName(QStringLiteral("permissionsBanner"));
+    m_permissions->setCursor(Qt::PointingHandCursor);
+    m_permissions->installEventFilter(this);
+    for (QWidget *banner : {static_cast<QWidget *>(m_permissions), static_cast<QWidget *>(m_pbx), m_version,
+                            static_cast<QWidget *>(m_media)}) {
         banner->hide();
         column->addWidget(banner);
     }
@@ -105,6 +113,7 @@ void CoreNotificationsView::render(const CoreState &core, const VoIPState &voip)
     m_pbx->setVisible(banners.pbx && !banners.version && !banners.mediaDevices);
     m_version->setVisible(banners.version && !banners.mediaDevices);
     m_media->setVisible(banners.mediaDevices);
+    m_permissions->setVisible(banners.permissions && !banners.pbx && !banners.version && !banners.mediaDevices);
     if (banners.version && core.newVersionSeverity != m_severity) {
         const QRgb colour = core.newVersionSeverity == NewVersionSeverity::minor   ? versionMinor
                             : core.newVersionSeverity == NewVersionSeverity::major ? versionMajor
@@ -112,6 +121,16 @@ void CoreNotificationsView::render(const CoreState &core, const VoIPState &voip)
         fill(m_version, colour);
     }
     m_severity = core.newVersionSeverity;
+}
+
+bool CoreNotificationsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_permissions && event->type() == QEvent::MouseButtonRelease) {
+        if (m_links.openPermissionCenter)
+            m_links.openPermissionCenter();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CoreNotificationsView::present(const CorePresentationEvent &event)

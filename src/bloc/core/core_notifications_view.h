@@ -31,6 +31,8 @@ struct CoreModalLinks {
     std::function<void()> openDownload;
     // Window close after confirmation: prevent-close off, terminate, close.
     std::function<void()> closeApplication;
+    // The settings menu with the permission centre on top of it.
+    std::function<void()> openPermissionCenter;
 };
 
 // The banners at the top of the main page and the snack bars of the core and
@@ -47,12 +49,17 @@ public:
     QWidget *pbxBanner() const { return m_pbx; }
     QWidget *versionBanner() const { return m_version; }
     QWidget *mediaBanner() const { return m_media; }
+    QWidget *permissionsBanner() const { return m_permissions; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     CoreModalLinks m_links;
     TopNotification *m_pbx = nullptr;
     QWidget *m_version = nullptr;
     TopNotification *m_media = nullptr;
+    TopNotification *m_permissions = nullptr;
     NewVersionSeverity m_severity = NewVersionSeverity::none;
 };
 

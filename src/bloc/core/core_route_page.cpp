@@ -102,6 +102,15 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
         QApplication::quit();
         Q_UNUSED(scope);
     };
+    modal.openPermissionCenter = [self, scope, navigator] {
+        Navigator *nav = navigator();
+        if (!nav || !self)
+            return;
+        const SettingsCoreLink link = scope->settingsLink();
+        auto *settings = new SettingsView(link, SettingsView::defaultPages(*self->m_registry, link));
+        nav->push(settings, QStringLiteral("/settings"));
+        settings->openPermissionCenter();
+    };
     auto *notifications = new CoreNotificationsView(modal, this);
     auto *hosts = new CoreModalHosts(modal, this);
 

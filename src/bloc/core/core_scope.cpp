@@ -220,6 +220,11 @@ CallActions &CoreScope::callActions()
     return *m_callActions;
 }
 
+static SettingsAudioDevices settingsAudioDevicesOf(const CoreState &state)
+{
+    return {state.listAudioInputDevices, state.listAudioOutputDevices, state.selectedAudioInput, state.selectedAudioOutput};
+}
+
 SettingsCoreLink CoreScope::settingsLink()
 {
     QPointer<CoreScope> self(this);
@@ -239,6 +244,24 @@ SettingsCoreLink CoreScope::settingsLink()
     link.reconnectVoIP = [self] {
         if (self && !self->m_closing)
             self->voip().add(ReconnectVoIPEvent{});
+    };
+    link.audioDevices = [self] {
+        if (!self || self->m_closing)
+            return SettingsAudioDevices{};
+        return settingsAudioDevicesOf(self->core().state());
+    };
+    link.watchAudioDevices = [self](QObject *context, std::function<void(const SettingsAudioDevices &)> onDevices) {
+        if (!self || self->m_closing || !context)
+            return;
+        self->core().subscribe(context, [onDevices](const CoreState &state) { onDevices(settingsAudioDevicesOf(state)); });
+    };
+    link.selectAudioInput = [self](const AudioDevice &device) {
+        if (self && !self->m_closing)
+            self->core().add(CoreUpdateAudioInputEvent{device});
+    };
+    link.selectAudioOutput = [self](const AudioDevice &device) {
+        if (self && !self->m_closing)
+            self->core().add(CoreUpdateAudioOutputEvent{device});
     };
     return link;
 }

@@ -1,13 +1,29 @@
 #pragma once
 
+#include "models/audio_device.h"
+
+#include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace telvana {
 
 class AppWindowManager;
 class SettingsRepository;
+
+// The device data of the core state: the lists (absent until the core state
+// object has read them) and the selected devices.
+struct SettingsAudioDevices {
+    std::optional<QList<AudioDevice>> inputs;
+    std::optional<QList<AudioDevice>> outputs;
+    std::optional<AudioDevice> selectedInput;
+    std::optional<AudioDevice> selectedOutput;
+
+    bool operator==(const SettingsAudioDevices &) const = default;
+};
 
 // What the settings screens ask of the running signed-in application: the
 // core state object's cloud upload, settings apply and version check, and the
@@ -23,6 +39,14 @@ struct SettingsCoreLink {
     std::function<void()> checkVersion;
     // Stops the SIP user agent and connects it again with the stored settings.
     std::function<void()> reconnectVoIP;
+    // The core state's device data now.
+    std::function<SettingsAudioDevices()> audioDevices;
+    // Calls `onDevices` with the device data of every core state emitted from
+    // now on, while `context` lives.
+    std::function<void(QObject *context, std::function<void(const SettingsAudioDevices &)> onDevices)> watchAudioDevices;
+    // Asks the core state object to select and store a device.
+    std::function<void(const AudioDevice &)> selectAudioInput;
+    std::function<void(const AudioDevice &)> selectAudioOutput;
 
     void requestSaveSettingsToCloud(bool showSuccessMessage) const
     {
@@ -39,6 +63,7 @@ struct SettingsCoreLink {
         if (checkVersion)
             checkVersion();
     }
+    SettingsAudioDevices currentAudioDevices() const { return audioDevices ? audioDevices() : SettingsAudioDevices{}; }
     void requestReconnectVoIP() const
     {
         if (reconnectVoIP)

@@ -2,6 +2,7 @@
 
 #include "app/app_debug.h"
 #include "app/app_logs.h"
+#include "app/app_permissions_manager.h"
 #include "app/env.h"
 #include "bloc/about/about_view.h"
 #include "bloc/debug/debug_view.h"
@@ -11,6 +12,8 @@
 #include "bloc/settings/settings_debug/settings_debug_view.h"
 #include "bloc/settings/settings_hotkeys/hotkeys_settings_view.h"
 #include "bloc/settings/settings_media/media_settings_view.h"
+#include "bloc/settings/settings_notifications_and_sounds/notifications_and_sounds_settings_view.h"
+#include "bloc/settings/settings_permission_center/permission_center_settings_view.h"
 #include "bloc/settings/settings_voip/voip_settings_view.h"
 #include "bloc/settings/settings_vistrel/vistrel_settings_view.h"
 #include "repositories/repository_registry.h"
@@ -188,6 +191,16 @@ void SettingsView::openPage(const QString &route, std::function<void()> onReturn
     navigator->push((*builder)(std::move(onReturn)), route);
 }
 
+void SettingsView::openPermissionCenter()
+{
+    QPointer<SettingsView> self(this);
+    openPage(QString::fromLatin1(PermissionCenterSettingsView::routeName), [self] {
+        if (self)
+            if (Navigator *navigator = Navigator::of(self))
+                navigator->pop();
+    });
+}
+
 void SettingsView::tap(const SettingsMenuEntry &entry)
 {
     QPointer<SettingsView> self(this);
@@ -253,6 +266,12 @@ void SettingsView::addOptionPages(SettingsPageBuilders &pages, RepositoryRegistr
     });
     pages.insert(QString::fromLatin1(SettingsDebugView::routeName), [](std::function<void()> onReturn) {
         return new SettingsDebugView(log, std::move(onReturn));
+    });
+    pages.insert(QString::fromLatin1(NotificationsAndSoundsSettingsView::routeName), [repositories, link](std::function<void()> onReturn) {
+        return new NotificationsAndSoundsSettingsView(repositories->settingsRepository(), link, std::move(onReturn));
+    });
+    pages.insert(QString::fromLatin1(PermissionCenterSettingsView::routeName), [](std::function<void()> onReturn) {
+        return new PermissionCenterSettingsView(appPermissionsManager(), std::move(onReturn));
     });
 }
 

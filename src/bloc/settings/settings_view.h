@@ -75,6 +75,8 @@ public:
 
     // Taps a row, as a click does.
     void tap(const SettingsMenuEntry &entry);
+    // Opens the permission centre on top of the menu; leaving it closes only it.
+    void openPermissionCenter();
 
 private:
     void rebuild();

@@ -1,6 +1,7 @@
 #include "services/audioplayer/general_player.h"
 
 #include "app/app_logs.h"
+#include "services/audioplayer/ringtone_store.h"
 
 #include <QAudioOutput>
 #include <QDir>
@@ -64,9 +65,8 @@ QCoro::Task<> GeneralPlayer::play(const QString &requestedName, bool isLoop)
     try {
         m_loop = isLoop;
         m_player->setLoops(isLoop ? QMediaPlayer::Infinite : QMediaPlayer::Once);
-        const QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                             QLatin1Char('/') + fileName;
-        if (QFileInfo(path).isFile())
+        const QString path = RingtoneStore::storedPath(fileName);
+        if (!path.isEmpty())
             start(QUrl::fromLocalFile(path));
         else
             co_await playAsset(fileName);

@@ -11,8 +11,8 @@ class QAudioOutput;
 namespace telvana {
 
 // The one player implementation, over Qt Multimedia. A sound name is looked up
-// as a file in the user's documents folder first, then among the built-in
-// sounds ("audio/<name>" among the assets).
+// among the employee's stored ringtones first (RingtoneStore), then among the
+// built-in sounds ("audio/<name>" among the assets).
 class GeneralPlayer : public QObject, public AppPlayer {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 #include "app/app_permissions_manager.h"
 #include "app/app_push_manager.h"
 #include "app/tools.h"
+#include "app/unsupported_permissions_manager.h"
 #include "support/await.h"
 
 #include <QRegularExpression>
@@ -43,14 +44,20 @@ protected:
 
 TEST_F(PlatformStubs, PermissionsAreAllFalseAndEachOperationWarns)
 {
-    PermissionsManager &manager = appPermissionsManager();
+    UnsupportedPermissionsManager manager;
     EXPECT_TRUE(manager.isPlatformCompliant());
     EXPECT_EQ(QCoro::waitFor(manager.check()), AppPermissions{});
     EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedPermissionsManager:check"));
-    test::waitOrThrow(manager.request());
+    EXPECT_EQ(test::waitOrThrow(manager.request()), std::nullopt);
     EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedPermissionsManager:request"));
     test::waitOrThrow(manager.requestForDebug());
     EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedPermissionsManager:requestForDebug"));
+}
+
+TEST_F(PlatformStubs, TheProcessPermissionsAreTheDesktopOnes)
+{
+    // The desktop keeps no contacts book behind a permission: always granted.
+    EXPECT_TRUE(QCoro::waitFor(appPermissionsManager().check()).phone);
 }
 
 TEST_F(PlatformStubs, PushManagerIsNotCompliantAndWarnsEachTimeItIsAsked)

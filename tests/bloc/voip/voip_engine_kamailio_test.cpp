@@ -6,6 +6,7 @@
 #include "voip_kamailio_support.h"
 
 #include "app/windows_notifications_manager.h"
+#include "bloc/settings/settings_voip/voip_settings_bloc.h"
 #include "media/webrtc_media_session_factory.h"
 #include "sip/sip_call.h"
 #include "sip/sip_user_agent.h"
@@ -299,8 +300,13 @@ TEST_F(VoIPEngine, SecondAnsweredCallHoldsTheFirstAndSwitchingBackResumesIt)
     EXPECT_TRUE(carol.waitForLine(QStringLiteral("HOLD remote")));
     EXPECT_TRUE(bob.waitForLine(QStringLiteral("UNHOLD remote")));
 
-    // With "decline inbound" on, a third caller is refused while we talk.
-    harness->changeSettings([](Settings &s) { s.voIPSettings.declineInbound = true; });
+    // With "decline inbound" switched on through the VoIP settings page's state
+    // object, a third caller is refused while we talk.
+    harness->changeSettings([](Settings &s) { s.voIPSettings.declineInbound = false; });
+    auto page = createBloc<VoIPSettingsBloc>(harness->settings, TurnRefresherControl{});
+    page->add(VoIPSettingsUpdateDeclineInboundEvent{true});
+    ASSERT_TRUE(waitFor([&] { return harness->settings.getSettings().voIPSettings.declineInbound; }));
+    closeAndDestroy(std::move(page));
     FarEnd dave(kamailio, QStringLiteral("dave"), 500, {},
                 {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=FAILED"),
                  QStringLiteral("quit")});

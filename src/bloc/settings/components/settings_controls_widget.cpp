@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QVBoxLayout>
@@ -46,19 +48,24 @@ void SettingsHeadingWidget::resizeEvent(QResizeEvent *event)
 }
 
 SettingsCheckboxWidget::SettingsCheckboxWidget(const char *titleKey, std::function<void(bool)> onChanged, QWidget *parent)
-    : QWidget(parent), m_box(new QCheckBox(this))
+    : QWidget(parent), m_box(new QCheckBox(this)), m_text(new QLabel(this))
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
-    layout->addWidget(m_box);
+    layout->setSpacing(12);
+    layout->addWidget(m_box, 0, Qt::AlignTop);
+    layout->addWidget(m_text, 1);
+    m_text->setWordWrap(true);
+    m_text->setCursor(Qt::PointingHandCursor);
+    m_text->installEventFilter(this);
     m_box->setCursor(Qt::PointingHandCursor);
     m_box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 12px; }"
                                         " QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %1; border-radius: 2px; background: white; }"
                                         " QCheckBox::indicator:checked { background: %2; border-color: %2; image: url(:/assets/images/settings_menu/check_white.svg); }")
                              .arg(rgba(AppColors::black60()), rgba(QColor::fromRgba(AppColors::primary))));
     const QString key = QString::fromUtf8(titleKey);
-    retranslateOnLanguageChange(this, [this, key] { m_box->setText(translate(key)); });
-    BuildContextExtension(this).textStyleForSettingsSubTitle().applyTo(m_box);
+    retranslateOnLanguageChange(this, [this, key] { m_text->setText(translate(key)); });
+    BuildContextExtension(this).textStyleForSettingsSubTitle().applyTo(m_text);
     connect(m_box, &QCheckBox::toggled, this, [this, onChanged = std::move(onChanged)](bool checked) {
         if (!m_syncing && onChanged)
             onChanged(checked);
@@ -79,13 +86,23 @@ bool SettingsCheckboxWidget::isChecked() const
 
 QString SettingsCheckboxWidget::shownText() const
 {
-    return m_box->text();
+    return m_text->text();
 }
 
 void SettingsCheckboxWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    BuildContextExtension(this).textStyleForSettingsSubTitle().applyTo(m_box);
+    BuildContextExtension(this).textStyleForSettingsSubTitle().applyTo(m_text);
+}
+
+bool SettingsCheckboxWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click on the title toggles the box, as a click on a box's own text does.
+    if (watched == m_text && event->type() == QEvent::MouseButtonRelease && m_box->isEnabled()) {
+        m_box->click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 SettingsDropdownWidget::SettingsDropdownWidget(const char *labelKey, QList<QString> itemKeys, bool translateItems,

@@ -42,9 +42,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCheckBox *m_box;
+    // The title beside the box, wrapping so a long one never widens the page.
+    QLabel *m_text;
     bool m_syncing = false;
 };
 
