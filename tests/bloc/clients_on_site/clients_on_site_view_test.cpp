@@ -13,7 +13,6 @@
 #include "support/manual_clock.h"
 #include "ui/buttons/tile/tile_buttons.h"
 #include "ui/buttons/custom_button.h"
-#include "ui/elements/list_separator.h"
 #include "ui/elements/menu_tile.h"
 #include "ui/painting/svg_picture.h"
 #include "ui/widgets/empty_page.h"
@@ -131,8 +130,6 @@ TEST(ClientsOnSiteView, RowsFollowVisitorsComingAndGoing)
     const QStringList first = f.titles();
     EXPECT_EQ(first, (QStringList{QStringLiteral("Olena Shevchenko"),
                                   TransformerHelper::prettyDirectionTransformer(QStringLiteral("380671234567"))}));
-    // Rows are divided by one separator each.
-    EXPECT_EQ(view.list()->findChildren<ListSeparator *>().size(), 1);
 
     // The connection coming back loads again; past the cache's five seconds
     // the fresh list replaces the cached one: visitors came and left.
@@ -189,8 +186,7 @@ TEST(ClientsOnSiteView, DurationsCountOnTheClock)
     f.clock.advanceSeconds(3);
     view.tick();
     EXPECT_EQ(view.list()->durationText(0), TransformerHelper::prettyDurationTransformer(203));
-    // One visitor: a single row without separators.
-    EXPECT_TRUE(view.list()->findChildren<ListSeparator *>().isEmpty());
+    EXPECT_EQ(view.list()->list()->builtCount(), 1);
 }
 
 TEST(ClientsOnSiteView, RowCallsAndRowMenu)

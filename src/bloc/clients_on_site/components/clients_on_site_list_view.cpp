@@ -5,7 +5,6 @@
 #include "services/helpers/transformer_helper.h"
 #include "ui/buttons/hyperlink_button.h"
 #include "ui/buttons/tile/tile_buttons.h"
-#include "ui/elements/list_separator.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
@@ -97,12 +96,9 @@ QWidget *ClientsOnSiteListView::row(int index, bool isOpen, std::function<void()
     auto *menu = new MenuTile(contactId, client.clientId, client.name, client.getClearedPhoneNumber(),
                               m_user.crmIntegrationExists, m_user.id, m_links.menu);
     auto *tile = new SliverExpandableTile(avatar, call, title, subtitle, menu, isOpen, std::move(toggle), kTileRadius);
+    // The tile itself is the row (so that opening and closing it animates);
+    // its own thin line under the header divides the rows.
     tile->setObjectName(QString::number(index));
-    // Rows are divided by the list divider; the tile itself is the row, so
-    // that opening and closing it animates.
-    if (index > 0)
-        if (auto *column = qobject_cast<QVBoxLayout *>(tile->layout()))
-            column->insertWidget(0, new ListSeparator);
     return tile;
 }
 
