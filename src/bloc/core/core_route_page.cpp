@@ -1,6 +1,8 @@
 #include "bloc/core/core_route_page.h"
 
 #include "app/env.h"
+#include "bloc/clients_on_site/clients_on_site_bloc.h"
+#include "bloc/clients_on_site/clients_on_site_view.h"
 #include "bloc/contact_book/contact_book_bloc.h"
 #include "bloc/contact_book/contact_book_view.h"
 #include "bloc/core/core_bloc.h"
@@ -10,6 +12,7 @@
 #include "bloc/core/core_scope.h"
 #include "bloc/dialer/dialer_bloc.h"
 #include "bloc/dialer/dialer_view.h"
+#include "bloc/inside_info/inside_info_view.h"
 #include "bloc/settings/settings_view.h"
 #include "bloc/voip/voip_bloc.h"
 #include "repositories/repository_registry.h"
@@ -208,6 +211,17 @@ QWidget *CoreRoutePage::pageFor(int index)
                 nav->push(comingSoonPage(), QStringLiteral("/sms"));
         };
         return new DialerView(scope->dialer(), links, false);
+    }
+    if (index == 3) {
+        ClientsOnSiteLinks links;
+        links.calls = &scope->callActions();
+        QPointer<CoreRoutePage> self(this);
+        links.menu.vistrel = [self](const QString &googleClientId, const QString &phone) {
+            if (self)
+                openCallerInsightPage(Navigator::of(self), InsideInfoDeps::fromRegistry(*self->m_registry),
+                                      InsideInfoArgs{googleClientId, phone});
+        };
+        return new ClientsOnSiteView(ClientsOnSiteView::makeBloc(*m_registry), links);
     }
     if (index == 4) {
         ContactBookViewArgs args;

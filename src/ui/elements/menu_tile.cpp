@@ -6,6 +6,7 @@
 #include "ui/elements/menu_tile_children.h"
 #include "ui/notifications/snackbars.h"
 #include "ui/painting/icons.h"
+#include "ui/painting/svg_picture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -83,11 +84,11 @@ MenuTile::MenuTile(std::optional<qint64> contactId, QString googleClientId, QStr
             auto *menu = new QMenu(more);
             menu->setStyleSheet(QStringLiteral("QMenu { background: white; }"));
             const MenuTileItem vistrel = vistrelItem(!m_googleClientId.isEmpty(), true);
-            QAction *insight = menu->addAction(QIcon(AppIcons::popupMenuIconPath(vistrel.icon)),
+            QAction *insight = menu->addAction(QIcon(SvgPicture::resourcePath(AppIcons::popupMenuIconPath(vistrel.icon))),
                                                translate(vistrel.label.isEmpty() ? QString() : vistrel.label));
             insight->setEnabled(vistrel.enabled);
             connect(insight, &QAction::triggered, this, [this] { trigger(Kind::vistrel); });
-            QAction *copy = menu->addAction(QIcon(AppIcons::popupMenuIconPath(QStringLiteral("copy"))),
+            QAction *copy = menu->addAction(QIcon(SvgPicture::resourcePath(AppIcons::popupMenuIconPath(QStringLiteral("copy")))),
                                             translate("Copy"));
             connect(copy, &QAction::triggered, this, [this] { trigger(Kind::copy); });
             more->setMenu(menu);
