@@ -12,7 +12,6 @@
 #include "bloc/contact_book/components/clients/components/avatar_button_widget.h"
 #include "bloc/contact_book/components/contact_book_modal_bottom_sheet.h"
 #include "bloc/contact_book/components/contact_book_tabs_view.h"
-#include "bloc/contact_book/components/contact_row_widget.h"
 #include "bloc/contact_book/components/employees/employees_view.h"
 #include "bloc/contact_book/components/employees/transfer_dialog_modal.h"
 #include "bloc/contact_book/components/transfer_dialod_modal_bottom_sheet.h"
@@ -95,7 +94,7 @@ struct ClientsTab : ContactBookFixture {
     int rowOf(const QString &title) const
     {
         for (int i = 0; i < list()->rowCount(); ++i)
-            if (list()->rowContent(i)->title() == title)
+            if (list()->rowTitle(i) == title)
                 return i;
         return -1;
     }
@@ -150,7 +149,7 @@ TEST(ClientsTabSimulator, PagesSearchAndTheClientPage)
     ASSERT_TRUE(t.search(QStringLiteral("Olivia")));
     ASSERT_GE(t.list()->rowCount(), 1);
     for (int i = 0; i < t.list()->rowCount(); ++i)
-        EXPECT_TRUE(t.list()->rowContent(i)->title().contains(QStringLiteral("Olivia")));
+        EXPECT_TRUE(t.list()->rowTitle(i).contains(QStringLiteral("Olivia")));
 
     // The avatar opens the client page, whose call button calls the client.
     const Client first = t.loaded()->contactBook.clientsData.clients.first();
@@ -188,7 +187,7 @@ TEST(ClientsTabSimulator, AClientCreatedFromTheAppBarIsListedAndCalled)
     ASSERT_TRUE(t.search(QStringLiteral("Zoe Quill")));
     const int row = t.rowOf(QStringLiteral("Zoe Quill"));
     ASSERT_GE(row, 0);
-    EXPECT_EQ(t.list()->rowContent(row)->subtitle(),
+    EXPECT_EQ(t.list()->rowSubtitle(row),
               TransformerHelper::prettyDirectionTransformer(QStringLiteral("+380931234567")));
     qobject_cast<QAbstractButton *>(t.list()->trailingOf(row))->click();
     EXPECT_EQ(t.calls.called, QStringList{"380931234567|"});

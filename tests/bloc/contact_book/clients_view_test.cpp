@@ -6,12 +6,12 @@
 #include "bloc/contact_book/components/clients/clients_view.h"
 #include "bloc/contact_book/components/clients/components/avatar_button_widget.h"
 #include "bloc/contact_book/components/contact_book_tabs_view.h"
-#include "bloc/contact_book/components/contact_row_widget.h"
 #include "bloc/contact_book/contact_book_view.h"
 #include "ui/buttons/tile/tile_buttons.h"
 #include "ui/elements/search.h"
 #include "ui/navigator/navigator.h"
 #include "ui/widgets/avatar.h"
+#include "ui/widgets/expandable_tile.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -138,7 +138,7 @@ TEST(ClientsRules, RowLook)
         QString callNumber;
         bool callEnabled;
     } cases[] = {
-        {"phone and e-mail", olivia(), QStringLiteral("+38 (050) 111-22-33"), QStringLiteral("+38 (050) 111-22-33"), true},
+        {"phone and e-mail", olivia(), QStringLiteral("+380 50 111 2233"), QStringLiteral("+380 50 111 2233"), true},
         {"only an e-mail", client(1, "Ann", {direction(1, ClientContactType::email, "ann@x.example")}),
          QStringLiteral("ann@x.example"), QStringLiteral("ann@x.example"), false},
         {"only messengers", client(2, "Ben", {direction(2, ClientContactType::messenger, "https://t.me/ben")}),
@@ -217,10 +217,11 @@ TEST(ClientsList, TheEndOfTheListLoadsTheNextPageOnceAndAppends)
     tab.render(first);
     EXPECT_EQ(tab.list()->rowCount(), 50);
     EXPECT_TRUE(tab.list()->showsProgressRow());
-    ClientRow *firstRow = tab.list()->row(0);
+    SliverExpandableTile *firstRow = tab.list()->row(0);
 
     QScrollBar *bar = tab.list()->scrollArea()->verticalScrollBar();
-    QApplication::processEvents();
+    for (int i = 0; i < 10 && bar->maximum() == 0; ++i)
+        QApplication::processEvents();
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum());
     // Reaching the end again before the next state sends nothing more.
@@ -305,8 +306,8 @@ TEST(ClientsList, RowsCallAndOpenTheirPages)
     tab.render(bookWith({olivia(), emailOnly}));
     ClientsList *list = tab.list();
     ASSERT_EQ(list->rowCount(), 2);
-    EXPECT_EQ(list->rowContent(0)->title(), QStringLiteral("Olivia Brooks"));
-    EXPECT_EQ(list->rowContent(1)->subtitle(), QStringLiteral("ann@x.example"));
+    EXPECT_EQ(list->rowTitle(0), QStringLiteral("Olivia Brooks"));
+    EXPECT_EQ(list->rowSubtitle(1), QStringLiteral("ann@x.example"));
     EXPECT_EQ(list->row(1)->property("rowKey").toString(), QStringLiteral("1"));
 
     // The avatar opens the client page; the call button dials the main phone
@@ -339,7 +340,7 @@ TEST(ClientsList, RowsCallAndOpenTheirPages)
     const auto *edit = std::get_if<EditContactPageClientActionArgs>(&tab.editors[0]);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->id, 9101);
-    EXPECT_EQ(edit->number, QStringLiteral("+38 (050) 111-22-33"));
+    EXPECT_EQ(edit->number, QStringLiteral("+380 50 111 2233"));
     EXPECT_FALSE(edit->crmIntegrationExists);
     EXPECT_FALSE(edit->initialSaveDisabled);
     EXPECT_EQ(edit->callerBloc.data(), &tab.caller);

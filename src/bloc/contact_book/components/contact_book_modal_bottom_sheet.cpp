@@ -58,7 +58,7 @@ QString ContactBookModalBottomSheet::title() const
 
 QSize ContactBookModalBottomSheet::sizeHint() const
 {
-    const int available = parentWidget() ? parentWidget()->height() : kFallbackHeight / kShare;
+    const int available = parentWidget() ? parentWidget()->height() : int(kFallbackHeight / kShare);
     return {QFrame::sizeHint().width(), int(available * kShare)};
 }
 

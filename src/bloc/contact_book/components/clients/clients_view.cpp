@@ -2,34 +2,38 @@
 
 #include "app/app_logs.h"
 #include "bloc/contact_book/components/clients/components/avatar_button_widget.h"
-#include "bloc/contact_book/components/contact_row_widget.h"
 #include "services/helpers/debouncer.h"
 #include "services/helpers/str_helper.h"
 #include "services/helpers/transformer_helper.h"
+#include "services/localization.h"
 #include "ui/buttons/tile/tile_buttons.h"
 #include "ui/elements/menu_tile_children.h"
 #include "ui/elements/search.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/styles.h"
 #include "ui/widgets/empty_page.h"
+#include "ui/widgets/expandable_tile.h"
+#include "ui/widgets/loading_view.h"
 #include "ui/widgets/scroll_bar_widget.h"
-#include "services/localization.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace telvana {
 
 namespace {
 
 using Kind = ClientMenuItem::Kind;
+
+constexpr double kCornerRadius = 10;
+constexpr int kProgressRowHeight = 56;
 
 QString mainContactText(const Client &client)
 {
@@ -165,37 +169,6 @@ void ClientsFilters::pressClear()
 
 // ---------------------------------------------------------------------------
 
-ClientRow::ClientRow(QWidget *header, QWidget *strip, QWidget *parent) : QFrame(parent), m_strip(strip)
-{
-    setObjectName(QStringLiteral("clientRow"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QFrame#clientRow { background: white; border-radius: 10px; }"));
-    setCursor(Qt::PointingHandCursor);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(header);
-    column->addWidget(strip);
-    strip->hide();
-}
-
-bool ClientRow::isExpanded() const
-{
-    return !m_strip->isHidden();
-}
-
-void ClientRow::setExpanded(bool expanded)
-{
-    m_strip->setVisible(expanded);
-}
-
-void ClientRow::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT tapped();
-    QFrame::mouseReleaseEvent(event);
-}
-
 // ---------------------------------------------------------------------------
 
 ClientsList::ClientsList(const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls,
@@ -215,8 +188,9 @@ ClientsList::ClientsList(const ContactBookViewArgs &args, ContactBookEventSink s
     m_stack->addWidget(m_scroll);
     m_stack->setCurrentWidget(m_scroll);
     QScrollBar *bar = m_scroll->verticalScrollBar();
+    // Scrolled to the end of a list longer than the view.
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        if (value == bar->maximum())
+        if (bar->maximum() > 0 && value == bar->maximum())
             fetchNextPage();
     });
 }
@@ -226,30 +200,40 @@ bool ClientsList::showsEmptyPage() const
     return m_stack->currentWidget() == m_empty;
 }
 
-ContactRowWidget *ClientsList::rowContent(int index) const
+QString ClientsList::rowTitle(int index) const
 {
-    ClientRow *row = m_rows.value(index);
-    return row ? row->findChild<ContactRowWidget *>() : nullptr;
+    SliverExpandableTile *row = m_rows.value(index);
+    auto *title = row ? row->findChild<QLabel *>(QStringLiteral("title")) : nullptr;
+    return title ? title->text() : QString();
+}
+
+std::optional<QString> ClientsList::rowSubtitle(int index) const
+{
+    SliverExpandableTile *row = m_rows.value(index);
+    auto *subtitle = row ? row->findChild<QLabel *>(QStringLiteral("subtitle")) : nullptr;
+    if (!subtitle)
+        return std::nullopt;
+    return subtitle->text();
 }
 
 AvatarButton *ClientsList::avatarOf(int index) const
 {
-    ClientRow *row = m_rows.value(index);
+    SliverExpandableTile *row = m_rows.value(index);
     return row ? row->findChild<AvatarButton *>() : nullptr;
 }
 
 QWidget *ClientsList::trailingOf(int index) const
 {
-    ContactRowWidget *content = rowContent(index);
-    return content ? content->trailing() : nullptr;
+    SliverExpandableTile *row = m_rows.value(index);
+    return row ? row->findChild<QWidget *>(QStringLiteral("rowButton")) : nullptr;
 }
 
 TileMenuButton *ClientsList::menuButton(int index, ClientMenuItem::Kind kind) const
 {
-    ClientRow *row = m_rows.value(index);
+    SliverExpandableTile *row = m_rows.value(index);
     if (!row)
         return nullptr;
-    for (TileMenuButton *button : row->strip()->findChildren<TileMenuButton *>())
+    for (TileMenuButton *button : row->body()->findChildren<TileMenuButton *>())
         if (button->property("menuKind").toInt() == int(kind))
             return button;
     return nullptr;
@@ -257,11 +241,11 @@ TileMenuButton *ClientsList::menuButton(int index, ClientMenuItem::Kind kind) co
 
 void ClientsList::toggle(int index)
 {
-    ClientRow *row = m_rows.value(index);
+    SliverExpandableTile *row = m_rows.value(index);
     if (!row)
         return;
     const bool open = !row->isExpanded();
-    if (ClientRow *previous = m_rows.value(m_expanded))
+    if (SliverExpandableTile *previous = m_rows.value(m_expanded))
         previous->setExpanded(false);
     row->setExpanded(open);
     m_expanded = open ? index : -1;
@@ -295,8 +279,14 @@ void ClientsList::render(const ContactBookLoadedState &state)
 
 void ClientsList::rebuild()
 {
+    // Another list starts at the top.
+    m_scroll->verticalScrollBar()->setValue(0);
+    // Rows go after the event that replaced them (it may come from one of them).
     while (QLayoutItem *item = m_column->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     m_rows.clear();
@@ -315,24 +305,17 @@ void ClientsList::setProgressRow(bool shown)
     if (!shown) {
         if (m_progress) {
             m_column->removeWidget(m_progress);
-            delete m_progress;
+            m_progress->hide();
+            m_progress->deleteLater();
             m_progress = nullptr;
         }
         return;
     }
     if (m_progress)
         return;
-    m_progress = new QWidget;
+    m_progress = new LoadingView;
     m_progress->setObjectName(QStringLiteral("clientsProgress"));
-    auto *line = new QHBoxLayout(m_progress);
-    line->setContentsMargins(0, 8, 0, 8);
-    auto *bar = new QProgressBar(m_progress);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(40, 4);
-    line->addStretch(1);
-    line->addWidget(bar);
-    line->addStretch(1);
+    m_progress->setFixedHeight(kProgressRowHeight);
     // Before the closing stretch.
     m_column->insertWidget(m_column->count() - 1, m_progress);
 }
@@ -386,22 +369,33 @@ void ClientsList::appendRow(int index, const Client &client)
             clientId = *client.googleClientId;
         trailing = new TileCallButton(m_calls, clientId, look.callNumber, !look.callEnabled, false, m_args.timers);
     }
-    trailing->setObjectName(selectContact ? QStringLiteral("add") : QStringLiteral("call"));
+    trailing->setObjectName(QStringLiteral("rowButton"));
 
-    auto *header = new ContactRowWidget(
-        avatar, StrHelper::ellipsis(styles::getEllipsisFullName(), look.title), look.title, QString(),
-        look.subtitle.value_or(QString()), trailing);
-    if (auto *subtitle = header->findChild<QLabel *>(QStringLiteral("subtitle"))) {
-        subtitle->setVisible(look.subtitle.has_value());
+    // The name on one line, cut with an ellipsis, whole in the tooltip.
+    auto *title = new QLabel(StrHelper::ellipsis(styles::getEllipsisFullName(), look.title));
+    title->setObjectName(QStringLiteral("title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setToolTip(look.title);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(qRound(styles::getFontSizeMedium()));
+    title->setFont(titleFont);
+    QLabel *subtitle = nullptr;
+    if (look.subtitle) {
+        subtitle = new QLabel(*look.subtitle);
+        subtitle->setObjectName(QStringLiteral("subtitle"));
+        subtitle->setTextFormat(Qt::PlainText);
+        QFont font = subtitle->font();
+        font.setPixelSize(qRound(styles::getFontSizeSmall()));
+        subtitle->setFont(font);
         QPalette muted = subtitle->palette();
         muted.setColor(QPalette::WindowText, AppColors::black60());
         subtitle->setPalette(muted);
     }
 
-    auto *row = new ClientRow(header, buildStrip(client));
+    auto *row = new SliverExpandableTile(avatar, trailing, title, subtitle, buildStrip(client), false,
+                                         [this, index] { toggle(index); }, kCornerRadius);
     row->setObjectName(QStringLiteral("clientRow"));
     row->setProperty("rowKey", QString::number(index));
-    connect(row, &ClientRow::tapped, this, [this, index] { toggle(index); });
     const int at = m_progress ? m_column->indexOf(m_progress) : m_column->count() - 1;
     m_column->insertWidget(at, row);
     m_rows.append(row);

@@ -3,7 +3,6 @@
 #include "bloc/contact_book/contact_book_state.h"
 #include "bloc/contact_book/contact_book_view_args.h"
 
-#include <QFrame>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,12 +17,11 @@ class QVBoxLayout;
 namespace telvana {
 
 class AvatarButton;
-class ContactRowWidget;
 class Debouncer;
 class EmptyPage;
 class MenuTileChildren;
 class Search;
-class TileIconButton;
+class SliverExpandableTile;
 class TileMenuButton;
 
 // The text of the clients tab when there is no client to list.
@@ -90,26 +88,6 @@ private:
     bool m_autofocus = false;
 };
 
-// One client row: the avatar, name, main contact and the call (or add)
-// button; a tap opens or closes the action strip below.
-class ClientRow : public QFrame {
-    Q_OBJECT
-public:
-    ClientRow(QWidget *header, QWidget *strip, QWidget *parent = nullptr);
-    bool isExpanded() const;
-    void setExpanded(bool expanded);
-    QWidget *strip() const { return m_strip; }
-
-Q_SIGNALS:
-    void tapped();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    QWidget *m_strip;
-};
-
 // The loaded clients, one expandable row each, with a progress row at the end
 // while more pages exist; reaching the end of the list loads the next page
 // once per state.
@@ -123,8 +101,10 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     bool showsProgressRow() const { return m_progress != nullptr; }
     bool showsEmptyPage() const;
-    ClientRow *row(int index) const { return m_rows.value(index); }
-    ContactRowWidget *rowContent(int index) const;
+    SliverExpandableTile *row(int index) const { return m_rows.value(index); }
+    QString rowTitle(int index) const;
+    // None when the row has no second line.
+    std::optional<QString> rowSubtitle(int index) const;
     AvatarButton *avatarOf(int index) const;
     QWidget *trailingOf(int index) const;
     TileMenuButton *menuButton(int index, ClientMenuItem::Kind kind) const;
@@ -149,7 +129,7 @@ private:
     EmptyPage *m_empty;
     QScrollArea *m_scroll;
     QVBoxLayout *m_column;
-    QList<ClientRow *> m_rows;
+    QList<SliverExpandableTile *> m_rows;
     QList<Client> m_shown;
     bool m_shownCrm = false;
     QWidget *m_progress = nullptr;
