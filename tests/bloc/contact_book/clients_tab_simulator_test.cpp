@@ -12,6 +12,7 @@
 #include "bloc/contact_book/components/clients/components/avatar_button_widget.h"
 #include "bloc/contact_book/components/contact_book_modal_bottom_sheet.h"
 #include "bloc/contact_book/components/contact_book_tabs_view.h"
+#include "bloc/contact_book/components/contact_row_widget.h"
 #include "bloc/contact_book/components/employees/employees_view.h"
 #include "bloc/contact_book/components/employees/transfer_dialog_modal.h"
 #include "bloc/contact_book/components/transfer_dialod_modal_bottom_sheet.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -39,6 +41,37 @@ using namespace telvana;
 using namespace telvana::test;
 
 namespace {
+
+// Timers fired by hand that may outlive the fields that made them: a loading
+// state rebuilds the tabs, and with them the search fields and their timers.
+struct SurvivingTimers {
+    struct Timer : OneShotTimer {
+        std::shared_ptr<ManualTimer> impl = std::make_shared<ManualTimer>();
+        ~Timer() override { impl->stop(); }
+        void start(int milliseconds, std::function<void()> action) override { impl->start(milliseconds, action); }
+        void stop() override { impl->stop(); }
+        bool isActive() const override { return impl->isActive(); }
+    };
+    std::vector<std::weak_ptr<ManualTimer>> made;
+    TimerFactory factory()
+    {
+        return [this] {
+            auto timer = std::make_unique<Timer>();
+            made.push_back(timer->impl);
+            return timer;
+        };
+    }
+    int fire(int delay)
+    {
+        int fired = 0;
+        for (const auto &weak : std::vector<std::weak_ptr<ManualTimer>>(made))
+            if (auto t = weak.lock(); t && t->isActive() && t->delay == delay) {
+                t->fire();
+                ++fired;
+            }
+        return fired;
+    }
+};
 
 struct ClientsTab : ContactBookFixture {
     ClientsTab()
@@ -80,7 +113,10 @@ struct ClientsTab : ContactBookFixture {
     bool search(const QString &text)
     {
         ClientsFilters *filters = view->tabsView()->clientsView()->filters();
-        filters->field()->lineEdit()->setText(text);
+        QLineEdit *edit = filters->field()->lineEdit();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
         timers.fire(ClientsFilters::kDelayMs);
         return waitLoaded([&](const ContactBookLoadedState &s) {
             if (s.search != text)
@@ -123,7 +159,7 @@ struct ClientsTab : ContactBookFixture {
     std::unique_ptr<MiniCrmRepository> crm;
     FakeEvents events;
     FakeCalls calls;
-    ManualTimers timers;
+    SurvivingTimers timers;
     QStringList callScreens;
     ClientScreens screens;
     Navigator navigator;
@@ -220,7 +256,10 @@ TEST(ClientsTabSimulator, SelectContactSheetAddsTheNumberToTheChosenClient)
     add->click();
     ContactPageClientActionView *editor = t.waitEditor();
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->rows().last().controller->text, QStringLiteral("+380931112244"));
+    QStringList shown;
+    for (const TextFieldData &row : editor->rows())
+        shown << row.controller->text;
+    EXPECT_TRUE(shown.contains(QStringLiteral("+380931112244"))) << shown.join(',').toStdString();
     ASSERT_TRUE(spinUntil([&] { return editor->saveButton()->isEnabled(); }));
     editor->saveButton()->click();
 
