@@ -106,6 +106,10 @@ TELVANA_GALLERY_SCREENS(row_menu)
 #include "bloc/contact_book/contact_book_view.h"
 #include "ui/navigator/navigator.h"
 #include "ui/painting/styles.h"
+#include "ui/widgets/expandable_tile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -172,8 +176,14 @@ QWidget *clientsTab(ContactBookMode mode, ContactBookLoadedState state, int expa
         args.phone = QStringLiteral("+380931112244");
     auto *view = new ContactBookView([](const ContactBookEvent &) {}, idleCalls(), args);
     view->render(state);
-    if (expanded >= 0)
+    if (expanded >= 0) {
         view->tabsView()->clientsView()->list()->toggle(expanded);
+        // Let the row's opening run to its end.
+        QElapsedTimer opening;
+        opening.start();
+        while (opening.elapsed() < SliverExpandableTile::kDurationMs + 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     return view;
 }
 

@@ -465,7 +465,12 @@ QWidget *ClientsList::buildStrip(const Client &client)
     strip->setObjectName(QStringLiteral("clientActions"));
     auto *layout = new QVBoxLayout(strip);
     layout->setContentsMargins(8, 0, 8, 8);
-    layout->addWidget(new MenuTileChildren(buttons), 0, Qt::AlignHCenter);
+    // The strip takes the row's width up to its own limit, centred beyond it.
+    auto *line = new QHBoxLayout;
+    line->addStretch(1);
+    line->addWidget(new MenuTileChildren(buttons), 100);
+    line->addStretch(1);
+    layout->addLayout(line);
     return strip;
 }
 
