@@ -227,6 +227,8 @@ QWidget *CoreRoutePage::pageFor(int index)
     if (index == 4) {
         ContactBookViewArgs args;
         args.mode = ContactBookMode::isMain;
+        // A client edited from the tab shows at once: the editor reloads the book.
+        args.callerBloc = &scope->contactBook();
         QPointer<CoreRoutePage> self(this);
         args.clientLinks = clientRowLinks(clientScreensOf(scope, *m_registry, self, [self] {
             if (self)

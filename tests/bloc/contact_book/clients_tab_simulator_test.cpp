@@ -95,6 +95,7 @@ struct ClientsTab : ContactBookFixture {
         args.mode = ContactBookMode::isMain;
         args.timers = timers.factory();
         args.clientLinks = clientRowLinks(screens);
+        args.callerBloc = bloc.get();
         view = new ContactBookView(bloc.get(), &calls, args);
         navigator.push(view, QStringLiteral("contacts"));
         navigator.show();
@@ -199,6 +200,23 @@ TEST(ClientsTabSimulator, PagesSearchAndTheClientPage)
         EXPECT_TRUE(t.calls.called[0].startsWith(first.contactDirections.phones.first().value));
         EXPECT_EQ(t.callScreens.size(), 1);
     }
+}
+
+TEST(ClientsTabSimulator, AClientEditedFromItsRowShowsAtOnce)
+{
+    ClientsTab t;
+    ASSERT_TRUE(t.search(QStringLiteral("Olivia")));
+    const QString renamed = t.list()->rowTitle(0) + QStringLiteral(" Edited");
+    t.list()->toggle(0);
+    t.list()->menuButton(0, ClientMenuItem::Kind::edit)->click();
+    ContactPageClientActionView *editor = t.waitEditor();
+    ASSERT_NE(editor, nullptr);
+    t.type(editor->nameField(), renamed);
+    ASSERT_TRUE(spinUntil([&] { return editor->saveButton()->isEnabled(); }));
+    editor->saveButton()->click();
+    // The editor closes and the list, still searched, shows the new name.
+    ASSERT_TRUE(spinUntil([&] { return t.top<ContactBookView>() == t.view && t.rowOf(renamed) >= 0; }));
+    EXPECT_EQ(t.loaded()->search, QStringLiteral("Olivia"));
 }
 
 TEST(ClientsTabSimulator, AClientCreatedFromTheAppBarIsListedAndCalled)
