@@ -98,3 +98,136 @@ TELVANA_GALLERY_SCREENS(row_menu)
                             QStringLiteral("15550100101"), false, 4021, {});
     });
 }
+
+#include "bloc/contact_book/call_actions.h"
+#include "bloc/contact_book/components/clients/clients_view.h"
+#include "bloc/contact_book/components/contact_book_modal_bottom_sheet.h"
+#include "bloc/contact_book/components/contact_book_tabs_view.h"
+#include "bloc/contact_book/contact_book_view.h"
+#include "ui/navigator/navigator.h"
+#include "ui/painting/styles.h"
+#include "ui/widgets/expandable_tile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+struct IdleCalls : CallActions {
+    int liveCallCount() const override { return 0; }
+    bool activeCallInProgress() const override { return false; }
+    void callTheNumber(const QString &, const QString &) override {}
+    void blindTransfer(const QString &) override {}
+};
+
+IdleCalls *idleCalls()
+{
+    static IdleCalls calls;
+    return &calls;
+}
+
+Client listed(qint64 id, const char *name, const char *phone, const char *email, const char *visitor, bool imported = false)
+{
+    Client client;
+    client.atId = QStringLiteral("/contacts/%1").arg(id);
+    client.id = id;
+    client.fullName = QString::fromUtf8(name);
+    if (phone)
+        client.contactDirections.phones.append(stored(id * 10, ClientContactType::phone, "work", phone));
+    if (email)
+        client.contactDirections.emails.append(stored(id * 10 + 1, ClientContactType::email, "work", email));
+    if (visitor)
+        client.googleClientId = QString::fromLatin1(visitor);
+    client.isImportedFromPhone = imported;
+    return client;
+}
+
+ContactBookLoadedState clientsBook(bool more)
+{
+    ContactBookLoadedState s;
+    s.extensionNumber = QStringLiteral("1001");
+    Employee anna;
+    anna.extensionNumber = QStringLiteral("1001");
+    anna.fio = QStringLiteral("Anna Petrova");
+    anna.status = EmployeeStatus::online;
+    anna.isCurrentUser = true;
+    Employee boris = anna;
+    boris.extensionNumber = QStringLiteral("1003");
+    boris.fio = QStringLiteral("Boris Ivanov");
+    boris.vrokId = QStringLiteral("vr-1003");
+    boris.isCurrentUser = false;
+    s.contactBook.employees = {anna, boris};
+    s.contactBook.clientsData.clients = {
+        listed(9101, "Olivia Brooks", "+380501112233", "olivia@brooks.example", "GA1.2.123"),
+        listed(9102, "Marcus Lee", nullptr, "marcus@lee.example", nullptr),
+        listed(9103, "Hanna Kowalska-Wiśniewska Brzęczyszczykiewicz", "+48221234567", nullptr, nullptr, true),
+        listed(9104, "Ivan Shevchenko", "+380671234567", nullptr, "GA1.2.456"),
+    };
+    s.contactBook.clientsData.total = more ? 120 : 4;
+    s.contactBook.clientsData.nextPage = more ? 2 : 1;
+    return s;
+}
+
+QWidget *clientsTab(ContactBookMode mode, ContactBookLoadedState state, int expanded)
+{
+    ContactBookViewArgs args;
+    args.mode = mode;
+    if (mode == ContactBookMode::selectContact)
+        args.phone = QStringLiteral("+380931112244");
+    auto *view = new ContactBookView([](const ContactBookEvent &) {}, idleCalls(), args);
+    view->render(state);
+    if (expanded >= 0) {
+        view->tabsView()->clientsView()->list()->toggle(expanded);
+        // Let the row's opening run to its end.
+        QElapsedTimer opening;
+        opening.start();
+        while (opening.elapsed() < SliverExpandableTile::kDurationMs + 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return view;
+}
+
+// A sheet over the main contact book, as the navigator shows it.
+QWidget *sheetOver(const QString &title, int titleMargin, std::optional<int> bookHeight, ContactBookMode mode)
+{
+    auto *navigator = new Navigator;
+    navigator->resize(600, 710);
+    navigator->push(clientsTab(ContactBookMode::isMain, clientsBook(false), -1), QStringLiteral("/core"));
+    ContactBookViewArgs args;
+    args.mode = mode;
+    args.phone = QStringLiteral("+380931112244");
+    args.dialogId = QStringLiteral("dialog-7");
+    auto *book = new ContactBookView([](const ContactBookEvent &) {}, idleCalls(), args);
+    book->render(clientsBook(false));
+    navigator->showBottomSheet(new ContactBookModalBottomSheet(title, titleMargin, bookHeight, book));
+    return navigator;
+}
+
+} // namespace
+
+TELVANA_GALLERY_SCREENS(clients_tab)
+{
+    gallery.add(QStringLiteral("clients_tab"), [] { return clientsTab(ContactBookMode::isMain, clientsBook(true), 0); });
+    gallery.add(QStringLiteral("clients_tab_email_only_open"),
+                [] { return clientsTab(ContactBookMode::isMain, clientsBook(false), 1); });
+    gallery.add(QStringLiteral("clients_tab_crm"), [] {
+        ContactBookLoadedState s = clientsBook(false);
+        s.crmIntegrationExists = true;
+        return clientsTab(ContactBookMode::isMain, s, 0);
+    });
+    gallery.add(QStringLiteral("clients_tab_empty"),
+                [] { return clientsTab(ContactBookMode::isMain, ContactBookLoadedState{}, -1); });
+    gallery.add(QStringLiteral("clients_tab_no_match"), [] {
+        ContactBookLoadedState s;
+        s.search = QStringLiteral("Nobody");
+        return clientsTab(ContactBookMode::isMain, s, -1);
+    });
+    gallery.add(QStringLiteral("clients_select_contact"),
+                [] { return clientsTab(ContactBookMode::selectContact, clientsBook(false), -1); });
+    gallery.add(QStringLiteral("clients_sheet_select_contact"), [] {
+        return sheetOver(QStringLiteral("Select contact"), 6, int(styles::getModalHeight()), ContactBookMode::selectContact);
+    });
+    gallery.add(QStringLiteral("clients_sheet_transfer_dialog"), [] {
+        return sheetOver(QStringLiteral("Transfer dialog"), 10, std::nullopt, ContactBookMode::transferDialog);
+    });
+}

@@ -3,6 +3,7 @@
 #include "app/env.h"
 #include "bloc/clients_on_site/clients_on_site_bloc.h"
 #include "bloc/clients_on_site/clients_on_site_view.h"
+#include "bloc/contact_book/components/clients/client_row_links_view.h"
 #include "bloc/contact_book/contact_book_bloc.h"
 #include "bloc/contact_book/contact_book_view.h"
 #include "bloc/core/core_bloc.h"
@@ -15,6 +16,8 @@
 #include "bloc/inside_info/inside_info_view.h"
 #include "bloc/settings/settings_view.h"
 #include "bloc/voip/voip_bloc.h"
+#include "repositories/events_repository.h"
+#include "repositories/mini_crm_repository.h"
 #include "repositories/repository_registry.h"
 #include "repositories/telephony_data_store_repository.h"
 #include "ui/navigator/navigator.h"
@@ -35,6 +38,23 @@ QWidget *comingSoonPage()
     auto *page = new ComingSoon;
     page->setObjectName(QStringLiteral("ComingSoonPage"));
     return page;
+}
+
+// The client pages over the route's contact book, telephony and mini-CRM.
+ClientScreens clientScreensOf(CoreScope *scope, RepositoryRegistry &registry, QPointer<CoreRoutePage> route,
+                              std::function<void()> openCallScreen)
+{
+    ClientScreens screens;
+    screens.book = &scope->contactBook();
+    screens.calls = &scope->callActions();
+    screens.events = &registry.eventsRepository();
+    screens.miniCrm = &registry.miniCrmRepository();
+    screens.voip = &scope->voip();
+    screens.callScreen = [route, openCallScreen](const QString &) {
+        if (route)
+            openCallScreen();
+    };
+    return screens;
 }
 
 } // namespace
@@ -67,6 +87,10 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
                   QStringLiteral("/settings"));
     };
     links.pageFor = [this](int index) { return pageFor(index); };
+    links.createContact = [self, scope] {
+        if (self)
+            openCreateContactEditor(self, clientScreensOf(scope, *self->m_registry, self, [self] { self->openCallScreen(); }));
+    };
     links.showSheet = [navigator](QWidget *sheet) {
         if (Navigator *nav = navigator())
             nav->showBottomSheet(sheet);
@@ -226,6 +250,13 @@ QWidget *CoreRoutePage::pageFor(int index)
     if (index == 4) {
         ContactBookViewArgs args;
         args.mode = ContactBookMode::isMain;
+        // A client edited from the tab shows at once: the editor reloads the book.
+        args.callerBloc = &scope->contactBook();
+        QPointer<CoreRoutePage> self(this);
+        args.clientLinks = clientRowLinks(clientScreensOf(scope, *m_registry, self, [self] {
+            if (self)
+                self->openCallScreen();
+        }));
         return new ContactBookView(&scope->contactBook(), &scope->callActions(), args);
     }
     return new ComingSoon;

@@ -1,11 +1,11 @@
 #include "bloc/contact_book/components/contact_book_tabs_view.h"
 
+#include "bloc/contact_book/components/clients/clients_view.h"
 #include "bloc/contact_book/components/departments/departments_view.h"
 #include "bloc/contact_book/components/employees/employees_view.h"
 #include "services/localization.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/styles.h"
-#include "ui/widgets/coming_soon.h"
 
 #include <QPointer>
 #include <QStackedWidget>
@@ -63,7 +63,7 @@ ContactBookTabsView::ContactBookTabsView(const ContactBookViewArgs &args, Contac
     for (ContactBookTab tab : m_tabs) {
         switch (tab) {
         case ContactBookTab::clients:
-            m_clients = new ComingSoon(m_pages);
+            m_clients = new ClientsView(args, send, calls, m_pages);
             m_pages->addWidget(m_clients);
             break;
         case ContactBookTab::employees:
@@ -111,6 +111,8 @@ void ContactBookTabsView::selectTab(int index)
 
 void ContactBookTabsView::render(const ContactBookLoadedState &state)
 {
+    if (m_clients)
+        m_clients->render(state);
     if (m_employees)
         m_employees->render(state);
     if (m_departments)

@@ -10,6 +10,7 @@ class QTabBar;
 
 namespace telvana {
 
+class ClientsView;
 class DepartmentsView;
 class EmployeesView;
 
@@ -26,6 +27,7 @@ public:
     QTabBar *tabBar() const { return m_tabBar; }
     QList<ContactBookTab> tabs() const { return m_tabs; }
     QWidget *page(ContactBookTab tab) const;
+    ClientsView *clientsView() const { return m_clients; }
     EmployeesView *employeesView() const { return m_employees; }
     DepartmentsView *departmentsView() const { return m_departments; }
     void selectTab(int index);
@@ -35,7 +37,7 @@ private:
     QList<ContactBookTab> m_tabs;
     QTabBar *m_tabBar;
     QStackedWidget *m_pages;
-    QWidget *m_clients = nullptr;
+    ClientsView *m_clients = nullptr;
     EmployeesView *m_employees = nullptr;
     DepartmentsView *m_departments = nullptr;
 };

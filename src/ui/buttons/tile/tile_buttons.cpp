@@ -236,7 +236,11 @@ void TileMenuButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QSize iconSize{int(kIconHeight), int(kIconHeight)};
-    const QImage image = SvgPicture::render(AppIcons::popupMenuIconPath(m_icon), iconSize * devicePixelRatioF(), std::nullopt);
+    // A button without an action draws its icon grey.
+    std::optional<QColor> tint;
+    if (!isEnabled())
+        tint = QColor::fromRgba(AppColors::grey);
+    const QImage image = SvgPicture::render(AppIcons::popupMenuIconPath(m_icon), iconSize * devicePixelRatioF(), tint);
     painter.drawImage(QRect(QPoint((width() - iconSize.width()) / 2, 2), iconSize), image);
     QFont font = this->font();
     font.setPixelSize(qRound(styles::getFontSizeSmall()));

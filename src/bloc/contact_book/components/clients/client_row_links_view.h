@@ -1,0 +1,39 @@
+#pragma once
+
+#include "bloc/contact_book/contact_book_view_args.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace telvana {
+
+class CallActions;
+class ContactBookBloc;
+class ContactPageClientActionView;
+class EventsListenerRegistry;
+class MiniCrmRepository;
+class VoIPBloc;
+
+// What the client pages are opened over: the shared contact book, the
+// telephony, the mini-CRM with its events, and where calls are shown.
+struct ClientScreens {
+    ContactBookBloc *book = nullptr;
+    CallActions *calls = nullptr;
+    EventsListenerRegistry *events = nullptr;
+    MiniCrmRepository *miniCrm = nullptr;
+    VoIPBloc *voip = nullptr; // told the name of a saved client
+    std::function<void(const QString &number)> callScreen;
+};
+
+// The client page and the client editor for the rows of a contact book over
+// these screens; the SMS chat and the insight page are the caller's links,
+// kept as given (the client page uses them too).
+ClientRowLinks clientRowLinks(const ClientScreens &screens, ClientRowLinks given = {});
+
+// The main page's "Create new contact": the editor in create mode with an
+// empty phone and name (Save disabled at first); after a save the contact
+// book loads page 1 again, showing loading.
+ContactPageClientActionView *openCreateContactEditor(QWidget *context, const ClientScreens &screens);
+
+} // namespace telvana
