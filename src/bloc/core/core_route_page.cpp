@@ -253,10 +253,16 @@ QWidget *CoreRoutePage::pageFor(int index)
         // A client edited from the tab shows at once: the editor reloads the book.
         args.callerBloc = &scope->contactBook();
         QPointer<CoreRoutePage> self(this);
+        ClientRowLinks given;
+        std::shared_ptr<RepositoryRegistry> registry = m_registry;
+        given.insight = [registry](QWidget *context, const QString &googleClientId, const std::optional<QString> &number) {
+            openCallerInsightPage(Navigator::of(context), InsideInfoDeps::fromRegistry(*registry),
+                                  InsideInfoArgs{googleClientId, number});
+        };
         args.clientLinks = clientRowLinks(clientScreensOf(scope, *m_registry, self, [self] {
             if (self)
                 self->openCallScreen();
-        }));
+        }), std::move(given));
         return new ContactBookView(&scope->contactBook(), &scope->callActions(), args);
     }
     return new ComingSoon;
