@@ -13,6 +13,7 @@
 #include "bloc/dialer/dialer_view.h"
 #include "bloc/settings/settings_view.h"
 #include "bloc/voip/voip_bloc.h"
+#include "repositories/events_repository.h"
 #include "repositories/repository_registry.h"
 #include "repositories/telephony_data_store_repository.h"
 #include "repositories/user_repository.h"

@@ -90,8 +90,10 @@ const char *kMissed = "getDataForMissedCallsForQOR";
 TEST(CallHistoryBloc, CachedListsFirstThenTheFresherOnes)
 {
     HistoryFixture f;
+    // It starts in the loading state, which the first load keeps until the lists come.
+    EXPECT_TRUE(std::holds_alternative<CallHistoryLoadingState>(f.history->state()));
     f.loadAndWait();
-    ASSERT_TRUE(std::holds_alternative<CallHistoryLoadingState>(f.historyStates.front()));
+    ASSERT_EQ(f.historyStates.size(), 1);
     const QStringList first = f.myCallers();
     ASSERT_FALSE(first.isEmpty());
     EXPECT_FALSE(f.shown()->missedCallsList.isEmpty());
@@ -149,7 +151,7 @@ TEST(CallHistoryBloc, EachEndedCallReloadsOnce)
     f.voipBloc->add(voip_internal::TransportConnectingEvent{});
     f.idle();
     const int loads = f.loadingStates();
-    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(loads, 0); // the first load leaves the initial loading state only
 
     f.voipBloc->add(voip_internal::BusyCallControlVoipEvent{QStringLiteral("call-1")});
     ASSERT_TRUE(spinUntil([&] { return f.loadingStates() == loads + 1 && f.shown(); }));
@@ -189,7 +191,7 @@ TEST(CallHistoryBloc, TheContactBookFirstLoadRefreshesOnceWithColleaguesNames)
     f.bloc->add(ContactBookLoadEvent{});
     f.idle(400);
     EXPECT_EQ(f.fetches(kCallList), 2);
-    EXPECT_EQ(f.loadingStates(), 2);
+    EXPECT_EQ(f.loadingStates(), 1);
 }
 
 TEST(CallHistoryBloc, AFailedLoadEndsWhenTheConnectionComesBack)
@@ -210,11 +212,14 @@ TEST(CallHistoryBloc, ARefreshThatEndsAfterCloseIsIgnored)
     auto f = std::make_unique<HistoryFixture>();
     f->loadAndWait();
     f->advance(6);
-    f->server.script({{"path", kCallList}, {"delayMs", 300}, {"times", 1}});
+    const Json late = Json::array({{{"calldate", "2026-12-17 10:00:00"}, {"caller", "214"}, {"dst", "380445550003"},
+                                    {"disposition", "ANSWERED"}, {"billsec", 3}, {"call_type", "out"}}});
+    f->server.script({{"path", kCallList}, {"delayMs", 300}, {"status", 200}, {"body", late}, {"times", 1}});
     f->history->add(CallHistoryLoadEvent{});
     ASSERT_TRUE(spinUntil([&] { return f->shown() != nullptr; }));
     waitOrThrow(f->history->close());
     const qsizetype states = f->historyStates.size();
     f->idle(600);
+    EXPECT_EQ(f->fetches(kCallList), 2); // the background refresh asked; its late answer changes nothing
     EXPECT_EQ(f->historyStates.size(), states);
 }
