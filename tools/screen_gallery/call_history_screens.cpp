@@ -5,6 +5,10 @@
 #include "bloc/call_history/call_history_view.h"
 #include "repositories/telephony_data_store_repository.h"
 #include "ui/widgets/expandable_list.h"
+#include "ui/widgets/expandable_tile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <QTabBar>
 
@@ -98,6 +102,11 @@ TELVANA_GALLERY_SCREENS(call_history)
         CallHistoryViewWidget *view = page(loaded());
         if (SliverExpandableList *list = view->list(CallsListType::my))
             list->toggle(0);
+        // Let the row finish opening before the picture is taken.
+        QElapsedTimer opening;
+        opening.start();
+        while (opening.elapsed() < SliverExpandableTile::kDurationMs + 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return view;
     });
     gallery.add(QStringLiteral("call_history_empty"), [] { return page(loaded(true)); });

@@ -60,21 +60,13 @@ QLabel *rowLabel(const QString &text, const QString &name, double pixelSize, con
     return label;
 }
 
-// An expandable row with the list separator under it.
-class CallHistoryTile : public SliverExpandableTile {
-public:
-    using SliverExpandableTile::SliverExpandableTile;
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        SliverExpandableTile::paintEvent(event);
-        QPainter painter(this);
-        painter.setPen(AppColors::black12());
-        const int inset = qRound(styles::getSizeTileTitle());
-        painter.drawLine(inset, height() - 1, width() - qRound(styles::getFontSizeLarge()), height() - 1);
-    }
-};
+// A label that gives up width to its neighbours on a narrow window.
+QLabel *shrinkingLabel(QLabel *label)
+{
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(1);
+    return label;
+}
 
 const TelephonyDataStoreRepository &storeOf(const CallHistoryLoadedState &loaded)
 {
@@ -280,19 +272,19 @@ QWidget *CallHistoryViewWidget::buildList(const CallHistoryLoadedState &loaded, 
         auto *titleLayout = new QVBoxLayout(title);
         titleLayout->setContentsMargins(0, 0, 0, 0);
         titleLayout->setSpacing(0);
-        titleLayout->addWidget(rowLabel(row.title, QStringLiteral("rowTitle"), styles::getFontSizeLarge(), lineColor));
+        titleLayout->addWidget(
+            shrinkingLabel(rowLabel(row.title, QStringLiteral("rowTitle"), styles::getFontSizeLarge(), lineColor)));
         if (row.number)
             titleLayout->addWidget(
-                rowLabel(*row.number, QStringLiteral("rowNumber"), styles::getFontSizeMedium(), lineColor));
+                shrinkingLabel(rowLabel(*row.number, QStringLiteral("rowNumber"), styles::getFontSizeMedium(), lineColor)));
 
         auto *subtitle = new QWidget;
         auto *subtitleLayout = new QHBoxLayout(subtitle);
         subtitleLayout->setContentsMargins(0, 0, 0, 0);
-        QLabel *detail = rowLabel(row.detail, QStringLiteral("rowDetail"), styles::getFontSizeSmall(),
-                                  QColor::fromRgba(AppColors::grey));
+        QLabel *detail = shrinkingLabel(rowLabel(row.detail, QStringLiteral("rowDetail"), styles::getFontSizeSmall(),
+                                                 QColor::fromRgba(AppColors::grey)));
         detail->setToolTip(row.detailTooltip);
-        subtitleLayout->addWidget(detail);
-        subtitleLayout->addStretch(1);
+        subtitleLayout->addWidget(detail, 1);
         subtitleLayout->addWidget(
             rowLabel(row.time, QStringLiteral("rowTime"), styles::getFontSizeSmall(), QColor::fromRgba(AppColors::grey)));
 
@@ -307,7 +299,7 @@ QWidget *CallHistoryViewWidget::buildList(const CallHistoryLoadedState &loaded, 
                                   lists->user.crmIntegrationExists, lists->user.id, std::move(actions));
         menu->setObjectName(QStringLiteral("rowMenu"));
 
-        auto *tile = new CallHistoryTile(leading, callButton, title, subtitle, menu, isOpen, std::move(toggle),
+        auto *tile = new SliverExpandableTile(leading, callButton, title, subtitle, menu, isOpen, std::move(toggle),
                                          kTileRadius);
         tile->setObjectName(QStringLiteral("callHistoryRow"));
         return tile;
