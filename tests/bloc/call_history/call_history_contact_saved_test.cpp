@@ -1,9 +1,11 @@
 // A contact created from an open row of the call history: the contact page
 // opens over the history, saves the client to the simulator's mini-CRM, and
-// the call history loads again so that the row can show the new name.
+// the call history loads again so that the row can show the new name. And
+// each visit of the call-history tab has a state object of its own.
 #include "call_history_fixture.h"
 
 #include "bloc/call_history/call_history_view.h"
+#include "bloc/core/core_scope.h"
 #include "bloc/contact_page_client_action/contact_page_client_action_view.h"
 #include "repositories/mini_crm_repository.h"
 #include "ui/form/contact_page_field.h"
@@ -53,4 +55,31 @@ TEST(CallHistoryContactActions, ASavedContactReloadsTheHistory)
     for (const Json &r : f.server.sim.receivedRequests())
         created += r["method"] == "POST" && r["path"] == "/minicrm/contacts" ? 1 : 0;
     EXPECT_EQ(created, 1);
+}
+
+
+TEST(CallHistoryInCoreScope, EachVisitOfTheTabHasItsOwnStateObject)
+{
+    HistoryFixture f;
+    CoreScope::Factories factories;
+    factories.callHistory = [&f] {
+        return createBloc<CallHistoryBloc>(*f.historyRepository, *f.userRepository, f.telephony, *f.voipBloc, *f.bloc,
+                                           f.historyLifecycle, f.historyInternet);
+    };
+    CoreScope scope(factories);
+    QPointer<CallHistoryBloc> first(&scope.openCallHistory());
+    const CallHistoryBloc *firstAddress = first.data();
+    first->add(CallHistoryLoadEvent{});
+    // Coming back to the tab: a new one, and the one before is closed and gone.
+    QPointer<CallHistoryBloc> second(&scope.openCallHistory());
+    ASSERT_TRUE(spinUntil([&] { return first.isNull(); }));
+    ASSERT_TRUE(second);
+    // The page of the earlier visit going away leaves the current one alone.
+    scope.closeCallHistory(firstAddress);
+    EXPECT_FALSE(second->isClosed());
+    second->add(CallHistoryLoadEvent{});
+    ASSERT_TRUE(spinUntil([&] { return std::holds_alternative<CallHistoryLoadedState>(second->state()); }));
+    scope.closeCallHistory(second.data());
+    ASSERT_TRUE(spinUntil([&] { return second.isNull(); }));
+    waitOrThrow(scope.close());
 }
