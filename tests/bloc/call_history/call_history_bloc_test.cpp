@@ -59,7 +59,7 @@ TEST(CallHistoryBloc, AFresherListThatArrivesWhileLoadingIsShown)
     // the missed calls are still on their way.
     f.advance(6);
     f.reportCall({{"caller", "214"}, {"dst", "380445550002"}, {"call_type", "out"}});
-    f.server.script({{"method", kMissed}, {"delayMs", 600}, {"times", 1}});
+    f.server.script({{"method", kMissed}, {"delayMs", 1500}, {"times", 1}});
     f.loadAndWait();
     EXPECT_EQ(f.myCallers().value(0), QStringLiteral("214>380445550002"));
     EXPECT_EQ(f.fetches(kCallList), 2);
