@@ -1,6 +1,7 @@
 #include "bloc/core/core_route_page.h"
 
 #include "app/env.h"
+#include "bloc/call_history/call_history_view.h"
 #include "bloc/clients_on_site/clients_on_site_bloc.h"
 #include "bloc/clients_on_site/clients_on_site_view.h"
 #include "bloc/contact_book/components/clients/client_row_links_view.h"
@@ -20,6 +21,7 @@
 #include "repositories/mini_crm_repository.h"
 #include "repositories/repository_registry.h"
 #include "repositories/telephony_data_store_repository.h"
+#include "repositories/user_repository.h"
 #include "ui/navigator/navigator.h"
 #include "ui/url_opener.h"
 #include "ui/widgets/coming_soon.h"
@@ -235,6 +237,26 @@ QWidget *CoreRoutePage::pageFor(int index)
                 nav->push(comingSoonPage(), QStringLiteral("/sms"));
         };
         return new DialerView(scope->dialer(), links, false);
+    }
+    if (index == 1) {
+        CallHistoryBloc &history = scope->openCallHistory();
+        RepositoryRegistry *registry = m_registry.get();
+        QPointer<CallHistoryBloc> bloc(&history);
+        CallHistoryViewLinks links;
+        links.calls = &scope->callActions();
+        links.rowActions = [registry, scope, bloc](QWidget *context) {
+            const std::optional<User> user = registry->userRepository().getUser();
+            return callHistoryContactActions(bloc, context, registry->eventsRepository(), registry->miniCrmRepository(),
+                                             &scope->voip(), user && user->crmIntegrationExists);
+        };
+        auto *view = new CallHistoryView(history, std::move(links));
+        QPointer<CoreScope> owner(scope);
+        const CallHistoryBloc *made = &history;
+        connect(view, &QObject::destroyed, scope, [owner, made] {
+            if (owner)
+                owner->closeCallHistory(made);
+        });
+        return view;
     }
     if (index == 3) {
         ClientsOnSiteLinks links;

@@ -1,6 +1,7 @@
 #include "bloc/core/core_scope.h"
 
 #include "app/app_logs.h"
+#include "bloc/call_history/call_history_bloc.h"
 #include "bloc/contact_book/contact_book_bloc.h"
 #include "bloc/core/core_bloc.h"
 #include "bloc/dialer/dialer_bloc.h"
@@ -146,6 +147,10 @@ CoreScope::CoreScope(std::shared_ptr<RepositoryRegistry> registry, HotkeyService
             std::shared_ptr<ContactBookRepository>(registry, &registry->contactBookRepository()),
             std::shared_ptr<TelephonyDataStoreRepository>(registry, &registry->telephonyDataStoreRepository()));
     };
+    m_factories.callHistory = [this, reg] {
+        return createBloc<CallHistoryBloc>(reg->callHistoryRepository(), reg->userRepository(),
+                                           reg->telephonyDataStoreRepository(), voip(), contactBook());
+    };
 }
 
 CoreScope::CoreScope(Factories factories, QObject *parent)
@@ -158,7 +163,7 @@ CoreScope::CoreScope(Factories factories, QObject *parent)
 
 CoreScope::~CoreScope()
 {
-    if (m_voip || m_core || m_dialer || m_contactBook || m_applicationSettings)
+    if (m_voip || m_core || m_dialer || m_contactBook || m_applicationSettings || m_callHistory)
         log.e(tag, QStringLiteral("destructor: destroyed before close() completed"));
 }
 
@@ -206,6 +211,20 @@ ContactBookBloc &CoreScope::contactBook()
         m_contactBook = m_factories.contactBook();
     }
     return *m_contactBook;
+}
+
+CallHistoryBloc &CoreScope::openCallHistory()
+{
+    log.d(tag, QStringLiteral("openCallHistory: build"));
+    closeAndDestroy(std::move(m_callHistory));
+    m_callHistory = m_factories.callHistory();
+    return *m_callHistory;
+}
+
+void CoreScope::closeCallHistory(const CallHistoryBloc *bloc)
+{
+    if (bloc && m_callHistory.get() == bloc)
+        closeAndDestroy(std::move(m_callHistory));
 }
 
 void CoreScope::setPowerDialer(PowerDialerLink *engineLink, CorePowerDialerLink *coreLink)
@@ -271,6 +290,8 @@ QCoro::Task<> CoreScope::close()
     m_closing = true;
     log.d(tag, QStringLiteral("close"));
     // Newest first: the screens' objects, then the core, then what the core talks to.
+    if (auto bloc = std::move(m_callHistory))
+        co_await bloc->close();
     if (auto bloc = std::move(m_contactBook))
         co_await bloc->close();
     if (auto bloc = std::move(m_dialer))

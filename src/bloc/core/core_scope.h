@@ -13,6 +13,7 @@
 namespace telvana {
 
 class ApplicationSettingsBloc;
+class CallHistoryBloc;
 class ContactBookBloc;
 class CoreBloc;
 struct CoreLinks;
@@ -35,6 +36,7 @@ public:
         std::function<std::unique_ptr<ApplicationSettingsBloc>()> applicationSettings;
         std::function<std::unique_ptr<CoreBloc>(CoreLinks links)> core;
         std::function<std::unique_ptr<ContactBookBloc>()> contactBook;
+        std::function<std::unique_ptr<CallHistoryBloc>()> callHistory;
     };
 
     explicit CoreScope(std::shared_ptr<RepositoryRegistry> registry, HotkeyService *hotkeys = nullptr,
@@ -48,6 +50,10 @@ public:
     CoreBloc &core();
     DialerBloc &dialer();
     ContactBookBloc &contactBook();
+    // The call-history tab's state object: a new one each time the tab opens
+    // (the one before is closed); closed when its page goes, if still current.
+    CallHistoryBloc &openCallHistory();
+    void closeCallHistory(const CallHistoryBloc *bloc);
 
     // Whether a state object exists yet (for tests and the closing order).
     bool hasVoIP() const { return m_voip != nullptr; }
@@ -86,6 +92,7 @@ private:
     std::unique_ptr<CoreBloc> m_core;
     std::unique_ptr<DialerBloc> m_dialer;
     std::unique_ptr<ContactBookBloc> m_contactBook;
+    std::unique_ptr<CallHistoryBloc> m_callHistory;
     bool m_closing = false;
 };
 

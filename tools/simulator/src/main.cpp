@@ -1,3 +1,4 @@
+#include "pbx_log.h"
 #include "simulator.h"
 
 #include <QCommandLineParser>
@@ -28,7 +29,10 @@ int main(int argc, char **argv)
     QCommandLineOption noDefaultData(QStringLiteral("no-default-data"), QStringLiteral("Skip the built-in demo data."));
     QCommandLineOption portsFile(QStringLiteral("ports-file"),
                                  QStringLiteral("Also write the ports line (and pid=) to this file."), QStringLiteral("file"));
-    parser.addOptions({portBase, dataDir, noDefaultData, portsFile});
+    QCommandLineOption pbxLog(QStringLiteral("pbx-log"),
+                              QStringLiteral("Record the calls that the registrar's log reports (the demo)."),
+                              QStringLiteral("file"));
+    parser.addOptions({portBase, dataDir, noDefaultData, portsFile, pbxLog});
     parser.process(app);
 
     bool ok = false;
@@ -47,6 +51,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "telvana-simulator: %s\n", qPrintable(simulator.errorString()));
         return 1;
     }
+    if (parser.isSet(pbxLog))
+        telvana::simulator::followPbxLog(simulator, parser.value(pbxLog));
     const QString line = simulator.portsLine();
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);

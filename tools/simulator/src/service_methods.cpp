@@ -182,38 +182,12 @@ void registerServiceProviders(Simulator &simulator)
     });
 }
 
-void registerCalls(Simulator &simulator)
-{
-    simulator.addRpcMethod(QStringLiteral("/reports"), QStringLiteral("getDataForMissedCallsForQOR"), [](const RpcCall &call) {
-        requireHeader(call.request, "apikey");
-        numberParam(call.params, "projectId");
-        const Json &limit = call.params.value("limit", Json());
-        Json calls = data(call.simulator, "missed_call", Json::array());
-        if (limit.is_array() && limit.size() == 2 && limit[1].is_number_integer() && calls.size() > limit[1].get<size_t>())
-            calls.erase(calls.begin() + limit[1].get<long>(), calls.end());
-        return calls;
-    });
-}
-
 } // namespace
 
 void registerServiceMethods(Simulator &simulator)
 {
     registerMessenger(simulator);
     registerServiceProviders(simulator);
-    registerCalls(simulator);
-    Simulator *sim = &simulator;
-
-    // The routes whose answers need the loaded data.
-    simulator.addRestRoute("GET", QStringLiteral("/api/calls/list"), [sim](const HttpRequest &request, const QRegularExpressionMatch &) {
-        if (request.query.queryItemValue(QStringLiteral("auth-key")).isEmpty())
-            return json(200, Json{{"error", {{"code", 401}, {"message", "Invalid auth key"}}}});
-        Json calls = data(*sim, "my_call", Json::array());
-        const int limit = request.query.queryItemValue(QStringLiteral("limit")).toInt();
-        if (limit > 0 && calls.size() > size_t(limit))
-            calls.erase(calls.begin() + limit, calls.end());
-        return json(200, calls);
-    });
     registerPowerDialerCampaign(simulator);
 
     // Mini-CRM: the token (the contacts are in minicrm_methods.cpp).

@@ -147,5 +147,7 @@ void registerMessengerQueue(Simulator &simulator);
 void registerCrmCallerMethods(Simulator &simulator);
 // The visitors on the demo site, coming and going from request to request.
 void registerClientsOnSiteMethods(Simulator &simulator);
+// The employee's call list and the missed calls, with the calls reported since.
+void registerCallHistoryMethods(Simulator &simulator);
 
 } // namespace telvana::simulator
