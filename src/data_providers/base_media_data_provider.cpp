@@ -487,10 +487,16 @@ QCoro::Task<QString> BaseMediaDataProvider::copyFileToAppMemory(QString filePath
         const auto folder = dialogFolder(dialogId);
         if (!folder)
             throw std::runtime_error("unsafe dialog id");
-        const auto target = MediaPathGuard::resolveInside(*folder, source.fileName());
+        const auto named = MediaPathGuard::resolveInside(*folder, source.fileName());
+        if (!named)
+            throw std::runtime_error("unsafe file name");
+        // A free name of its own: an earlier copy of another file with the same
+        // name keeps its content, and this one is uploaded as it is now.
+        const auto target = MediaPathGuard::resolveInside(
+            *folder, QFileInfo(BackgroundTransferManager::freeFilePath(*folder, QFileInfo(*named).fileName())).fileName());
         if (!target)
             throw std::runtime_error("unsafe file name");
-        if (!QFileInfo::exists(*target)) {
+        {
             QDir().mkpath(*folder);
             // Copy under a temporary name first, so a failed copy never leaves a partial file.
             const QString partial = *target + QStringLiteral(".copying");
@@ -518,12 +524,18 @@ QCoro::Task<QString> BaseMediaDataProvider::copyVirtualFileToAppMemory(QByteArra
 {
     log.d(this, QStringLiteral("copyVirtualFileToAppMemory: dialogId: ") + dialogId);
     const auto folder = dialogFolder(dialogId);
-    const auto target = folder ? MediaPathGuard::resolveInside(*folder, fileName) : std::nullopt;
+    const auto named = folder ? MediaPathGuard::resolveInside(*folder, fileName) : std::nullopt;
+    // A free name of its own, as for a copied file.
+    const auto target = named ? MediaPathGuard::resolveInside(
+                                    *folder, QFileInfo(BackgroundTransferManager::freeFilePath(
+                                                           *folder, QFileInfo(*named).fileName()))
+                                                 .fileName())
+                              : std::nullopt;
     if (!target) {
         log.e(this, QStringLiteral("copyVirtualFileToAppMemory"), LogError("refused name: " + fileName));
         throw MediaInvalidArgumentError("unsafe dialog id or file name");
     }
-    if (!QFileInfo::exists(*target)) {
+    {
         QDir().mkpath(*folder);
         const QString partial = *target + QStringLiteral(".copying");
         QFile out(partial);

@@ -147,5 +147,7 @@ void registerMessengerQueue(Simulator &simulator);
 void registerCrmCallerMethods(Simulator &simulator);
 // The visitors on the demo site, coming and going from request to request.
 void registerClientsOnSiteMethods(Simulator &simulator);
+// The messenger dialogs' histories: pages, media, sends echoed, per-file upload addresses.
+void registerMessengerHistory(Simulator &simulator);
 
 } // namespace telvana::simulator
