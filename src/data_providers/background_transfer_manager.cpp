@@ -338,9 +338,10 @@ void BackgroundTransferManager::startUpload(const std::shared_ptr<Job> &job)
     }
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart part;
-    const QString mimeType = QMimeDatabase().mimeTypeForFile(job->upload.fileName, QMimeDatabase::MatchExtension).name();
+    const QString sentName = job->upload.sentName.isEmpty() ? job->upload.fileName : job->upload.sentName;
+    const QString mimeType = QMimeDatabase().mimeTypeForFile(sentName, QMimeDatabase::MatchExtension).name();
     part.setHeader(QNetworkRequest::ContentTypeHeader, mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : mimeType);
-    QString quoted = job->upload.fileName;
+    QString quoted = sentName;
     quoted.replace(u'"', QStringLiteral("%22"));
     part.setHeader(QNetworkRequest::ContentDispositionHeader,
                    QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(quoted));

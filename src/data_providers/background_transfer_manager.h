@@ -35,8 +35,9 @@ struct DownloadTask {
 struct UploadTask {
     QString taskId;
     QUrl url;
-    QString fileName;
+    QString fileName;  // the file on disk, in `directory`
     QString directory; // absolute
+    QString sentName;  // the name the service is given; empty: fileName
 };
 
 // How a transfer ended.

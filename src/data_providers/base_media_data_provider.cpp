@@ -182,9 +182,10 @@ DownloadTask BaseMediaDataProvider::buildDownloadTask(const MessengerDialogMedia
     return task;
 }
 
-UploadTask BaseMediaDataProvider::buildUploadTask(const QString &url, const QString &folder, const QString &fileName) const
+UploadTask BaseMediaDataProvider::buildUploadTask(const QString &url, const QString &folder, const QString &fileName,
+                                                  const QString &sentName) const
 {
-    if (!MediaPathGuard::isSafeName(fileName)) {
+    if (!MediaPathGuard::isSafeName(fileName) || (!sentName.isEmpty() && !MediaPathGuard::isSafeName(sentName))) {
         log.w(this, QStringLiteral("refused file name: ") + fileName);
         throw MediaInvalidArgumentError("unsafe file name");
     }
@@ -193,6 +194,7 @@ UploadTask BaseMediaDataProvider::buildUploadTask(const QString &url, const QStr
     task.url = QUrl(url);
     task.fileName = fileName;
     task.directory = QDir(folder).absolutePath();
+    task.sentName = sentName;
     return task;
 }
 
@@ -369,8 +371,9 @@ QCoro::Task<> BaseMediaDataProvider::uploadMediaFiles(QString dialogId, QList<Pl
     QList<std::pair<QString, UploadTask>> uploads;
     try {
         for (const PlatformMediaFile &file : files) {
-            const QString folder = QFileInfo(file.localPath).absolutePath();
-            const UploadTask task = buildUploadTask(file.uploadUrl, folder, file.file.name);
+            // The local copy may carry a name of its own ("name (1).ext"); the service gets the picked name.
+            const QFileInfo copy(file.localPath);
+            const UploadTask task = buildUploadTask(file.uploadUrl, copy.absolutePath(), copy.fileName(), file.file.name);
             const QString path = QUrl(file.uploadUrl).path();
             const QString mediaId = path.section(u'/', -1);
             if (mediaId.isEmpty())
@@ -466,7 +469,8 @@ QCoro::Task<> BaseMediaDataProvider::retryUpload(QString mediaId, qint64 entityI
     if (!entity || !entity->file || !entity->file->filePath || m_activeTaskIds.contains(mediaId))
         co_return;
     const QString url = m_options.mediaUrl + QStringLiteral("/upload/") + QString::fromUtf8(QUrl::toPercentEncoding(mediaId));
-    const UploadTask task = buildUploadTask(url, QFileInfo(*entity->file->filePath).absolutePath(), entity->file->name);
+    const QFileInfo copy(*entity->file->filePath);
+    const UploadTask task = buildUploadTask(url, copy.absolutePath(), copy.fileName(), entity->file->name);
     uploadMediaFile(mediaId, task);
 }
 

@@ -13,11 +13,8 @@ namespace telvana {
 
 namespace {
 
-bool isRunning(const std::optional<TransferStatus> &status)
-{
-    return status && (*status == TransferStatus::running || *status == TransferStatus::enqueued ||
-                      *status == TransferStatus::waitingToRetry);
-}
+// A registered media waits as "enqueued" until a transfer starts: only a running one counts.
+bool isRunning(const std::optional<TransferStatus> &status) { return status && *status == TransferStatus::running; }
 
 bool isComplete(const std::optional<TransferStatus> &status) { return status && *status == TransferStatus::complete; }
 bool isFailed(const std::optional<TransferStatus> &status) { return status && *status == TransferStatus::failed; }

@@ -279,8 +279,7 @@ TEST(MessengerDialogChatBloc, RequestsToTheClientAndTheCrmReachTheService)
     EXPECT_TRUE(f.snackTexts().contains(QStringLiteral("Data successfully sent")));
 
     // A phone the client shares reloads the dialog with it.
-    f.push(QStringLiteral("/chat/vrok-77"), Json{{"eventid", "receivedPhoneNumber"},
-                                                 {"text", {{"dialog_id", "dlg-history"}, {"phone", "380509998877"}}}});
+    f.sim.control("POST", QStringLiteral("history/share-phone"), Json{{"dialogId", "dlg-history"}, {"phone", "380509998877"}});
     ASSERT_TRUE(coreWaitUntil([&] { return f.loaded() && f.loaded()->dialog.phone == u"380509998877"; }));
 }
 

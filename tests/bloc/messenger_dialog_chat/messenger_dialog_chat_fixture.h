@@ -101,7 +101,8 @@ struct DialogChatFixture : CoreFixture {
     QStringList serverIds(const QString &dialogId)
     {
         QStringList ids;
-        for (const Json &m : history(dialogId)["messages"])
+        const Json state = history(dialogId);
+        for (const Json &m : state["messages"])
             ids << QString::fromStdString(m["message_id"].get<std::string>());
         return ids;
     }

@@ -24,6 +24,8 @@
 // - "history/media-message" {"dialogId", "mediaId", "fileName", "fileType",
 //   "status"}: the manager's message carrying an uploaded file, as the
 //   service records it (status 0 while it is processed); answers {"messageId"}.
+// - "history/share-phone" {"dialogId", "phone"}: the client shares a phone
+//   number: the dialog keeps it and "receivedPhoneNumber" goes out.
 // - "history/state" {"dialogId"}: {"messages": [... newest first], "sent": [texts]}.
 #include "simulator.h"
 
@@ -313,6 +315,18 @@ void registerMessengerHistory(Simulator &simulator)
         m["media"] = Json::array({item});
         history->messages.push_back(m);
         return Json{{"messageId", id}};
+    });
+
+    simulator.addControlRoute(QStringLiteral("history/share-phone"), [book, &simulator](const Json &body) {
+        const QString dialogId = QString::fromStdString(body.value("dialogId", std::string()));
+        DialogHistory *history = historyOf(simulator, *book, dialogId);
+        if (!history)
+            return Json{{"error", "no such dialog"}};
+        history->phone = body.value("phone", std::string());
+        pushToManagers(simulator, QString(),
+                       Json{{"eventid", "receivedPhoneNumber"},
+                            {"text", {{"dialog_id", dialogId.toStdString()}, {"phone", history->phone}}}});
+        return Json{{"phone", history->phone}};
     });
 
     simulator.addControlRoute(QStringLiteral("history/state"), [book, &simulator](const Json &body) {
