@@ -52,7 +52,6 @@ struct HistoryBook {
     QHash<QString, DialogHistory> dialogs;
     int nextMessage = 700000;
     int nextUpload = 1;
-    bool seeded = false;
 };
 
 QString textParam(const Json &params, const char *key)
@@ -138,12 +137,17 @@ void seed(Simulator &simulator, HistoryBook &book, const QString &dialogId, int 
     book.dialogs.insert(dialogId, history);
 }
 
-void seedDefaults(Simulator &simulator, HistoryBook &book)
+// The built-in dialogs, each made (and its media stored) the first time it is asked for.
+void seedDefault(Simulator &simulator, HistoryBook &book, const QString &dialogId)
 {
-    if (book.seeded)
+    if (book.dialogs.contains(dialogId))
         return;
-    book.seeded = true;
-    seed(simulator, book, QStringLiteral("dlg-history"), 60, true, "Telegram client 5531077", "Olena Kravets", "");
+    if (dialogId == u"dlg-history") {
+        seed(simulator, book, dialogId, 60, true, "Telegram client 5531077", "Olena Kravets", "");
+        return;
+    }
+    if (dialogId != u"dlg-media")
+        return;
     DialogHistory media;
     media.client = "Viber client 7731";
     for (int i = 0; i < 4; ++i)
@@ -159,13 +163,13 @@ void seedDefaults(Simulator &simulator, HistoryBook &book)
     file["media"] = Json::array({mediaItem("dlg-media-large", "catalogue.pdf", "file", "application/pdf", large)});
     store(simulator, "dlg-media-large", fileMessage, large);
     media.messages.push_back(file);
-    book.dialogs.insert(QStringLiteral("dlg-media"), media);
+    book.dialogs.insert(dialogId, media);
 }
 
 // The queue's dialogs get a history the first time they are asked for.
 DialogHistory *historyOf(Simulator &simulator, HistoryBook &book, const QString &dialogId)
 {
-    seedDefaults(simulator, book);
+    seedDefault(simulator, book, dialogId);
     auto found = book.dialogs.find(dialogId);
     if (found != book.dialogs.end())
         return &*found;
@@ -267,7 +271,6 @@ void registerMessengerHistory(Simulator &simulator)
     });
 
     simulator.addControlRoute(QStringLiteral("history/seed"), [book, &simulator](const Json &body) {
-        seedDefaults(simulator, *book);
         const QString dialogId = QString::fromStdString(body.value("dialogId", std::string("dlg-seeded")));
         seed(simulator, *book, dialogId, body.value("messages", 10), body.value("media", false),
              body.value("client", std::string("Seeded client")), body.value("fio", std::string()),
