@@ -47,7 +47,7 @@ struct BackgroundTransferManager::Job {
 namespace {
 
 // "name.ext", then "name (1).ext", "name (2).ext", ... : the first that is free.
-QString freeFilePath(const QString &directory, const QString &fileName)
+QString firstFreeFilePath(const QString &directory, const QString &fileName)
 {
     QDir dir(directory);
     QString candidate = dir.filePath(fileName);
@@ -116,6 +116,11 @@ BackgroundTransferManager &BackgroundTransferManager::instance()
 {
     static auto *manager = new BackgroundTransferManager; // one per process, lives until it ends
     return *manager;
+}
+
+QString BackgroundTransferManager::freeFilePath(const QString &directory, const QString &fileName)
+{
+    return firstFreeFilePath(directory, fileName);
 }
 
 QString BackgroundTransferManager::newTaskId()
@@ -291,7 +296,7 @@ void BackgroundTransferManager::onDownloadFinished(const std::shared_ptr<Job> &j
         QFile::remove(job->partialPath());
         finish(job, TransferResult{TransferStatus::notFound, {}, failureRecord(errorText, code, body), {}});
     } else if (error == QNetworkReply::NoError && code >= 200 && code < 300) {
-        const QString target = freeFilePath(job->download.directory, job->download.fileName);
+        const QString target = firstFreeFilePath(job->download.directory, job->download.fileName);
         if (QFile::rename(job->partialPath(), target)) {
             if (job->onProgress)
                 job->onProgress(1.0);
@@ -333,9 +338,10 @@ void BackgroundTransferManager::startUpload(const std::shared_ptr<Job> &job)
     }
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart part;
-    const QString mimeType = QMimeDatabase().mimeTypeForFile(job->upload.fileName, QMimeDatabase::MatchExtension).name();
+    const QString sentName = job->upload.sentName.isEmpty() ? job->upload.fileName : job->upload.sentName;
+    const QString mimeType = QMimeDatabase().mimeTypeForFile(sentName, QMimeDatabase::MatchExtension).name();
     part.setHeader(QNetworkRequest::ContentTypeHeader, mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : mimeType);
-    QString quoted = job->upload.fileName;
+    QString quoted = sentName;
     quoted.replace(u'"', QStringLiteral("%22"));
     part.setHeader(QNetworkRequest::ContentDispositionHeader,
                    QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(quoted));

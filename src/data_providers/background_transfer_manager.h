@@ -35,8 +35,9 @@ struct DownloadTask {
 struct UploadTask {
     QString taskId;
     QUrl url;
-    QString fileName;
+    QString fileName;  // the file on disk, in `directory`
     QString directory; // absolute
+    QString sentName;  // the name the service is given; empty: fileName
 };
 
 // How a transfer ended.
@@ -67,6 +68,9 @@ public:
 
     static BackgroundTransferManager &instance();
     static QString newTaskId();
+    // The path for a new file of that name in the folder that takes no existing
+    // file's place: "name.ext", else "name (1).ext", "name (2).ext", ...
+    static QString freeFilePath(const QString &directory, const QString &fileName);
 
     void setMaxConcurrent(int count) { m_maxConcurrent = qMax(1, count); }
     void setRetryDelay(std::chrono::milliseconds delay) { m_retryDelay = delay; }

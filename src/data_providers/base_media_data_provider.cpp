@@ -182,9 +182,10 @@ DownloadTask BaseMediaDataProvider::buildDownloadTask(const MessengerDialogMedia
     return task;
 }
 
-UploadTask BaseMediaDataProvider::buildUploadTask(const QString &url, const QString &folder, const QString &fileName) const
+UploadTask BaseMediaDataProvider::buildUploadTask(const QString &url, const QString &folder, const QString &fileName,
+                                                  const QString &sentName) const
 {
-    if (!MediaPathGuard::isSafeName(fileName)) {
+    if (!MediaPathGuard::isSafeName(fileName) || (!sentName.isEmpty() && !MediaPathGuard::isSafeName(sentName))) {
         log.w(this, QStringLiteral("refused file name: ") + fileName);
         throw MediaInvalidArgumentError("unsafe file name");
     }
@@ -193,6 +194,7 @@ UploadTask BaseMediaDataProvider::buildUploadTask(const QString &url, const QStr
     task.url = QUrl(url);
     task.fileName = fileName;
     task.directory = QDir(folder).absolutePath();
+    task.sentName = sentName;
     return task;
 }
 
@@ -369,8 +371,9 @@ QCoro::Task<> BaseMediaDataProvider::uploadMediaFiles(QString dialogId, QList<Pl
     QList<std::pair<QString, UploadTask>> uploads;
     try {
         for (const PlatformMediaFile &file : files) {
-            const QString folder = QFileInfo(file.localPath).absolutePath();
-            const UploadTask task = buildUploadTask(file.uploadUrl, folder, file.file.name);
+            // The local copy may carry a name of its own ("name (1).ext"); the service gets the picked name.
+            const QFileInfo copy(file.localPath);
+            const UploadTask task = buildUploadTask(file.uploadUrl, copy.absolutePath(), copy.fileName(), file.file.name);
             const QString path = QUrl(file.uploadUrl).path();
             const QString mediaId = path.section(u'/', -1);
             if (mediaId.isEmpty())
@@ -466,7 +469,8 @@ QCoro::Task<> BaseMediaDataProvider::retryUpload(QString mediaId, qint64 entityI
     if (!entity || !entity->file || !entity->file->filePath || m_activeTaskIds.contains(mediaId))
         co_return;
     const QString url = m_options.mediaUrl + QStringLiteral("/upload/") + QString::fromUtf8(QUrl::toPercentEncoding(mediaId));
-    const UploadTask task = buildUploadTask(url, QFileInfo(*entity->file->filePath).absolutePath(), entity->file->name);
+    const QFileInfo copy(*entity->file->filePath);
+    const UploadTask task = buildUploadTask(url, copy.absolutePath(), copy.fileName(), entity->file->name);
     uploadMediaFile(mediaId, task);
 }
 
@@ -487,10 +491,16 @@ QCoro::Task<QString> BaseMediaDataProvider::copyFileToAppMemory(QString filePath
         const auto folder = dialogFolder(dialogId);
         if (!folder)
             throw std::runtime_error("unsafe dialog id");
-        const auto target = MediaPathGuard::resolveInside(*folder, source.fileName());
+        const auto named = MediaPathGuard::resolveInside(*folder, source.fileName());
+        if (!named)
+            throw std::runtime_error("unsafe file name");
+        // A free name of its own: an earlier copy of another file with the same
+        // name keeps its content, and this one is uploaded as it is now.
+        const auto target = MediaPathGuard::resolveInside(
+            *folder, QFileInfo(BackgroundTransferManager::freeFilePath(*folder, QFileInfo(*named).fileName())).fileName());
         if (!target)
             throw std::runtime_error("unsafe file name");
-        if (!QFileInfo::exists(*target)) {
+        {
             QDir().mkpath(*folder);
             // Copy under a temporary name first, so a failed copy never leaves a partial file.
             const QString partial = *target + QStringLiteral(".copying");
@@ -518,12 +528,18 @@ QCoro::Task<QString> BaseMediaDataProvider::copyVirtualFileToAppMemory(QByteArra
 {
     log.d(this, QStringLiteral("copyVirtualFileToAppMemory: dialogId: ") + dialogId);
     const auto folder = dialogFolder(dialogId);
-    const auto target = folder ? MediaPathGuard::resolveInside(*folder, fileName) : std::nullopt;
+    const auto named = folder ? MediaPathGuard::resolveInside(*folder, fileName) : std::nullopt;
+    // A free name of its own, as for a copied file.
+    const auto target = named ? MediaPathGuard::resolveInside(
+                                    *folder, QFileInfo(BackgroundTransferManager::freeFilePath(
+                                                           *folder, QFileInfo(*named).fileName()))
+                                                 .fileName())
+                              : std::nullopt;
     if (!target) {
         log.e(this, QStringLiteral("copyVirtualFileToAppMemory"), LogError("refused name: " + fileName));
         throw MediaInvalidArgumentError("unsafe dialog id or file name");
     }
-    if (!QFileInfo::exists(*target)) {
+    {
         QDir().mkpath(*folder);
         const QString partial = *target + QStringLiteral(".copying");
         QFile out(partial);

@@ -117,7 +117,9 @@ Q_SIGNALS:
 protected:
     // A download task for the media into the folder; throws for a name that is unsafe.
     DownloadTask buildDownloadTask(const MessengerDialogMedia &media, const QString &messageId, const QString &folder) const;
-    UploadTask buildUploadTask(const QString &url, const QString &folder, const QString &fileName) const;
+    // The upload of the file `fileName` in the folder, given to the service as `sentName` (empty: fileName).
+    UploadTask buildUploadTask(const QString &url, const QString &folder, const QString &fileName,
+                               const QString &sentName = {}) const;
     void broadcast();
     void startDetached(QCoro::Task<> task, const QString &what);
 

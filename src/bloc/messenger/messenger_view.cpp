@@ -185,7 +185,7 @@ void MessengerView::_openMessengerDialogChat(const MessengerDialog &dialog)
     const QString routeName = dialogRouteName(dialogId);
     QPointer<MessengerView> self(this);
     QPointer<Navigator> nav(navigator);
-    auto *page = new MessengerDialogPlaceholderPage(dialog, [self, nav, dialogId, routeName](std::optional<MessengerPopResult> result) {
+    auto done = [self, nav, dialogId, routeName](std::optional<MessengerPopResult> result) {
         if (nav)
             nav->removeRoute(routeName);
         if (!self || !result || !self->m_send)
@@ -194,7 +194,17 @@ void MessengerView::_openMessengerDialogChat(const MessengerDialog &dialog)
             self->m_send(MessengerCloseDialogEvent{dialogId});
         else
             self->m_send(MessengerTransferDialogEvent{dialogId, result->toManagerId, result->message});
-    }, m_handOver);
+    };
+    QWidget *page = nullptr;
+    if (m_dialogChatRepositories && m_bloc) {
+        auto *chat = new MessengerDialogChatView(MessengerDialogArgs{dialog, m_bloc->user()}, *m_dialogChatRepositories);
+        chat->setDone(done);
+        if (m_decorateDialogChat)
+            m_decorateDialogChat(chat);
+        page = chat;
+    } else {
+        page = new MessengerDialogPlaceholderPage(dialog, done, m_handOver);
+    }
     // However the chat goes (result, back, window close, auto-close), the dialog is no longer on screen.
     QPointer<MessengerBloc> bloc = m_bloc;
     connect(page, &QObject::destroyed, [bloc, dialogId] {

@@ -3,6 +3,7 @@
 #include "bloc/messenger/messenger_event.h"
 #include "bloc/messenger/messenger_presentation_event.h"
 #include "bloc/messenger/messenger_state.h"
+#include "bloc/messenger_dialog_chat/messenger_dialog_chat_view.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -56,6 +57,18 @@ public:
     // Where a dialog's hand-over picks the colleague; without one the
     // stand-in chat offers no hand-over.
     void setHandOverPicker(MessengerDialogPlaceholderPage::HandOverPicker picker) { m_handOver = std::move(picker); }
+    // With the repositories a dialog opens in its chat screen; without them
+    // (a view that only draws) in the stand-in page.
+    void setDialogChatRepositories(std::optional<MessengerDialogChatRepositories> repositories)
+    {
+        m_dialogChatRepositories = std::move(repositories);
+    }
+    // Called with every dialog chat screen this view opens, before it is shown
+    // (where the dialog's extra components are placed into it).
+    void setDialogChatDecorator(std::function<void(MessengerDialogChatView *)> decorate)
+    {
+        m_decorateDialogChat = std::move(decorate);
+    }
 
     // The route name of a dialog's chat.
     static QString dialogRouteName(const QString &dialogId);
@@ -78,6 +91,8 @@ private:
     LoadedView *m_loaded = nullptr;
     NoVrokIdView *m_noVrokId = nullptr;
     MessengerDialogPlaceholderPage::HandOverPicker m_handOver;
+    std::optional<MessengerDialogChatRepositories> m_dialogChatRepositories;
+    std::function<void(MessengerDialogChatView *)> m_decorateDialogChat;
 };
 
 } // namespace telvana

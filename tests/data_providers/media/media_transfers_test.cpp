@@ -231,7 +231,9 @@ TEST_F(MediaTransfersTest, AnUploadArrivesWholeAtItsUploadAddress)
     }
     const QString copy = waitOrThrow(f.provider->copyFileToAppMemory(picked, QStringLiteral("d1")));
     EXPECT_EQ(copy, dialogFolder(QStringLiteral("d1")) + QStringLiteral("/photo.png"));
-    EXPECT_EQ(waitOrThrow(f.provider->copyFileToAppMemory(picked, QStringLiteral("d1"))), copy);
+    // A second copy of a file with the same name never takes the first one's place.
+    EXPECT_EQ(waitOrThrow(f.provider->copyFileToAppMemory(picked, QStringLiteral("d1"))),
+              dialogFolder(QStringLiteral("d1")) + QStringLiteral("/photo (1).png"));
 
     PlatformMediaFile file;
     file.uploadUrl = f.sim.url(QStringLiteral("/storage/upload/upl-7")).toString();

@@ -78,6 +78,7 @@ void registerDemoMethods(Simulator &simulator)
     registerCrmCallerMethods(simulator);
     registerClientsOnSiteMethods(simulator);
     registerCallHistoryMethods(simulator);
+    registerMessengerHistory(simulator);
 
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getClientIP"), [](const RpcCall &) {
         return Json("127.0.0.1, 127.0.0.1");

@@ -149,5 +149,7 @@ void registerCrmCallerMethods(Simulator &simulator);
 void registerClientsOnSiteMethods(Simulator &simulator);
 // The employee's call list and the missed calls, with the calls reported since.
 void registerCallHistoryMethods(Simulator &simulator);
+// The messenger dialogs' histories: pages, media, sends echoed, per-file upload addresses.
+void registerMessengerHistory(Simulator &simulator);
 
 } // namespace telvana::simulator
