@@ -209,6 +209,7 @@ void CallView::build()
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // scrolled by wheel and drag
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);

@@ -157,6 +157,8 @@ protected:
         const sip::SipCall *sipCall = VoIPBloc::sipCallOf(call.get());
         if (!waitFor([&] { return sipCall->isEstablished() && call->extendedStatus == ExtendedCallStatuses::progress; }))
             return nullptr;
+        // The record changed in place: the ticker's next second draws it.
+        harness->clock->advance(1000);
         EXPECT_TRUE(waitFor([&] { return screen() && screen()->statusText() == QStringLiteral("Progress"); }));
         return call;
     }

@@ -43,6 +43,7 @@ constexpr int kCreateHeight = 750;
 constexpr int kCorner = 10;
 constexpr int kDialerBottom = 10;
 constexpr double kSheetShare = 0.6;
+constexpr double kPlainSheetShare = 9.0 / 16.0;
 
 // The sheets' content: white with top corners of radius 10.
 class SheetFrame : public QWidget {
@@ -151,7 +152,7 @@ QWidget *contactBookSheet(QWidget *context, const CallSheetsContext &sheets, Con
         return nullptr;
     }
     const bool transfer = mode == ContactBookMode::transferCall;
-    auto *sheet = new QWidget;
+    auto *sheet = new SheetFrame;
     sheet->setObjectName(transfer ? QStringLiteral("transferCallSheet") : QStringLiteral("newCallSheet"));
     sheet->setFixedHeight(int(displayHeight() * kSheetShare));
     auto *column = new QVBoxLayout(sheet);
@@ -213,7 +214,7 @@ QWidget *dialerModal(QWidget *context, const CallSheetsContext &sheets)
         log.w("CallView", QStringLiteral("dialerModal: no navigator or dial pad"));
         return nullptr;
     }
-    auto *sheet = new QWidget;
+    auto *sheet = new SheetFrame;
     sheet->setObjectName(QStringLiteral("dialerSheet"));
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, kDialerBottom);
@@ -275,8 +276,12 @@ CallCreateContactSheet::CallCreateContactSheet(QWidget *context, CallSheetsConte
 {
     setObjectName(QStringLiteral("createContactSheet"));
     setAutoFillBackground(true);
-    // The column asks for 750; the window's height still limits the sheet.
-    setMinimumHeight(std::min(kCreateHeight, int(displayHeight() * 0.9)));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    // The column asks for 750; a sheet that is not scroll-controlled stays
+    // within 9/16 of the window's height.
+    setFixedHeight(std::min(kCreateHeight, int(displayHeight() * kPlainSheetShare)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
