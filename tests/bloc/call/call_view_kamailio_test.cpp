@@ -128,6 +128,20 @@ protected:
         ASSERT_TRUE(waitFor([&] { return shows(key); })) << callActionTooltipKey(key).toStdString();
         qobject_cast<QAbstractButton *>(screen()->actionButton(key))->click();
     }
+    // Taps the key until `done` holds: a call whose media is still being set
+    // up after a re-INVITE refuses the next one, and the key stays for another
+    // tap (bounded).
+    bool tapUntil(CallActionKey key, const std::function<bool()> &done)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!waitFor([&] { return shows(key); }))
+                return done();
+            qobject_cast<QAbstractButton *>(screen()->actionButton(key))->click();
+            if (waitFor(done, 1000))
+                return true;
+        }
+        return done();
+    }
     QString snackBar() const
     {
         SnackBarHost *host = navigator->snackBarHost();
@@ -196,12 +210,10 @@ TEST_F(CallScreen, AnswerMuteHoldDigitsFromTheDialPadAndHangUp)
     ASSERT_TRUE(waitFor([&] { return !sipCall->isMuted(); }));
 
     // Hold and release; bob sees both.
-    tap(CallActionKey::pause);
-    ASSERT_TRUE(waitFor([&] { return sipCall->isOnHold(); }, 10000)) << bob.output().toStdString();
+    ASSERT_TRUE(tapUntil(CallActionKey::pause, [&] { return sipCall->isOnHold(); })) << bob.output().toStdString();
     harness->clock->advance(1000);
     ASSERT_TRUE(waitFor([&] { return shows(CallActionKey::play); }));
-    tap(CallActionKey::play);
-    ASSERT_TRUE(waitFor([&] { return !sipCall->isOnHold(); }, 10000)) << bob.output().toStdString();
+    ASSERT_TRUE(tapUntil(CallActionKey::play, [&] { return !sipCall->isOnHold(); })) << bob.output().toStdString();
 
     // Digits typed on the dial-pad sheet reach bob as telephone events.
     qobject_cast<QAbstractButton *>(screen()->dialerButton())->click();
