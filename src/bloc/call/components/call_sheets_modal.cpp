@@ -44,11 +44,19 @@ constexpr int kCorner = 10;
 constexpr int kDialerBottom = 10;
 constexpr double kSheetShare = 0.6;
 constexpr double kPlainSheetShare = 9.0 / 16.0;
+constexpr double kDialerSheetShare = 0.9;
 
 // The sheets' content: white with top corners of radius 10.
 class SheetFrame : public QWidget {
 public:
     explicit SheetFrame(QWidget *parent = nullptr) : QWidget(parent) { setAttribute(Qt::WA_StyledBackground, false); }
+    // The height the sheet asks for (0: its layout's).
+    void setPreferredHeight(int height) { m_height = height; }
+    QSize sizeHint() const override
+    {
+        const QSize hint = QWidget::sizeHint();
+        return m_height > 0 ? QSize(hint.width(), m_height) : hint;
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -61,6 +69,9 @@ protected:
         box.setBottom(box.bottom() + kCorner);
         painter.drawRoundedRect(box, kCorner, kCorner);
     }
+
+private:
+    int m_height = 0;
 };
 
 // A row of the create-contact sheet that reports taps.
@@ -216,6 +227,8 @@ QWidget *dialerModal(QWidget *context, const CallSheetsContext &sheets)
     }
     auto *sheet = new SheetFrame;
     sheet->setObjectName(QStringLiteral("dialerSheet"));
+    // Scroll-controlled: the whole pad, up to the sheet's limit.
+    sheet->setPreferredHeight(int(displayHeight() * kDialerSheetShare));
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, kDialerBottom);
     QPointer<QWidget> guard(sheet);
@@ -281,7 +294,7 @@ CallCreateContactSheet::CallCreateContactSheet(QWidget *context, CallSheetsConte
     setPalette(palette);
     // The column asks for 750; a sheet that is not scroll-controlled stays
     // within 9/16 of the window's height.
-    setFixedHeight(std::min(kCreateHeight, int(displayHeight() * kPlainSheetShare)));
+    m_height = std::min(kCreateHeight, int(displayHeight() * kPlainSheetShare));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -306,6 +319,11 @@ CallCreateContactSheet::CallCreateContactSheet(QWidget *context, CallSheetsConte
     m_body->layout()->setSpacing(0);
     column->addWidget(m_body, 1);
     rebuild();
+}
+
+QSize CallCreateContactSheet::sizeHint() const
+{
+    return QSize(QWidget::sizeHint().width(), m_height);
 }
 
 void CallCreateContactSheet::setMode(Mode mode)

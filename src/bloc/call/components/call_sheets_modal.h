@@ -61,6 +61,7 @@ public:
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
     QString titleText() const;
+    QSize sizeHint() const override;
     // The rows as a tap makes them.
     void tapCreateNew();
     void tapAddToExisting();
@@ -75,6 +76,7 @@ private:
     qint64 m_projectId;
     TelephonyData m_entry;
     Mode m_mode = Mode::action;
+    int m_height = 0;
     QWidget *m_body = nullptr;
     QLabel *m_title = nullptr;
     QWidget *m_back = nullptr;
