@@ -212,14 +212,4 @@ TELVANA_GALLERY_SCREENS(main_page)
         picker->render(state);
         return picker;
     });
-    gallery.add(QStringLiteral("call_route"), [] {
-        auto *page = new SimpleCallPage({});
-        VoIPState voip;
-        auto active = call(QStringLiteral("a"), QStringLiteral("101"), ExtendedCallStatuses::progress,
-                           ExtendedCallTypes::outgoing, false, 42);
-        voip.calls->insert(QStringLiteral("a"), active);
-        voip.activeCall = active;
-        page->render(voip);
-        return page;
-    });
 }

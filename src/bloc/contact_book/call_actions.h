@@ -19,6 +19,9 @@ public:
     // An outgoing call; an empty client id when the number belongs to no client.
     virtual void callTheNumber(const QString &number, const QString &clientId) = 0;
     virtual void blindTransfer(const QString &number) = 0;
+    // True when whoever takes the transfer reports its outcome ("Transfer to …"
+    // once the far end has taken it): the rows then announce nothing themselves.
+    virtual bool announcesTransferOutcome() const { return false; }
 };
 
 } // namespace telvana

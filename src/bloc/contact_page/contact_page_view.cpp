@@ -267,7 +267,8 @@ void ContactPageView::onItemTab(const QString &number)
     if (m_transferCall) {
         log.d(this, QStringLiteral("onItemTab: transfer"));
         m_calls->blindTransfer(number);
-        SnackBarInfo::show(this, QStringLiteral("Transfer to ") + number);
+        if (!m_calls->announcesTransferOutcome())
+            SnackBarInfo::show(this, QStringLiteral("Transfer to ") + number);
         QPointer<Navigator> navigator = Navigator::of(this);
         if (navigator && navigator->canPop())
             navigator->pop(); // this page is gone now

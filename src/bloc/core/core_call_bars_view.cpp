@@ -106,19 +106,6 @@ Button *fitted(Button *button)
 
 } // namespace
 
-QString callStatusText(ExtendedCallStatuses status)
-{
-    switch (status) {
-    case ExtendedCallStatuses::init:
-    case ExtendedCallStatuses::connecting:
-        return translate("Calling") + QStringLiteral("...");
-    case ExtendedCallStatuses::progress:
-        return translate("Connected");
-    default:
-        return translate("Call ended");
-    }
-}
-
 CoreCallRowView::CoreCallRowView(const VoIPState &state, ExtendedCallPtr call, const CallBarLinks &links,
                                  std::function<void()> onTap, std::function<bool()> stillListed,
                                  std::function<void()> closeOwnSheet, QWidget *parent)
@@ -477,59 +464,6 @@ QStringList CoreWaitingCallListCallBarView::shownTexts() const
     for (const QWidget *row : {m_active, m_ringing, m_waiting, m_held})
         out << labelTexts(row);
     return out;
-}
-
-SimpleCallPage::SimpleCallPage(std::function<void(const VoIPEvent &)> send, QWidget *parent)
-    : QWidget(parent), m_send(std::move(send))
-{
-    setObjectName(QStringLiteral("SimpleCallPage"));
-    fill(this, AppColors::white);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 40, 20, 40);
-    column->setSpacing(12);
-    m_number = label(QString(), getFontSizeExtraLarge(), Qt::black, this, QStringLiteral("callNumber"));
-    m_status = label(QString(), getFontSizeMedium(), AppColors::black60(), this, QStringLiteral("callStatus"));
-    m_duration = label(QString(), getFontSizeLarge(), Qt::black, this, QStringLiteral("callDuration"));
-    column->addStretch();
-    for (QLabel *l : {m_number, m_status, m_duration}) {
-        l->setAlignment(Qt::AlignCenter);
-        column->addWidget(l);
-    }
-    column->addStretch();
-    auto *hangUp = new PutDownPhoneBig(
-        [this] {
-            if (m_send && !m_callId.isEmpty())
-                m_send(EndCallControlVoIPEvent{m_callId, false});
-        },
-        this);
-    hangUp->setObjectName(QStringLiteral("callHangUp"));
-    column->addWidget(hangUp, 0, Qt::AlignHCenter);
-}
-
-void SimpleCallPage::render(const VoIPState &state)
-{
-    const ExtendedCall *call = state.activeCall.get();
-    if (!call) {
-        m_status->setText(callStatusText(ExtendedCallStatuses::ended));
-        return;
-    }
-    m_callId = call->id;
-    m_number->setText(call->number);
-    m_status->setText(callStatusText(call->extendedStatus));
-    m_duration->setText(call->extendedStatus == ExtendedCallStatuses::progress ? call->duration() : QString());
-}
-
-QString SimpleCallPage::numberText() const
-{
-    return m_number->text();
-}
-QString SimpleCallPage::statusText() const
-{
-    return m_status->text();
-}
-QString SimpleCallPage::durationText() const
-{
-    return m_duration->text();
 }
 
 } // namespace telvana

@@ -63,6 +63,8 @@ public:
     ~CoreWaitingCallListCallBarView() override;
 
     void render(const VoIPState &state);
+    // Whether the active call's bar may show (the call screen sets it as it scrolls).
+    void setShowActiveCallBar(bool show) { m_showActiveCallBar = show; }
 
     QWidget *activeBar() const { return m_active; }
     QWidget *ringingBar() const { return m_ringing; }
@@ -97,26 +99,5 @@ private:
     QTimer m_debounce;
     QString m_pendingRow;
 };
-
-// The call route until the full call screen exists: number, status, duration and hang-up.
-class SimpleCallPage : public QWidget {
-    Q_OBJECT
-public:
-    SimpleCallPage(std::function<void(const VoIPEvent &)> send, QWidget *parent = nullptr);
-    void render(const VoIPState &state);
-    QString numberText() const;
-    QString statusText() const;
-    QString durationText() const;
-
-private:
-    std::function<void(const VoIPEvent &)> m_send;
-    QString m_callId;
-    QLabel *m_number = nullptr;
-    QLabel *m_status = nullptr;
-    QLabel *m_duration = nullptr;
-};
-
-// The status word of a call for the call route.
-QString callStatusText(ExtendedCallStatuses status);
 
 } // namespace telvana

@@ -1,6 +1,7 @@
 #include "bloc/core/core_route_page.h"
 
 #include "app/env.h"
+#include "bloc/call/call_route_view.h"
 #include "bloc/call_history/call_history_view.h"
 #include "bloc/clients_on_site/clients_on_site_bloc.h"
 #include "bloc/clients_on_site/clients_on_site_view.h"
@@ -145,7 +146,7 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
 
     CallBarLinks bars;
     bars.send = sendVoIP;
-    bars.openCallScreen = [this](const QString &) { openCallScreen(); };
+    bars.openCallScreen = [this](const QString &number) { openCallScreen(number); };
     bars.navigatorCanPop = [navigator] {
         Navigator *nav = navigator();
         return nav && nav->currentPage() && nav->currentRouteName() != QStringLiteral("/core");
@@ -161,6 +162,7 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
         Navigator *nav = navigator();
         return nav ? nav->currentRouteName() : QString();
     };
+    m_callBarLinks = bars;
     m_callBars = new CoreWaitingCallListCallBarView(bars, true, this);
 
     m_powerDialerSlot = new QWidget(this);
@@ -290,27 +292,31 @@ QWidget *CoreRoutePage::pageFor(int index)
     return new ComingSoon;
 }
 
-void CoreRoutePage::openCallScreen()
+void CoreRoutePage::openCallScreen(const QString &number)
 {
     Navigator *nav = Navigator::of(this);
-    if (!nav || nav->currentRouteName() == callRouteName())
+    CoreScope *scope = m_scope.get();
+    if (!nav || !scope || nav->currentRouteName() == callRouteName())
         return;
-    QPointer<CoreScope> scope(m_scope.get());
-    auto *page = new SimpleCallPage([scope](const VoIPEvent &event) {
-        if (scope)
-            scope->voip().add(event);
-    });
-    QPointer<SimpleCallPage> guard(page);
-    scope->voip().subscribe(page, [guard, nav](const VoIPState &state) {
-        if (!guard)
-            return;
-        guard->render(state);
-        // The route closes once no call is left.
-        if (state.calls->isEmpty())
-            nav->closeRouteOf(guard) || (nav->currentPage() == guard && nav->pop());
-    });
-    page->render(scope->voip().state());
-    nav->push(page, callRouteName());
+    CallRouteScope call;
+    call.voip = &scope->voip();
+    call.core = &scope->core();
+    call.contactBook = &scope->contactBook();
+    call.dialer = &scope->dialer();
+    call.callActions = &scope->callActions();
+    call.registry = m_registry.get();
+    call.powerDialer = m_callScreenExtras.powerDialer;
+    call.visitorCard = m_callScreenExtras.visitorCard;
+    call.callBars = m_callBarLinks;
+    QPointer<CoreRoutePage> self(this);
+    call.openSms = m_callScreenExtras.openSms ? m_callScreenExtras.openSms
+                                              : [self](const QString &, const QString &) {
+                                                    if (!self)
+                                                        return;
+                                                    if (Navigator *navigator = Navigator::of(self))
+                                                        navigator->push(comingSoonPage(), QStringLiteral("/sms"));
+                                                };
+    pushCallView(*nav, call, number.isEmpty() ? std::nullopt : std::optional<QString>(number));
 }
 
 } // namespace telvana

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bloc/core/core_call_bars_view.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -11,6 +13,7 @@ class CorePage;
 class CoreScope;
 class CoreWaitingCallListCallBarView;
 class HotkeyService;
+class PowerDialerBloc;
 class RepositoryRegistry;
 
 // The page of route "/core": owns the route's state objects (closed when the
@@ -28,18 +31,30 @@ public:
     // Where the power dialer's panel goes once it exists.
     void setPowerDialerPanel(QWidget *panel);
 
+    // What the call screen embeds from beside the route: the power dialer (its
+    // strip), the visitor-insight card and the SMS chat. Each may stay empty.
+    struct CallScreenExtras {
+        PowerDialerBloc *powerDialer = nullptr;
+        std::function<QWidget *(const QString &visitorId, const QString &phone)> visitorCard;
+        std::function<void(const QString &phone, const QString &visitorId)> openSms;
+    };
+    void setCallScreenExtras(CallScreenExtras extras) { m_callScreenExtras = std::move(extras); }
+    // Pushes the call screen ("CallView"), with the call's number or without (empty).
+    void openCallScreen(const QString &number = QString());
+
     // The route names of the pages the main page opens.
     static QString callRouteName() { return QStringLiteral("CallView"); }
 
 private:
     QWidget *pageFor(int index);
-    void openCallScreen();
 
     std::shared_ptr<RepositoryRegistry> m_registry;
     std::unique_ptr<CoreScope> m_scope;
     CorePage *m_page = nullptr;
     CoreWaitingCallListCallBarView *m_callBars = nullptr;
     QWidget *m_powerDialerSlot = nullptr;
+    CallBarLinks m_callBarLinks;
+    CallScreenExtras m_callScreenExtras;
 };
 
 } // namespace telvana

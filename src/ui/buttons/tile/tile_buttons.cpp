@@ -150,7 +150,8 @@ TileTransferButton::TileTransferButton(CallActions *calls, QString number, bool 
         if (!m_calls)
             return;
         QWidget *context = parentWidget() ? parentWidget() : this;
-        SnackBarInfo::show(context, QStringLiteral("Transfer to ") + m_number);
+        if (!m_calls->announcesTransferOutcome())
+            SnackBarInfo::show(context, QStringLiteral("Transfer to ") + m_number);
         m_calls->blindTransfer(m_number);
         popRoute(context);
     });
