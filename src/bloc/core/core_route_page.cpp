@@ -16,6 +16,8 @@
 #include "bloc/dialer/dialer_bloc.h"
 #include "bloc/dialer/dialer_view.h"
 #include "bloc/inside_info/inside_info_view.h"
+#include "bloc/inside_info_qor/inside_info_qor_bloc.h"
+#include "bloc/inside_info_qor/inside_info_qor_view.h"
 #include "bloc/settings/settings_view.h"
 #include "bloc/voip/voip_bloc.h"
 #include "repositories/events_repository.h"
@@ -164,6 +166,15 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
     };
     m_callBarLinks = bars;
     m_callBars = new CoreWaitingCallListCallBarView(bars, true, this);
+
+    // The call screen's visitor card: its own state object, closed with the card.
+    std::shared_ptr<RepositoryRegistry> cardRegistry = registry;
+    m_callScreenExtras.visitorCard = [cardRegistry](const QString &visitorId, const QString &) -> QWidget * {
+        const InsideInfoDeps deps = InsideInfoDeps::fromRegistry(*cardRegistry);
+        auto bloc = createBloc<InsideInfoQORBloc>(deps.insideInfo, deps.settings, deps.events, deps.lifecycle,
+                                                  deps.internet);
+        return new InsideInfoQORView(std::move(bloc), visitorId);
+    };
 
     m_powerDialerSlot = new QWidget(this);
     m_powerDialerSlot->setObjectName(QStringLiteral("powerDialerSlot"));
