@@ -120,7 +120,7 @@ public:
     FileKindBadge(const PickedFile &file, QWidget *parent) : QWidget(parent)
     {
         setFixedSize(kRowSquare, kRowSquare);
-        m_glyph = qorIconPath(PlatformFileExtension::iconCodePoint(PlatformFile{file.path, file.name, file.size, {}}));
+        m_glyph = chat::qorIconPath(PlatformFileExtension::iconCodePoint(PlatformFile{file.path, file.name, file.size, {}}));
     }
 
 protected:
@@ -527,7 +527,7 @@ void MediaSourceButton::paintIcon()
     const QColor color = m_animation.state() == QAbstractAnimation::Running
                              ? m_animation.currentValue().value<QColor>()
                              : (m_hovered ? QColor::fromRgba(AppColors::primary) : AppColors::black75());
-    setIcon(tintedIcon(qorIconPath(glyphs[int(m_type)]), kSourceIcon, color));
+    setIcon(tintedIcon(chat::qorIconPath(glyphs[int(m_type)]), kSourceIcon, color));
 }
 
 void MediaSourceButton::enterEvent(QEnterEvent *event)

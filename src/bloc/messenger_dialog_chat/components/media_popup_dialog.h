@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -148,7 +149,6 @@ AttachSourceSheet *showAttachSourceSheet(QWidget *host, AttachSourceSheet::Done 
 // The system's file dialog for the channel: several files, filtered by the
 // channel's extensions, titled with its limits. `done` gets the picked files
 // (by path; nothing is read) or an empty list.
-class QFileDialog;
 QFileDialog *pickFilesForChannel(QWidget *host, MessengerIntegrations channel,
                                  std::function<void(const QList<PickedFile> &)> done);
 

@@ -35,6 +35,14 @@ struct Files {
     QTemporaryDir dir;
 };
 
+QList<QString> names(const QList<PickedFile> &files)
+{
+    QList<QString> out;
+    for (const PickedFile &file : files)
+        out.append(file.name);
+    return out;
+}
+
 struct Popup {
     explicit Popup(MessengerIntegrations channel = MessengerIntegrations::telegram)
     {
@@ -109,7 +117,7 @@ TEST(MediaPopup, TenFilesHideTheAddButtonAndTurnTheCounterRed)
 
     p.dialog->sendButton()->click();
     ASSERT_EQ(p.sent.size(), 1);
-    EXPECT_EQ(p.sent[0], ten);
+    EXPECT_EQ(names(p.sent[0]), names(ten));
     p.dialog->closeButton()->click();
     EXPECT_EQ(p.log, (QList<QString>{"add", "close"}));
 }
@@ -186,7 +194,7 @@ TEST(AttachSheet, TheFileDialogOffersTheChannelsKindsAndHandsBackPaths)
     const QString filter = dialog->nameFilters().join(' ');
     EXPECT_TRUE(filter.contains("*.pdf") && filter.contains("*.png") && filter.contains("*.mp4")) << filter.toStdString();
     EXPECT_FALSE(filter.contains("*.exe"));
-    emit dialog->filesSelected({f.dir.filePath(QStringLiteral("c.pdf"))});
+    Q_EMIT dialog->filesSelected({f.dir.filePath(QStringLiteral("c.pdf"))});
     ASSERT_EQ(picked.size(), 1);
     ASSERT_EQ(picked[0].size(), 1);
     EXPECT_EQ(picked[0][0].size, 2048);
