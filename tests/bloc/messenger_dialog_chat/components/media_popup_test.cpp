@@ -11,11 +11,21 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
 namespace {
+
+// Runs the event loop once, so routes closed outside it are destroyed.
+void flushDeletes()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 struct Files {
     Files()
@@ -149,6 +159,9 @@ TEST(MediaPopup, FilesDroppedOnThePopupAreHandedOn)
     p.dialog->render(MediaPopupState{{f.file("a.png")}, false});
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("c.pdf")))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p.dialog->dropRegion(), &enter);
+    EXPECT_TRUE(p.dialog->dropRegion()->overlay()->isVisible());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(p.dialog->dropRegion(), &drop);
     ASSERT_EQ(p.dropped.size(), 1);
@@ -176,7 +189,7 @@ TEST(AttachSheet, SourceButtonsCloseTheSheetWithTheirSource)
 
     showAttachSourceSheet(navigator->currentPage(), [&](auto r) { results.append(r); });
     navigator->pop(); // a tap outside
-    QApplication::processEvents();
+    flushDeletes();
     EXPECT_EQ(results, (QList<std::optional<AttachmentsType>>{AttachmentsType::templates, std::nullopt}));
 }
 

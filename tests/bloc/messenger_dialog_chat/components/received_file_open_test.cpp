@@ -139,13 +139,13 @@ TEST_F(ReceivedFileOpen, ATapOnADeletedFileSaysSoAndReloads)
     media.fileName = QStringLiteral("contract.pdf");
     media.url = home.filePath(QStringLiteral("gone/contract.pdf"));
     media.customProperties = Json::object();
-    MessengerDialogMedia record;
-    record.id = QStringLiteral("m-1");
-    record.fileName = QStringLiteral("contract.pdf");
-    record.fileType = QStringLiteral("file");
-    record.size = 10;
-    record.status = 1;
-    media.customProperties["media"] = record.toJson();
+    MessengerDialogMedia stored;
+    stored.id = QStringLiteral("m-1");
+    stored.fileName = QStringLiteral("contract.pdf");
+    stored.fileType = QStringLiteral("file");
+    stored.size = 10;
+    stored.status = 1;
+    media.customProperties["media"] = stored.toJson();
     ASSERT_TRUE(dialogMediaOf(media)) << "the fixture's media record must be readable";
     int reloads = 0;
     QList<QString> cancelled;
@@ -171,5 +171,5 @@ TEST_F(ReceivedFileOpen, ATapOnADeletedFileSaysSoAndReloads)
     onTapMedia(page, media, links);
     EXPECT_EQ(cancelled, (QList<QString>{"m-1"}));
     EXPECT_EQ(downloads, (QList<QString>{"m-1"}));
-    EXPECT_TRUE(calls(0).isEmpty());
+    EXPECT_FALSE(QFile::exists(record)); // nothing was handed to a program
 }

@@ -6,11 +6,21 @@
 #include <QApplication>
 #include <QMenu>
 #include <QToolButton>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
 namespace {
+
+// Runs the event loop once, so routes closed outside it are destroyed.
+void flushDeletes()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 DialogTemplateResponse response(bool withLanguages)
 {
@@ -95,7 +105,7 @@ TEST(TemplatesSheet, ChoosingClosesWithTheTextAndClosingOrATapOutsideGivesNone)
     // A tap outside closes the route, which destroys the sheet.
     sheet = showTemplatesSheet(navigator->currentPage(), [&](std::optional<QString> r) { results.append(r); });
     navigator->pop();
-    QApplication::processEvents();
+    flushDeletes();
 
     ASSERT_EQ(results.size(), 3);
     EXPECT_EQ(results[0], "Hello, how can I help?");
