@@ -114,9 +114,8 @@ void DialogBottomWidget::addBar(const QString &label, const QString &image, QRgb
     font.setPointSizeF(styles::getFontSizeMedium());
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.1);
     text->setFont(font);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(foreground));
-    text->setPalette(palette);
+    // The bar's style sheet would otherwise give the label the default text colour.
+    text->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(rgba(foreground)));
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(text);
     row->addStretch(1);

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace telvana {
@@ -94,22 +95,32 @@ DialogTitleWidget::DialogTitleWidget(const QString &title, const std::optional<Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kTitleSideInset, 0, kTitleSideInset, 0);
     column->setSpacing(0);
-    column->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    column->addStretch(1);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("dialogTitleText"));
     m_title->setFont(sized(m_title->font(), styles::getFontSizeLarge()));
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_title->setToolTip(title);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setMinimumWidth(0);
+    m_fullTitle = title;
     m_title->setText(title);
     column->addWidget(m_title);
     if (phone) {
         m_phone = new HeaderUserPhoneNumber(*phone, this);
         column->addWidget(m_phone);
     }
+    column->addStretch(1);
 }
 
-QString DialogTitleWidget::title() const { return m_title->text(); }
+QString DialogTitleWidget::title() const { return m_fullTitle; }
+
+void DialogTitleWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // One line: a title wider than the bar ends in an ellipsis (the tooltip has it whole).
+    m_title->setText(m_title->fontMetrics().elidedText(m_fullTitle, Qt::ElideRight, m_title->width()));
+}
 
 CrmButtonWidget::CrmButtonWidget(std::function<void()> onPressed, bool enabled, QWidget *parent)
     : QToolButton(parent), m_onPressed(std::move(onPressed))

@@ -48,7 +48,11 @@ public:
     QString title() const;
     HeaderUserPhoneNumber *phoneLine() const { return m_phone; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    QString m_fullTitle;
     QLabel *m_title = nullptr;
     HeaderUserPhoneNumber *m_phone = nullptr;
 };

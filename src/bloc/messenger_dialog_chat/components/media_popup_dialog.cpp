@@ -95,6 +95,15 @@ public:
         m_image = reader.read();
     }
 
+    // Where the picture is drawn inside the widget.
+    QRect drawnRect() const
+    {
+        if (m_image.isNull())
+            return rect();
+        const QSize target = m_image.size().scaled(size(), Qt::KeepAspectRatio);
+        return QRect(QPoint((width() - target.width()) / 2, (height() - target.height()) / 2), target);
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -102,8 +111,7 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSize target = m_image.size().scaled(size(), Qt::KeepAspectRatio);
-        const QRect box(QPoint((width() - target.width()) / 2, (height() - target.height()) / 2), target);
+        const QRect box = drawnRect();
         QPainterPath clip;
         clip.addRoundedRect(box, 8, 8);
         painter.setClipPath(clip);
@@ -152,7 +160,8 @@ public:
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new ConstrainedImage(file, this));
+        m_image = new ConstrainedImage(file, this);
+        layout->addWidget(m_image);
     }
     TrashButton *setTrash(TrashButton *trash)
     {
@@ -173,9 +182,11 @@ private:
     {
         if (!m_trash)
             return;
-        m_trash->move(width() - kTrashInset - m_trash->width(), kTrashInset);
+        const QRect picture = m_image->drawnRect().translated(m_image->pos());
+        m_trash->move(picture.right() + 1 - kTrashInset - m_trash->width(), picture.top() + kTrashInset);
         m_trash->raise();
     }
+    ConstrainedImage *m_image = nullptr;
     TrashButton *m_trash = nullptr;
 };
 

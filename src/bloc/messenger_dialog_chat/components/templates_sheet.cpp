@@ -196,6 +196,7 @@ void TemplatesSheet::rebuild()
     m_header = new QWidget;
     m_header->setObjectName(QStringLiteral("templatesHeader"));
     m_header->setFixedHeight(kHeaderHeight + 2 * kHeaderVertical);
+    m_header->setAttribute(Qt::WA_TranslucentBackground);
     auto *stack = new QStackedLayout(m_header);
     stack->setStackingMode(QStackedLayout::StackAll);
     stack->setContentsMargins(kHeaderSide, kHeaderVertical, kHeaderSide, kHeaderVertical);
@@ -211,7 +212,7 @@ void TemplatesSheet::rebuild()
     titleLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *buttonLayer = new QWidget;
     auto *buttonRow = new QHBoxLayout(buttonLayer);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setContentsMargins(kHeaderSide, 0, kHeaderSide, 0);
     auto *closeButton = new QPushButton(translate("Close"), buttonLayer);
     closeButton->setObjectName(QStringLiteral("templatesClose"));
     closeButton->setFlat(true);
@@ -283,7 +284,10 @@ void TemplatesSheet::rebuild()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
         auto *list = new QWidget(scroll);
+        list->setObjectName(QStringLiteral("templatesListBody"));
+        list->setStyleSheet(QStringLiteral("#templatesListBody { background: white; }"));
         auto *column = new QVBoxLayout(list);
         column->setContentsMargins(kListSide, kListVertical, kListSide, kListVertical);
         column->setSpacing(0);
