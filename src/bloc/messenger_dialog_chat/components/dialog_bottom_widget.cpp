@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 
 namespace telvana {
 
@@ -25,6 +26,27 @@ constexpr int kEntityGap = 5;
 constexpr int kEntityRadius = 30;
 constexpr int kMenuEntryHeight = 48;
 constexpr QRgb kRequestOrange = 0xFFCC561E;
+
+// A one-line label that ends in an ellipsis when the bar is too narrow.
+class ElidingLabel : public QLabel {
+public:
+    ElidingLabel(const QString &text, QWidget *parent) : QLabel(text, parent), m_full(text)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("...")) * 3, QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_full;
+};
 
 QString rgba(QRgb color)
 {
@@ -108,7 +130,7 @@ void DialogBottomWidget::addBar(const QString &label, const QString &image, QRgb
     row->addStretch(1);
     row->addWidget(new SvgPicture(image, kBarHeight - 6, QColor::fromRgba(foreground), SvgPicture::Fit::Contain,
                                   std::nullopt, m_bar));
-    auto *text = new QLabel(label, m_bar);
+    auto *text = new ElidingLabel(label, m_bar);
     text->setObjectName(QStringLiteral("dialogStripLabel"));
     QFont font = text->font();
     font.setPointSizeF(styles::getFontSizeMedium());
@@ -117,8 +139,9 @@ void DialogBottomWidget::addBar(const QString &label, const QString &image, QRgb
     // The bar's style sheet would otherwise give the label the default text colour.
     text->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(rgba(foreground)));
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(text);
+    row->addWidget(text, 0);
     row->addStretch(1);
+    text->setToolTip(label);
     layout->addWidget(m_bar);
 }
 

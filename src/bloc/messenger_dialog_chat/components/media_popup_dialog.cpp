@@ -289,8 +289,10 @@ void MediaPopupDialog::render(const std::optional<MediaPopupState> &state)
 void MediaPopupDialog::rebuild()
 {
     while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     m_add = nullptr;

@@ -178,11 +178,13 @@ void TemplatesSheet::rebuild()
 {
     if (m_header) {
         m_layout->removeWidget(m_header);
+        m_header->hide();
         m_header->deleteLater();
         m_header = nullptr;
     }
     if (m_body) {
         m_layout->removeWidget(m_body);
+        m_body->hide();
         m_body->deleteLater();
         m_body = nullptr;
     }
