@@ -49,11 +49,10 @@ QWidget *page(QWidget *top, QWidget *body = nullptr)
 QWidget *header(const QString &title, std::optional<QString> phoneLine, bool crm, bool crmEnabled,
                 const DialogStripInputs &strip)
 {
-    QList<QWidget *> actions;
-    if (crm)
-        actions << new CrmButtonWidget([] {}, crmEnabled);
-    actions << new CloseDialogButton([] {});
-    actions << new DialogActionsMenuButton([] { return QList<DialogActionItem>{}; }, [](int) {});
+    DialogHeaderActionsArgs args;
+    args.crmIntegrationExists = crm;
+    args.hasCrmEntities = crmEnabled;
+    const QList<QWidget *> actions = dialogHeaderActions(args);
     auto *lower = new DialogBottomWidget(strip, {});
     const bool expanded = lower->strip() != DialogStrip::none;
     return new DialogAppBar(actions, lower, expanded, new DialogTitleWidget(title, phoneLine), 35);

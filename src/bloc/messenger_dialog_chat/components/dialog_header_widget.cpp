@@ -3,6 +3,7 @@
 #include "app/app_logs.h"
 #include "bloc/voip/voip_bloc.h"
 #include "services/helpers/transformer_helper.h"
+#include "ui/buttons/close_dialog_button.h"
 #include "services/localization.h"
 #include "ui/buttons/tile/tile_buttons.h"
 #include "ui/notifications/snackbars.h"
@@ -193,6 +194,18 @@ void DialogActionsMenuButton::choose(int value)
             return;
         }
     }
+}
+
+QList<QWidget *> dialogHeaderActions(const DialogHeaderActionsArgs &args)
+{
+    QList<QWidget *> actions;
+    if (args.crmIntegrationExists)
+        actions << new CrmButtonWidget(args.toggleCrmStrip, args.hasCrmEntities);
+    actions << new CloseDialogButton(args.closeDialog);
+    const auto inputs = args.menuInputs;
+    actions << new DialogActionsMenuButton(
+        [inputs] { return inputs ? dialogActionItems(inputs()) : QList<DialogActionItem>{}; }, args.onChosen);
+    return actions;
 }
 
 std::function<void(const CallTheNumberVoipEvent &)> voipEventLink(VoIPBloc *voip)

@@ -125,6 +125,20 @@ struct DialogActionsContext {
 // Carries out a value of the dialog's menu while `screen` is shown.
 void runDialogAction(int value, const DialogActionsContext &context, const DialogActionLinks &links, QWidget *screen);
 
+// The app-bar actions of a loaded dialog, in order: the CRM button (only when
+// the project has an external CRM; enabled while the chat holds CRM entities),
+// the close button, the actions menu. `menuInputs` is asked at every opening
+// of the menu; the chosen value goes to `onChosen`.
+struct DialogHeaderActionsArgs {
+    bool crmIntegrationExists = false;
+    bool hasCrmEntities = false;
+    std::function<void()> toggleCrmStrip;
+    std::function<void()> closeDialog;
+    std::function<DialogMenuInputs()> menuInputs;
+    std::function<void(int)> onChosen;
+};
+QList<QWidget *> dialogHeaderActions(const DialogHeaderActionsArgs &args);
+
 // What the SMS chat's menu acts on.
 struct SmsActionsContext {
     QString phone;                  // the number the chat was opened with

@@ -338,3 +338,36 @@ TEST(SmsChatActionsMenu, ItemsWithoutADialogAndTheCallLimit)
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(std::get<SMSMessengerDialogChatLoadEvent>(sent[0]).phone, "+380501112233");
 }
+
+TEST(DialogHeaderActions, CrmButtonOnlyWithAnExternalCrmThenCloseAndMenu)
+{
+    int toggled = 0;
+    int closed = 0;
+    QList<int> chosen;
+    DialogHeaderActionsArgs args;
+    args.hasCrmEntities = true;
+    args.toggleCrmStrip = [&] { ++toggled; };
+    args.closeDialog = [&] { ++closed; };
+    args.menuInputs = [] { return DialogMenuInputs{QString(), std::nullopt, false, true, true, false}; };
+    args.onChosen = [&](int value) { chosen.append(value); };
+
+    QList<QWidget *> without = dialogHeaderActions(args);
+    ASSERT_EQ(without.size(), 2);
+    qDeleteAll(without);
+
+    args.crmIntegrationExists = true;
+    QList<QWidget *> with = dialogHeaderActions(args);
+    ASSERT_EQ(with.size(), 3);
+    auto *crm = qobject_cast<CrmButtonWidget *>(with[0]);
+    ASSERT_NE(crm, nullptr);
+    crm->click();
+    EXPECT_EQ(toggled, 1);
+    static_cast<QToolButton *>(with[1])->click();
+    EXPECT_EQ(closed, 1);
+    auto *menu = qobject_cast<DialogActionsMenuButton *>(with[2]);
+    ASSERT_NE(menu, nullptr);
+    // No phone, both CRM flags: the CRM hand-off is offered in the menu.
+    menu->choose(DialogAction::sendClientDataToCrm);
+    EXPECT_EQ(chosen, (QList<int>{DialogAction::sendClientDataToCrm}));
+    qDeleteAll(with);
+}
