@@ -18,6 +18,11 @@ QString droppedImageName(qint64 msSinceEpoch, int position, DroppedImageKind kin
            QString::number(position) + extension;
 }
 
+bool channelTakesDrops(MessengerIntegrations channel)
+{
+    return channel != MessengerIntegrations::sms && channel != MessengerIntegrations::unknown;
+}
+
 std::optional<QString> droppedFileRefusal(MessengerIntegrations channel, const QString &name, qint64 size)
 {
     const MediaType kind = PlatformFileExtension::mediaType(name);

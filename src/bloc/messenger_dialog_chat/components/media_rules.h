@@ -19,6 +19,10 @@ enum class DroppedImageKind { png, jpeg, gif };
 // "dropped_image_<ms>_<position>.png" (".jpeg", ".gif").
 QString droppedImageName(qint64 msSinceEpoch, int position, DroppedImageKind kind);
 
+// Whether a dialog of the channel takes dropped files: Telegram, Viber,
+// Messenger and the web chat do; SMS and unknown channels do not.
+bool channelTakesDrops(MessengerIntegrations channel);
+
 // The alert for a dropped file above the channel's limit for its kind
 // ("File is too large" with its name and the readable limit), or none when
 // the file may be kept. A size equal to the limit passes; on the SMS and

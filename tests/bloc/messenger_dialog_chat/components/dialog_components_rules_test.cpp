@@ -226,6 +226,12 @@ TEST(DropRule, DroppedImageNamesAndSizeRefusals)
     for (const Case &c : cases)
         EXPECT_EQ(droppedFileRefusal(c.channel, QString::fromLatin1(c.name), c.size).has_value(), c.refused)
             << c.name << " " << c.size;
+    for (MessengerIntegrations channel : {MessengerIntegrations::telegram, MessengerIntegrations::viber,
+                                          MessengerIntegrations::messenger, MessengerIntegrations::chat})
+        EXPECT_TRUE(channelTakesDrops(channel));
+    EXPECT_FALSE(channelTakesDrops(MessengerIntegrations::sms));
+    EXPECT_FALSE(channelTakesDrops(MessengerIntegrations::unknown));
+
     const std::optional<QString> message = droppedFileRefusal(MessengerIntegrations::telegram, "big.png", 6 * MB);
     ASSERT_TRUE(message);
     EXPECT_TRUE(message->contains("big.png")) << message->toStdString();
