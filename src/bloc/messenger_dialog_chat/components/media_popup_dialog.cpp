@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -120,6 +121,26 @@ protected:
 
 private:
     QImage m_image;
+};
+
+// A one-line name that ends in an ellipsis when the row is too narrow.
+class ElidedName : public QLabel {
+public:
+    ElidedName(const QString &text, QWidget *parent) : QLabel(text, parent), m_full(text)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_full;
 };
 
 // The file kind's glyph on a faint round badge.
@@ -472,11 +493,8 @@ QWidget *MediaPopupDialog::buildPreview(const QList<PickedFile> &files)
                 row->addWidget(new FileKindBadge(file, entry));
             }
             auto *texts = new QVBoxLayout;
-            auto *name = new QLabel(entry);
+            auto *name = new ElidedName(file.name, entry);
             name->setObjectName(QStringLiteral("mediaRowName"));
-            name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            name->setText(file.name);
-            name->setToolTip(file.name);
             texts->addWidget(name);
             const QString size = SizeHelper::readableSize(file.size);
             auto *sizeLabel = new QLabel(size, entry);
