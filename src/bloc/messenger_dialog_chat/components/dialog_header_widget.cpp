@@ -164,7 +164,7 @@ QMenu *DialogActionsMenuButton::buildMenu()
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("dialogActionsPopup"));
     menu->setStyleSheet(QStringLiteral("QMenu { background: white; } QMenu::item { min-height: %1px; padding: 0 16px 0 8px; }"
-                                       "QMenu::icon { padding-right: 20px; }")
+                                       "QMenu::item:disabled { color: rgba(0,0,0,97); } QMenu::icon { padding-right: 20px; }")
                             .arg(kMenuEntryHeight - 4));
     QFont font = menu->font();
     font.setPointSizeF(styles::getFontSizeMedium());
