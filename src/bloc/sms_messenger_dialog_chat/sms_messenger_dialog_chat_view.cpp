@@ -134,6 +134,16 @@ void SMSMessengerDialogChatView::rebuildAppBar()
         m_isSmsNumberShown = false;
         lower = new QWidget;
     }
+    m_actionsMenu = nullptr;
+    if (loaded) {
+        const bool hasDialog = loaded->dialog.has_value();
+        const std::optional<qint64> clientId = loaded->client ? loaded->client->id : std::nullopt;
+        const bool externalCrm = loaded->crmIntegrationExists;
+        m_actionsMenu = new DialogActionsMenuButton(
+            [hasDialog, clientId, externalCrm] { return smsDialogActionItems(hasDialog, clientId, externalCrm); },
+            [this](int value) { runAction(value); });
+        actions << m_actionsMenu;
+    }
     auto *bar = new DialogAppBar(actions, lower, m_isSmsNumberShown, titleView, 28, this);
     if (m_appBar) {
         m_layout->replaceWidget(m_appBar, bar);
@@ -142,6 +152,37 @@ void SMSMessengerDialogChatView::rebuildAppBar()
         m_layout->insertWidget(0, bar);
     }
     m_appBar = bar;
+}
+
+void SMSMessengerDialogChatView::setActionLinks(DialogActionLinks links, QString googleClientId,
+                                                QPointer<QObject> stateObject)
+{
+    m_links = std::move(links);
+    m_googleClientId = std::move(googleClientId);
+    m_stateObject = stateObject;
+}
+
+void SMSMessengerDialogChatView::runAction(int value)
+{
+    const auto *loaded = m_state ? std::get_if<SMSMessengerDialogChatLoadedState>(&*m_state) : nullptr;
+    if (!loaded)
+        return;
+    SmsActionsContext context;
+    context.phone = m_phone;
+    if (loaded->dialog) {
+        context.dialogPhone = loaded->dialog->phone;
+        context.dialogId = loaded->dialog->dialogId;
+    }
+    if (loaded->client)
+        context.clientId = loaded->client->id;
+    context.googleClientId = loaded->googleClientId && !loaded->googleClientId->isEmpty() ? *loaded->googleClientId
+                                                                                          : m_googleClientId;
+    context.crmIntegrationExists = loaded->crmIntegrationExists;
+    context.projectId = loaded->projectId;
+    context.stateObject = m_stateObject;
+    runSmsDialogAction(value, context, m_links, this, [this] {
+        m_dispatch(SMSMessengerDialogChatLoadEvent{m_phone, std::nullopt, std::nullopt});
+    });
 }
 
 void SMSMessengerDialogChatView::toggleSmsNumber()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bloc/messenger_dialog_chat/components/dialog_header_widget.h"
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_event.h"
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_state.h"
 
@@ -42,6 +43,13 @@ public:
     ~SMSMessengerDialogChatView() override;
 
     void render(const SMSMessengerDialogChatState &state);
+    // Where the actions menu leads (calls, client editor, insight, hand-over);
+    // the opener's visitor id and the chat's state object go to the pages it opens.
+    void setActionLinks(DialogActionLinks links, QString googleClientId = {}, QPointer<QObject> stateObject = {});
+    // The actions menu of the loaded chat; none in other states.
+    DialogActionsMenuButton *actionsMenu() const { return m_actionsMenu; }
+    void runAction(int value);
+
     // Sending a typed text by the send rule (what the chat's send button does).
     void sendText(const QString &text);
 
@@ -74,6 +82,10 @@ private:
     SmsSenderSheet *m_sheet = nullptr;
     QTextDocument m_input;
     bool m_isSmsNumberShown = false;
+    DialogActionLinks m_links;
+    QString m_googleClientId;
+    QPointer<QObject> m_stateObject;
+    DialogActionsMenuButton *m_actionsMenu = nullptr;
 };
 
 // The sheet of sender numbers: the title "Send SMS from number:" and one
