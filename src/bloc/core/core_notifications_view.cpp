@@ -162,6 +162,11 @@ void CoreNotificationsView::present(const VoIPPresentationEvent &event)
 {
     if (const auto *error = std::get_if<VoIPPresentationError>(&event))
         SnackBarAlert::show(this, translate(voipErrorPhrase(error->error)));
+    // An engine alert (a refused transfer) arrives translated; the call screen
+    // shows it itself when it is in front.
+    if (const auto *alert = std::get_if<VoIPPresentationAlert>(&event))
+        if (!m_links.callScreenShown || !m_links.callScreenShown())
+            SnackBarAlert::show(this, alert->message);
 }
 
 CoreModalHosts::CoreModalHosts(CoreModalLinks links, QObject *parent) : QObject(parent), m_links(std::move(links)) {}

@@ -33,6 +33,8 @@ struct CoreModalLinks {
     std::function<void()> closeApplication;
     // The settings menu with the permission centre on top of it.
     std::function<void()> openPermissionCenter;
+    // Whether the call screen is in front (it shows the engine's alerts itself).
+    std::function<bool()> callScreenShown;
 };
 
 // The banners at the top of the main page and the snack bars of the core and

@@ -143,6 +143,10 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
         nav->push(settings, QStringLiteral("/settings"));
         settings->openPermissionCenter();
     };
+    modal.callScreenShown = [navigator] {
+        Navigator *nav = navigator();
+        return nav && nav->currentRouteName() == callRouteName();
+    };
     auto *notifications = new CoreNotificationsView(modal, this);
     auto *hosts = new CoreModalHosts(modal, this);
 

@@ -119,9 +119,9 @@ public:
     }
     void blindTransfer(const QString &number) override
     {
-        // The transfer engine is not part of the state object yet: log the request.
-        Q_UNUSED(number);
-        log.w(tag, QStringLiteral("blindTransfer: no transfer engine"));
+        // The active call goes to the number; the engine reports the outcome.
+        if (!m_scope.m_closing)
+            m_scope.voip().add(BlindTransferVoipEvent{number});
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "bloc/dialer/dialer_bloc.h"
 #include "bloc/dialer/dialer_view.h"
 #include "support/await.h"
+#include "ui/notifications/snack_bar_host.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -437,6 +438,37 @@ TEST(CoreNotifications, LaterBannersCoverEarlierOnes)
     view.render(core, voip);
     EXPECT_TRUE(view.versionBanner()->isHidden());
     EXPECT_FALSE(view.mediaBanner()->isHidden());
+}
+
+} // namespace
+} // namespace telvana
+
+namespace telvana {
+namespace {
+
+// A refused transfer's alert from the engine shows on the main page, but not
+// a second time while the call screen (which shows it itself) is in front.
+TEST(CoreNotifications, EngineAlertsShowUnlessTheCallScreenIsInFront)
+{
+    bool callScreen = false;
+    CoreModalLinks links;
+    links.callScreenShown = [&] { return callScreen; };
+    QWidget window;
+    auto *view = new CoreNotificationsView(links, &window);
+    window.resize(400, 600);
+    window.show();
+    SnackBarHost *host = SnackBarHost::of(view);
+    ASSERT_NE(host, nullptr);
+    const QString text = QStringLiteral("The call could not be transferred, it stays with you");
+
+    callScreen = true;
+    view->present(VoIPPresentationEvent{VoIPPresentationAlert{text}});
+    EXPECT_FALSE(host->isShowing());
+
+    callScreen = false;
+    view->present(VoIPPresentationEvent{VoIPPresentationAlert{text}});
+    ASSERT_TRUE(host->isShowing());
+    EXPECT_EQ(host->current()->message, text);
 }
 
 } // namespace
