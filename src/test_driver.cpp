@@ -337,7 +337,9 @@ void runTestCommand(QorApp &root, const QString &line)
     const QString selectorText = c.quoted ? QLatin1Char('"') + c.selector + QLatin1Char('"') : c.selector;
     const QString rest = line.section(QLatin1Char(' '), 1);
     if (c.verb == QLatin1String("quit")) {
-        QCoreApplication::quit();
+        // Ends the event loop at once: quit() would ask the windows to close
+        // first, which the signed-in window refuses.
+        QCoreApplication::exit(0);
     } else if (c.verb == QLatin1String("grab")) {
         say(QStringLiteral("grabbed %1 %2").arg(root.window()->grab().save(rest) ? "ok" : "failed", rest));
     } else if (c.verb == QLatin1String("route")) {

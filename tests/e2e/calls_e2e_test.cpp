@@ -50,7 +50,7 @@ protected:
     {
         if (app && app->running()) {
             app->send(QStringLiteral("quit"));
-            app->waitExit(10000);
+            EXPECT_TRUE(app->waitExit(15000)) << "the application did not end";
         }
         app.reset();
     }
@@ -164,11 +164,12 @@ TEST_F(CallsEndToEnd, ContactBookSearchFindsTheColleagueAndCallsFromTheRow)
     auto far = answeringColleague(600);
     ASSERT_TRUE(app->click(QStringLiteral("navTab4"))) << app->transcript();
     ASSERT_TRUE(app->waitShown(QStringLiteral("ContactBookView"))) << app->transcript();
-    ASSERT_TRUE(app->waitShown(QStringLiteral("employee:1004"))) << app->screen(); // the list loaded
+    // The list loads by itself, online colleagues first shown.
+    ASSERT_TRUE(app->waitShown(QStringLiteral("employee:1005"))) << app->screen();
 
     // The search narrows the list to the colleague.
     ASSERT_TRUE(app->type(QStringLiteral("ContactBookView"), QStringLiteral("Boris"))) << app->transcript();
-    ASSERT_TRUE(app->waitGone(QStringLiteral("employee:1004"))) << app->transcript();
+    ASSERT_TRUE(app->waitGone(QStringLiteral("employee:1005"))) << app->transcript();
     ASSERT_TRUE(app->waitShown(QStringLiteral("employee:") + kColleague)) << app->transcript();
     const auto row = app->text(QStringLiteral("employee:") + kColleague);
     ASSERT_TRUE(row);

@@ -24,6 +24,8 @@ constexpr auto kDriverPrefix = "telvana-test: ";
 constexpr int kSimulatorPortBase = 18080;
 constexpr int kSipWssPort = 5071;
 constexpr int kSipppPort = 5074;
+// How long a fixed port held by another run is waited for.
+constexpr qint64 kPortWaitMs = 120000;
 
 // The simulator's demo employee and the SIP account picked at sign-in.
 constexpr auto kDemoLogin = "anna.petrova";
@@ -442,15 +444,24 @@ bool E2eSession::startSimulator()
         return false;
     }
     copy.close();
-    m_simulator.process().start(QStringLiteral(TELVANA_E2E_SIMULATOR),
-                                {QStringLiteral("--port-base"), QString::number(kSimulatorPortBase),
-                                 QStringLiteral("--data-dir"), data});
+    // The fixed ports may be held for a while by another run on the machine:
+    // tried again for a bounded time.
     const QString ready = QStringLiteral("http=%1").arg(kSimulatorPortBase);
-    if (!m_simulator.waitForLine(ready, 15000)) {
-        fail(QStringLiteral("the simulator did not start: ") + m_simulator.output());
-        return false;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        m_simulator.process().start(QStringLiteral(TELVANA_E2E_SIMULATOR),
+                                    {QStringLiteral("--port-base"), QString::number(kSimulatorPortBase),
+                                     QStringLiteral("--data-dir"), data});
+        if (m_simulator.waitForLine(ready, 15000))
+            return true;
+        m_simulator.stop();
+        if (waited.elapsed() > kPortWaitMs) {
+            fail(QStringLiteral("the simulator did not start: ") + m_simulator.output());
+            return false;
+        }
+        waitUntil([] { return false; }, 2000);
     }
-    return true;
 }
 
 bool E2eSession::startKamailio()
@@ -467,16 +478,24 @@ bool E2eSession::startKamailio()
     for (const QString &user : std::as_const(m_options.farEndUsers))
         extra.write(QStringLiteral("%1:localhost:%1pw\n").arg(user).toUtf8());
     extra.close();
-    if (const auto error = runToEnd(QStringLiteral("bash"),
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const auto error = runToEnd(QStringLiteral("bash"),
                                     {QStringLiteral(TELVANA_E2E_KAMAILIO_CTL), QStringLiteral("start"), dir,
                                      QString::number(kSipWssPort), QString::number(kSipTcpPort),
                                      QString::number(kSipppPort)},
-                                    30000)) {
-        fail(*error);
-        return false;
+                                    30000);
+        if (!error) {
+            m_kamailioStarted = true;
+            return true;
+        }
+        if (waited.elapsed() > kPortWaitMs) {
+            fail(*error);
+            return false;
+        }
+        waitUntil([] { return false; }, 2000);
     }
-    m_kamailioStarted = true;
-    return true;
 }
 
 std::unique_ptr<E2eApp> E2eSession::startApp()
