@@ -24,12 +24,14 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QSslConfiguration>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace telvana {
@@ -238,10 +240,10 @@ void typeInto(QWidget *target, const QString &text)
     }
 }
 
-void clickAt(QWidget *target)
+void clickAt(QWidget *target, std::optional<QPointF> at = std::nullopt)
 {
     QPointer<QWidget> guard(target);
-    const QPointF local(target->width() / 2.0, target->height() / 2.0);
+    const QPointF local = at.value_or(QPointF(target->width() / 2.0, target->height() / 2.0));
     const QPointF global = target->mapToGlobal(local);
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
@@ -361,6 +363,27 @@ void runTestCommand(QorApp &root, const QString &line)
         const bool registered = state.kamailioRegistrationStatus == KamailioRegistrationStatus::registered;
         say(QStringLiteral("line ") + (up ? QStringLiteral("up") : QStringLiteral("down")) +
             (registered ? QStringLiteral(" registered") : QString()));
+    } else if (c.verb == QLatin1String("tab")) {
+        // A tab of a tab bar, by its index or its title.
+        auto *bar = qobject_cast<QTabBar *>(find(c));
+        int index = -1;
+        if (bar) {
+            bool isNumber = false;
+            index = c.rest.toInt(&isNumber);
+            if (!isNumber) {
+                index = -1;
+                for (int i = 0; i < bar->count(); ++i) {
+                    if (bar->tabText(i) == c.rest)
+                        index = i;
+                }
+            }
+        }
+        if (!bar || index < 0 || index >= bar->count()) {
+            say(QStringLiteral("missing ") + selectorText);
+            return;
+        }
+        say(QStringLiteral("tabbed ") + selectorText);
+        clickAt(bar, QPointF(bar->tabRect(index).center()));
     } else if (c.verb == QLatin1String("dump")) {
         dump();
     } else if (c.verb == QLatin1String("close")) {

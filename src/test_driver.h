@@ -15,6 +15,7 @@ class QorApp;
 // name or text that may hold blanks and slashes. Visible widgets are preferred.
 //
 //   click <selector>            "clicked <selector>" | "missing ..." | "disabled ..."
+//   tab <selector> <index|title> clicks a tab of that tab bar: "tabbed <selector>"
 //   type <selector> <text>      types into that field: "typed <selector>"
 //   keys <text>                 types into the focused field: "typed"
 //   key <name> [selector]       a key such as Return, Escape, Backspace: "pressed <name>"

@@ -163,7 +163,8 @@ TEST_F(CallsEndToEnd, ContactBookSearchFindsTheColleagueAndCallsFromTheRow)
 {
     auto far = answeringColleague(600);
     ASSERT_TRUE(app->click(QStringLiteral("navTab4"))) << app->transcript();
-    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactBookView"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("contactBookTabBar"))) << app->screen();
+    ASSERT_TRUE(app->tab(QStringLiteral("contactBookTabBar"), QStringLiteral("Employees"))) << app->screen();
     // The list loads by itself, online colleagues first shown.
     ASSERT_TRUE(app->waitShown(QStringLiteral("employee:1005"))) << app->screen();
 

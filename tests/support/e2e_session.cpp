@@ -205,6 +205,14 @@ bool E2eApp::type(const QString &selector, const QString &text, int ms)
     return answer && *answer == QStringLiteral("typed ") + s;
 }
 
+bool E2eApp::tab(const QString &selector, const QString &tab, int ms)
+{
+    const QString s = quoted(selector);
+    const int from = command(QStringLiteral("tab ") + s + QLatin1Char(' ') + tab);
+    const auto answer = expectOneOf({QStringLiteral("tabbed ") + s, QStringLiteral("missing ") + s}, ms, from);
+    return answer && *answer == QStringLiteral("tabbed ") + s;
+}
+
 bool E2eApp::key(const QString &name, const QString &selector, int ms)
 {
     const int from =

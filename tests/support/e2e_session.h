@@ -73,6 +73,8 @@ public:
     // The driver commands, each waiting for its answer.
     bool click(const QString &selector, int ms = 5000);
     bool type(const QString &selector, const QString &text, int ms = 5000);
+    // Clicks a tab of a tab bar, by its index or title.
+    bool tab(const QString &selector, const QString &tab, int ms = 5000);
     bool key(const QString &name, const QString &selector = {}, int ms = 5000);
     bool waitShown(const QString &selector, int ms = 15000);
     bool waitGone(const QString &selector, int ms = 15000);
