@@ -66,25 +66,35 @@ void say(const QString &line)
     std::fflush(stderr);
 }
 
-// Writes "telvana-test: painted <route>" when a route's page is first painted.
+// Writes "telvana-test: painted <route>" when the page of a newly shown route
+// (or a widget on it) is first painted.
 class RoutePaintProbe : public QObject {
 public:
-    RoutePaintProbe(QWidget *page, QString route) : QObject(page), m_route(std::move(route))
+    explicit RoutePaintProbe(Navigator *navigator) : QObject(navigator), m_navigator(navigator) {}
+    void expect(const QString &route)
     {
-        page->installEventFilter(this);
+        if (m_pending.isEmpty())
+            QCoreApplication::instance()->installEventFilter(this);
+        m_pending = route;
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            say(QStringLiteral("painted ") + m_route);
-            deleteLater();
+        if (event->type() == QEvent::Paint && !m_pending.isEmpty() && watched->isWidgetType()) {
+            QWidget *page = m_navigator->currentPage();
+            auto *widget = static_cast<QWidget *>(watched);
+            if (page && m_navigator->currentRouteName() == m_pending &&
+                (widget == page || page->isAncestorOf(widget))) {
+                say(QStringLiteral("painted ") + m_pending);
+                m_pending.clear();
+                QCoreApplication::instance()->removeEventFilter(this);
+            }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    QString m_route;
+    Navigator *m_navigator;
+    QString m_pending;
 };
 
 // One command line: the verb, the selector (a word or a quoted text) and what follows.
@@ -471,15 +481,16 @@ bool installTestDriver(QorApp &root)
         return false;
     trustTestAuthorities();
     auto shownRoute = std::make_shared<QString>(root.navigator()->currentRouteName());
-    QObject::connect(&root, &QorApp::routeChanged, &root, [&root, shownRoute](const QString &route) {
+    auto *paintProbe = new RoutePaintProbe(root.navigator());
+    QObject::connect(&root, &QorApp::routeChanged, &root, [shownRoute, paintProbe](const QString &route) {
         if (route != *shownRoute) {
             say(QStringLiteral("route ") + route);
-            if (QWidget *page = root.navigator()->currentPage())
-                new RoutePaintProbe(page, route);
+            paintProbe->expect(route);
         }
         *shownRoute = route;
     });
     say(QStringLiteral("route ") + root.navigator()->currentRouteName());
+    paintProbe->expect(root.navigator()->currentRouteName());
     static ReportingOpener opener;
     setDesktopLinkOpener(&opener);
     QCoreApplication::instance()->installEventFilter(new FirstPaintProbe(&root));
