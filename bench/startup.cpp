@@ -96,8 +96,6 @@ Sample measure(const QString &program, const QStringList &arguments, const QStri
             const QString line = QString::fromUtf8(process.readLine()).trimmed();
             if (line == QLatin1String("telvana-test: painted") && sample.paintMs < 0)
                 sample.paintMs = double(timer.nsecsElapsed()) / 1e6;
-            if (qEnvironmentVariableIsSet("BENCH_TRACE"))
-                std::fprintf(stderr, "  %s\n", qPrintable(line));
             if (!settledOn.isEmpty() && line == QStringLiteral("telvana-test: ") + settledOn)
                 settled = true;
             if (settledOn.startsWith(QLatin1String("painted ")) && line == QStringLiteral("telvana-test: ") + settledOn)
