@@ -63,6 +63,8 @@ qint64 rssKiB(qint64 pid)
 
 struct Sample {
     double paintMs = -1;
+    // The first paint of the page of the route waited for ("painted <route>").
+    double routePaintMs = -1;
     double rssMiB = -1;
 };
 
@@ -96,6 +98,8 @@ Sample measure(const QString &program, const QStringList &arguments, const QStri
                 sample.paintMs = double(timer.nsecsElapsed()) / 1e6;
             if (!settledOn.isEmpty() && line == QStringLiteral("telvana-test: ") + settledOn)
                 settled = true;
+            if (settledOn.startsWith(QLatin1String("painted ")) && line == QStringLiteral("telvana-test: ") + settledOn)
+                sample.routePaintMs = double(timer.nsecsElapsed()) / 1e6;
         }
     }
     QEventLoop wait;
@@ -180,7 +184,7 @@ int main(int argc, char **argv)
     simulator.start(QStringLiteral(TELVANA_BINARY_DIR "/tools/simulator/telvana-simulator"), {"--port-base", "18080"});
     simulator.waitForReadyRead(5000);
 
-    std::vector<double> barePaint, bareRss, appPaint, loginRss, corePaint, coreRss;
+    std::vector<double> barePaint, bareRss, appPaint, loginRss, corePaint, corePagePaint, coreRss;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir bareHome, loginHome, coreHome;
         const Sample bare = measure(self, {"--bare-window"}, {}, bareHome.path());
@@ -191,8 +195,9 @@ int main(int argc, char **argv)
         loginRss.push_back(login.rssMiB);
         if (!signIn(telvana, coreHome.path()))
             std::fprintf(stderr, "sign-in failed: is the simulator running on 127.0.0.1:18080?\n");
-        const Sample core = measure(telvana, {}, "route /core", coreHome.path());
+        const Sample core = measure(telvana, {}, "painted /core", coreHome.path());
         corePaint.push_back(core.paintMs);
+        corePagePaint.push_back(core.routePaintMs);
         coreRss.push_back(core.rssMiB);
     }
     const double bare = median(barePaint);
@@ -202,6 +207,7 @@ int main(int argc, char **argv)
     std::printf("%-34s %9.1f ms %8.1f MiB\n", "bare Qt 6 Widgets window", bare, median(bareRss));
     std::printf("%-34s %9.1f ms %8.1f MiB\n", "telvana, sign-in page", first, median(loginRss));
     std::printf("%-34s %9.1f ms %8.1f MiB\n", "telvana, signed in (stored user)", median(corePaint), median(coreRss));
+    std::printf("%-34s %9.1f ms\n", "telvana, main page first painted", median(corePagePaint));
     std::printf("first paint / bare window: %.2f (target <= 2.5); RSS targets: < 55 MiB sign-in, < 70 MiB signed in\n",
                 bare > 0 ? first / bare : -1.0);
     simulator.terminate();

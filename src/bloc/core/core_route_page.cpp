@@ -29,13 +29,17 @@
 #include "ui/url_opener.h"
 #include "ui/widgets/coming_soon.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace telvana {
 
 namespace {
+
+// How long the close sequence lets the event loop run after the last call ended.
+constexpr int closeApplicationGraceMs = 500;
 
 // A page with a back-less title over ComingSoon, for routes not built yet.
 QWidget *comingSoonPage()
@@ -131,7 +135,11 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
             UrlOpener::launch(self, Env::downloadNewVersionUrl());
     };
     modal.closeApplication = [scope] {
-        QApplication::quit();
+        // The calls were just ended: their BYEs leave on the next turns of the
+        // event loop, so the loop ends a moment later. Not quit(): that first
+        // asks every window to close, and the main window refuses while
+        // closing is guarded, so the application stayed.
+        QTimer::singleShot(closeApplicationGraceMs, qApp, [] { QCoreApplication::exit(0); });
         Q_UNUSED(scope);
     };
     modal.openPermissionCenter = [self, scope, navigator] {

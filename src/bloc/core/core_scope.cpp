@@ -209,6 +209,7 @@ ContactBookBloc &CoreScope::contactBook()
     if (!m_contactBook) {
         log.d(tag, QStringLiteral("contactBook: build"));
         m_contactBook = m_factories.contactBook();
+        m_contactBook->add(ContactBookLoadEvent{});
     }
     return *m_contactBook;
 }

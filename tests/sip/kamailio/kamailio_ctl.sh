@@ -58,6 +58,14 @@ TLS
       echo "$i:$user:localhost:${user}pw"
       i=$((i + 1))
     done
+    # More accounts, "user:domain:password" a line, when the run folder has them.
+    if [ -f "$run/subscribers.extra" ]; then
+      while IFS=: read -r user domain password; do
+        [ -n "$user" ] || continue
+        echo "$i:$user:$domain:$password"
+        i=$((i + 1))
+      done < "$run/subscribers.extra"
+    fi
   } > "$run/db/subscriber"
   sed -e "s|@RUNDIR@|$run|g" -e "s|@WSS_PORT@|$wss|g" -e "s|@TCP_PORT@|$tcp|g" -e "s|@SIPP_PORT@|$sipp|g" \
     "$here/kamailio.cfg.in" > "$run/kamailio.cfg"
