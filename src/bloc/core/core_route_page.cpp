@@ -1,8 +1,10 @@
 #include "bloc/core/core_route_page.h"
 
+#include "app/app_window_manager.h"
 #include "app/env.h"
 #include "bloc/contact_book/contact_book_bloc.h"
 #include "bloc/contact_book/contact_book_view.h"
+#include "bloc/contact_book/contact_book_view_args.h"
 #include "bloc/core/core_bloc.h"
 #include "bloc/core/core_call_bars_view.h"
 #include "bloc/core/core_notifications_view.h"
@@ -10,15 +12,23 @@
 #include "bloc/core/core_scope.h"
 #include "bloc/dialer/dialer_bloc.h"
 #include "bloc/dialer/dialer_view.h"
+#include "bloc/messenger/messenger_bloc.h"
+#include "bloc/messenger/messenger_view.h"
+#include "bloc/power_dialer/power_dialer_bloc.h"
+#include "bloc/power_dialer/power_dialer_view.h"
 #include "bloc/settings/settings_view.h"
+#include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_page.h"
 #include "bloc/voip/voip_bloc.h"
 #include "repositories/repository_registry.h"
+#include "repositories/settings_repository.h"
 #include "repositories/telephony_data_store_repository.h"
+#include "services/hotkeys/hotkey_service.h"
 #include "ui/navigator/navigator.h"
 #include "ui/url_opener.h"
 #include "ui/widgets/coming_soon.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -26,19 +36,31 @@ namespace telvana {
 
 namespace {
 
-// A page with a back-less title over ComingSoon, for routes not built yet.
-QWidget *comingSoonPage()
+// The route's own hotkey service, reading the hotkey switches of the stored settings.
+std::unique_ptr<HotkeyService> ownHotkeys(HotkeyService *given, RepositoryRegistry &registry)
 {
-    auto *page = new ComingSoon;
-    page->setObjectName(QStringLiteral("ComingSoonPage"));
-    return page;
+    if (given)
+        return nullptr;
+    SettingsRepository *settings = &registry.settingsRepository();
+    return std::make_unique<HotkeyService>([settings] {
+        const HotkeysSettings stored = settings->getSettings().hotkeysSettings;
+        return HotkeySwitches{stored.isAcceptCallEnabled, stored.isDeclineEndCallEnabled};
+    });
 }
 
 } // namespace
 
 CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::function<void()> logout,
                              HotkeyService *hotkeys, QWidget *parent)
-    : QWidget(parent), m_registry(registry), m_scope(std::make_unique<CoreScope>(registry, hotkeys))
+    : CoreRoutePage(std::move(registry), std::move(logout), Options{hotkeys, {}, {}}, parent)
+{
+}
+
+CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::function<void()> logout,
+                             Options options, QWidget *parent)
+    : QWidget(parent), m_registry(registry), m_ownHotkeys(ownHotkeys(options.hotkeys, *registry)),
+      m_scope(std::make_unique<CoreScope>(registry, options.hotkeys ? options.hotkeys : m_ownHotkeys.get(), nullptr,
+                                          options.clock))
 {
     setObjectName(QStringLiteral("CoreRoutePage"));
     auto *layout = new QVBoxLayout(this);
@@ -98,9 +120,14 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
         if (self)
             UrlOpener::launch(self, Env::downloadNewVersionUrl());
     };
-    modal.closeApplication = [scope] {
-        QApplication::quit();
-        Q_UNUSED(scope);
+    modal.closeApplication = [quit = std::move(options.quit)] {
+        // The calls are over: the window may close now, and the process ends with it.
+        appWindowManager().setPreventClose(false);
+        appWindowManager().close();
+        if (quit)
+            quit();
+        else
+            QApplication::quit();
     };
     auto *notifications = new CoreNotificationsView(modal, this);
     auto *hosts = new CoreModalHosts(modal, this);
@@ -132,6 +159,18 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
     m_powerDialerSlot->hide();
     m_page->setBodyHosts(m_powerDialerSlot, notifications, m_callBars);
     layout->addWidget(m_page);
+    if (PowerDialerBloc *dialer = scope->powerDialer()) {
+        auto *panel = new PowerDialerView(*dialer);
+        panel->setCanGoBack([navigator] {
+            Navigator *nav = navigator();
+            return nav && nav->canPop();
+        });
+        panel->setOpenCallScreen([self](const QString &) {
+            if (self)
+                self->openCallScreen();
+        });
+        setPowerDialerPanel(panel);
+    }
 
     // Rendering.
     auto renderAll = [this, notifications, scope] {
@@ -168,7 +207,57 @@ CoreRoutePage::~CoreRoutePage()
     // The screens go first: they hold references into the state objects.
     delete m_page;
     m_page = nullptr;
+    // The core state object unregisters its hotkeys while it closes: the
+    // route's own service goes with the scope, once that has closed.
+    if (m_ownHotkeys && m_scope)
+        m_ownHotkeys.release()->setParent(m_scope.get());
     CoreScope::closeLater(std::move(m_scope));
+}
+
+bool CoreRoutePage::event(QEvent *event)
+{
+    // The navigator exists only once the route is shown in it: its history is
+    // followed from then on.
+    if (event->type() == QEvent::Show && !m_historyWatched)
+        watchNavigationHistory();
+    return QWidget::event(event);
+}
+
+void CoreRoutePage::watchNavigationHistory()
+{
+    Navigator *nav = Navigator::of(this);
+    if (!nav || !m_scope)
+        return;
+    m_historyWatched = true;
+    QPointer<Navigator> guard(nav);
+    auto announce = [this, guard] {
+        // Nothing once the route is going: its core may already be closing.
+        if (!guard || !m_scope || !m_scope->hasCore())
+            return;
+        const QStringList names = guard->routeNames();
+        std::optional<QString> last;
+        if (!names.isEmpty() && !names.last().isEmpty())
+            last = names.last();
+        m_scope->core().onNavigationHistoryChanged(last);
+    };
+    connect(nav, &Navigator::routesChanged, this, announce);
+    announce();
+}
+
+void CoreRoutePage::openSms(const QString &phone)
+{
+    Navigator *nav = Navigator::of(this);
+    if (!nav || !m_scope)
+        return;
+    CoreScope *scope = m_scope.get();
+    QPointer<CoreScope> guard(scope);
+    auto *page = SMSMessengerDialogChatPage::fromRegistry(phone, m_registry, scope->core());
+    // Ending the conversation here closes the dialog as the dialog list would.
+    page->setOnCloseDialog([guard](const QString &dialogId) {
+        if (guard && guard->hasCore() && !dialogId.isEmpty())
+            guard->messenger().add(MessengerCloseDialogEvent{dialogId});
+    });
+    nav->push(page, SMSMessengerDialogChatPage::routeName());
 }
 
 void CoreRoutePage::setPowerDialerPanel(QWidget *panel)
@@ -192,13 +281,29 @@ QWidget *CoreRoutePage::pageFor(int index)
             scope->voip().add(CallTheNumberVoipEvent{number, QString(), ExtendedCallTypes::outgoing});
         };
         QPointer<CoreRoutePage> self(this);
-        links.openSms = [self](const QString &) {
-            if (!self)
-                return;
-            if (Navigator *nav = Navigator::of(self))
-                nav->push(comingSoonPage(), QStringLiteral("/sms"));
+        links.openSms = [self](const QString &number) {
+            if (self)
+                self->openSms(number);
         };
         return new DialerView(scope->dialer(), links, false);
+    }
+    if (index == 0) {
+        auto *view = new MessengerView(&scope->messenger());
+        // A hand-over picks the colleague in the contact book's hand-over sheet.
+        view->setHandOverPicker([scope](QWidget *context, const QString &dialogId,
+                                        std::function<void(QString, QString)> picked) {
+            Navigator *nav = Navigator::of(context);
+            if (!nav)
+                return;
+            ContactBookViewArgs args;
+            args.mode = ContactBookMode::transferDialog;
+            args.dialogId = dialogId;
+            args.onDialogTransferred = [picked](const QString &toManagerId, const QString &message) {
+                picked(toManagerId, message);
+            };
+            nav->showBottomSheet(new ContactBookView(&scope->contactBook(), &scope->callActions(), args));
+        });
+        return view;
     }
     if (index == 4) {
         ContactBookViewArgs args;

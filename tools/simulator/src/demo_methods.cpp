@@ -77,6 +77,7 @@ void registerDemoMethods(Simulator &simulator)
     registerMessengerQueue(simulator);
     registerCrmCallerMethods(simulator);
     registerClientsOnSiteMethods(simulator);
+    registerSmsMethods(simulator); // wraps the messenger methods registered above
 
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getClientIP"), [](const RpcCall &) {
         return Json("127.0.0.1, 127.0.0.1");
