@@ -19,6 +19,7 @@
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_bloc.h"
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_page.h"
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
+#include "bloc/voip/voip_bloc.h"
 #include "core_fixture.h"
 #include "data_providers/settings_data_provider.h"
 #include "data_providers/user_data_provider.h"
@@ -26,6 +27,7 @@
 #include "repositories/settings_repository.h"
 #include "support/memory_storage.h"
 #include "ui/buttons/custom_button.h"
+#include "ui/buttons/power_dialer_buttons.h"
 #include "ui/main_window.h"
 #include "ui/navigator/navigator.h"
 #include "ui/widgets/simple_page.h"
@@ -33,6 +35,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -163,6 +166,15 @@ struct RouteFixture {
 TEST(CoreRoute, MessengerTabShowsTheSimulatorsDialogsAndTheBadgeFollowsNewOnes)
 {
     RouteFixture f;
+    // The badge counts the waiting dialogs and the open ones whose last word is the client's.
+    auto expectedBadge = [&] {
+        const Json state = f.control(QStringLiteral("dialogs/state"));
+        int count = int(state["queue"].size());
+        for (const Json &d : state["opened"])
+            count += d.value("direction", Json(0)) == Json(1) ? 1 : 0;
+        return QString::number(count);
+    };
+    auto badge = [&] { return f.page()->navigationBar()->badgeText(0); };
     EXPECT_FALSE(f.scope->hasMessenger()); // built when the tab first reads it
     f.openTab(0);
     auto *view = f.tabPage<MessengerView>();
@@ -170,18 +182,20 @@ TEST(CoreRoute, MessengerTabShowsTheSimulatorsDialogsAndTheBadgeFollowsNewOnes)
     ASSERT_TRUE(waitFor([&] { return view->loadedView()->isVisible() && !view->loadedView()->tiles().isEmpty(); }));
     const Json state = f.control(QStringLiteral("dialogs/state"));
     EXPECT_EQ(view->loadedView()->tiles().size(), int(state["opened"].size()));
-    EXPECT_EQ(view->loadedView()->takeDialogView()->countText(), QStringLiteral("3"));
-    EXPECT_TRUE(waitFor([&] { return f.page()->navigationBar()->badgeText(0) == QStringLiteral("3"); }));
+    EXPECT_TRUE(view->loadedView()->takeDialogView()->countText().endsWith(QStringLiteral(" 3")));
+    EXPECT_TRUE(waitFor([&] { return badge() == expectedBadge(); })) << badge().toStdString();
 
     // A client dialog arriving on the server reaches the badge and the list.
+    const QString before = badge();
     f.control(QStringLiteral("dialogs/arrive"), Json{{"userName", "Route client"}});
-    EXPECT_TRUE(waitFor([&] { return f.page()->navigationBar()->badgeText(0) == QStringLiteral("4"); }));
-    EXPECT_TRUE(waitFor([&] { return view->loadedView()->takeDialogView()->countText() == QStringLiteral("4"); }));
+    EXPECT_TRUE(waitFor([&] { return badge() == QString::number(before.toInt() + 1); })) << badge().toStdString();
+    EXPECT_TRUE(waitFor([&] { return view->loadedView()->takeDialogView()->countText().endsWith(QStringLiteral(" 4")); }));
 
-    // Taking it from the tab moves it into the open list.
+    // Taking one from the tab moves it into the open list; the badge is recounted.
     view->loadedView()->takeDialogView()->takeButton()->click();
     EXPECT_TRUE(waitFor([&] { return view->loadedView()->tiles().size() == int(state["opened"].size()) + 1; }));
-    EXPECT_TRUE(waitFor([&] { return f.page()->navigationBar()->badgeText(0) == QStringLiteral("3"); }));
+    EXPECT_TRUE(waitFor([&] { return view->loadedView()->takeDialogView()->countText().endsWith(QStringLiteral(" 3")); }));
+    EXPECT_TRUE(waitFor([&] { return badge() == expectedBadge(); })) << badge().toStdString();
 }
 
 TEST(CoreRoute, PowerDialerPanelShowsOnlyForAnEmployeeInACampaign)
@@ -299,7 +313,7 @@ TEST(CoreRoute, ClosingTheWindowAsksFirstAndNoKeepsItOpen)
 {
     RouteFixture f;
     ASSERT_TRUE(f.window.preventClose());
-    f.window.close();
+    f.window.QWidget::close(); // as the title bar's close button asks
     EXPECT_TRUE(f.window.isVisible());
     ASSERT_TRUE(waitFor([&] { return shown(f.navigator, QStringLiteral("closeAppDialog")) != nullptr; }));
     QWidget *dialog = shown(f.navigator, QStringLiteral("closeAppDialog"));
@@ -315,7 +329,7 @@ TEST(CoreRoute, ClosingTheWindowAsksFirstAndNoKeepsItOpen)
     EXPECT_EQ(f.quits, 0);
 
     // Asked again, "Yes" ends the calls (none here) and closes the window.
-    f.window.close();
+    f.window.QWidget::close();
     ASSERT_TRUE(waitFor([&] { return shown(f.navigator, QStringLiteral("closeAppDialog")) != nullptr; }));
     dialog = shown(f.navigator, QStringLiteral("closeAppDialog"));
     for (CustomButton *button : dialog->findChildren<CustomButton *>()) {
@@ -354,10 +368,10 @@ TEST(CoreRoute, PowerDialerSettingsFromTheMenuStoreAndUploadOnLeaving)
     ASSERT_NE(content, nullptr);
     Q_EMIT content->timeoutList()->textActivated(QStringLiteral("120"));
     ASSERT_TRUE(waitFor([&] {
-        return f.registry->settingsRepository().getSettings().powerDialerSettings.timeoutBetweenCalls == QStringLiteral("120");
+        return f.registry->settingsRepository().getSettings().powerDialerSettings->timeoutBetweenCalls == QStringLiteral("120");
     }));
     const int before = f.requestsOf("saveSettings");
     QTest::mouseClick(frame->backButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return f.requestsOf("saveSettings") == before + 1; }));
-    EXPECT_EQ(f.navigator->currentRouteName(), QStringLiteral("/core"));
+    EXPECT_EQ(f.navigator->currentRouteName(), QStringLiteral("/settings"));
 }
