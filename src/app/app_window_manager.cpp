@@ -23,8 +23,10 @@ AppWindowManager::AppWindowManager(QObject *parent)
 void AppWindowManager::setWindowHost(WindowHost *host)
 {
     m_host = host;
-    if (m_host)
+    if (m_host) {
         m_host->setCloseRequestHandler([this] { Q_EMIT closeRequested(); });
+        m_host->setResizeHandler([this] { Q_EMIT resized(); });
+    }
 }
 
 bool AppWindowManager::ready() const

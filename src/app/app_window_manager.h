@@ -42,6 +42,8 @@ public:
 Q_SIGNALS:
     // A close request of the window while prevent-close is on.
     void closeRequested();
+    // The window's size changed.
+    void resized();
 
 protected:
     // Makes the window resizable; fails when no window has been set.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <QtGlobal>
 #include <QString>
 #include <functional>
 
@@ -38,6 +39,8 @@ public:
     // instead of closing the window.
     virtual void setPreventClose(bool preventClose) = 0;
     virtual void setCloseRequestHandler(std::function<void()> handler) = 0;
+    // Called after every change of the window's size (by the user or the program).
+    virtual void setResizeHandler(std::function<void()> handler) { Q_UNUSED(handler); }
 };
 
 } // namespace telvana

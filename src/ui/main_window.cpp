@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QResizeEvent>
 
 namespace telvana {
 
@@ -130,6 +131,18 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void MainWindow::setResizeHandler(std::function<void()> handler)
+{
+    m_resizeHandler = std::move(handler);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_resizeHandler)
+        m_resizeHandler();
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -39,17 +39,20 @@ public:
     void setPreventClose(bool preventClose) override;
     bool preventClose() const { return m_preventClose; }
     void setCloseRequestHandler(std::function<void()> handler) override;
+    void setResizeHandler(std::function<void()> handler) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void reportVisibility();
 
     std::function<void()> m_closeRequestHandler;
+    std::function<void()> m_resizeHandler;
     bool m_preventClose = false;
     bool m_forceClose = false;
     bool m_resizable = true;

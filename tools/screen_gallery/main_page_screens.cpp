@@ -6,6 +6,8 @@
 #include "bloc/core/core_page.h"
 #include "bloc/dialer/dialer_bloc.h"
 #include "bloc/dialer/dialer_view.h"
+#include "bloc/messenger/messenger_view.h"
+#include "bloc/power_dialer/power_dialer_view.h"
 #include "ui/widgets/coming_soon.h"
 
 #include <QCoreApplication>
@@ -57,19 +59,56 @@ DialerBloc &galleryDialer(const QString &number)
     return number.isEmpty() ? *empty : *filled;
 }
 
+// Tab 0: two waiting dialogs over the employee's open ones.
+MessengerView *messengerTab()
+{
+    MessengerLoadedState state;
+    state.dialogsWithoutManager = 2;
+    auto dialog = [](const char *id, const char *channel, const char *name, const char *last, int minutesAgo) {
+        MessengerDialog d;
+        d.id = QString::fromLatin1(id);
+        d.integrationName = QString::fromLatin1(channel);
+        d.userName = QString::fromUtf8(name);
+        d.fio = QString::fromUtf8(name);
+        d.lastMessage = QString::fromUtf8(last);
+        d.direction = MessengerDialogChatMessageDirection::fromClient;
+        d.lastMessageTime = QDateTime::currentDateTime().addSecs(-60LL * minutesAgo);
+        return d;
+    };
+    state.openedDialogs = {dialog("d1", "telegram", "Oksana Petrenko", "Is the order ready?", 4),
+                           dialog("d2", "viber", "Andrii Melnyk", "Thank you!", 95)};
+    auto *view = new MessengerView(MessengerEventSink{});
+    view->render(state);
+    return view;
+}
+
+// The power-dialer strip of an employee in a campaign, before it starts.
+QWidget *powerDialerStrip()
+{
+    PowerDialerLoadedState state;
+    state.hasAccessToPowerDialer = true;
+    state.campaignsHasNumbersForPowerDialer = true;
+    auto *view = new PowerDialerView([](const PowerDialerEvent &) {}, nullptr);
+    view->render(state);
+    return view;
+}
+
 // The main page with its hosts, rendered from the given states.
-QWidget *mainPage(const CoreState &core, const VoIPState &voip, const QString &number = {})
+QWidget *mainPage(const CoreState &core, const VoIPState &voip, const QString &number = {},
+                  QWidget *powerDialer = nullptr)
 {
     CorePageLinks links;
     links.pageFor = [number](int index) -> QWidget * {
         if (index == 2)
             return new DialerView(galleryDialer(number), {});
+        if (index == 0)
+            return messengerTab();
         return new ComingSoon;
     };
     auto *page = new CorePage(links);
     auto *notifications = new CoreNotificationsView({});
     auto *bars = new CoreWaitingCallListCallBarView({});
-    page->setBodyHosts(nullptr, notifications, bars);
+    page->setBodyHosts(powerDialer, notifications, bars);
     page->render(core);
     page->renderLine(voip);
     bars->render(voip);
@@ -106,6 +145,15 @@ QWidget *hosted(std::function<void(CoreModalHosts &)> drive, bool sheet)
 TELVANA_GALLERY_SCREENS(main_page)
 {
     gallery.add(QStringLiteral("main_idle"), [] { return mainPage(signedIn(), registered()); });
+    gallery.add(QStringLiteral("main_messenger_tab"), [] {
+        CoreState core = signedIn();
+        core.navigationIndex = 0;
+        core.navigationMenuNotifyValues.insert(0, 2);
+        return mainPage(core, registered());
+    });
+    gallery.add(QStringLiteral("main_power_dialer"), [] {
+        return mainPage(signedIn(), registered(), {}, powerDialerStrip());
+    });
     gallery.add(QStringLiteral("main_line_down"), [] {
         CoreState core = signedIn();
         core.appStatus = DndStatus();

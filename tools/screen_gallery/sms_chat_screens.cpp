@@ -83,4 +83,13 @@ TELVANA_GALLERY_SCREENS(sms_chat)
         v->render(SMSMessengerDialogChatErrorState{{}, TranslatableError{QStringLiteral("Failed to send message")}});
         return v;
     });
+    // Opened where the conversation can be ended, while an older page loads.
+    gallery.add(QStringLiteral("sms_chat_close_button_loading_more"), [] {
+        auto *v = view();
+        v->setOnCloseDialog([](const QString &) {});
+        SMSMessengerDialogChatLoadedState state = loadedState(true, 1);
+        state.isLoadingMore = true;
+        v->render(state);
+        return v;
+    });
 }

@@ -206,6 +206,8 @@ CoreBloc::CoreBloc(CoreRepositories repositories, CoreLinks links, CorePlatform 
 
     if (m_platform.watchWindowClose)
         m_platform.watchWindowClose(this, [this] { onWindowClose(); });
+    if (m_platform.watchWindowResize)
+        m_platform.watchWindowResize(this, [this] { onWindowResized(); });
     if (m_platform.setPreventClose)
         m_platform.setPreventClose(true);
 

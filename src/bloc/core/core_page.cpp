@@ -9,6 +9,8 @@
 #include "ui/painting/svg_picture.h"
 
 #include <QAbstractButton>
+#include <QColor>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,13 +235,11 @@ CoreNavigationBar::CoreNavigationBar(std::function<void(int)> onTab, QWidget *pa
         QFont font = badge->font();
         font.setPixelSize(12);
         badge->setFont(font);
-        QPalette palette = badge->palette();
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::Window, QColor::fromRgba(badgeRed));
-        badge->setPalette(palette);
-        badge->setAutoFillBackground(true);
-        badge->setContentsMargins(4, 0, 4, 0);
+        // A style sheet of its own: the application's style would override a palette.
+        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 9px; padding: 0 4px; }")
+                                 .arg(QColor::fromRgba(badgeRed).name()));
         badge->hide();
+        button->installEventFilter(this);
         m_badges << badge;
         m_tabs << button;
         row->addWidget(button);
@@ -259,14 +259,33 @@ void CoreNavigationBar::render(int navigationIndex, const QMap<int, int> &notify
         QLabel *badge = m_badges[index];
         badge->setText(count > 0 ? QString::number(count) : QString());
         badge->setVisible(count > 0);
-        if (count > 0) {
-            badge->adjustSize();
-            const QRect box = m_tabs[index]->rect();
-            badge->move(box.center().x() + 4, box.center().y());
-            badge->raise();
-        }
+        if (count > 0)
+            placeBadge(index);
     }
     m_index = navigationIndex;
+}
+
+void CoreNavigationBar::placeBadge(int index)
+{
+    QLabel *badge = m_badges.value(index);
+    if (!badge || badge->isHidden())
+        return;
+    badge->adjustSize();
+    // Beside the top right of the icon, kept inside the tab.
+    const QRect box = m_tabs[index]->rect();
+    const int x = qMin(box.center().x() + 4, box.width() - badge->width());
+    badge->move(qMax(0, x), qMax(0, box.center().y() - 14 - badge->height() / 2));
+    badge->raise();
+}
+
+bool CoreNavigationBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        const int index = m_tabs.indexOf(qobject_cast<QToolButton *>(watched));
+        if (index >= 0)
+            placeBadge(index);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString CoreNavigationBar::badgeText(int index) const
@@ -479,6 +498,8 @@ void CorePage::showTab(int index)
 {
     if (m_page) {
         m_body->removeWidget(m_page);
+        // Out of sight at once: it is deleted only when the event loop comes round.
+        m_page->hide();
         m_page->deleteLater();
         m_page = nullptr;
     }

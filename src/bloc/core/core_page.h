@@ -42,7 +42,12 @@ public:
     QToolButton *tab(int index) const { return m_tabs.value(index); }
     QString badgeText(int index) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void placeBadge(int index);
+
     std::function<void(int)> m_onTab;
     QList<QToolButton *> m_tabs;
     QList<QLabel *> m_badges;

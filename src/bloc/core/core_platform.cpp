@@ -49,6 +49,9 @@ CorePlatform CorePlatform::desktop(AuthenticationRepository &authentication, Use
     platform.watchWindowClose = [](QObject *context, std::function<void()> handler) {
         return QObject::connect(&appWindowManager(), &AppWindowManager::closeRequested, context, std::move(handler));
     };
+    platform.watchWindowResize = [](QObject *context, std::function<void()> handler) {
+        return QObject::connect(&appWindowManager(), &AppWindowManager::resized, context, std::move(handler));
+    };
     platform.setCrashReportUser = [](const Json &user) { crashReporter().setContext(QStringLiteral("user"), user); };
     AuthenticationRepository *auth = &authentication;
     UserRepository *user = &users;

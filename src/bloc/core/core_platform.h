@@ -36,6 +36,8 @@ struct CorePlatform {
     std::function<void(bool)> setPreventClose;
     // Calls the handler on every close request of the window; returns the connection.
     std::function<QMetaObject::Connection(QObject *context, std::function<void()> handler)> watchWindowClose;
+    // Calls the handler after every change of the window's size; returns the connection.
+    std::function<QMetaObject::Connection(QObject *context, std::function<void()> handler)> watchWindowResize;
     // The crash reports' user; null clears it.
     std::function<void(const Json &user)> setCrashReportUser;
     // Starts the process-wide TURN credential refresher and refreshes once; stop() ends it.

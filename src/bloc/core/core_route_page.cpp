@@ -1,5 +1,6 @@
 #include "bloc/core/core_route_page.h"
 
+#include "app/app_window_manager.h"
 #include "app/env.h"
 #include "bloc/call/call_route_view.h"
 #include "bloc/call_history/call_history_view.h"
@@ -8,6 +9,7 @@
 #include "bloc/contact_book/components/clients/client_row_links_view.h"
 #include "bloc/contact_book/contact_book_bloc.h"
 #include "bloc/contact_book/contact_book_view.h"
+#include "bloc/contact_book/contact_book_view_args.h"
 #include "bloc/core/core_bloc.h"
 #include "bloc/core/core_call_bars_view.h"
 #include "bloc/core/core_notifications_view.h"
@@ -18,18 +20,27 @@
 #include "bloc/inside_info/inside_info_view.h"
 #include "bloc/inside_info_qor/inside_info_qor_bloc.h"
 #include "bloc/inside_info_qor/inside_info_qor_view.h"
+#include "bloc/messenger/messenger_bloc.h"
+#include "bloc/messenger/messenger_view.h"
+#include "bloc/power_dialer/power_dialer_bloc.h"
+#include "bloc/power_dialer/power_dialer_view.h"
 #include "bloc/settings/settings_view.h"
+#include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_page.h"
 #include "bloc/voip/voip_bloc.h"
 #include "repositories/events_repository.h"
 #include "repositories/mini_crm_repository.h"
 #include "repositories/repository_registry.h"
+#include "repositories/settings_repository.h"
 #include "repositories/telephony_data_store_repository.h"
 #include "repositories/user_repository.h"
+#include "services/hotkeys/hotkey_service.h"
 #include "ui/navigator/navigator.h"
 #include "ui/url_opener.h"
 #include "ui/widgets/coming_soon.h"
 
 #include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -41,12 +52,16 @@ namespace {
 // How long the close sequence lets the event loop run after the last call ended.
 constexpr int closeApplicationGraceMs = 500;
 
-// A page with a back-less title over ComingSoon, for routes not built yet.
-QWidget *comingSoonPage()
+// The route's own hotkey service, reading the hotkey switches of the stored settings.
+std::unique_ptr<HotkeyService> ownHotkeys(HotkeyService *given, RepositoryRegistry &registry)
 {
-    auto *page = new ComingSoon;
-    page->setObjectName(QStringLiteral("ComingSoonPage"));
-    return page;
+    if (given)
+        return nullptr;
+    SettingsRepository *settings = &registry.settingsRepository();
+    return std::make_unique<HotkeyService>([settings] {
+        const HotkeysSettings stored = settings->getSettings().hotkeysSettings;
+        return HotkeySwitches{stored.isAcceptCallEnabled, stored.isDeclineEndCallEnabled};
+    });
 }
 
 // The client pages over the route's contact book, telephony and mini-CRM.
@@ -70,7 +85,15 @@ ClientScreens clientScreensOf(CoreScope *scope, RepositoryRegistry &registry, QP
 
 CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::function<void()> logout,
                              HotkeyService *hotkeys, QWidget *parent)
-    : QWidget(parent), m_registry(registry), m_scope(std::make_unique<CoreScope>(registry, hotkeys))
+    : CoreRoutePage(std::move(registry), std::move(logout), Options{hotkeys, {}, {}}, parent)
+{
+}
+
+CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::function<void()> logout,
+                             Options options, QWidget *parent)
+    : QWidget(parent), m_registry(registry), m_ownHotkeys(ownHotkeys(options.hotkeys, *registry)),
+      m_scope(std::make_unique<CoreScope>(registry, options.hotkeys ? options.hotkeys : m_ownHotkeys.get(), nullptr,
+                                          options.clock))
 {
     setObjectName(QStringLiteral("CoreRoutePage"));
     auto *layout = new QVBoxLayout(this);
@@ -134,13 +157,19 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
         if (self)
             UrlOpener::launch(self, Env::downloadNewVersionUrl());
     };
-    modal.closeApplication = [scope] {
+    modal.closeApplication = [quit = std::move(options.quit)] {
         // The calls were just ended: their BYEs leave on the next turns of the
-        // event loop, so the loop ends a moment later. Not quit(): that first
-        // asks every window to close, and the main window refuses while
-        // closing is guarded, so the application stayed.
-        QTimer::singleShot(closeApplicationGraceMs, qApp, [] { QCoreApplication::exit(0); });
-        Q_UNUSED(scope);
+        // event loop, so the window closes and the loop ends a moment later.
+        // Not quit() at once: that first asks every window to close, and the
+        // main window refuses while closing is guarded.
+        appWindowManager().setPreventClose(false);
+        QTimer::singleShot(closeApplicationGraceMs, qApp, [quit] {
+            appWindowManager().close();
+            if (quit)
+                quit();
+            else
+                QCoreApplication::exit(0);
+        });
     };
     modal.openPermissionCenter = [self, scope, navigator] {
         Navigator *nav = navigator();
@@ -195,6 +224,18 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
     m_powerDialerSlot->hide();
     m_page->setBodyHosts(m_powerDialerSlot, notifications, m_callBars);
     layout->addWidget(m_page);
+    if (PowerDialerBloc *dialer = scope->powerDialer()) {
+        auto *panel = new PowerDialerView(*dialer);
+        panel->setCanGoBack([navigator] {
+            Navigator *nav = navigator();
+            return nav && nav->canPop();
+        });
+        panel->setOpenCallScreen([self](const QString &) {
+            if (self)
+                self->openCallScreen();
+        });
+        setPowerDialerPanel(panel);
+    }
 
     // Rendering.
     auto renderAll = [this, notifications, scope] {
@@ -231,7 +272,57 @@ CoreRoutePage::~CoreRoutePage()
     // The screens go first: they hold references into the state objects.
     delete m_page;
     m_page = nullptr;
+    // The core state object unregisters its hotkeys while it closes: the
+    // route's own service goes with the scope, once that has closed.
+    if (m_ownHotkeys && m_scope)
+        m_ownHotkeys.release()->setParent(m_scope.get());
     CoreScope::closeLater(std::move(m_scope));
+}
+
+bool CoreRoutePage::event(QEvent *event)
+{
+    // The navigator exists only once the route is shown in it: its history is
+    // followed from then on.
+    if (event->type() == QEvent::Show && !m_historyWatched)
+        watchNavigationHistory();
+    return QWidget::event(event);
+}
+
+void CoreRoutePage::watchNavigationHistory()
+{
+    Navigator *nav = Navigator::of(this);
+    if (!nav || !m_scope)
+        return;
+    m_historyWatched = true;
+    QPointer<Navigator> guard(nav);
+    auto announce = [this, guard] {
+        // Nothing once the route is going: its core may already be closing.
+        if (!guard || !m_scope || !m_scope->hasCore())
+            return;
+        const QStringList names = guard->routeNames();
+        std::optional<QString> last;
+        if (!names.isEmpty() && !names.last().isEmpty())
+            last = names.last();
+        m_scope->core().onNavigationHistoryChanged(last);
+    };
+    connect(nav, &Navigator::routesChanged, this, announce);
+    announce();
+}
+
+void CoreRoutePage::openSms(const QString &phone)
+{
+    Navigator *nav = Navigator::of(this);
+    if (!nav || !m_scope)
+        return;
+    CoreScope *scope = m_scope.get();
+    QPointer<CoreScope> guard(scope);
+    auto *page = SMSMessengerDialogChatPage::fromRegistry(phone, m_registry, scope->core());
+    // Ending the conversation here closes the dialog as the dialog list would.
+    page->setOnCloseDialog([guard](const QString &dialogId) {
+        if (guard && guard->hasCore() && !dialogId.isEmpty())
+            guard->messenger().add(MessengerCloseDialogEvent{dialogId});
+    });
+    nav->push(page, SMSMessengerDialogChatPage::routeName());
 }
 
 void CoreRoutePage::setPowerDialerPanel(QWidget *panel)
@@ -255,11 +346,9 @@ QWidget *CoreRoutePage::pageFor(int index)
             scope->voip().add(CallTheNumberVoipEvent{number, QString(), ExtendedCallTypes::outgoing});
         };
         QPointer<CoreRoutePage> self(this);
-        links.openSms = [self](const QString &) {
-            if (!self)
-                return;
-            if (Navigator *nav = Navigator::of(self))
-                nav->push(comingSoonPage(), QStringLiteral("/sms"));
+        links.openSms = [self](const QString &number) {
+            if (self)
+                self->openSms(number);
         };
         return new DialerView(scope->dialer(), links, false);
     }
@@ -293,6 +382,24 @@ QWidget *CoreRoutePage::pageFor(int index)
                                       InsideInfoArgs{googleClientId, phone});
         };
         return new ClientsOnSiteView(ClientsOnSiteView::makeBloc(*m_registry), links);
+    }
+    if (index == 0) {
+        auto *view = new MessengerView(&scope->messenger());
+        // A hand-over picks the colleague in the contact book's hand-over sheet.
+        view->setHandOverPicker([scope](QWidget *context, const QString &dialogId,
+                                        std::function<void(QString, QString)> picked) {
+            Navigator *nav = Navigator::of(context);
+            if (!nav)
+                return;
+            ContactBookViewArgs args;
+            args.mode = ContactBookMode::transferDialog;
+            args.dialogId = dialogId;
+            args.onDialogTransferred = [picked](const QString &toManagerId, const QString &message) {
+                picked(toManagerId, message);
+            };
+            nav->showBottomSheet(new ContactBookView(&scope->contactBook(), &scope->callActions(), args));
+        });
+        return view;
     }
     if (index == 4) {
         ContactBookViewArgs args;
@@ -328,17 +435,14 @@ void CoreRoutePage::openCallScreen(const QString &number)
     call.dialer = &scope->dialer();
     call.callActions = &scope->callActions();
     call.registry = m_registry.get();
-    call.powerDialer = m_callScreenExtras.powerDialer;
+    call.powerDialer = m_callScreenExtras.powerDialer ? m_callScreenExtras.powerDialer : scope->powerDialer();
     call.visitorCard = m_callScreenExtras.visitorCard;
     call.callBars = m_callBarLinks;
     QPointer<CoreRoutePage> self(this);
-    call.openSms = m_callScreenExtras.openSms ? m_callScreenExtras.openSms
-                                              : [self](const QString &, const QString &) {
-                                                    if (!self)
-                                                        return;
-                                                    if (Navigator *navigator = Navigator::of(self))
-                                                        navigator->push(comingSoonPage(), QStringLiteral("/sms"));
-                                                };
+    call.openSms = m_callScreenExtras.openSms ? m_callScreenExtras.openSms : [self](const QString &phone, const QString &) {
+        if (self)
+            self->openSms(phone);
+    };
     pushCallView(*nav, call, number.isEmpty() ? std::nullopt : std::optional<QString>(number));
 }
 

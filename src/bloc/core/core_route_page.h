@@ -9,6 +9,7 @@
 
 namespace telvana {
 
+class CoreClock;
 class CorePage;
 class CoreScope;
 class CoreWaitingCallListCallBarView;
@@ -21,8 +22,16 @@ class RepositoryRegistry;
 class CoreRoutePage : public QWidget {
     Q_OBJECT
 public:
+    struct Options {
+        HotkeyService *hotkeys = nullptr;     // none: the route makes its own
+        std::shared_ptr<CoreClock> clock;     // none: the system clock
+        std::function<void()> quit;           // none: the application quits
+    };
+
     CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::function<void()> logout,
                   HotkeyService *hotkeys = nullptr, QWidget *parent = nullptr);
+    CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::function<void()> logout, Options options,
+                  QWidget *parent = nullptr);
     ~CoreRoutePage() override;
 
     CoreScope &scope() { return *m_scope; }
@@ -45,11 +54,21 @@ public:
     // The route names of the pages the main page opens.
     static QString callRouteName() { return QStringLiteral("CallView"); }
 
+    // Pushes the SMS chat with that number (the dial pad's SMS key).
+    void openSms(const QString &phone);
+
+protected:
+    bool event(QEvent *event) override;
+
 private:
     QWidget *pageFor(int index);
+    void watchNavigationHistory();
 
     std::shared_ptr<RepositoryRegistry> m_registry;
+    // Made here when the route is given none.
+    std::unique_ptr<HotkeyService> m_ownHotkeys;
     std::unique_ptr<CoreScope> m_scope;
+    bool m_historyWatched = false;
     CorePage *m_page = nullptr;
     CoreWaitingCallListCallBarView *m_callBars = nullptr;
     QWidget *m_powerDialerSlot = nullptr;

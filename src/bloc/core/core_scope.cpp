@@ -1,12 +1,18 @@
 #include "bloc/core/core_scope.h"
 
+#include "app/app_internet_connection_checker.h"
+#include "app/app_lifecycle.h"
 #include "app/app_logs.h"
 #include "bloc/call_history/call_history_bloc.h"
 #include "bloc/contact_book/contact_book_bloc.h"
 #include "bloc/core/core_bloc.h"
 #include "bloc/dialer/dialer_bloc.h"
+#include "bloc/messenger/messenger_bloc.h"
+#include "bloc/power_dialer/power_dialer_bloc.h"
+#include "bloc/power_dialer/power_dialer_voip.h"
 #include "bloc/settings/settings_application/application_settings_bloc.h"
 #include "bloc/voip/voip_bloc.h"
+#include "repositories/events_repository.h"
 #include "repositories/repository_registry.h"
 
 #include <QPointer>
@@ -93,12 +99,18 @@ private:
 // Forwards to the power dialer once it exists; does nothing before.
 class CoreScope::PowerDialerAdapter : public CorePowerDialerLink {
 public:
+    explicit PowerDialerAdapter(CoreScope &scope) : m_scope(scope) {}
     void load() override
     {
         if (target)
             target->load();
+        else if (m_scope.m_powerDialer && !m_scope.m_powerDialer->isClosed())
+            m_scope.m_powerDialer->add(PowerDialerLoadEvent{});
     }
     CorePowerDialerLink *target = nullptr;
+
+private:
+    CoreScope &m_scope;
 };
 
 // The contact rows' view of the VoIP state object.
@@ -128,7 +140,8 @@ private:
     CoreScope &m_scope;
 };
 
-CoreScope::CoreScope(std::shared_ptr<RepositoryRegistry> registry, HotkeyService *hotkeys, QObject *parent)
+CoreScope::CoreScope(std::shared_ptr<RepositoryRegistry> registry, HotkeyService *hotkeys, QObject *parent,
+                     std::shared_ptr<CoreClock> clock)
     : CoreScope(Factories{}, parent)
 {
     RepositoryRegistry *reg = registry.get();
@@ -136,10 +149,12 @@ CoreScope::CoreScope(std::shared_ptr<RepositoryRegistry> registry, HotkeyService
     m_factories.applicationSettings = [reg] {
         return createBloc<ApplicationSettingsBloc>(reg->settingsRepository());
     };
-    m_factories.core = [reg, hotkeys](CoreLinks links) {
-        return createBloc<CoreBloc>(CoreRepositories::from(*reg), links,
-                                    CorePlatform::desktop(reg->authenticationRepository(), reg->userRepository(),
-                                                          hotkeys));
+    m_factories.core = [reg, hotkeys, clock](CoreLinks links) {
+        CorePlatform platform =
+            CorePlatform::desktop(reg->authenticationRepository(), reg->userRepository(), hotkeys);
+        if (clock)
+            platform.clock = clock;
+        return createBloc<CoreBloc>(CoreRepositories::from(*reg), links, std::move(platform));
     };
     m_factories.contactBook = [registry] {
         return createBloc<ContactBookBloc>(
@@ -151,19 +166,29 @@ CoreScope::CoreScope(std::shared_ptr<RepositoryRegistry> registry, HotkeyService
         return createBloc<CallHistoryBloc>(reg->callHistoryRepository(), reg->userRepository(),
                                            reg->telephonyDataStoreRepository(), voip(), contactBook());
     };
+    m_factories.messenger = [reg](CoreBloc &core) {
+        return createBloc<MessengerBloc>(reg->userRepository(), reg->messengerAPIRepository(), reg->mediaRepository(),
+                                         reg->eventsRepository(), core);
+    };
+    m_factories.powerDialer = [reg] {
+        return createBloc<PowerDialerBloc>(reg->powerDialerRepository(), reg->userRepository(),
+                                           reg->telephonyDataStoreRepository(), reg->settingsRepository(),
+                                           reg->eventsRepository(), appLifecycle(), appInternetChecker());
+    };
 }
 
 CoreScope::CoreScope(Factories factories, QObject *parent)
     : QObject(parent), m_factories(std::move(factories)), m_voipLink(std::make_unique<VoIPLinkAdapter>(*this)),
       m_settingsLink(std::make_unique<SettingsLinkAdapter>(*this)),
-      m_powerDialerLink(std::make_unique<PowerDialerAdapter>()),
+      m_powerDialerLink(std::make_unique<PowerDialerAdapter>(*this)),
       m_callActions(std::make_unique<CallActionsAdapter>(*this))
 {
 }
 
 CoreScope::~CoreScope()
 {
-    if (m_voip || m_core || m_dialer || m_contactBook || m_applicationSettings || m_callHistory)
+    if (m_voip || m_core || m_dialer || m_contactBook || m_applicationSettings || m_callHistory || m_messenger ||
+        m_powerDialer)
         log.e(tag, QStringLiteral("destructor: destroyed before close() completed"));
 }
 
@@ -190,6 +215,7 @@ CoreBloc &CoreScope::core()
     if (!m_core) {
         voip();
         applicationSettings();
+        powerDialer();
         log.d(tag, QStringLiteral("core: build"));
         m_core = m_factories.core(CoreLinks{*m_voipLink, *m_settingsLink, *m_powerDialerLink});
         m_core->add(ApplyAppSettingsEvent{});
@@ -226,6 +252,32 @@ void CoreScope::closeCallHistory(const CallHistoryBloc *bloc)
 {
     if (bloc && m_callHistory.get() == bloc)
         closeAndDestroy(std::move(m_callHistory));
+}
+
+MessengerBloc &CoreScope::messenger()
+{
+    if (!m_messenger) {
+        CoreBloc &coreBloc = core();
+        log.d(tag, QStringLiteral("messenger: build"));
+        m_messenger = m_factories.messenger(coreBloc);
+        m_messenger->add(MessengerLoadEvent{});
+    }
+    return *m_messenger;
+}
+
+PowerDialerBloc *CoreScope::powerDialer()
+{
+    if (!m_powerDialer && m_factories.powerDialer && !m_closing) {
+        VoIPBloc &voipBloc = voip();
+        log.d(tag, QStringLiteral("powerDialer: build"));
+        m_powerDialer = m_factories.powerDialer();
+        // Each is told of the other: the call engine asks the dialer and
+        // reports its calls' ends, the dialer dials through the engine.
+        m_powerDialerVoip = std::make_unique<VoIPBlocDialerAdapter>(voipBloc);
+        m_powerDialer->setVoip(m_powerDialerVoip.get());
+        voipBloc.setPowerDialer(m_powerDialer.get());
+    }
+    return m_powerDialer.get();
 }
 
 void CoreScope::setPowerDialer(PowerDialerLink *engineLink, CorePowerDialerLink *coreLink)
@@ -295,10 +347,20 @@ QCoro::Task<> CoreScope::close()
         co_await bloc->close();
     if (auto bloc = std::move(m_contactBook))
         co_await bloc->close();
+    if (auto bloc = std::move(m_messenger))
+        co_await bloc->close();
     if (auto bloc = std::move(m_dialer))
         co_await bloc->close();
     if (auto bloc = std::move(m_core))
         co_await bloc->close();
+    if (auto bloc = std::move(m_powerDialer)) {
+        // The call engine no longer asks a dialer that is going.
+        if (m_voip)
+            m_voip->setPowerDialer(nullptr);
+        co_await bloc->close();
+        bloc.reset();
+        m_powerDialerVoip.reset();
+    }
     if (auto bloc = std::move(m_applicationSettings))
         co_await bloc->close();
     if (auto bloc = std::move(m_voip))

@@ -16,10 +16,14 @@ class ApplicationSettingsBloc;
 class CallHistoryBloc;
 class ContactBookBloc;
 class CoreBloc;
+class CoreClock;
 struct CoreLinks;
 class DialerBloc;
 class HotkeyService;
+class MessengerBloc;
+class PowerDialerBloc;
 class PowerDialerLink;
+class PowerDialerVoip;
 class RepositoryRegistry;
 class VoIPBloc;
 
@@ -37,10 +41,15 @@ public:
         std::function<std::unique_ptr<CoreBloc>(CoreLinks links)> core;
         std::function<std::unique_ptr<ContactBookBloc>()> contactBook;
         std::function<std::unique_ptr<CallHistoryBloc>()> callHistory;
+        // Given the route's core state object.
+        std::function<std::unique_ptr<MessengerBloc>(CoreBloc &core)> messenger;
+        // Left empty where the route has no power dialer.
+        std::function<std::unique_ptr<PowerDialerBloc>()> powerDialer;
     };
 
+    // `clock`: the core's timers (none: the system clock).
     explicit CoreScope(std::shared_ptr<RepositoryRegistry> registry, HotkeyService *hotkeys = nullptr,
-                       QObject *parent = nullptr);
+                       QObject *parent = nullptr, std::shared_ptr<CoreClock> clock = {});
     CoreScope(Factories factories, QObject *parent = nullptr);
     ~CoreScope() override;
 
@@ -54,12 +63,19 @@ public:
     // (the one before is closed); closed when its page goes, if still current.
     CallHistoryBloc &openCallHistory();
     void closeCallHistory(const CallHistoryBloc *bloc);
+    // Builds the core first; adds the first MessengerLoadEvent.
+    MessengerBloc &messenger();
+    // Null where the route has no power dialer. Built before the core, which
+    // it is given to, and linked both ways with VoIP.
+    PowerDialerBloc *powerDialer();
 
     // Whether a state object exists yet (for tests and the closing order).
     bool hasVoIP() const { return m_voip != nullptr; }
     bool hasCore() const { return m_core != nullptr; }
     bool hasDialer() const { return m_dialer != nullptr; }
     bool hasContactBook() const { return m_contactBook != nullptr; }
+    bool hasMessenger() const { return m_messenger != nullptr; }
+    bool hasPowerDialer() const { return m_powerDialer != nullptr; }
 
     // The power dialer's panel and link, once it exists beside the route.
     void setPowerDialer(PowerDialerLink *engineLink, CorePowerDialerLink *coreLink);
@@ -69,8 +85,8 @@ public:
     // What the settings screens ask of the signed-in application.
     SettingsCoreLink settingsLink();
 
-    // Closes the built state objects: contact book, dial pad, core,
-    // application settings, VoIP. Safe to call twice.
+    // Closes the built state objects: contact book, messenger list, dial pad,
+    // core, power dialer, application settings, VoIP. Safe to call twice.
     QCoro::Task<> close();
 
     // Closes a scope whose owner goes away now, and deletes it afterwards.
@@ -93,6 +109,9 @@ private:
     std::unique_ptr<DialerBloc> m_dialer;
     std::unique_ptr<ContactBookBloc> m_contactBook;
     std::unique_ptr<CallHistoryBloc> m_callHistory;
+    std::unique_ptr<MessengerBloc> m_messenger;
+    std::unique_ptr<PowerDialerBloc> m_powerDialer;
+    std::unique_ptr<PowerDialerVoip> m_powerDialerVoip;
     bool m_closing = false;
 };
 

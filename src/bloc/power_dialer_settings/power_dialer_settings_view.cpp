@@ -46,6 +46,11 @@ PowerDialerSettingsView::~PowerDialerSettingsView()
         closeAndDestroy(std::move(m_bloc));
 }
 
+void PowerDialerSettingsView::setTitleShown(bool shown)
+{
+    m_title->setVisible(shown);
+}
+
 void PowerDialerSettingsView::build()
 {
     setObjectName(QStringLiteral("PowerDialerSettingsView"));

@@ -31,6 +31,10 @@ public:
     ~PowerDialerSettingsView() override;
 
     void render(const PowerDialerSettingsState &state);
+    // Inside the settings frame, whose app bar carries the title.
+    void setTitleShown(bool shown);
+
+    static constexpr const char *routeName = "PowerDialerSettingsView";
 
     PowerDialerSettingsBloc *bloc() const { return m_bloc.get(); }
     QComboBox *timeoutList() const { return m_timeout; }

@@ -6,7 +6,9 @@
 #include "app/env.h"
 #include "bloc/about/about_view.h"
 #include "bloc/debug/debug_view.h"
+#include "bloc/power_dialer_settings/power_dialer_settings_view.h"
 #include "bloc/settings/components/version_line_widget.h"
+#include "bloc/settings/settings_page.h"
 #include "bloc/settings/settings_application/application_settings_view.h"
 #include "bloc/settings/settings_call_history/call_history_settings_view.h"
 #include "bloc/settings/settings_debug/settings_debug_view.h"
@@ -272,6 +274,13 @@ void SettingsView::addOptionPages(SettingsPageBuilders &pages, RepositoryRegistr
     });
     pages.insert(QString::fromLatin1(PermissionCenterSettingsView::routeName), [](std::function<void()> onReturn) {
         return new PermissionCenterSettingsView(appPermissionsManager(), std::move(onReturn));
+    });
+    pages.insert(QString::fromLatin1(PowerDialerSettingsView::routeName), [repositories](std::function<void()> onReturn) {
+        auto *content = new PowerDialerSettingsView(repositories->settingsRepository());
+        content->setTitleShown(false);
+        auto *page = new SettingsPage(QStringLiteral("Power Dialer settings"), {content}, std::move(onReturn));
+        page->setObjectName(QString::fromLatin1(PowerDialerSettingsView::routeName));
+        return page;
     });
 }
 

@@ -5,16 +5,27 @@
 #include "chat/chat_view.h"
 #include "services/helpers/transformer_helper.h"
 #include "services/localization.h"
+#include "ui/buttons/close_dialog_button.h"
+#include "ui/buttons/custom_button.h"
+#include "ui/navigator/navigator.h"
+#include "ui/notifications/snackbars.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/styles.h"
 #include "ui/widgets/dialog_appbar.h"
 #include "ui/widgets/error_page.h"
 #include "ui/widgets/loading_view.h"
 
+#include <QClipboard>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace telvana {
@@ -26,6 +37,8 @@ QFont scaled(QFont font, double pointSize)
     font.setPointSizeF(pointSize);
     return font;
 }
+
+constexpr int kDialogButtonWidth = 160;
 
 } // namespace
 
@@ -93,6 +106,9 @@ SMSMessengerDialogChatView::SMSMessengerDialogChatView(QString phone, Dispatch d
     : QWidget(parent), m_phone(std::move(phone)), m_dispatch(std::move(dispatch)), m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("SMSMessengerDialogChatView"));
+    m_pressTimer = new QTimer(this);
+    m_pressTimer->setSingleShot(true);
+    connect(m_pressTimer, &QTimer::timeout, this, [this] { copyPhone(); });
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     rebuildAppBar();
@@ -119,10 +135,13 @@ void SMSMessengerDialogChatView::rebuildAppBar()
     m_title->setFont(scaled(m_title->font(), styles::getFontSizeMedium()));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_title->installEventFilter(this);
     titleColumn->addWidget(m_title);
+    m_pressTimer->stop();
 
     QList<QWidget *> actions;
     m_smsNumberButton = nullptr;
+    m_closeButton = nullptr;
     QWidget *lower = nullptr;
     const bool hasNumber = loaded && loaded->dialog && loaded->dialog->smsNumber;
     if (hasNumber) {
@@ -133,6 +152,12 @@ void SMSMessengerDialogChatView::rebuildAppBar()
     } else {
         m_isSmsNumberShown = false;
         lower = new QWidget;
+    }
+    if (loaded && loaded->dialog && m_onCloseDialog) {
+        auto *close = new CloseDialogButton([this] { askToCloseDialog(); });
+        close->setObjectName(QStringLiteral("smsChatCloseDialog"));
+        m_closeButton = close;
+        actions << close;
     }
     m_actionsMenu = nullptr;
     if (loaded) {
@@ -199,6 +224,7 @@ void SMSMessengerDialogChatView::setBody(QWidget *body)
         m_body->deleteLater();
     }
     m_chat = nullptr;
+    m_loadingMore = nullptr;
     m_body = body;
     m_layout->addWidget(body, 1);
 }
@@ -241,9 +267,103 @@ void SMSMessengerDialogChatView::render(const SMSMessengerDialogChatState &state
     args.inputController = &m_input;
     args.isSms = true;
     args.onSend = [this](const ChatMessage &message, QTextDocument *) { sendText(message.text); };
+    // Older pages while the top is reached: one at a time, only while there are older ones.
+    if (loaded->dialog && !loaded->dialog->isLastMessages && !loaded->isLoadingMore) {
+        Dispatch dispatch = m_dispatch;
+        args.onLoadEarlier = [dispatch]() -> QCoro::Task<> {
+            dispatch(SMSMessengerDialogChatLoadMoreEvent{});
+            co_return;
+        };
+    }
     auto *chatView = new chat::ChatView(std::move(args));
-    setBody(chatView);
+    if (loaded->isLoadingMore) {
+        // A white band with a running bar across the top of the chat.
+        auto *holder = new QWidget;
+        auto *column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *band = new QFrame(holder);
+        band->setObjectName(QStringLiteral("smsChatLoadingMore"));
+        band->setAutoFillBackground(true);
+        QPalette palette = band->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        band->setPalette(palette);
+        auto *bandRow = new QHBoxLayout(band);
+        bandRow->setContentsMargins(0, 0, 0, 0);
+        auto *progress = new QProgressBar(band);
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedHeight(4);
+        bandRow->addWidget(progress);
+        column->addWidget(band);
+        column->addWidget(chatView, 1);
+        setBody(holder);
+        m_loadingMore = band;
+    } else {
+        setBody(chatView);
+    }
     m_chat = chatView;
+}
+
+void SMSMessengerDialogChatView::copyPhone()
+{
+    QGuiApplication::clipboard()->setText(TransformerHelper::clearedPhoneNumber(m_phone));
+    SnackBarInfo::show(this, translate("Number copied to clipboard"));
+}
+
+bool SMSMessengerDialogChatView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_title) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_pressTimer->start(m_longPressDelay);
+        else if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::Leave)
+            m_pressTimer->stop();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SMSMessengerDialogChatView::askToCloseDialog()
+{
+    const auto *loaded = m_state ? std::get_if<SMSMessengerDialogChatLoadedState>(&*m_state) : nullptr;
+    Navigator *navigator = Navigator::of(this);
+    if (!loaded || !loaded->dialog || !navigator)
+        return;
+    const QString dialogId = loaded->dialog->dialogId.isEmpty() ? loaded->dialogId : loaded->dialog->dialogId;
+    auto *dialog = new QFrame;
+    dialog->setObjectName(QStringLiteral("smsChatCloseConfirm"));
+    dialog->setStyleSheet(QStringLiteral("#smsChatCloseConfirm { background: white; border-radius: 10px; }"));
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    auto *title = new QLabel(translate("Are you sure you want to end the conversation?"), dialog);
+    title->setTextFormat(Qt::PlainText);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setWordWrap(true);
+    QFont font(QStringLiteral("Open Sans"));
+    font.setPixelSize(qRound(styles::getFontSizeExtraLarge()));
+    title->setFont(font);
+    column->addWidget(title);
+    auto *buttons = new QHBoxLayout;
+    QPointer<SMSMessengerDialogChatView> self(this);
+    QPointer<QFrame> guard(dialog);
+    auto closeConfirm = [guard] {
+        if (guard)
+            if (Navigator *n = Navigator::of(guard))
+                n->closeRouteOf(guard);
+    };
+    auto *yes = new PrimaryButton(translate("Yes"), [self, closeConfirm, dialogId] {
+        closeConfirm();
+        if (self && self->m_onCloseDialog)
+            self->m_onCloseDialog(dialogId);
+    }, kDialogButtonWidth);
+    yes->setObjectName(QStringLiteral("yes"));
+    auto *no = new CancelButton(translate("No"), closeConfirm, kDialogButtonWidth);
+    no->setObjectName(QStringLiteral("no"));
+    buttons->addWidget(yes);
+    buttons->addWidget(no);
+    column->addLayout(buttons);
+    navigator->showDialog(dialog);
 }
 
 void SMSMessengerDialogChatView::placeSheet()

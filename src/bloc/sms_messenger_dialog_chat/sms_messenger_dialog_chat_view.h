@@ -14,6 +14,7 @@
 
 class QLabel;
 class QStackedLayout;
+class QTimer;
 class QVBoxLayout;
 
 namespace telvana {
@@ -53,7 +54,21 @@ public:
     // Sending a typed text by the send rule (what the chat's send button does).
     void sendText(const QString &text);
 
+    // Ending the conversation: called with the dialog's id after the employee
+    // confirms; without it no close button is offered.
+    void setOnCloseDialog(std::function<void(const QString &dialogId)> onClose) { m_onCloseDialog = std::move(onClose); }
+    // How long the phone in the title is held before it is copied.
+    void setLongPressDelay(int milliseconds) { m_longPressDelay = milliseconds; }
+    // The phone as digits to the clipboard, with "Number copied to clipboard".
+    void copyPhone();
+    // The confirmation of the close button; "Yes" ends the conversation.
+    void askToCloseDialog();
+
     const QString &phone() const { return m_phone; }
+    QLabel *phoneLabel() const { return m_title; }
+    QWidget *closeDialogButton() const { return m_closeButton; }
+    // The band across the top of the chat while an older page loads.
+    QWidget *loadingMoreBand() const { return m_loadingMore; }
     bool isSmsNumberShown() const { return m_isSmsNumberShown; }
     SmsSenderSheet *senderSheet() const { return m_sheet; }
     chat::ChatView *chatView() const { return m_chat; }
@@ -63,6 +78,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeSheet();
@@ -86,6 +102,11 @@ private:
     QString m_googleClientId;
     QPointer<QObject> m_stateObject;
     DialogActionsMenuButton *m_actionsMenu = nullptr;
+    std::function<void(const QString &)> m_onCloseDialog;
+    QWidget *m_closeButton = nullptr;
+    QWidget *m_loadingMore = nullptr;
+    QTimer *m_pressTimer = nullptr;
+    int m_longPressDelay = 500;
 };
 
 // The sheet of sender numbers: the title "Send SMS from number:" and one

@@ -3,8 +3,11 @@
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
 
 #include "chat/chat_view.h"
+#include "ui/navigator/navigator.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace telvana;
@@ -21,7 +24,77 @@ SMSMessengerDialogChatLoadedState withSenders(int count)
     return state;
 }
 
+SMSMessengerDialogChatLoadedState withDialog(bool loadingMore)
+{
+    SMSMessengerDialogChatLoadedState state = withSenders(1);
+    MessengerDialogChat dialog;
+    dialog.dialogId = QStringLiteral("sms-7");
+    dialog.smsNumber = QStringLiteral("380441110000");
+    state.dialog = dialog;
+    state.dialogId = dialog.dialogId;
+    state.isLoadingMore = loadingMore;
+    return state;
+}
+
 } // namespace
+
+TEST(SMSMessengerDialogChatView, CloseButtonAndPagingBandFollowTheState)
+{
+    struct Case {
+        const char *name;
+        bool dialog;
+        bool closable; // the opener can end the conversation
+        bool loadingMore;
+        bool closeShown;
+        bool bandShown;
+    };
+    const Case cases[] = {
+        {"dialog, closable", true, true, false, true, false},
+        {"dialog, closable, loading older", true, true, true, true, true},
+        {"dialog, no close handler", true, false, false, false, false},
+        {"no dialog yet", false, true, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SMSMessengerDialogChatView view(QStringLiteral("+380501234567"), [](SMSMessengerDialogChatEvent) {});
+        if (c.closable)
+            view.setOnCloseDialog([](const QString &) {});
+        view.render(c.dialog ? withDialog(c.loadingMore) : withSenders(1));
+        EXPECT_EQ(view.closeDialogButton() != nullptr, c.closeShown);
+        EXPECT_EQ(view.loadingMoreBand() != nullptr, c.bandShown);
+        EXPECT_NE(view.chatView(), nullptr);
+    }
+}
+
+TEST(SMSMessengerDialogChatView, EndingTheConversationAsksAndOnlyYesEndsIt)
+{
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *navigator = new Navigator(&host);
+    layout->addWidget(navigator);
+    host.resize(400, 700);
+    auto *view = new SMSMessengerDialogChatView(QStringLiteral("+380501234567"), [](SMSMessengerDialogChatEvent) {});
+    QStringList closed;
+    view->setOnCloseDialog([&](const QString &dialogId) { closed << dialogId; });
+    navigator->push(view, QStringLiteral("SMSMessengerDialogChatView"));
+    host.show();
+    view->render(withDialog(false));
+    for (const char *answer : {"no", "yes"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_NE(view->closeDialogButton(), nullptr);
+        qobject_cast<QAbstractButton *>(view->closeDialogButton())->click();
+        ASSERT_EQ(navigator->currentRouteKind(), Navigator::RouteKind::Dialog);
+        QAbstractButton *button = nullptr;
+        for (auto *candidate : navigator->findChildren<QAbstractButton *>(QString::fromLatin1(answer)))
+            if (candidate->isVisible())
+                button = candidate;
+        ASSERT_NE(button, nullptr);
+        button->click();
+        QApplication::processEvents();
+        EXPECT_EQ(navigator->currentRouteKind(), Navigator::RouteKind::Page);
+    }
+    EXPECT_EQ(closed, QStringList{QStringLiteral("sms-7")});
+}
 
 TEST(SMSMessengerDialogChatView, SeveralSendersAreAllOfferedAndTheChosenOneStartsTheDialog)
 {

@@ -79,6 +79,7 @@ void registerDemoMethods(Simulator &simulator)
     registerClientsOnSiteMethods(simulator);
     registerCallHistoryMethods(simulator);
     registerMessengerHistory(simulator);
+    registerSmsMethods(simulator); // wraps the messenger methods registered above
 
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getClientIP"), [](const RpcCall &) {
         return Json("127.0.0.1, 127.0.0.1");

@@ -43,6 +43,28 @@ Json queuedDialog(const std::string &id, const std::string &channel, const std::
                 {"lastMessageTime", 1765700900}};
 }
 
+// The demo's dialogs (kept in a shape of their own) as the service lists them.
+Json demoOpened(const Json &demo)
+{
+    Json out = Json::array();
+    for (const Json &d : demo) {
+        if (!d.is_object() || d.contains("external_chat_id")) {
+            out.push_back(d);
+            continue;
+        }
+        const std::string id = d.value("id", std::string());
+        const Json &messages = d.value("messages", Json::array());
+        const Json last = messages.empty() ? Json::object() : messages.back();
+        Json dialog = queuedDialog(id, d.value("channel", std::string("chat")), d.value("clientName", std::string()),
+                                   last.value("text", std::string()));
+        dialog["direction"] = last.value("from", std::string("client")) == "manager" ? 0 : 1;
+        if (last.contains("time"))
+            dialog["lastMessageTime"] = last["time"];
+        out.push_back(dialog);
+    }
+    return out;
+}
+
 void startBook(DialogBook &book, const Simulator &simulator)
 {
     if (book.started)
@@ -50,7 +72,7 @@ void startBook(DialogBook &book, const Simulator &simulator)
     book.started = true;
     const auto golden = simulator.fixtures().find(QStringLiteral("messenger_opened_dialogs"));
     const auto demo = simulator.fixtures().find(QStringLiteral("demo/dialogs"));
-    book.opened = golden ? *golden : (demo ? *demo : Json::array());
+    book.opened = golden ? *golden : (demo ? demoOpened(*demo) : Json::array());
     book.queue = Json::array({queuedDialog("dlg-queue-1", "telegram", "Telegram client 5531044", "Hello, I have a question"),
                               queuedDialog("dlg-queue-2", "viber", "Viber client 7720", "Is anyone there?"),
                               queuedDialog("dlg-queue-3", "chat", "Unknown User", "Hi!")});

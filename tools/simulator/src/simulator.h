@@ -70,6 +70,8 @@ public:
 
     // Adding a method: one call with the endpoint's path and the method's name.
     void addRpcMethod(const QString &endpoint, const QString &method, RpcHandler handler);
+    // The handler registered so far for a method (empty when none), so a later one can wrap it.
+    RpcHandler rpcMethod(const QString &endpoint, const QString &method) const { return m_rpc.value(endpoint).value(method); }
     void addRestRoute(const QByteArray &verb, const QString &pathPattern, RestHandler handler);
     // A POST /_control/<what> route of a simulated back-end state (JSON body in, JSON answer out).
     void addControlRoute(const QString &what, std::function<Json(const Json &body)> handler);
@@ -151,5 +153,7 @@ void registerClientsOnSiteMethods(Simulator &simulator);
 void registerCallHistoryMethods(Simulator &simulator);
 // The messenger dialogs' histories: pages, media, sends echoed, per-file upload addresses.
 void registerMessengerHistory(Simulator &simulator);
+// The project's SMS senders and SMS dialogs as state: start, send (echoed), incoming SMS.
+void registerSmsMethods(Simulator &simulator);
 
 } // namespace telvana::simulator

@@ -1,0 +1,377 @@
+// The "/core" route as the application builds it: the real repository
+// registry against the simulator on the local profile's fixed ports (HTTP and
+// events WebSocket), the main window under the window manager, the route in a
+// navigator, and the core's timers on a clock the test moves.
+#include "app/app_internet_connection_checker.h"
+#include "app/app_window_manager.h"
+#include "bloc/core/core_bloc.h"
+#include "bloc/core/core_page.h"
+#include "bloc/core/core_route_page.h"
+#include "bloc/core/core_scope.h"
+#include "bloc/dialer/dialer_view.h"
+#include "bloc/messenger/components/loaded_view.h"
+#include "bloc/messenger/messenger_bloc.h"
+#include "bloc/messenger/messenger_view.h"
+#include "bloc/power_dialer/power_dialer_bloc.h"
+#include "bloc/power_dialer/power_dialer_view.h"
+#include "bloc/power_dialer_settings/power_dialer_settings_view.h"
+#include "bloc/settings/settings_view.h"
+#include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_bloc.h"
+#include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_page.h"
+#include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
+#include "bloc/voip/voip_bloc.h"
+#include "core_fixture.h"
+#include "data_providers/settings_data_provider.h"
+#include "data_providers/user_data_provider.h"
+#include "repositories/repository_registry.h"
+#include "repositories/settings_repository.h"
+#include "support/memory_storage.h"
+#include "ui/buttons/custom_button.h"
+#include "ui/buttons/power_dialer_buttons.h"
+#include "ui/main_window.h"
+#include "ui/navigator/navigator.h"
+#include "ui/widgets/simple_page.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace telvana;
+using namespace telvana::test;
+using simulator::Json;
+
+namespace {
+
+User routeUser(bool powerDialer)
+{
+    User user = coreTestUser();
+    user.hasAccessToPowerDialer = powerDialer;
+    user.campaignsHasNumbersForPowerDialer = powerDialer;
+    return user;
+}
+
+bool waitFor(const std::function<bool()> &condition, int boundMs = 10000)
+{
+    return coreWaitUntil(condition, boundMs);
+}
+
+// The shown widget of that name under the navigator (a dialog route's content).
+template <class T = QWidget>
+T *shown(Navigator *navigator, const QString &name)
+{
+    for (T *candidate : navigator->findChildren<T *>(name))
+        if (candidate->isVisible())
+            return candidate;
+    return nullptr;
+}
+
+struct RouteFixture {
+    explicit RouteFixture(User user = routeUser(false))
+    {
+        qputenv("TELVANA_NO_SLEEP_HELPER", "1");
+        simulator::Simulator::Options options;
+        options.portBase = 18080; // the local profile's addresses
+        options.dataFolders << QStringLiteral(TELVANA_SIMULATOR_DATA_DIR);
+        started = sim.start(options);
+        EXPECT_TRUE(started) << sim.errorString().toStdString();
+
+        appInternetChecker().setFollowSystemNotices(false);
+        appInternetChecker().ensureInitialized();
+
+        registry = std::make_shared<RepositoryRegistry>(storage);
+        registry->userDataProvider()->setUser(user);
+        registry->settingsDataProvider()->setSettings(Settings::defaultState());
+
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&window);
+        layout->addWidget(navigator);
+        window.resize(400, 720);
+        appWindowManager().setWindowHost(&window);
+        waitOrThrow(appWindowManager().ensureInitialized());
+
+        CoreRoutePage::Options routeOptions;
+        routeOptions.clock = clock;
+        routeOptions.quit = [this] { ++quits; };
+        route = new CoreRoutePage(registry, [] {}, routeOptions);
+        scope = &route->scope();
+        navigator->push(route, QStringLiteral("/core"));
+        window.show();
+        EXPECT_TRUE(waitFor([this] { return channelOpen(QStringLiteral("/notify/4021")); }));
+    }
+
+    ~RouteFixture()
+    {
+        // The route closes its state objects on its way out; the registry stays until then.
+        QPointer<CoreScope> closing(scope);
+        delete navigator;
+        navigator = nullptr;
+        EXPECT_TRUE(waitFor([&] { return closing.isNull(); }));
+        appWindowManager().setWindowHost(nullptr);
+        registry.reset();
+    }
+
+    bool channelOpen(const QString &channel) const { return sim.openChannels().contains(channel); }
+    Json control(const QString &route, const Json &body = Json::object())
+    {
+        simulator::HttpRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/_control/") + route;
+        request.body = QByteArray::fromStdString(body.dump());
+        const auto response = sim.handle(request);
+        return response.body.isEmpty() ? Json() : Json::parse(response.body.toStdString());
+    }
+    int requestsOf(const std::string &method) const
+    {
+        int n = 0;
+        for (const Json &r : sim.receivedRequests())
+            n += r.value("rpcMethod", std::string()) == method ? 1 : 0;
+        return n;
+    }
+
+    CorePage *page() const { return route->page(); }
+    void openTab(int index)
+    {
+        page()->navigationBar()->tab(index)->click();
+        ASSERT_TRUE(waitFor([&] { return scope->core().state().navigationIndex == index; }));
+        QCoreApplication::processEvents();
+    }
+    template <class T>
+    T *tabPage() const
+    {
+        return qobject_cast<T *>(page()->currentTabPage());
+    }
+
+    simulator::Simulator sim;
+    bool started = false;
+    std::shared_ptr<MemoryStorage> storage = std::make_shared<MemoryStorage>();
+    std::shared_ptr<RepositoryRegistry> registry;
+    std::shared_ptr<ManualCoreClock> clock = std::make_shared<ManualCoreClock>();
+    MainWindow window;
+    Navigator *navigator = nullptr;
+    CoreRoutePage *route = nullptr;
+    CoreScope *scope = nullptr;
+    int quits = 0;
+};
+
+} // namespace
+
+TEST(CoreRoute, MessengerTabShowsTheSimulatorsDialogsAndTheBadgeFollowsNewOnes)
+{
+    RouteFixture f;
+    // The badge counts the waiting dialogs and the open ones whose last word is the client's.
+    auto expectedBadge = [&] {
+        const Json state = f.control(QStringLiteral("dialogs/state"));
+        int count = int(state["queue"].size());
+        for (const Json &d : state["opened"])
+            count += d.value("direction", Json(0)) == Json(1) ? 1 : 0;
+        return QString::number(count);
+    };
+    auto badge = [&] { return f.page()->navigationBar()->badgeText(0); };
+    EXPECT_FALSE(f.scope->hasMessenger()); // built when the tab first reads it
+    f.openTab(0);
+    auto *view = f.tabPage<MessengerView>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitFor([&] { return view->loadedView()->isVisible() && !view->loadedView()->tiles().isEmpty(); }));
+    const Json state = f.control(QStringLiteral("dialogs/state"));
+    EXPECT_EQ(view->loadedView()->tiles().size(), int(state["opened"].size()));
+    EXPECT_TRUE(view->loadedView()->takeDialogView()->countText().endsWith(QStringLiteral(" 3")));
+    EXPECT_TRUE(waitFor([&] { return badge() == expectedBadge(); })) << badge().toStdString();
+
+    // A client dialog arriving on the server reaches the badge and the list.
+    const QString before = badge();
+    f.control(QStringLiteral("dialogs/arrive"), Json{{"userName", "Route client"}});
+    EXPECT_TRUE(waitFor([&] { return badge() == QString::number(before.toInt() + 1); })) << badge().toStdString();
+    EXPECT_TRUE(waitFor([&] { return view->loadedView()->takeDialogView()->countText().endsWith(QStringLiteral(" 4")); }));
+
+    // Taking one from the tab moves it into the open list; the badge is recounted.
+    view->loadedView()->takeDialogView()->takeButton()->click();
+    EXPECT_TRUE(waitFor([&] { return view->loadedView()->tiles().size() == int(state["opened"].size()) + 1; }));
+    EXPECT_TRUE(waitFor([&] { return view->loadedView()->takeDialogView()->countText().endsWith(QStringLiteral(" 3")); }));
+    EXPECT_TRUE(waitFor([&] { return badge() == expectedBadge(); })) << badge().toStdString();
+}
+
+TEST(CoreRoute, PowerDialerPanelShowsOnlyForAnEmployeeInACampaign)
+{
+    for (const bool inCampaign : {true, false}) {
+        SCOPED_TRACE(inCampaign);
+        RouteFixture f(routeUser(inCampaign));
+        ASSERT_TRUE(f.scope->hasPowerDialer());
+        auto *panel = f.route->findChild<PowerDialerView *>();
+        ASSERT_NE(panel, nullptr);
+        // What the core does once it knows the internet is there.
+        f.scope->powerDialer()->add(PowerDialerLoadEvent{});
+        EXPECT_TRUE(waitFor([&] {
+            const auto *loaded = std::get_if<PowerDialerLoadedState>(&f.scope->powerDialer()->state());
+            return loaded && loaded->hasAccessToPowerDialer == inCampaign;
+        }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel->isVisible(), inCampaign);
+        if (inCampaign) {
+            EXPECT_TRUE(panel->startButton()->isVisible());
+            // The call engine asks this very dialer.
+            EXPECT_EQ(f.scope->voip().state().calls->size(), 0);
+            EXPECT_FALSE(f.scope->powerDialer()->isPowerDialerStarted());
+        }
+    }
+}
+
+TEST(CoreRoute, SmsKeyOpensTheSmsChatWhereASentMessageReachesTheServiceAndCloseEndsIt)
+{
+    RouteFixture f;
+    ASSERT_EQ(f.scope->core().state().navigationIndex, 2); // the dial pad first
+    auto *dialer = f.tabPage<DialerView>();
+    ASSERT_NE(dialer, nullptr);
+    dialer->numberField()->setText(QStringLiteral("+380501234567"));
+    dialer->pressKey(DialerKey::sms);
+    ASSERT_EQ(f.navigator->currentRouteName(), SMSMessengerDialogChatPage::routeName());
+    auto *page = qobject_cast<SMSMessengerDialogChatPage *>(f.navigator->currentPage());
+    ASSERT_NE(page, nullptr);
+    SMSMessengerDialogChatView *chat = page->view();
+    EXPECT_EQ(chat->phone(), QStringLiteral("+380501234567"));
+    auto loaded = [&]() { return std::get_if<SMSMessengerDialogChatLoadedState>(&page->bloc()->state()); };
+    ASSERT_TRUE(waitFor([&] { return loaded() != nullptr; }));
+    EXPECT_FALSE(loaded()->dialog); // no SMS dialog with that number yet
+    EXPECT_EQ(loaded()->numbers.size(), 2);
+
+    // Two senders: the sheet asks, the chosen one starts the dialog with the text.
+    chat->sendText(QStringLiteral("Your order is ready"));
+    ASSERT_NE(chat->senderSheet(), nullptr);
+    chat->senderSheet()->choose(1);
+    ASSERT_TRUE(waitFor([&] { return loaded() && loaded()->dialog && !loaded()->dialog->messages.isEmpty(); }));
+    Json sms = f.control(QStringLiteral("sms/state"));
+    ASSERT_EQ(sms["dialogs"].size(), 1u);
+    EXPECT_EQ(sms["dialogs"][0]["phone"], "380501234567");
+    EXPECT_EQ(sms["dialogs"][0]["smsNumber"], "+41445550123");
+    EXPECT_EQ(sms["sent"][0]["text"], "Your order is ready");
+
+    // A reply by SMS appears once, through the server's event.
+    f.control(QStringLiteral("sms/incoming"), Json{{"phone", "+380501234567"}, {"text", "Thanks, on my way"}});
+    ASSERT_TRUE(waitFor([&] { return loaded() && loaded()->dialog && loaded()->dialog->messages.size() == 2; }));
+    int replies = 0;
+    for (const auto &m : loaded()->dialog->messages)
+        replies += m.text == QStringLiteral("Thanks, on my way") ? 1 : 0;
+    EXPECT_EQ(replies, 1);
+
+    // Ending the conversation closes the dialog on the server and the page.
+    ASSERT_TRUE(waitFor([&] { return chat->closeDialogButton() != nullptr; }));
+    chat->askToCloseDialog();
+    QWidget *confirm = shown(f.navigator, QStringLiteral("smsChatCloseConfirm"));
+    ASSERT_NE(confirm, nullptr);
+    auto *yes = confirm->findChild<QAbstractButton *>(QStringLiteral("yes"));
+    ASSERT_NE(yes, nullptr);
+    yes->click();
+    EXPECT_TRUE(waitFor([&] { return f.navigator->currentRouteName() == QStringLiteral("/core"); }));
+    EXPECT_TRUE(waitFor([&] { return f.control(QStringLiteral("sms/state"))["dialogs"].empty(); }));
+}
+
+TEST(CoreRoute, SmsChatPhoneIsCopiedOnALongPress)
+{
+    RouteFixture f;
+    f.route->openSms(QStringLiteral("+38 (050) 123-45-67"));
+    auto *page = qobject_cast<SMSMessengerDialogChatPage *>(f.navigator->currentPage());
+    ASSERT_NE(page, nullptr);
+    page->view()->setLongPressDelay(0);
+    QGuiApplication::clipboard()->clear();
+    QTest::mousePress(page->view()->phoneLabel(), Qt::LeftButton);
+    QTest::mouseRelease(page->view()->phoneLabel(), Qt::LeftButton); // released before the delay: nothing
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+    QTest::mousePress(page->view()->phoneLabel(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([] { return QGuiApplication::clipboard()->text() == QStringLiteral("380501234567"); }));
+}
+
+TEST(CoreRoute, WindowResizesStoreTheSizeAndUploadTheSettingsOnce)
+{
+    RouteFixture f;
+    const int before = f.requestsOf("saveSettings");
+    for (const int width : {360, 380, 420}) {
+        f.window.resize(width, 700);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(waitFor([&] { return f.scope->core().state().screenSize == QSize(420, 700); }));
+    EXPECT_TRUE(waitFor([&] {
+        return f.registry->settingsRepository().getSettings().applicationSettings.appWidth == 420;
+    }));
+    f.clock->advance(CoreBloc::cloudUploadDelayMs - 1000);
+    EXPECT_EQ(f.requestsOf("saveSettings"), before);
+    f.clock->advance(1000);
+    EXPECT_TRUE(waitFor([&] { return f.requestsOf("saveSettings") == before + 1; }));
+    f.clock->advance(CoreBloc::cloudUploadDelayMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.requestsOf("saveSettings"), before + 1);
+}
+
+TEST(CoreRoute, ClosingTheWindowAsksFirstAndNoKeepsItOpen)
+{
+    RouteFixture f;
+    ASSERT_TRUE(f.window.preventClose());
+    f.window.QWidget::close(); // as the title bar's close button asks
+    EXPECT_TRUE(f.window.isVisible());
+    ASSERT_TRUE(waitFor([&] { return shown(f.navigator, QStringLiteral("closeAppDialog")) != nullptr; }));
+    QWidget *dialog = shown(f.navigator, QStringLiteral("closeAppDialog"));
+    auto buttons = dialog->findChildren<CustomButton *>();
+    ASSERT_EQ(buttons.size(), 2);
+    // "No" keeps the window and the main page.
+    for (CustomButton *button : buttons) {
+        if (button->text() == QStringLiteral("No"))
+            button->click();
+    }
+    EXPECT_TRUE(waitFor([&] { return !f.scope->core().state().closeWindows; }));
+    EXPECT_TRUE(f.window.isVisible());
+    EXPECT_EQ(f.quits, 0);
+
+    // Asked again, "Yes" ends the calls (none here) and closes the window.
+    f.window.QWidget::close();
+    ASSERT_TRUE(waitFor([&] { return shown(f.navigator, QStringLiteral("closeAppDialog")) != nullptr; }));
+    dialog = shown(f.navigator, QStringLiteral("closeAppDialog"));
+    for (CustomButton *button : dialog->findChildren<CustomButton *>()) {
+        if (button->text() == QStringLiteral("Yes"))
+            button->click();
+    }
+    EXPECT_TRUE(waitFor([&] { return f.quits == 1; }));
+    EXPECT_FALSE(f.window.isVisible());
+    EXPECT_FALSE(f.window.preventClose());
+}
+
+TEST(CoreRoute, NavigationHistoryReachesTheCore)
+{
+    RouteFixture f;
+    auto current = [&] { return f.scope->core().state().currentPageName.value_or(QStringLiteral("<none>")); };
+    EXPECT_TRUE(waitFor([&] { return current() == QStringLiteral("/core"); }));
+    f.route->openSms(QStringLiteral("+380501234567"));
+    EXPECT_TRUE(waitFor([&] { return current() == SMSMessengerDialogChatPage::routeName(); })) << current().toStdString();
+    f.navigator->pop();
+    EXPECT_TRUE(waitFor([&] { return current() == QStringLiteral("/core"); })) << current().toStdString();
+}
+
+TEST(CoreRoute, PowerDialerSettingsFromTheMenuStoreAndUploadOnLeaving)
+{
+    RouteFixture f;
+    const SettingsCoreLink link = f.scope->settingsLink();
+    auto *menu = new SettingsView(link, SettingsView::defaultPages(*f.registry, link));
+    f.navigator->push(menu, QStringLiteral("/settings"));
+    SettingsMenuRow *row = menu->row(QStringLiteral("Power Dialer settings"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ASSERT_EQ(f.navigator->currentRouteName(), QStringLiteral("PowerDialerSettingsView"));
+    auto *frame = qobject_cast<SimplePage *>(f.navigator->currentPage());
+    ASSERT_NE(frame, nullptr);
+    auto *content = frame->findChild<PowerDialerSettingsView *>();
+    ASSERT_NE(content, nullptr);
+    Q_EMIT content->timeoutList()->textActivated(QStringLiteral("120"));
+    ASSERT_TRUE(waitFor([&] {
+        return f.registry->settingsRepository().getSettings().powerDialerSettings->timeoutBetweenCalls == QStringLiteral("120");
+    }));
+    const int before = f.requestsOf("saveSettings");
+    QTest::mouseClick(frame->backButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return f.requestsOf("saveSettings") == before + 1; }));
+    EXPECT_EQ(f.navigator->currentRouteName(), QStringLiteral("/settings"));
+}
