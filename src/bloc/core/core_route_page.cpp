@@ -22,6 +22,7 @@
 #include "bloc/inside_info_qor/inside_info_qor_view.h"
 #include "bloc/messenger/messenger_bloc.h"
 #include "bloc/messenger/messenger_view.h"
+#include "bloc/messenger_dialog_chat/messenger_dialog_chat_view.h"
 #include "bloc/power_dialer/power_dialer_bloc.h"
 #include "bloc/power_dialer/power_dialer_view.h"
 #include "bloc/settings/settings_view.h"
@@ -385,6 +386,17 @@ QWidget *CoreRoutePage::pageFor(int index)
     }
     if (index == 0) {
         auto *view = new MessengerView(&scope->messenger());
+        // A dialog opens in its own chat screen over the registry's repositories.
+        RepositoryRegistry &reg = *m_registry;
+        MessengerDialogChatRepositories chat;
+        chat.users = &reg.userRepository();
+        chat.messenger = &reg.messengerAPIRepository();
+        chat.media = &reg.mediaRepository();
+        chat.events = &reg.eventsRepository();
+        chat.miniCrm = &reg.miniCrmRepository();
+        chat.insideInfo = &reg.insideInfoRepository();
+        chat.settings = &reg.settingsRepository();
+        view->setDialogChatRepositories(chat);
         // A hand-over picks the colleague in the contact book's hand-over sheet.
         view->setHandOverPicker([scope](QWidget *context, const QString &dialogId,
                                         std::function<void(QString, QString)> picked) {
