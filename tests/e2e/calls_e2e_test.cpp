@@ -120,12 +120,15 @@ TEST_F(CallsEndToEnd, DialPadCallReachesTheColleagueWhoHearsUsUntilTheHangUp)
 
     // The call screen opens by itself and follows the call.
     ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"))) << app->transcript();
-    EXPECT_EQ(app->text(QStringLiteral("callNumber")), kColleague);
+    // The caller card names the colleague (or shows the number while no name is known).
+    const auto name = app->text(QStringLiteral("callName"));
+    ASSERT_TRUE(name) << app->transcript();
+    EXPECT_TRUE(*name == kColleague || name->contains(QStringLiteral("Boris Ivanov"))) << name->toStdString();
     ASSERT_TRUE(far->waitForLine(kConfirmed, 20000)) << far->output().toStdString();
     EXPECT_TRUE(far->waitForTone(kMicrophoneHz)) << far->output().toStdString();
     expectDurationTicking();
 
-    ASSERT_TRUE(app->click(QStringLiteral("callHangUp"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->transcript();
     EXPECT_TRUE(far->waitForLine(kEnded)) << far->output().toStdString();
     // The call screen closes once no call is left; the bars are empty.
     EXPECT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
@@ -153,7 +156,7 @@ TEST_F(CallsEndToEnd, IncomingCallRingsAndIsAnsweredFromTheCallBar)
     EXPECT_TRUE(far->waitForTone(kMicrophoneHz)) << far->output().toStdString();
     expectDurationTicking();
 
-    ASSERT_TRUE(app->click(QStringLiteral("callHangUp"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->transcript();
     EXPECT_TRUE(far->waitForLine(kEnded)) << far->output().toStdString();
     EXPECT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
     EXPECT_TRUE(app->waitGone(QStringLiteral("ringingCallBar"), 5000));
@@ -181,7 +184,7 @@ TEST_F(CallsEndToEnd, ContactBookSearchFindsTheColleagueAndCallsFromTheRow)
     ASSERT_TRUE(far->waitForLine(kConfirmed, 20000)) << far->output().toStdString();
     EXPECT_TRUE(far->waitForTone(kMicrophoneHz)) << far->output().toStdString();
 
-    ASSERT_TRUE(app->click(QStringLiteral("callHangUp"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->transcript();
     EXPECT_TRUE(far->waitForLine(kEnded)) << far->output().toStdString();
     EXPECT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
 }
