@@ -14,6 +14,7 @@
 #include "app/crash_report_filter.h"
 #include "app/crash_reporter.h"
 #include "app/env.h"
+#include "app/local_trust.h"
 #include "app/push_manager.h"
 #include "bloc/authentication/authentication_bloc.h"
 #include "data_providers/app_info_data_provider.h"
@@ -128,6 +129,8 @@ QCoro::Task<> bootstrap(StartedApplication &started)
 
         // The repository registry over the process's store; main() owns it
         // through `started` and destroys it after the root view.
+        // A local registrar's own authority (local profile only), before any connection.
+        trustLocalAuthorities();
         auto registry = std::make_shared<RepositoryRegistry>(storage);
         started.registry = registry;
         auto *root = new QorApp(appRoutes(registry, [&started] {
