@@ -140,11 +140,13 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
     m_dtmfMux = parts.mux;
     m_receiveVolume = parts.receiveVolume;
 
+    qCDebug(lcMedia) << "pipeline built in" << m_stepClock.elapsed() << "ms";
     if (gst_element_set_state(parts.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         fail(m_options.testMode ? QStringLiteral("the call pipeline could not start")
                                 : QStringLiteral("the audio devices could not be opened"));
         return false;
     }
+    qCDebug(lcMedia) << "pipeline started after" << m_stepClock.elapsed() << "ms";
     return true;
 }
 
@@ -366,6 +368,7 @@ void WebRtcMediaSession::onConnectionStateChanged()
     GstWebRTCPeerConnectionState connection = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(m_webrtc, "connection-state", &connection, nullptr);
     if (connection == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
+        qCDebug(lcMedia) << "media connected after" << m_stepClock.elapsed() << "ms";
         m_connectTimer.stop();
         setState(State::Connected);
     } else if (connection == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED) {

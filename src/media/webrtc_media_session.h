@@ -5,6 +5,7 @@
 #include "sip/media_session.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QQueue>
 #include <QString>
 #include <QTimer>
@@ -134,6 +135,8 @@ private:
     QList<QByteArray> m_localCandidates;
 
     QString m_streamTag;
+    // Started by each negotiation: the times of its steps go to the debug log.
+    QElapsedTimer m_stepClock;
     QTimer m_gatheringTimer;
     QTimer m_connectTimer;
     QTimer m_dtmfTimer;

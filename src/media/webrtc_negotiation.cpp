@@ -42,6 +42,7 @@ void WebRtcMediaSession::createOffer(sip::MediaDirection direction)
                                                : QStringLiteral("a negotiation is already running"));
         return;
     }
+    m_stepClock.start();
     if (!ensurePipeline(111, 101)) {
         return;
     }
@@ -95,6 +96,7 @@ void WebRtcMediaSession::createAnswer(const QByteArray &remoteOfferSdp, sip::Med
         return;
     }
     const int dtmfPt = sdp_tools::payloadType(remoteOfferSdp, QStringLiteral("telephone-event"), 48000);
+    m_stepClock.start();
     if (!ensurePipeline(opusPt, dtmfPt >= 0 ? dtmfPt : 101)) {
         gst_webrtc_session_description_free(description);
         return;
@@ -142,6 +144,7 @@ void WebRtcMediaSession::onDescriptionText(const QByteArray &sdp, bool offer)
     if (m_state == State::Closed || m_state == State::Failed) {
         return;
     }
+    qCDebug(lcMedia) << (offer ? "offer" : "answer") << "created after" << m_stepClock.elapsed() << "ms";
     QByteArray local = sdp;
     if (offer) {
         if (sdp_tools::payloadType(local, QStringLiteral("telephone-event"), 48000) < 0) {
@@ -181,6 +184,7 @@ void WebRtcMediaSession::onRemoteSet()
     }
     m_remoteSdp = m_pendingRemote;
     m_remoteDirection = sdp_tools::direction(m_remoteSdp);
+    qCDebug(lcMedia) << "remote description set after" << m_stepClock.elapsed() << "ms";
     if (m_step == Step::Answer) {
         createAnswerNow();
         return;
@@ -211,6 +215,7 @@ void WebRtcMediaSession::onLocalSet()
         m_negotiatedDtmfPt = (local >= 0 && remote == local) ? local : -1;
         updateSending();
     }
+    qCDebug(lcMedia) << "local description set after" << m_stepClock.elapsed() << "ms";
     GstWebRTCICEGatheringState gathering = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
     g_object_get(m_webrtc, "ice-gathering-state", &gathering, nullptr);
     if (gathering == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) {
@@ -235,6 +240,7 @@ void WebRtcMediaSession::onGatheringStateChanged()
 
 void WebRtcMediaSession::finishLocalDescription()
 {
+    qCDebug(lcMedia) << "candidates complete after" << m_stepClock.elapsed() << "ms";
     m_waitingForGathering = false;
     m_gatheringTimer.stop();
     QByteArray sdp;
