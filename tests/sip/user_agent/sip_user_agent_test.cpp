@@ -518,7 +518,15 @@ bool closedOrGone(const QPointer<StaticMediaSession> &session)
 // servers changed or the preparation failed; every other end releases it.
 TEST(SipUserAgent, ARingingCallPreparesItsAnswerAndItsSessionEndsWithTheRinging)
 {
-    enum class End { Answer, AnswerWithOtherIceServers, PreparationFailsThenAnswer, Decline, FarEndCancels, RingingTimeout };
+    enum class End {
+        Answer,
+        AnswerWithOtherIceServers,
+        PreparationFailsThenAnswer,
+        PreparationFailsWhileAnswering,
+        Decline,
+        FarEndCancels,
+        RingingTimeout
+    };
     struct Case {
         End end;
         int sessions;        // sessions made in all
@@ -529,6 +537,7 @@ TEST(SipUserAgent, ARingingCallPreparesItsAnswerAndItsSessionEndsWithTheRinging)
         {End::Answer, 1, true, 200},
         {End::AnswerWithOtherIceServers, 2, false, 200},
         {End::PreparationFailsThenAnswer, 2, false, 200},
+        {End::PreparationFailsWhileAnswering, 2, false, 200},
         {End::Decline, 1, false, 486},
         {End::FarEndCancels, 1, false, 487},
         {End::RingingTimeout, 1, false, 480},
@@ -538,7 +547,8 @@ TEST(SipUserAgent, ARingingCallPreparesItsAnswerAndItsSessionEndsWithTheRinging)
         SCOPED_TRACE(int(c.end));
         Harness h;
         h.media.prepareAnswers = true;
-        h.media.failPreparations = c.end == End::PreparationFailsThenAnswer;
+        h.media.failPreparations =
+            c.end == End::PreparationFailsThenAnswer || c.end == End::PreparationFailsWhileAnswering;
         if (c.end == End::RingingTimeout)
             h.settings.ringingTimeoutMs = 30;
         h.ua.start(h.settings);
@@ -557,6 +567,7 @@ TEST(SipUserAgent, ARingingCallPreparesItsAnswerAndItsSessionEndsWithTheRinging)
             options.pcConfig = PeerConnectionConfig{{IceServer{{QStringLiteral("stun:other.example:3478")}, {}, {}}}, false};
             [[fallthrough]];
         case End::Answer:
+        case End::PreparationFailsWhileAnswering:   // its failure comes after the answer began
             call->answer(options);
             break;
         case End::PreparationFailsThenAnswer:
