@@ -3,7 +3,10 @@
 // end:
 // - answer to first audio: from the accept event to the far end's tone heard
 //   here, split into answer -> 200 sent (the answer SDP waits for ICE
-//   gathering), -> CONFIRMED (ACK), -> media connected (ICE + DTLS), -> tone;
+//   gathering), -> CONFIRMED (ACK), -> media connected (ICE + DTLS), -> the
+//   first remote audio out of the jitter buffer (STREAM), -> tone measured (the
+//   level meter needs a block of 4096 samples, 85 ms); answered at once or
+//   after the call rang for a while (its answer prepared meanwhile);
 // - resident memory after 1 and after 100 sequential calls placed by us.
 #include "../tests/bloc/voip/voip_test_support.h"
 
@@ -147,7 +150,7 @@ void BM_AnswerToFirstAudioThroughVoIPBloc(benchmark::State &state)
         state.SkipWithError("no Kamailio or no registration");
         return;
     }
-    double total = 0, toAnswer = 0, toConfirmed = 0, toConnected = 0;
+    double total = 0, toAnswer = 0, toConfirmed = 0, toConnected = 0, toStream = 0;
     int count = 0;
     for (auto _ : state) {
         auto bob = rig.farEnd(QStringLiteral("bob"), {},
@@ -158,6 +161,8 @@ void BM_AnswerToFirstAudioThroughVoIPBloc(benchmark::State &state)
             state.SkipWithError("no incoming call");
             return;
         }
+        // A person takes a moment to answer.
+        waitFor([] { return false; }, int(state.range(0)));
         rig.heardFarEnd = false;
         rig.marks.clear();
         rig.answerSentNs = -1;
@@ -181,6 +186,7 @@ void BM_AnswerToFirstAudioThroughVoIPBloc(benchmark::State &state)
         toAnswer += double(rig.answerSentNs - start) / 1e6;
         toConfirmed += double(rig.markOf(sip::CallStateKind::CONFIRMED) - start) / 1e6;
         toConnected += double(connectedNs - start) / 1e6;
+        toStream += double(rig.markOf(sip::CallStateKind::STREAM) - start) / 1e6;
         ++count;
         rig.bloc->add(EndCallControlVoIPEvent{call->id, false});
         waitFor([&] { return rig.bloc->state().calls->isEmpty(); }, 10000);
@@ -191,8 +197,15 @@ void BM_AnswerToFirstAudioThroughVoIPBloc(benchmark::State &state)
     state.counters["to_200_sent_ms"] = toAnswer / count;
     state.counters["to_confirmed_ms"] = toConfirmed / count;
     state.counters["to_media_connected_ms"] = toConnected / count;
+    state.counters["to_remote_stream_ms"] = toStream / count;
 }
-BENCHMARK(BM_AnswerToFirstAudioThroughVoIPBloc)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnswerToFirstAudioThroughVoIPBloc)
+    ->ArgName("ringing_ms")
+    ->Arg(0)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ResidentMemoryOverSequentialCalls(benchmark::State &state)
 {

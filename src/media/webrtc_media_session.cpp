@@ -140,11 +140,13 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
     m_dtmfMux = parts.mux;
     m_receiveVolume = parts.receiveVolume;
 
+    qCDebug(lcMedia) << "pipeline built in" << m_stepClock.elapsed() << "ms";
     if (gst_element_set_state(parts.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         fail(m_options.testMode ? QStringLiteral("the call pipeline could not start")
                                 : QStringLiteral("the audio devices could not be opened"));
         return false;
     }
+    qCDebug(lcMedia) << "pipeline started after" << m_stepClock.elapsed() << "ms";
     return true;
 }
 
@@ -278,6 +280,26 @@ void WebRtcMediaSession::configureIce(GstElement *webrtc)
     if (m_config.relayOnly) {
         gst_util_set_object_arg(G_OBJECT(webrtc), "ice-transport-policy", "relay");
     }
+    // No UPnP port mapping on the router: STUN and TURN find our outside
+    // addresses, and waiting for a router that does not answer held every
+    // offer and answer for the mapping's time-out.
+    GObject *ice = nullptr;
+    g_object_get(webrtc, "ice-agent", &ice, nullptr);
+    if (ice) {
+        GObject *agent = nullptr;
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent")) {
+            g_object_get(ice, "agent", &agent, nullptr);
+        }
+        if (agent && g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp")) {
+            g_object_set(agent, "upnp", FALSE, nullptr);
+        } else {
+            qCDebug(lcMedia) << "the ICE agent has no UPnP switch";
+        }
+        if (agent) {
+            g_object_unref(agent);
+        }
+        g_object_unref(ice);
+    }
     const QStringList local = gst_runtime::localAddressesFor(m_options.localAddresses);
     if (!gst_runtime::addLocalAddresses(webrtc, local)) {
         qCWarning(lcMedia) << "could not add local ICE addresses" << local;
@@ -366,6 +388,7 @@ void WebRtcMediaSession::onConnectionStateChanged()
     GstWebRTCPeerConnectionState connection = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(m_webrtc, "connection-state", &connection, nullptr);
     if (connection == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
+        qCDebug(lcMedia) << "media connected after" << m_stepClock.elapsed() << "ms";
         m_connectTimer.stop();
         setState(State::Connected);
     } else if (connection == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED) {

@@ -5,6 +5,7 @@
 #include "sip/media_session.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QQueue>
 #include <QString>
 #include <QTimer>
@@ -34,6 +35,10 @@ public:
 
     void createOffer(sip::MediaDirection direction) override;
     void createAnswer(const QByteArray &remoteOfferSdp, sip::MediaDirection direction) override;
+    // Starts the pipeline, applies the offer and builds the answer without
+    // setting it: no candidate is gathered and nothing is sent before
+    // createAnswer() with the same offer.
+    void prepareAnswer(const QByteArray &remoteOfferSdp) override;
     void setRemoteAnswer(const QByteArray &remoteAnswerSdp) override;
     void setMuted(bool muted) override;
     bool isMuted() const override { return m_muted; }
@@ -71,7 +76,7 @@ Q_SIGNALS:
 
 private:
     friend struct WebRtcSessionCallbacks;
-    enum class Step { None, Offer, Answer, RemoteAnswer };
+    enum class Step { None, Offer, Answer, RemoteAnswer, Prepare };
 
     // Pipeline building (each step's link checked; a failure is reported with its reason).
     struct PipelineParts;
@@ -128,12 +133,19 @@ private:
     sip::MediaDirection m_localDirection = sip::MediaDirection::SendRecv;
     sip::MediaDirection m_remoteDirection = sip::MediaDirection::SendRecv;
     QByteArray m_pendingRemote;
+    // A ringing call's offer, applied ahead of createAnswer(), and the answer
+    // built for it (empty until webrtcbin has made it).
+    QByteArray m_preparedOffer;
+    QByteArray m_preparedAnswer;
+    bool m_answerWhenPrepared = false;
     QByteArray m_localSdp;
     QByteArray m_remoteSdp;
     QByteArray m_lastSentLocalSdp;
     QList<QByteArray> m_localCandidates;
 
     QString m_streamTag;
+    // Started by each negotiation: the times of its steps go to the debug log.
+    QElapsedTimer m_stepClock;
     QTimer m_gatheringTimer;
     QTimer m_connectTimer;
     QTimer m_dtmfTimer;

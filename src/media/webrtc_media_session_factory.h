@@ -29,6 +29,8 @@ public:
     MediaSessionOptions defaults() const { return m_defaults; }
 
     sip::MediaSession *createSession(const sip::PeerConnectionConfig &config, bool audioOnly, QObject *parent) override;
+    // A ringing call's pipeline is started and its answer built beforehand.
+    bool preparesAnswers() const override { return true; }
 
 private:
     MediaSessionOptions m_defaults;

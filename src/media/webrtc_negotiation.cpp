@@ -5,6 +5,8 @@
 
 #include "media/sdp_tools.h"
 
+#include <utility>
+
 namespace telvana::media {
 
 namespace {
@@ -42,6 +44,7 @@ void WebRtcMediaSession::createOffer(sip::MediaDirection direction)
                                                : QStringLiteral("a negotiation is already running"));
         return;
     }
+    m_stepClock.start();
     if (!ensurePipeline(111, 101)) {
         return;
     }
@@ -69,9 +72,54 @@ void WebRtcMediaSession::createAnswerNow()
     g_signal_emit_by_name(m_webrtc, "create-answer", nullptr, promise);
 }
 
+void WebRtcMediaSession::prepareAnswer(const QByteArray &remoteOfferSdp)
+{
+    if (m_state != State::New || m_step != Step::None || m_pipeline) {
+        return;
+    }
+    // An offer we cannot answer is left to createAnswer(), which refuses it.
+    const int opusPt = sdp_tools::payloadType(remoteOfferSdp, QStringLiteral("opus"), 48000);
+    GstWebRTCSessionDescription *description =
+        opusPt < 0 ? nullptr
+                   : describe(sdp_tools::withDirection(remoteOfferSdp, sip::MediaDirection::SendRecv),
+                              GST_WEBRTC_SDP_TYPE_OFFER);
+    if (!description) {
+        return;
+    }
+    const int dtmfPt = sdp_tools::payloadType(remoteOfferSdp, QStringLiteral("telephone-event"), 48000);
+    m_stepClock.start();
+    if (!ensurePipeline(opusPt, dtmfPt >= 0 ? dtmfPt : 101)) {
+        gst_webrtc_session_description_free(description);
+        return;
+    }
+    m_step = Step::Prepare;
+    m_preparedOffer = remoteOfferSdp;
+    m_pendingRemote = remoteOfferSdp;
+    GstPromise *promise = gst_promise_new_with_change_func(WebRtcSessionCallbacks::onRemoteDescriptionSet,
+                                                           GstCallbackRelay::userData(m_relay),
+                                                           GstCallbackRelay::destroyNotify);
+    g_signal_emit_by_name(m_webrtc, "set-remote-description", description, promise);
+    gst_webrtc_session_description_free(description);
+}
+
 void WebRtcMediaSession::createAnswer(const QByteArray &remoteOfferSdp, sip::MediaDirection direction)
 {
     if (m_state == State::Closed) {
+        return;
+    }
+    if (m_state == State::New && !m_preparedOffer.isEmpty() && remoteOfferSdp == m_preparedOffer
+        && (m_step == Step::Prepare || !m_preparedAnswer.isEmpty())) {
+        // The ringing call's offer is applied already: only the answer is set
+        // and its candidates gathered.
+        m_stepClock.start();
+        m_localDirection = direction;
+        setState(State::Negotiating);
+        if (m_step == Step::Prepare) {
+            m_answerWhenPrepared = true;
+            return;
+        }
+        m_step = Step::Answer;
+        onDescriptionText(std::exchange(m_preparedAnswer, QByteArray()), false);
         return;
     }
     if (m_state == State::Failed || m_step != Step::None) {
@@ -95,6 +143,7 @@ void WebRtcMediaSession::createAnswer(const QByteArray &remoteOfferSdp, sip::Med
         return;
     }
     const int dtmfPt = sdp_tools::payloadType(remoteOfferSdp, QStringLiteral("telephone-event"), 48000);
+    m_stepClock.start();
     if (!ensurePipeline(opusPt, dtmfPt >= 0 ? dtmfPt : 101)) {
         gst_webrtc_session_description_free(description);
         return;
@@ -142,6 +191,17 @@ void WebRtcMediaSession::onDescriptionText(const QByteArray &sdp, bool offer)
     if (m_state == State::Closed || m_state == State::Failed) {
         return;
     }
+    qCDebug(lcMedia) << (offer ? "offer" : "answer") << "created after" << m_stepClock.elapsed() << "ms";
+    if (m_step == Step::Prepare) {
+        if (!m_answerWhenPrepared) {
+            // Kept until the call is answered.
+            m_preparedAnswer = sdp;
+            m_step = Step::None;
+            return;
+        }
+        m_answerWhenPrepared = false;
+        m_step = Step::Answer;
+    }
     QByteArray local = sdp;
     if (offer) {
         if (sdp_tools::payloadType(local, QStringLiteral("telephone-event"), 48000) < 0) {
@@ -181,7 +241,8 @@ void WebRtcMediaSession::onRemoteSet()
     }
     m_remoteSdp = m_pendingRemote;
     m_remoteDirection = sdp_tools::direction(m_remoteSdp);
-    if (m_step == Step::Answer) {
+    qCDebug(lcMedia) << "remote description set after" << m_stepClock.elapsed() << "ms";
+    if (m_step == Step::Answer || m_step == Step::Prepare) {
         createAnswerNow();
         return;
     }
@@ -211,6 +272,7 @@ void WebRtcMediaSession::onLocalSet()
         m_negotiatedDtmfPt = (local >= 0 && remote == local) ? local : -1;
         updateSending();
     }
+    qCDebug(lcMedia) << "local description set after" << m_stepClock.elapsed() << "ms";
     GstWebRTCICEGatheringState gathering = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
     g_object_get(m_webrtc, "ice-gathering-state", &gathering, nullptr);
     if (gathering == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) {
@@ -235,6 +297,7 @@ void WebRtcMediaSession::onGatheringStateChanged()
 
 void WebRtcMediaSession::finishLocalDescription()
 {
+    qCDebug(lcMedia) << "candidates complete after" << m_stepClock.elapsed() << "ms";
     m_waitingForGathering = false;
     m_gatheringTimer.stop();
     QByteArray sdp;

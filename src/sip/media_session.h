@@ -63,6 +63,14 @@ public:
     // localDescriptionReady() with the whole answer SDP, or failed().
     virtual void createAnswer(const QByteArray &remoteOfferSdp, MediaDirection direction) = 0;
 
+    // Called while an incoming call rings, with the INVITE's offer, by a user
+    // agent whose factory prepares answers: the engine may get ready for a
+    // later createAnswer() with the same offer (start its pipeline, apply the
+    // offer, build the answer) so that answering only sends it. Nothing leaves
+    // for the far end before createAnswer(). It emits no signal but failed();
+    // the user agent then drops the session and answers with a new one.
+    virtual void prepareAnswer(const QByteArray &remoteOfferSdp) { Q_UNUSED(remoteOfferSdp); }
+
     // Applies the remote answer to our last offer. Emits remoteDescriptionApplied()
     // or failed().
     virtual void setRemoteAnswer(const QByteArray &remoteAnswerSdp) = 0;
@@ -102,6 +110,9 @@ class MediaSessionFactory {
 public:
     virtual ~MediaSessionFactory() = default;
     virtual MediaSession *createSession(const PeerConnectionConfig &config, bool audioOnly, QObject *parent) = 0;
+    // Whether a ringing call should get its session at once and prepare its
+    // answer with it (see MediaSession::prepareAnswer()).
+    virtual bool preparesAnswers() const { return false; }
 };
 
 } // namespace telvana::sip

@@ -35,6 +35,7 @@ SipCall::SipCall(SipCallHost *host, CallDirection direction) : m_host(host), m_d
 
 SipCall::~SipCall()
 {
+    releasePreparedSlot();
     if (m_media) {
         m_media->disconnect(this);
         m_media->close();
@@ -99,6 +100,7 @@ void SipCall::finish(CallStateKind kind, Originator originator, std::optional<Er
     m_status = Status::Terminated;
     m_2xxTimer.stop();
     m_ringingTimer.stop();
+    releasePreparedSlot();
     if (m_media) {
         m_media->disconnect(this);
         m_media->close();
@@ -174,6 +176,21 @@ void SipCall::onLocalDescription(const QByteArray &sdp)
 
 void SipCall::onMediaFailed(const QString &reason)
 {
+    if (m_mediaPrepared && m_mediaStep == MediaStep::None
+        && (m_status == Status::InviteReceived || m_status == Status::WaitingForAnswer)) {
+        // Only the preparation failed: answering builds the media anew.
+        dropPreparedMedia(QStringLiteral("prepared media failed: %1").arg(reason));
+        return;
+    }
+    if (m_mediaPrepared && m_mediaStep == MediaStep::AnswerForInvite && m_status == Status::Answering) {
+        // The answer of the prepared session failed: once more with a new one.
+        dropPreparedMedia(QStringLiteral("prepared media failed while answering: %1").arg(reason));
+        setupMedia();
+        if (m_media) {
+            m_media->createAnswer(m_invite.body, answerDirection(sdpAudioDirection(m_invite.body), false));
+            return;
+        }
+    }
     log(QStringLiteral("media failed: %1").arg(reason));
     const MediaStep step = std::exchange(m_mediaStep, MediaStep::None);
     switch (step) {

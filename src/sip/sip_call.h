@@ -126,6 +126,9 @@ private:
     void deliver(const CallState &state);
     void finish(CallStateKind kind, Originator originator, std::optional<ErrorCause> cause);
     void setupMedia();
+    void prepareAnswerMedia();
+    void dropPreparedMedia(const QString &why);
+    void releasePreparedSlot();
     QByteArray contactHeader() const;
     void log(const QString &text) const;
 
@@ -150,6 +153,10 @@ private:
     QList<QByteArray> m_extraHeaders;
     CallOptions m_options;
     MediaSession *m_media = nullptr;
+    // Incoming: the session was made while ringing and holds one of the
+    // process's few prepared-answer slots until the call is answered or ends.
+    bool m_mediaPrepared = false;
+    bool m_holdsPreparedSlot = false;
     bool m_localHold = false;
     bool m_remoteHold = false;
     bool m_muted = false;

@@ -9,6 +9,8 @@
 
 #include <QRandomGenerator>
 
+#include <utility>
+
 namespace telvana::sip {
 
 void SipCall::startIncoming(const SipMessage &invite, const std::shared_ptr<SipCall> &replaces)
@@ -45,6 +47,52 @@ void SipCall::startIncoming(const SipMessage &invite, const std::shared_ptr<SipC
     if (m_host->settings().ringingTimeoutMs > 0)
         m_ringingTimer.start(m_host->settings().ringingTimeoutMs);
     report(CallStateKind::PROGRESS, Originator::local, ErrorCause{180, QStringLiteral("Ringing")});
+    if (m_status == Status::WaitingForAnswer)
+        prepareAnswerMedia();
+}
+
+namespace {
+
+// Ringing calls whose answer is being prepared, in this process. Each holds a
+// running media pipeline (and, outside tests, the audio devices), so there are
+// never more than a handful; a call beyond them is answered the usual way.
+constexpr int kMaxPreparedAnswers = 8;
+int g_preparedAnswers = 0;
+
+} // namespace
+
+void SipCall::prepareAnswerMedia()
+{
+    if (m_media || m_invite.body.isEmpty() || !m_host || !m_host->mediaFactory()
+        || !m_host->mediaFactory()->preparesAnswers() || g_preparedAnswers >= kMaxPreparedAnswers)
+        return;
+    ++g_preparedAnswers;
+    m_holdsPreparedSlot = true;
+    m_mediaPrepared = true;
+    setupMedia();
+    if (m_media)
+        m_media->prepareAnswer(m_invite.body);
+}
+
+void SipCall::releasePreparedSlot()
+{
+    if (m_holdsPreparedSlot) {
+        m_holdsPreparedSlot = false;
+        --g_preparedAnswers;
+    }
+}
+
+void SipCall::dropPreparedMedia(const QString &why)
+{
+    log(why);
+    releasePreparedSlot();
+    m_mediaPrepared = false;
+    if (MediaSession *media = std::exchange(m_media, nullptr)) {
+        media->disconnect(this);
+        media->close();
+        // May be inside one of its own signals.
+        media->deleteLater();
+    }
 }
 
 void SipCall::onRingingTimeout()
@@ -62,9 +110,16 @@ void SipCall::answer(const CallOptions &options)
         || (m_status != Status::WaitingForAnswer && m_status != Status::InviteReceived))
         throw SipError("SipCall::answer: invalid state");
     m_ringingTimer.stop();
+    const CallOptions ringingOptions = m_options;
     m_options = options;
     if (!m_options.pcConfig && m_host)
         m_options.pcConfig = m_host->defaultCallOptions(options.audioOnly).pcConfig;
+    if (m_mediaPrepared) {
+        releasePreparedSlot();
+        if (m_options.pcConfig.value_or(PeerConnectionConfig{}) != ringingOptions.pcConfig.value_or(PeerConnectionConfig{})
+            || m_options.audioOnly != ringingOptions.audioOnly)
+            dropPreparedMedia(QStringLiteral("ICE servers changed since ringing: the prepared media is dropped"));
+    }
     m_status = Status::Answering;
     setupMedia();
     if (m_invite.body.isEmpty()) {

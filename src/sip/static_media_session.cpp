@@ -45,6 +45,20 @@ void StaticMediaSession::createAnswer(const QByteArray &remoteOfferSdp, MediaDir
     });
 }
 
+void StaticMediaSession::prepareAnswer(const QByteArray &remoteOfferSdp)
+{
+    m_preparedOffer = remoteOfferSdp;
+    if (!failPreparation)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (m_state == State::Closed)
+            return;
+        m_state = State::Failed;
+        Q_EMIT stateChanged(m_state);
+        Q_EMIT failed(QStringLiteral("preparation refused"));
+    });
+}
+
 void StaticMediaSession::setRemoteAnswer(const QByteArray &remoteAnswerSdp)
 {
     m_remoteSdp = remoteAnswerSdp;
@@ -87,7 +101,10 @@ void StaticMediaSession::close()
 MediaSession *StaticMediaSessionFactory::createSession(const PeerConnectionConfig &config, bool, QObject *parent)
 {
     configs.append(config);
-    return new StaticMediaSession(parent);
+    auto *session = new StaticMediaSession(parent);
+    session->failPreparation = failPreparations;
+    sessions.append(session);
+    return session;
 }
 
 } // namespace telvana::sip

@@ -2,6 +2,8 @@
 
 #include "sip/media_session.h"
 
+#include <QPointer>
+
 namespace telvana::sip {
 
 // A media session that negotiates one fixed audio description and carries no
@@ -14,6 +16,8 @@ public:
 
     void createOffer(MediaDirection direction) override;
     void createAnswer(const QByteArray &remoteOfferSdp, MediaDirection direction) override;
+    // Keeps the offer; fails on the next turn of the event loop when told to.
+    void prepareAnswer(const QByteArray &remoteOfferSdp) override;
     void setRemoteAnswer(const QByteArray &remoteAnswerSdp) override;
     void setMuted(bool muted) override { m_muted = muted; }
     bool isMuted() const override { return m_muted; }
@@ -25,6 +29,8 @@ public:
     QByteArray lastRemoteSdp() const { return m_remoteSdp; }
     QByteArray lastLocalSdp() const { return m_localSdp; }
     QString sentDtmf() const { return m_sentDtmf; }
+    QByteArray preparedOffer() const { return m_preparedOffer; }
+    bool failPreparation = false;
     bool remoteAudioEnabled() const { return m_remoteAudioEnabled; }
 
     static QByteArray sdpFor(MediaDirection direction, quint64 version = 1);
@@ -39,13 +45,18 @@ private:
     quint64 m_version = 1;
     QByteArray m_remoteSdp;
     QByteArray m_localSdp;
+    QByteArray m_preparedOffer;
     QString m_sentDtmf;
 };
 
 class StaticMediaSessionFactory : public MediaSessionFactory {
 public:
     MediaSession *createSession(const PeerConnectionConfig &config, bool audioOnly, QObject *parent) override;
+    bool preparesAnswers() const override { return prepareAnswers; }
     QList<PeerConnectionConfig> configs;   // every configuration asked for, in order
+    QList<QPointer<StaticMediaSession>> sessions;   // every session made, in order
+    bool prepareAnswers = false;           // ringing calls get their session at once
+    bool failPreparations = false;         // ... and their preparation fails
 };
 
 } // namespace telvana::sip

@@ -240,3 +240,104 @@ TEST(WebRtcMediaSession, CloseReleasesPipelinesAndThreads)
     // GLib keeps a few idle pool threads; one call's worth would be dozens.
     EXPECT_LE(threadCount(), threadsAfterFirst + 6) << "threads after first call " << threadsAfterFirst;
 }
+
+// A ringing call's answer is prepared from the offer (pipeline started, offer
+// applied): nothing reaches the caller until createAnswer(), which may come
+// before or after the preparation is done and carries the answer's direction.
+TEST(WebRtcMediaSession, APreparedAnswerWaitsForTheAnswerThenConnects)
+{
+    struct Case {
+        const char *name;
+        bool answerBeforePrepared;
+        sip::MediaDirection direction;
+        QByteArray directionLine;
+    };
+    const Case cases[] = {
+        {"answered while preparing", true, sip::MediaDirection::SendRecv, "a=sendrecv"},
+        {"answered once prepared", false, sip::MediaDirection::SendRecv, "a=sendrecv"},
+        {"answered on hold once prepared", false, sip::MediaDirection::SendOnly, "a=sendonly"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Call call;
+        QSignalSpy offers(&call.a, &sip::MediaSession::localDescriptionReady);
+        QSignalSpy answers(&call.b, &sip::MediaSession::localDescriptionReady);
+        QSignalSpy bStates(&call.b, &sip::MediaSession::stateChanged);
+        QSignalSpy failures(&call.b, &sip::MediaSession::failed);
+        call.a.createOffer(sip::MediaDirection::SendRecv);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !offers.isEmpty(); }, 10000));
+        const QByteArray offer = offers.first().first().toByteArray();
+
+        call.b.prepareAnswer(offer);
+        if (!c.answerBeforePrepared) {
+            QTest::qWait(400);
+            EXPECT_TRUE(answers.isEmpty()) << "no answer leaves before createAnswer()";
+            EXPECT_TRUE(bStates.isEmpty());
+            EXPECT_EQ(call.b.state(), State::New);
+            EXPECT_TRUE(call.b.localDescription().isEmpty());
+            EXPECT_NE(call.a.state(), State::Connected);
+        }
+        call.b.createAnswer(offer, c.direction);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty() || !failures.isEmpty(); }, 10000));
+        ASSERT_TRUE(failures.isEmpty()) << failures.first().first().toString().toStdString();
+        const QByteArray answer = answers.first().first().toByteArray();
+        EXPECT_TRUE(answer.contains(c.directionLine)) << answer.constData();
+        EXPECT_TRUE(answer.contains("a=candidate:"));
+        EXPECT_TRUE(answer.toUpper().contains("TELEPHONE-EVENT/48000"));
+
+        call.a.setRemoteAnswer(answer);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return call.a.state() == State::Connected && call.b.state() == State::Connected; },
+                                    15000));
+        if (c.direction == sip::MediaDirection::SendRecv) {
+            EXPECT_TRUE(call.bothHear());
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return call.atA.heardSince(0, kToneB); }, 8000)) << "B still sends";
+        }
+        EXPECT_EQ(answers.size(), 1);
+    }
+}
+
+TEST(WebRtcMediaSession, APreparedAnswerClosedWhileRingingReleasesItsPipeline)
+{
+    QTest::qWait(300);
+    const int before = WebRtcMediaSession::livePipelineCount();
+    {
+        Call call;
+        QSignalSpy offers(&call.a, &sip::MediaSession::localDescriptionReady);
+        call.a.createOffer(sip::MediaDirection::SendRecv);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !offers.isEmpty(); }, 10000));
+        QSignalSpy failures(&call.b, &sip::MediaSession::failed);
+        QSignalSpy answers(&call.b, &sip::MediaSession::localDescriptionReady);
+        call.b.prepareAnswer(offers.first().first().toByteArray());
+        EXPECT_EQ(WebRtcMediaSession::livePipelineCount(), before + 2);
+        QTest::qWait(200);
+        call.b.close();
+        EXPECT_EQ(call.b.state(), State::Closed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return WebRtcMediaSession::livePipelineCount() == before + 1; }, 3000))
+            << "only the caller's pipeline is left";
+        EXPECT_TRUE(failures.isEmpty());
+        EXPECT_TRUE(answers.isEmpty());
+        call.b.createAnswer(offers.first().first().toByteArray(), sip::MediaDirection::SendRecv);
+        QTest::qWait(100);
+        EXPECT_TRUE(answers.isEmpty()) << "a closed session answers nothing";
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WebRtcMediaSession::livePipelineCount() == before; }, 3000));
+}
+
+// An offer the engine cannot answer is not prepared: createAnswer() refuses it
+// as before.
+TEST(WebRtcMediaSession, AnOfferWithoutOpusIsNotPrepared)
+{
+    WebRtcMediaSession session{sip::PeerConnectionConfig{}, toneOptions(kToneA)};
+    QSignalSpy failures(&session, &sip::MediaSession::failed);
+    const int before = WebRtcMediaSession::livePipelineCount();
+    const QByteArray pcmuOnly = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 RTP/AVP 0\r\n"
+                                "c=IN IP4 127.0.0.1\r\na=rtpmap:0 PCMU/8000\r\na=sendrecv\r\n";
+    session.prepareAnswer(pcmuOnly);
+    EXPECT_EQ(WebRtcMediaSession::livePipelineCount(), before);
+    EXPECT_EQ(session.state(), State::New);
+    EXPECT_TRUE(failures.isEmpty());
+    session.createAnswer(pcmuOnly, sip::MediaDirection::SendRecv);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(session.state(), State::Failed);
+}

@@ -492,3 +492,146 @@ TEST(SipUserAgent, AnUnansweredInviteTimesOutIntoAFailedCall)
     EXPECT_EQ(h.calls.last().second.state, CallStateKind::FAILED);
     EXPECT_TRUE(h.logs.filter(QStringLiteral("response without transaction dropped")).size() >= 1);
 }
+
+namespace {
+
+// The final answer our user agent sent to an INVITE, or 0.
+int finalInviteAnswer(const FakeTransport &transport)
+{
+    for (auto it = transport.sent.crbegin(); it != transport.sent.crend(); ++it) {
+        const auto reply = SipMessage::parse(*it);
+        if (reply && reply->statusCode >= 200 && reply->cseqMethod() == "INVITE")
+            return reply->statusCode;
+    }
+    return 0;
+}
+
+bool closedOrGone(const QPointer<StaticMediaSession> &session)
+{
+    return !session || session->state() == MediaSession::State::Closed;
+}
+
+} // namespace
+
+// With an engine that prepares answers, a ringing call gets its media session
+// at once, fed with the INVITE's offer. Answering uses it unless the ICE
+// servers changed or the preparation failed; every other end releases it.
+TEST(SipUserAgent, ARingingCallPreparesItsAnswerAndItsSessionEndsWithTheRinging)
+{
+    enum class End {
+        Answer,
+        AnswerWithOtherIceServers,
+        PreparationFailsThenAnswer,
+        PreparationFailsWhileAnswering,
+        Decline,
+        FarEndCancels,
+        RingingTimeout
+    };
+    struct Case {
+        End end;
+        int sessions;        // sessions made in all
+        bool preparedKept;   // the prepared session carries the call
+        int finalAnswer;
+    };
+    const Case cases[] = {
+        {End::Answer, 1, true, 200},
+        {End::AnswerWithOtherIceServers, 2, false, 200},
+        {End::PreparationFailsThenAnswer, 2, false, 200},
+        {End::PreparationFailsWhileAnswering, 2, false, 200},
+        {End::Decline, 1, false, 486},
+        {End::FarEndCancels, 1, false, 487},
+        {End::RingingTimeout, 1, false, 480},
+    };
+    const QByteArray offer = SipMessage::parse(kInvite)->body;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.end));
+        Harness h;
+        h.media.prepareAnswers = true;
+        h.media.failPreparations =
+            c.end == End::PreparationFailsThenAnswer || c.end == End::PreparationFailsWhileAnswering;
+        if (c.end == End::RingingTimeout)
+            h.settings.ringingTimeoutMs = 30;
+        h.ua.start(h.settings);
+        h.transport->inject(kInvite);
+        ASSERT_EQ(h.ua.calls().size(), 1);
+        const SipCallPtr call = h.ua.calls().first();
+        ASSERT_EQ(h.media.sessions.size(), 1);
+        const QPointer<StaticMediaSession> prepared = h.media.sessions.first();
+        EXPECT_EQ(prepared->preparedOffer(), offer);
+        EXPECT_EQ(call->mediaSession(), prepared.data());
+        EXPECT_EQ(finalInviteAnswer(*h.transport), 0) << "nothing but ringing before the answer";
+
+        CallOptions options;
+        switch (c.end) {
+        case End::AnswerWithOtherIceServers:
+            options.pcConfig = PeerConnectionConfig{{IceServer{{QStringLiteral("stun:other.example:3478")}, {}, {}}}, false};
+            [[fallthrough]];
+        case End::Answer:
+        case End::PreparationFailsWhileAnswering:   // its failure comes after the answer began
+            call->answer(options);
+            break;
+        case End::PreparationFailsThenAnswer:
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !prepared; }, 2000)) << "a failed preparation is dropped";
+            EXPECT_FALSE(call->isEnded()) << "the call rings on";
+            EXPECT_EQ(call->mediaSession(), nullptr);
+            call->answer(options);
+            break;
+        case End::Decline:
+            call->terminate(486);
+            break;
+        case End::FarEndCancels:
+            h.transport->inject("CANCEL sip:alice@sip.example:5071;transport=ws SIP/2.0\r\n"
+                                "Via: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKabc\r\nMax-Forwards: 69\r\n"
+                                "From: \"Bob\" <sip:bob@sip.example>;tag=b1\r\nTo: <sip:alice@sip.example>\r\n"
+                                "Call-ID: call-1\r\nCSeq: 5 CANCEL\r\nContent-Length: 0\r\n\r\n");
+            break;
+        case End::RingingTimeout:
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finalInviteAnswer(*h.transport) != 0; }, 2000));
+        EXPECT_EQ(finalInviteAnswer(*h.transport), c.finalAnswer);
+        EXPECT_EQ(h.media.sessions.size(), c.sessions);
+        if (c.preparedKept) {
+            EXPECT_EQ(call->mediaSession(), prepared.data());
+            EXPECT_FALSE(closedOrGone(prepared));
+        } else {
+            EXPECT_TRUE(closedOrGone(prepared)) << "the prepared session is released";
+        }
+        if (c.finalAnswer == 200) {
+            const auto ok = SipMessage::parse(h.transport->sent.last());
+            ASSERT_TRUE(ok);
+            ASSERT_TRUE(call->mediaSession());
+            EXPECT_EQ(ok->body, static_cast<StaticMediaSession *>(call->mediaSession())->lastLocalSdp());
+            EXPECT_EQ(static_cast<StaticMediaSession *>(call->mediaSession())->lastRemoteSdp(), offer);
+        }
+        if (c.end == End::AnswerWithOtherIceServers)
+            EXPECT_EQ(h.media.configs.last(), *options.pcConfig) << "answered with the ICE servers of the answer";
+    }
+}
+
+// Each prepared answer holds a running pipeline: only a few ringing calls get
+// one, a freed place goes to the next caller, the others are answered as before.
+TEST(SipUserAgent, OnlyAFewRingingCallsPrepareTheirAnswer)
+{
+    Harness h;
+    h.media.prepareAnswers = true;
+    h.settings.maxCalls = 12;
+    h.ua.start(h.settings);
+    for (int i = 0; i < 10; ++i)
+        h.transport->inject(inviteFrom("c" + QByteArray::number(i)));
+    ASSERT_EQ(h.ua.calls().size(), 10);
+    EXPECT_EQ(h.media.sessions.size(), 8);
+    const SipCallPtr unprepared = h.ua.calls().last();
+    EXPECT_EQ(unprepared->mediaSession(), nullptr);
+
+    h.ua.calls().first()->terminate(486);
+    QCoreApplication::processEvents();
+    h.transport->inject(inviteFrom("late"));
+    EXPECT_EQ(h.media.sessions.size(), 9) << "the declined call's place is free again";
+    EXPECT_NE(h.ua.calls().last()->mediaSession(), nullptr);
+
+    unprepared->answer(CallOptions{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unprepared->status() == SipCall::Status::WaitingForAck; }, 2000));
+    EXPECT_EQ(h.media.sessions.size(), 10);
+    EXPECT_EQ(unprepared->mediaSession(), h.media.sessions.last().data());
+}
