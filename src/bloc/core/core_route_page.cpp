@@ -378,9 +378,12 @@ QWidget *CoreRoutePage::pageFor(int index)
         links.calls = &scope->callActions();
         QPointer<CoreRoutePage> self(this);
         links.menu.vistrel = [self](const QString &googleClientId, const QString &phone) {
-            if (self)
-                openCallerInsightPage(Navigator::of(self), InsideInfoDeps::fromRegistry(*self->m_registry),
-                                      InsideInfoArgs{googleClientId, phone});
+            if (!self)
+                return;
+            InsideInfoArgs args;
+            args.googleClientId = googleClientId;
+            args.number = phone;
+            openCallerInsightPage(Navigator::of(self), InsideInfoDeps::fromRegistry(*self->m_registry), std::move(args));
         };
         return new ClientsOnSiteView(ClientsOnSiteView::makeBloc(*m_registry), links);
     }
@@ -422,8 +425,10 @@ QWidget *CoreRoutePage::pageFor(int index)
         ClientRowLinks given;
         std::shared_ptr<RepositoryRegistry> registry = m_registry;
         given.insight = [registry](QWidget *context, const QString &googleClientId, const std::optional<QString> &number) {
-            openCallerInsightPage(Navigator::of(context), InsideInfoDeps::fromRegistry(*registry),
-                                  InsideInfoArgs{googleClientId, number});
+            InsideInfoArgs args;
+            args.googleClientId = googleClientId;
+            args.number = number;
+            openCallerInsightPage(Navigator::of(context), InsideInfoDeps::fromRegistry(*registry), std::move(args));
         };
         args.clientLinks = clientRowLinks(clientScreensOf(scope, *m_registry, self, [self] {
             if (self)
