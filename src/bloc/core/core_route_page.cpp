@@ -425,10 +425,10 @@ QWidget *CoreRoutePage::pageFor(int index)
         ClientRowLinks given;
         std::shared_ptr<RepositoryRegistry> registry = m_registry;
         given.insight = [registry](QWidget *context, const QString &googleClientId, const std::optional<QString> &number) {
-            InsideInfoArgs args;
-            args.googleClientId = googleClientId;
-            args.number = number;
-            openCallerInsightPage(Navigator::of(context), InsideInfoDeps::fromRegistry(*registry), std::move(args));
+            InsideInfoArgs insight;
+            insight.googleClientId = googleClientId;
+            insight.number = number;
+            openCallerInsightPage(Navigator::of(context), InsideInfoDeps::fromRegistry(*registry), std::move(insight));
         };
         args.clientLinks = clientRowLinks(clientScreensOf(scope, *m_registry, self, [self] {
             if (self)
