@@ -80,6 +80,7 @@ public:
         : QObject(screen), m_screen(screen), m_deps(std::move(deps)), m_send(sendTo(screen)),
           m_transferComment(new SearchTextController(this))
     {
+        setObjectName(QStringLiteral("dialogChatExtras"));
         m_links = dialogChatActionLinks(screen, m_deps);
         if (m_deps.transferSheet || m_deps.book) {
             // The screen's own comment field for the hand-over sheet.
@@ -486,6 +487,16 @@ void decorateDialogChat(MessengerDialogChatView *screen, const DialogChatExtrasD
     if (!screen)
         return;
     new DialogChatExtras(screen, deps);
+}
+
+void renderDecoratedDialogChat(MessengerDialogChatView *screen, const MessengerDialogState &state)
+{
+    if (!screen)
+        return;
+    screen->render(state);
+    for (QObject *child : screen->children())
+        if (auto *extras = dynamic_cast<DialogChatExtras *>(child))
+            extras->render(state);
 }
 
 void installDialogChatExtras(MessengerView &list, DialogChatExtrasDeps deps)

@@ -50,6 +50,10 @@ DialogActionLinks dialogChatActionLinks(MessengerDialogChatView *screen, const D
 // media pop-up and the media taps. They live as long as the screen.
 void decorateDialogChat(MessengerDialogChatView *screen, const DialogChatExtrasDeps &deps);
 
+// Draws a screen made without a state object (gallery, tests) in that state,
+// its extras included.
+void renderDecoratedDialogChat(MessengerDialogChatView *screen, const MessengerDialogState &state);
+
 // Every dialog chat the list opens from now on gets its extras.
 void installDialogChatExtras(MessengerView &list, DialogChatExtrasDeps deps);
 
