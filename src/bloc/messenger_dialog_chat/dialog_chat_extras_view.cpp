@@ -343,14 +343,41 @@ private:
             m_popup->deleteLater();
     }
 
+    // The dialog's record of a medium of the conversation: the chat list
+    // names it by its id.
+    std::optional<MessengerDialogMedia> dialogMediaFor(const ChatMedia &media) const
+    {
+        const MessengerDialogLoadedState *loaded = loadedOf(m_state);
+        if (!loaded || !media.customProperties.is_object())
+            return std::nullopt;
+        const auto id = media.customProperties.find("mediaId");
+        if (id == media.customProperties.end() || !id->is_string())
+            return dialogMediaOf(media);
+        const QString mediaId = QString::fromStdString(id->get<std::string>());
+        for (const MessengerDialogChatMessage &message : loaded->dialog.messages)
+            if (message.media)
+                for (const MessengerDialogMedia &item : *message.media)
+                    if (item.id == mediaId)
+                        return item;
+        return std::nullopt;
+    }
+
     void tapMedia(const ChatMedia &media)
     {
+        const std::optional<MessengerDialogMedia> item = dialogMediaFor(media);
+        if (!item)
+            return;
+        ChatMedia tapped = media;
+        if (!tapped.customProperties.is_object())
+            tapped.customProperties = Json::object();
+        tapped.customProperties["media"] = item->toJson();
         const auto send = m_send;
+        const MessengerDialogMedia record = *item; // the state's own record, not a copy read back
         MediaTapLinks links;
-        links.cancelDownload = [send](const MessengerDialogMedia &item) { send(MessengerDialogCancelDownloadEvent{item}); };
-        links.download = [send](const MessengerDialogMedia &item) { send(MessengerDialogDownloadFileEvent{item}); };
+        links.cancelDownload = [send, record](const MessengerDialogMedia &) { send(MessengerDialogCancelDownloadEvent{record}); };
+        links.download = [send, record](const MessengerDialogMedia &) { send(MessengerDialogDownloadFileEvent{record}); };
         links.reload = [send] { send(MessengerDialogLoadEvent{}); };
-        onTapMedia(m_screen, media, links);
+        onTapMedia(m_screen, tapped, links);
     }
 
     MessengerDialogChatView *m_screen;

@@ -288,3 +288,44 @@ TEST(DialogChatExtras, TheHandOverSheetsResultFinishesTheScreenWithAHandOver)
     EXPECT_EQ(d.navigator.currentRouteName(), QStringLiteral("messenger"));
     EXPECT_EQ(d.f.requestsOf("closeDialog"), 0);
 }
+
+TEST(DialogChatExtras, TapsOnAFileDownloadItAndCancelTheDownload)
+{
+    DialogChatFixture f;
+    MessengerDialogChatRepositories repositories{f.userRepository.get(), f.messenger.get(), f.mediaRepository.get(),
+                                                 f.events.get(),        f.messenger.get(), f.insideInfo.get(),
+                                                 f.settings.get(),      &f.lifecycle,      &f.internet};
+    MessengerDialogArgs args;
+    args.dialog.id = QStringLiteral("dlg-media");
+    args.dialog.integrationName = QStringLiteral("viber");
+    args.user = *f.userRepository->getUser();
+    Navigator navigator;
+    navigator.resize(420, 720);
+    navigator.push(new QWidget, QStringLiteral("/core"));
+    auto *screen = new MessengerDialogChatView(args, repositories);
+    decorateDialogChat(screen, DialogChatExtrasDeps{});
+    navigator.push(screen, MessengerDialogChatView::routeName());
+    navigator.show();
+
+    auto tile = [&]() -> std::optional<ChatMedia> {
+        const auto *loaded = std::get_if<MessengerDialogLoadedState>(&screen->bloc()->state());
+        if (!loaded)
+            return std::nullopt;
+        for (const ChatMessage &m : loaded->chatMessages)
+            if (m.medias)
+                for (const ChatMedia &media : *m.medias)
+                    if (media.customProperties.value("mediaId", std::string()) == "dlg-media-large")
+                        return media;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(coreWaitUntil([&] { return tile().has_value(); }));
+    ASSERT_TRUE(tile()->needsDownload);
+    ASSERT_FALSE(tile()->isUploading);
+
+    // A tap starts the download; a tap while it runs cancels it.
+    screen->tapMedia(*tile());
+    ASSERT_TRUE(coreWaitUntil([&] { return tile() && tile()->isUploading; }));
+    screen->tapMedia(*tile());
+    ASSERT_TRUE(coreWaitUntil([&] { return tile() && !tile()->isUploading; }));
+    EXPECT_TRUE(tile()->needsDownload);
+}
