@@ -186,6 +186,20 @@ void MessengerDialogChatView::setHeaderActions(QWidget *actions)
     }
 }
 
+void MessengerDialogChatView::setTitleWidget(QWidget *title)
+{
+    QWidget *column = m_titleName->parentWidget();
+    if (m_titleWidget)
+        m_titleWidget->deleteLater();
+    m_titleWidget = title;
+    if (title) {
+        title->setParent(column);
+        static_cast<QVBoxLayout *>(column->layout())->insertWidget(0, title);
+        title->show();
+    }
+    rebuildAppBar();
+}
+
 void MessengerDialogChatView::setBottomStrip(QWidget *strip)
 {
     QWidget *lower = m_appBar->findChild<QWidget *>(QStringLiteral("dialogStrip"));
@@ -212,8 +226,9 @@ void MessengerDialogChatView::rebuildAppBar()
     const MessengerDialogTitle title = messengerDialogTitle(state, m_args);
     m_titleName->setText(title.name);
     m_titleName->setToolTip(title.name);
+    m_titleName->setVisible(!m_titleWidget);
     m_titlePhone->setText(title.phone);
-    m_titlePhone->setVisible(!title.phone.isEmpty());
+    m_titlePhone->setVisible(!m_titleWidget && !title.phone.isEmpty());
     const bool loaded = std::holds_alternative<MessengerDialogLoadedState>(state);
     m_closeButton->parentWidget()->setVisible(loaded);
     // Without a strip there is nothing to open the app bar for.
@@ -293,7 +308,7 @@ void MessengerDialogChatView::showChat(const MessengerDialogLoadedState &loaded)
     }
     auto *view = new chat::ChatView(std::move(args));
     view->setObjectName(QStringLiteral("dialogChat"));
-    setBody(view);
+    setBody(m_wrapConversation ? m_wrapConversation(view) : view);
     m_chat = view;
     m_chatOffersEarlier = offersEarlier;
 }
@@ -374,6 +389,10 @@ void MessengerDialogChatView::attach()
 
 void MessengerDialogChatView::tapMedia(const ChatMedia &media)
 {
+    if (m_mediaTapHandler) {
+        m_mediaTapHandler(media);
+        return;
+    }
     const MessengerDialogLoadedState *loaded = loadedOf(m_state);
     if (!loaded || !media.customProperties.is_object() || !media.customProperties.contains("mediaId"))
         return;

@@ -76,7 +76,11 @@ bool messengerDialogTakesAttachments(MessengerIntegrations integration);
 //   files and the media pop-up's files go to addFiles();
 // - setMediaPopupOpener(opener): opens the media pop-up for the chosen files
 //   when the state object asks for it (called once while it is open; call
-//   mediaPopupClosed() when it goes).
+//   mediaPopupClosed() when it goes);
+// - setTitleWidget(widget): shown in place of the built-in title lines;
+// - setConversationWrapper(wrap): the conversation is shown inside what
+//   wrap(conversation) returns (a drop region);
+// - setMediaTapHandler(handler): runs instead of the built-in media tap.
 class MessengerDialogChatView : public QWidget {
     Q_OBJECT
 public:
@@ -105,6 +109,9 @@ public:
     void setAttachHandler(std::function<void()> handler) { m_attachHandler = std::move(handler); }
     void setMediaPopupOpener(std::function<void(MessengerIntegrations)> opener) { m_mediaPopupOpener = std::move(opener); }
     void mediaPopupClosed() { m_isMediaPopupOpen = false; }
+    void setTitleWidget(QWidget *title);
+    void setConversationWrapper(std::function<QWidget *(QWidget *conversation)> wrap) { m_wrapConversation = std::move(wrap); }
+    void setMediaTapHandler(std::function<void(const ChatMedia &)> handler) { m_mediaTapHandler = std::move(handler); }
     // The CRM links strip is shown (the CRM button toggles it).
     void setCrmStripShown(bool shown);
 
@@ -148,6 +155,9 @@ private:
     QLabel *m_titlePhone = nullptr;
     CloseDialogButton *m_closeButton = nullptr;
     QPointer<QWidget> m_headerActions;
+    QPointer<QWidget> m_titleWidget;
+    std::function<QWidget *(QWidget *)> m_wrapConversation;
+    std::function<void(const ChatMedia &)> m_mediaTapHandler;
     QPointer<QWidget> m_bottomStrip;
     QWidget *m_body = nullptr;
     chat::ChatView *m_chat = nullptr;
