@@ -22,6 +22,7 @@
 #include "bloc/inside_info_qor/inside_info_qor_view.h"
 #include "bloc/messenger/messenger_bloc.h"
 #include "bloc/messenger/messenger_view.h"
+#include "bloc/messenger_dialog_chat/dialog_chat_extras_view.h"
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_view.h"
 #include "bloc/power_dialer/power_dialer_bloc.h"
 #include "bloc/power_dialer/power_dialer_view.h"
@@ -400,6 +401,18 @@ QWidget *CoreRoutePage::pageFor(int index)
         chat.insideInfo = &reg.insideInfoRepository();
         chat.settings = &reg.settingsRepository();
         view->setDialogChatRepositories(chat);
+        // Each dialog's chat gets its header, strip, drops, attachments and menu.
+        DialogChatExtrasDeps extras;
+        extras.registry = m_registry.get();
+        extras.voip = &scope->voip();
+        extras.calls = &scope->callActions();
+        extras.book = &scope->contactBook();
+        QPointer<CoreRoutePage> route(this);
+        extras.openCallScreen = [route](const QString &number) {
+            if (route)
+                route->openCallScreen(number);
+        };
+        installDialogChatExtras(*view, std::move(extras));
         // A hand-over picks the colleague in the contact book's hand-over sheet.
         view->setHandOverPicker([scope](QWidget *context, const QString &dialogId,
                                         std::function<void(QString, QString)> picked) {
