@@ -455,6 +455,7 @@ TEST(CoreNotifications, EngineAlertsShowUnlessTheCallScreenIsInFront)
     links.callScreenShown = [&] { return callScreen; };
     QWidget window;
     auto *view = new CoreNotificationsView(links, &window);
+    new SnackBarHost(&window);
     window.resize(400, 600);
     window.show();
     SnackBarHost *host = SnackBarHost::of(view);

@@ -1,6 +1,7 @@
 // The player with whatever sound output the machine has (usually none here):
 // it must neither crash nor hang, and must pick the right sound.
 #include "services/audioplayer/general_player.h"
+#include "services/audioplayer/ringtone_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,17 +21,23 @@ TEST(SoundPlayer, VolumeIsAPercentOfTheSetting)
     EXPECT_DOUBLE_EQ(player.volume(), 1.0);
 }
 
-TEST(SoundPlayer, UserFileInDocumentsWinsOverTheBuiltInSound)
+TEST(SoundPlayer, AStoredRingtoneWinsOverTheBuiltInSoundAndDocumentsAreNotLookedAt)
 {
     GeneralPlayer player(50);
     QCoro::waitFor(player.play(QStringLiteral("beep-start.wav")));
     EXPECT_TRUE(player.currentSource().toLocalFile().endsWith(QStringLiteral("/sounds/beep-start.wav")));
 
+    // A file of that name in the documents folder is the user's own, not a ringtone.
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QDir().mkpath(docs);
     ASSERT_TRUE(QFile::copy(QStringLiteral(":/assets/audio/busy.wav"), docs + QStringLiteral("/mine.wav")));
     QCoro::waitFor(player.play(QStringLiteral("mine.wav"), true));
-    EXPECT_EQ(player.currentSource().toLocalFile(), docs + QStringLiteral("/mine.wav"));
+    EXPECT_NE(player.currentSource().toLocalFile(), docs + QStringLiteral("/mine.wav"));
+
+    QDir().mkpath(RingtoneStore::folder());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/assets/audio/busy.wav"), RingtoneStore::folder() + QStringLiteral("/mine.wav")));
+    QCoro::waitFor(player.play(QStringLiteral("mine.wav"), true));
+    EXPECT_EQ(player.currentSource().toLocalFile(), RingtoneStore::folder() + QStringLiteral("/mine.wav"));
     EXPECT_TRUE(player.isLooping());
     QTest::qWait(200);
     QCoro::waitFor(player.stop());
