@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using telvana::GeneralPlayer;
+using telvana::RingtoneStore;
 
 namespace {
 
