@@ -90,11 +90,11 @@ protected:
         ASSERT_TRUE(app->click(QStringLiteral("dialerCall"))) << app->transcript();
     }
 
-    // The call screen says connected; its duration, read twice a little more
+    // The call screen shows the call in progress; its duration, read twice a little more
     // than a second apart, moves on.
     void expectDurationTicking()
     {
-        EXPECT_EQ(app->waitText(QStringLiteral("callStatus"), QStringLiteral("Connected")), QStringLiteral("Connected"))
+        EXPECT_EQ(app->waitText(QStringLiteral("callStatus"), QStringLiteral("Progress")), QStringLiteral("Progress"))
             << app->screen();
         const auto first = app->text(QStringLiteral("callDuration"));
         ASSERT_TRUE(first) << app->transcript();
