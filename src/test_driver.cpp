@@ -12,6 +12,8 @@
 #include "ui/navigator/navigator.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -139,6 +141,17 @@ QString ownText(const QWidget *w)
         return edit->toPlainText();
     if (const auto *combo = qobject_cast<const QComboBox *>(w))
         return combo->currentText();
+    // A list drawn by a delegate (the chat's messages): the rows' display texts.
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(w); view && view->model()) {
+        const QAbstractItemModel *model = view->model();
+        QStringList rows;
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            const QString text = model->index(row, 0, view->rootIndex()).data(Qt::DisplayRole).toString();
+            if (!text.isEmpty())
+                rows << text;
+        }
+        return rows.join(QStringLiteral(" | "));
+    }
     return {};
 }
 

@@ -21,7 +21,8 @@ class QorApp;
 //   key <name> [selector]       a key such as Return, Escape, Backspace: "pressed <name>"
 //   wait <selector> [ms]        "shown <selector>" once visible, else "timeout <selector>"
 //   gone <selector> [ms]        "gone <selector>" once hidden or destroyed, else "timeout <selector>"
-//   text <selector>             "text <selector>: <shown texts joined by ' | '>"
+//   text <selector>             "text <selector>: <shown texts joined by ' | '>" (a list
+//                               view's texts are its rows', e.g. a chat's messages)
 //   dump                        "dump <objectName>|<class>|<text>" per visible widget, then "dump end"
 //   line                        the SIP line as the avatar shows it: "line up|down [registered]" | "line none"
 //   close                       asks the window to close, as the window manager does: "close requested"

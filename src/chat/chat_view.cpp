@@ -90,6 +90,7 @@ ChatView::ChatView(Args args, QWidget *parent)
     input.sendButtonBuilder = [this](std::function<void()> send) -> QWidget * {
         m_sendButton = new GlyphButton(qorIconPath(glyph::send), QColor::fromRgba(sendEnabled), 24,
                                        QMargins(12, 10, 12, 10));
+        m_sendButton->setObjectName(QStringLiteral("chatSend"));
         m_sendButton->setToolTip(translate("Send"));
         connect(m_sendButton, &QAbstractButton::clicked, this, [this, send] {
             if (!isOverLimit())

@@ -90,6 +90,7 @@ QString MessengerView::dialogRouteName(const QString &dialogId)
 
 void MessengerView::build()
 {
+    setObjectName(QStringLiteral("MessengerView"));
     m_stack = new QStackedLayout(this);
     m_loading = new LoadingView(this);
     m_stack->addWidget(m_loading);

@@ -160,6 +160,7 @@ void MessengerDialogChatView::build()
                 self->askToClose();
         },
         actions);
+    m_closeButton->setObjectName(QStringLiteral("dialogCloseButton"));
     row->addWidget(m_closeButton);
 
     auto *lower = new QWidget;

@@ -75,6 +75,7 @@ SmsSenderSheet::SmsSenderSheet(const QList<SMSMessengerNumber> &numbers,
         const SMSMessengerNumber &number = numbers[i];
         const bool isName = number.integration == u"turbosms";
         auto *entry = new QToolButton(list);
+        entry->setObjectName(QStringLiteral("smsSender:") + number.nAlias);
         entry->setText((isName ? number.nAlias : TransformerHelper::prettyDirectionTransformer(number.nAlias)) +
                        QStringLiteral("\n(") + number.integration + QStringLiteral(")"));
         entry->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -102,9 +102,11 @@ TakeDialogView::TakeDialogView(std::function<void()> onTake, QWidget *parent) : 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(kBarPadding, kBarPadding / 2, kBarPadding, kBarPadding / 2);
     m_count = textLabel(TextStyle{.size = styles::getFontSizeLarge(), .weight = 600}, this);
+    m_count->setObjectName(QStringLiteral("messengerQueueCount"));
     m_count->setMinimumWidth(0);
     row->addWidget(m_count, 1);
     m_take = new PrimaryButton(translate("Take a dialog"), std::move(onTake), 0, styles::getFontSizeMedium(), 500, this);
+    m_take->setObjectName(QStringLiteral("takeDialog"));
     row->addWidget(m_take, 0);
     column->addLayout(row);
     m_progress = new QProgressBar(this);
@@ -142,6 +144,7 @@ bool TakeDialogView::showsProgress() const
 MessengerTile::MessengerTile(const MessengerDialog &dialog, std::function<void()> onTap, QWidget *parent)
     : QWidget(parent), m_onTap(std::move(onTap))
 {
+    setObjectName(QStringLiteral("messengerTile:") + dialog.id);
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kTileHorizontal, kTileVertical, kTileHorizontal, kTileVertical);
