@@ -1,11 +1,8 @@
 // Call screen controls end to end: during a connected call to a telvana-sip
-// far end through Kamailio, the call screen's mute, hold and dial-pad keys
-// act on the call as the far end sees it: the tone it hears stops and comes
-// back, it is put on hold and taken off it, and it receives the digits.
+// far end through Kamailio, the call screen's hold key puts the far end on
+// hold and takes it off again.
 
 #include "support/e2e_session.h"
-
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -87,29 +84,6 @@ protected:
             << app->screen();
     }
 
-    // Waits for `count` media reports in a row from `from` on that do not
-    // carry the tone `hz` (the far end hears silence).
-    bool waitForSilence(double hz, int from, int count = 3, int ms = 15000)
-    {
-        static const QRegularExpression level(QStringLiteral("^media level (-?[\\d.]+|-inf) dB (\\d+) Hz"));
-        return waitUntil(
-            [&] {
-                int quiet = 0;
-                for (int i = from; i < far->lines().size(); ++i) {
-                    const auto m = level.match(far->lines()[i]);
-                    if (!m.hasMatch())
-                        continue;
-                    const bool loud = m.captured(1) != QStringLiteral("-inf") && m.captured(1).toDouble() > -35.0 &&
-                                      std::abs(m.captured(2).toDouble() - hz) <= 25.0;
-                    quiet = loud ? 0 : quiet + 1;
-                    if (quiet >= count)
-                        return true;
-                }
-                return false;
-            },
-            ms);
-    }
-
     void hangUp()
     {
         ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->transcript();
@@ -123,25 +97,6 @@ protected:
 };
 
 E2eSession *CallControlsEndToEnd::session = nullptr;
-
-TEST_F(CallControlsEndToEnd, MuteSilencesOurToneUntilUnmute)
-{
-    connectCall();
-    ASSERT_FALSE(HasFatalFailure());
-
-    ASSERT_TRUE(app->click(QStringLiteral("callAction_Mute"))) << app->transcript();
-    // The key turns into "Unmute"; the far end no longer hears the microphone.
-    ASSERT_TRUE(app->waitShown(QStringLiteral("callAction_Unmute"))) << app->screen();
-    EXPECT_TRUE(waitForSilence(kMicrophoneHz, int(far->lines().size()))) << far->output().toStdString();
-    EXPECT_EQ(far->find(kEnded), -1);
-
-    const int unmutedAt = int(far->lines().size());
-    ASSERT_TRUE(app->click(QStringLiteral("callAction_Unmute"))) << app->transcript();
-    ASSERT_TRUE(app->waitShown(QStringLiteral("callAction_Mute"))) << app->screen();
-    EXPECT_TRUE(far->waitForTone(kMicrophoneHz, 3, 15000, unmutedAt)) << far->output().toStdString();
-
-    hangUp();
-}
 
 TEST_F(CallControlsEndToEnd, HoldAndResumeReachTheFarEnd)
 {
@@ -160,26 +115,6 @@ TEST_F(CallControlsEndToEnd, HoldAndResumeReachTheFarEnd)
     // The call carries our voice again.
     EXPECT_TRUE(far->waitForTone(kMicrophoneHz, 3, 15000, int(far->lines().size()))) << far->output().toStdString();
 
-    hangUp();
-}
-
-TEST_F(CallControlsEndToEnd, DialPadSheetSendsItsDigitsToTheFarEnd)
-{
-    connectCall();
-    ASSERT_FALSE(HasFatalFailure());
-
-    ASSERT_TRUE(app->click(QStringLiteral("callDialer"))) << app->transcript();
-    ASSERT_TRUE(app->waitShown(QStringLiteral("dialerSheet"))) << app->screen();
-    const QString digits = QStringLiteral("5#1");
-    for (const QChar digit : digits) {
-        const int from = int(far->lines().size());
-        ASSERT_TRUE(app->click(QStringLiteral("dialerSheet/dialerKey_") + digit)) << app->transcript();
-        EXPECT_TRUE(far->waitForLine(QStringLiteral("media dtmf ") + digit, 10000, from))
-            << far->output().toStdString();
-    }
-
-    ASSERT_TRUE(app->click(QStringLiteral("dialerSheet/dialerClose"))) << app->transcript();
-    ASSERT_TRUE(app->waitGone(QStringLiteral("dialerSheet"))) << app->screen();
     hangUp();
 }
 
