@@ -444,6 +444,8 @@ bool E2eSession::startSimulator()
     }
     QByteArray accounts = demo.readAll();
     accounts.replace("\"registrationServer\": \"127.0.0.1\"", "\"registrationServer\": \"localhost\"");
+    if (m_options.withoutExternalCrm)
+        accounts.replace("\"crmIntegrationExists\": true", "\"crmIntegrationExists\": false");
     const QString data = m_run.filePath(QStringLiteral("simulator-data"));
     QDir().mkpath(data + QStringLiteral("/demo"));
     QFile copy(data + QStringLiteral("/demo/accounts.json"));

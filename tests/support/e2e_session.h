@@ -107,6 +107,9 @@ struct E2eOptions {
     QStringList farEndUsers;
     // The frequency of the application's microphone (a sine source).
     double microphoneHz = 440;
+    // The demo projects without an external CRM: the clients are the
+    // mini-CRM's own, created and edited in the application.
+    bool withoutExternalCrm = false;
 };
 
 // What a session starts once: Xvfb, PulseAudio with a speaker and a sine

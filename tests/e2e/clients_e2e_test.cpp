@@ -1,0 +1,152 @@
+// Clients end to end: the real application, signed in as the demo employee
+// of a project without an external CRM, creates a client in the mini-CRM
+// from the main page's "Create new contact", finds it in the clients tab,
+// opens its page and calls its phone through Kamailio; the phone is the SIP
+// account of a telvana-sip far end.
+
+#include "support/e2e_session.h"
+
+#include <gtest/gtest.h>
+
+using namespace telvana::test;
+
+namespace {
+
+constexpr double kMicrophoneHz = 440;
+// The new client's phone: the far end registers as this number.
+const QString kClientPhone = QStringLiteral("380939876543");
+const QString kClientName = QStringLiteral("Zoryana Kvitka");
+const QString kConfirmed = QStringLiteral(" CONFIRMED");
+const QString kEnded = QStringLiteral(" ENDED");
+
+class ClientsEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        E2eOptions options;
+        options.farEndUsers = {kClientPhone};
+        options.microphoneHz = kMicrophoneHz;
+        options.withoutExternalCrm = true;
+        session = new E2eSession(options);
+    }
+    static void TearDownTestSuite()
+    {
+        delete session;
+        session = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(session->ready()) << session->failure().toStdString();
+        app = session->startApp();
+        ASSERT_TRUE(app->signIn()) << app->transcript();
+        ASSERT_TRUE(app->waitShown(QStringLiteral("DialerView"))) << app->transcript();
+        ASSERT_TRUE(waitForRegisteredLine()) << app->transcript();
+    }
+
+    void TearDown() override
+    {
+        if (app && app->running()) {
+            app->send(QStringLiteral("quit"));
+            EXPECT_TRUE(app->waitExit(15000)) << "the application did not end";
+        }
+        app.reset();
+    }
+
+    bool waitForRegisteredLine(int ms = 30000)
+    {
+        return waitUntil(
+            [this] {
+                app->send(QStringLiteral("line"));
+                const auto line = app->expect(QStringLiteral("line "), 2000, int(app->lines().size()));
+                if (line && *line == QStringLiteral("up registered"))
+                    return true;
+                waitUntil([] { return false; }, 200);
+                return false;
+            },
+            ms);
+    }
+
+    // The objectName of the first shown widget whose name starts with `prefix`.
+    QString shownNameStartingWith(const QString &prefix)
+    {
+        const QStringList widgets = app->dump();
+        for (const QString &line : widgets) {
+            const QString name = line.section(u'|', 0, 0);
+            if (name.startsWith(prefix))
+                return name;
+        }
+        return {};
+    }
+
+    // Clicks a button that becomes enabled once the form is valid.
+    bool clickWhenEnabled(const QString &selector, int ms = 10000)
+    {
+        return waitUntil(
+            [&] {
+                if (app->click(selector))
+                    return true;
+                waitUntil([] { return false; }, 200);
+                return false;
+            },
+            ms);
+    }
+
+    static E2eSession *session;
+    std::unique_ptr<E2eApp> app;
+};
+
+E2eSession *ClientsEndToEnd::session = nullptr;
+
+TEST_F(ClientsEndToEnd, CreatedClientIsFoundInTheClientsTabAndItsPageCallsItsPhone)
+{
+    auto far = session->farEnd(kClientPhone, 600, {QStringLiteral("--auto-answer"), QStringLiteral("1000")},
+                               {QStringLiteral("await-registered"), QStringLiteral("await-incoming"),
+                                QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"),
+                                QStringLiteral("quit")});
+    ASSERT_TRUE(far->waitForLine(QStringLiteral("step await-incoming"))) << far->output().toStdString();
+
+    // The contact book opens on the clients; the app bar offers a new contact there.
+    ASSERT_TRUE(app->click(QStringLiteral("navTab4"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ClientsView"))) << app->screen();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("createContact"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("createContact"))) << app->transcript();
+
+    // The editor in create mode: a name and the template's one phone.
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientActionView/fullName"))) << app->screen();
+    const QString phoneField = shownNameStartingWith(QStringLiteral("direction_"));
+    ASSERT_FALSE(phoneField.isEmpty()) << app->screen();
+    ASSERT_TRUE(app->type(QStringLiteral("ContactPageClientActionView/fullName"), kClientName)) << app->transcript();
+    ASSERT_TRUE(app->type(QStringLiteral("ContactPageClientActionView/") + phoneField, kClientPhone))
+        << app->transcript();
+    ASSERT_TRUE(clickWhenEnabled(QStringLiteral("saveContact"))) << app->screen();
+    // Saved, the editor closes over the contact book.
+    ASSERT_TRUE(app->waitGone(QStringLiteral("ContactPageClientActionView"))) << app->screen();
+
+    // The search of the clients tab finds the new client.
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ClientsView/search_field"))) << app->screen();
+    ASSERT_TRUE(app->type(QStringLiteral("ClientsView/search_field"), QStringLiteral("Kvitka"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(kClientName)) << app->screen();
+
+    // Its row unfolds its actions; "Info" opens the client's page.
+    ASSERT_TRUE(app->click(kClientName)) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("clientRow/contact_information"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("clientRow/contact_information"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientView"))) << app->screen();
+    EXPECT_EQ(app->text(QStringLiteral("ContactPageClientView/name")), kClientName);
+
+    // Its call button calls the phone; the far end answers and hears us.
+    ASSERT_TRUE(app->click(QStringLiteral("ContactPageClientView/call"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"))) << app->transcript();
+    ASSERT_TRUE(far->waitForLine(kConfirmed, 20000)) << far->output().toStdString();
+    EXPECT_NE(far->find(QStringLiteral("incoming 1 from=anna_1001")), -1) << far->output().toStdString();
+    EXPECT_TRUE(far->waitForTone(kMicrophoneHz)) << far->output().toStdString();
+    EXPECT_EQ(app->waitText(QStringLiteral("callStatus"), QStringLiteral("Progress")), QStringLiteral("Progress"))
+        << app->screen();
+
+    ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->transcript();
+    EXPECT_TRUE(far->waitForLine(kEnded)) << far->output().toStdString();
+    EXPECT_TRUE(app->waitGone(QStringLiteral("CallView"))) << app->transcript();
+}
+
+} // namespace
