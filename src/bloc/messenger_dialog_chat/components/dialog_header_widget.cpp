@@ -49,6 +49,19 @@ void unset(const char *what)
     log.w("DialogActions", QStringLiteral("%1: nothing is linked").arg(QLatin1String(what)));
 }
 
+// Opens the hand-over sheet; a colleague chosen there ends the screen (if it
+// is still shown) with the hand-over result.
+void openTransferSheetThenClose(const DialogActionLinks &links, const ModalBottomSheet &sheet, QPointer<QWidget> mounted)
+{
+    const auto close = links.closeWithResult;
+    links.openTransferSheet(sheet, [mounted, close](std::optional<MessengerPopResult> result) {
+        if (!result || result->action != MessengerPopAction::TransferDialog || !mounted)
+            return;
+        if (close)
+            close(*result);
+    });
+}
+
 } // namespace
 
 HeaderUserPhoneNumber::HeaderUserPhoneNumber(QString phone, QWidget *parent)
@@ -288,14 +301,7 @@ void runDialogAction(int value, const DialogActionsContext &context, const Dialo
             unset("openTransferSheet");
             return;
         }
-        const auto close = links.closeWithResult;
-        links.openTransferSheet(ModalBottomSheet{context.phone, context.stateObject, context.dialogId},
-                                [mounted, close](std::optional<MessengerPopResult> result) {
-                                    if (!result || result->action != MessengerPopAction::TransferDialog || !mounted)
-                                        return;
-                                    if (close)
-                                        close(*result);
-                                });
+        openTransferSheetThenClose(links, ModalBottomSheet{context.phone, context.stateObject, context.dialogId}, mounted);
         return;
     }
     default: return;
@@ -383,14 +389,7 @@ void runSmsDialogAction(int value, const SmsActionsContext &context, const Dialo
             unset("openTransferSheet");
             return;
         }
-        const auto close = links.closeWithResult;
-        links.openTransferSheet(ModalBottomSheet{context.phone, context.stateObject, context.dialogId},
-                                [mounted, close](std::optional<MessengerPopResult> result) {
-                                    if (!result || result->action != MessengerPopAction::TransferDialog || !mounted)
-                                        return;
-                                    if (close)
-                                        close(*result);
-                                });
+        openTransferSheetThenClose(links, ModalBottomSheet{context.phone, context.stateObject, context.dialogId}, mounted);
         return;
     }
     default: return;
