@@ -1,5 +1,6 @@
 #include "bloc/messenger_dialog_chat/components/dialog_header_widget.h"
 
+#include "bloc/messenger_dialog_chat/components/dialog_style_widget.h"
 #include "app/app_logs.h"
 #include "bloc/voip/voip_bloc.h"
 #include "services/helpers/transformer_helper.h"
@@ -24,6 +25,10 @@ namespace telvana {
 
 namespace {
 
+using dialog_style::colour;
+using dialog_style::sized;
+using dialog_style::tintedIcon;
+
 constexpr int kLongPressMs = 500;
 constexpr int kTitleSideInset = 10;
 constexpr int kCrmIconSize = 18;
@@ -31,18 +36,6 @@ constexpr int kMoreIconSize = 24;
 constexpr int kMenuIconHeight = 28;
 constexpr int kMenuEntryHeight = 48;
 const char *const kCrmGlyph = "assets/images/qor_icons/59416.svg";
-
-QFont sized(QFont font, double pointSize, int weight = QFont::Normal)
-{
-    font.setPointSizeF(pointSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-QIcon tintedIcon(const QString &asset, int size, std::optional<QColor> color)
-{
-    return QIcon(QPixmap::fromImage(SvgPicture::render(asset, QSize(size, size), color, SvgPicture::Fit::Contain, 2.0)));
-}
 
 void unset(const char *what)
 {

@@ -1,5 +1,6 @@
 #include "bloc/messenger_dialog_chat/components/media_popup_dialog.h"
 
+#include "bloc/messenger_dialog_chat/components/dialog_style_widget.h"
 #include "bloc/messenger_dialog_chat/components/qor_drop_region_widget.h"
 #include "chat/chat_style.h"
 #include "services/helpers/platform_file.h"
@@ -30,6 +31,10 @@ namespace telvana {
 
 namespace {
 
+using dialog_style::colour;
+using dialog_style::sized;
+using dialog_style::tintedIcon;
+
 constexpr int kFilesCountLimit = mediaPopupFilesCountLimit;
 constexpr int kDialogRadius = 16;
 constexpr int kColumnVertical = 12;
@@ -53,26 +58,6 @@ constexpr int kTooltipMs = 10000;
 constexpr QRgb kCounterRed = 0xFFEB5757;
 constexpr QRgb kPaleYellow = 0xFFFFF8E1;
 constexpr QRgb kTooltipGrey = 0xFF424242;
-
-QFont sized(QFont font, double pointSize, int weight = QFont::Normal)
-{
-    font.setPointSizeF(pointSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-void colour(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
-}
-
-QIcon tintedIcon(const QString &asset, int size, const QColor &color)
-{
-    return QIcon(QPixmap::fromImage(SvgPicture::render(asset, QSize(size, size), color, SvgPicture::Fit::Contain, 2.0)));
-}
 
 QString cssColor(const QColor &color)
 {

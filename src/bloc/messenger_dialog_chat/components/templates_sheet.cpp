@@ -1,5 +1,6 @@
 #include "bloc/messenger_dialog_chat/components/templates_sheet.h"
 
+#include "bloc/messenger_dialog_chat/components/dialog_style_widget.h"
 #include "services/localization.h"
 #include "ui/navigator/navigator.h"
 #include "ui/painting/app_colors.h"
@@ -23,6 +24,10 @@ namespace telvana {
 
 namespace {
 
+using dialog_style::colour;
+using dialog_style::sized;
+using dialog_style::tintedIcon;
+
 constexpr int kHeaderHeight = 40;
 constexpr int kHeaderSide = 12;
 constexpr int kHeaderVertical = 8;
@@ -35,21 +40,6 @@ constexpr int kEmptyGap = 20;
 constexpr int kLanguageIcon = 24;
 constexpr int kCheckWidth = 16;
 constexpr int kCornerRadius = 10;
-
-QFont sized(QFont font, double pointSize, int weight = QFont::Normal)
-{
-    font.setPointSizeF(pointSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-void colour(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
-}
 
 // A template text: three lines at most, then an ellipsis; tappable.
 class TemplateTextEntry : public QPushButton {
