@@ -1,6 +1,7 @@
 #include "bootstrap.h"
 
 #include "app_routes.h"
+#include "first_paint.h"
 #include "test_driver.h"
 
 #include "app/app_debug.h"
@@ -93,10 +94,9 @@ QCoro::Task<> bootstrap(StartedApplication &started)
 
     co_await appLifecycle().ensureInitialized();
 
-    co_await StorageChecker::ensureInitialized(makeLocalStorage);
-
-    std::shared_ptr<LocalStorage> storage = makeLocalStorage();
-    co_await storage->init();
+    // The storage check opens the store that then serves the process: the
+    // store (and the per-user key protecting it) is opened once.
+    std::shared_ptr<LocalStorage> storage = co_await StorageChecker::open(makeLocalStorage);
     started.storage = storage;
 
     // Localisation: the tables are read from the assets when first needed.
@@ -104,7 +104,6 @@ QCoro::Task<> bootstrap(StartedApplication &started)
 
     co_await appVersion().ensureInitialized();
     connectClientIp(appInternetChecker(), std::make_shared<ClientIpDataProvider>());
-    appInternetChecker().ensureInitialized();
     appDeepLinking().ensureInitialized();
 
     recordRunningBuild(storage);
@@ -114,6 +113,10 @@ QCoro::Task<> bootstrap(StartedApplication &started)
     started.window->setObjectName(QStringLiteral("MainWindow"));
     appWindowManager().setWindowHost(started.window.get());
     co_await appWindowManager().ensureInitialized();
+    // The connectivity watcher (its first probes and the system's network
+    // notices) starts once the window's first frame is painted: the sign-in
+    // page does not wait for it.
+    afterFirstPaint(*started.window, [] { appInternetChecker().ensureInitialized(); });
     appWindowManager().setupWindowSize(settings.applicationSettings);
 
     appPushManager().isPlatformCompliant();

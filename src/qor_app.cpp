@@ -4,6 +4,7 @@
 #include "app/env.h"
 #include "bloc/authentication/authentication_bloc.h"
 #include "bloc/splash/splash_page.h"
+#include "first_paint.h"
 #include "services/localization.h"
 #include "ui/navigator/navigator.h"
 #include "ui/notifications/snackbars.h"
@@ -18,11 +19,14 @@ namespace telvana {
 QorApp::QorApp(Routes routes, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("QorApp"));
-    // Loaded now so that it is ready when first shown.
-    QPixmap illustration;
-    if (!QPixmapCache::find(QStringLiteral(":/assets/images/plumo/plumo9.png"), &illustration)
-        && illustration.load(QStringLiteral(":/assets/images/plumo/plumo9.png")))
-        QPixmapCache::insert(QStringLiteral(":/assets/images/plumo/plumo9.png"), illustration);
+    // Loaded ahead so that it is ready when first shown; the first frame does
+    // not show it, so the loading waits until that frame is painted.
+    afterFirstPaint(*this, [] {
+        QPixmap illustration;
+        if (!QPixmapCache::find(QStringLiteral(":/assets/images/plumo/plumo9.png"), &illustration)
+            && illustration.load(QStringLiteral(":/assets/images/plumo/plumo9.png")))
+            QPixmapCache::insert(QStringLiteral(":/assets/images/plumo/plumo9.png"), illustration);
+    });
 
     m_navigator = new Navigator;
     m_navigator->registerRoute(QStringLiteral("/"), [] { return new SplashPage; });

@@ -74,7 +74,10 @@ bool Localization::setLanguage(const QString &language)
         log.w(this, QStringLiteral("setLanguage: unsupported language ") + language);
         return false;
     }
-    QSettings().setValue(kRememberedKey, code);
+    // Written only when it changes: an unchanged language leaves the file alone.
+    QSettings settings;
+    if (settings.value(kRememberedKey).toString() != code)
+        settings.setValue(kRememberedKey, code);
     {
         QMutexLocker lock(&m_mutex);
         tableLocked(code);

@@ -93,16 +93,16 @@ QCoro::Task<UserDataProtection::KeyResult> UserDataProtection::loadKeyFromKeyrin
     case QKeychain::NoError:
         if (read.binaryData().size() == AeadCipher::keyLength)
             co_return KeyResult{Status::ok, read.binaryData()};
-        log.w(kTag, QStringLiteral("loadKey: keyring entry has the wrong size, replacing it"));
+        log.w(kTag, QStringLiteral("loadKeyFromKeyring: keyring entry has the wrong size, replacing it"));
         break;
     case QKeychain::EntryNotFound:
         break;
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
-        log.w(kTag, QStringLiteral("loadKey: no keyring, using the key file"));
+        log.w(kTag, QStringLiteral("loadKeyFromKeyring: no keyring, using the key file"));
         co_return loadKeyFromFile();
     default:
-        log.e(kTag, QStringLiteral("loadKey: keyring unavailable"), LogError(read.errorString()));
+        log.e(kTag, QStringLiteral("loadKeyFromKeyring: keyring unavailable"), LogError(read.errorString()));
         co_return KeyResult{Status::unavailable, {}};
     }
     const QByteArray key = AeadCipher::randomBytes(AeadCipher::keyLength);
@@ -114,7 +114,8 @@ QCoro::Task<UserDataProtection::KeyResult> UserDataProtection::loadKeyFromKeyrin
     write.start();
     co_await qCoro(&write, &QKeychain::Job::finished);
     if (write.error() != QKeychain::NoError) {
-        log.e(kTag, QStringLiteral("loadKey: cannot store the key in the keyring"), LogError(write.errorString()));
+        log.e(kTag, QStringLiteral("loadKeyFromKeyring: cannot store the key in the keyring"),
+              LogError(write.errorString()));
         co_return KeyResult{Status::unavailable, {}};
     }
     co_return KeyResult{Status::ok, key};
@@ -125,13 +126,13 @@ UserDataProtection::KeyResult UserDataProtection::loadKeyFromFile()
     QFile file(m_keyFilePath);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
-            log.e(kTag, QStringLiteral("loadKey: key file unreadable"), LogError(file.errorString()));
+            log.e(kTag, QStringLiteral("loadKeyFromFile: key file unreadable"), LogError(file.errorString()));
             return KeyResult{Status::unavailable, {}};
         }
         const QByteArray key = QByteArray::fromHex(file.readAll().trimmed());
         if (key.size() == AeadCipher::keyLength)
             return KeyResult{Status::ok, key};
-        log.w(kTag, QStringLiteral("loadKey: key file damaged, replacing it"));
+        log.w(kTag, QStringLiteral("loadKeyFromFile: key file damaged, replacing it"));
     }
     const QString folder = QFileInfo(m_keyFilePath).absolutePath();
     QDir().mkpath(folder);
@@ -139,13 +140,13 @@ UserDataProtection::KeyResult UserDataProtection::loadKeyFromFile()
     const QByteArray key = AeadCipher::randomBytes(AeadCipher::keyLength);
     QSaveFile out(m_keyFilePath);
     if (!out.open(QIODevice::WriteOnly)) {
-        log.e(kTag, QStringLiteral("loadKey: cannot write the key file"), LogError(out.errorString()));
+        log.e(kTag, QStringLiteral("loadKeyFromFile: cannot write the key file"), LogError(out.errorString()));
         return KeyResult{Status::unavailable, {}};
     }
     out.setPermissions(kUserOnly);
     out.write(key.toHex());
     if (!out.commit()) {
-        log.e(kTag, QStringLiteral("loadKey: cannot write the key file"), LogError(out.errorString()));
+        log.e(kTag, QStringLiteral("loadKeyFromFile: cannot write the key file"), LogError(out.errorString()));
         return KeyResult{Status::unavailable, {}};
     }
     QFile::setPermissions(m_keyFilePath, kUserOnly);

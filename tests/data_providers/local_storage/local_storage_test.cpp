@@ -225,6 +225,49 @@ TEST_F(LocalStores, StorageCheckDeletesAFileThatIsNotJson)
     EXPECT_TRUE(QFileInfo::exists(file()));
 }
 
+// The check opens the store that then serves the process: one store, opened once.
+TEST_F(LocalStores, StorageCheckHandsOverTheStoreItOpened)
+{
+    {
+        auto store = encrypted();
+        QCoro::waitFor(store->set(QStringLiteral("_user"), kUser));
+    }
+    int made = 0;
+    auto factory = [this, &made]() -> std::unique_ptr<LocalStorage> {
+        ++made;
+        return std::make_unique<EncryptedLocalStorage>(protection, std::make_shared<FixedDevice>(QStringLiteral("machine-1")),
+                                                       file());
+    };
+    std::unique_ptr<LocalStorage> store = test::waitOrThrow(StorageChecker::open(factory));
+    ASSERT_TRUE(store);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(store->get(QStringLiteral("_user")), kUser);
+    // Opened already: a second init is refused.
+    EXPECT_THROW(test::waitOrThrow(store->init()), std::logic_error);
+}
+
+TEST_F(LocalStores, StorageCheckOpensAnEmptyStoreInPlaceOfAFileThatIsNotJson)
+{
+    QFile f(file());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"tvl.ts\": \"abc\", broken");
+    f.close();
+    auto factory = [this]() -> std::unique_ptr<LocalStorage> {
+        return std::make_unique<EncryptedLocalStorage>(protection, std::make_shared<FixedDevice>(QStringLiteral("machine-1")),
+                                                       file());
+    };
+    {
+        std::unique_ptr<LocalStorage> store = test::waitOrThrow(StorageChecker::open(factory));
+        ASSERT_TRUE(store);
+        EXPECT_FALSE(store->get(QStringLiteral("_user")).has_value());
+        QCoro::waitFor(store->set(QStringLiteral("_user"), kUser));
+        EXPECT_TRUE(store->flush());
+    }
+    // The repaired store is the one written: its records survive a restart.
+    EXPECT_FALSE(fileBytes().contains("broken"));
+    EXPECT_EQ(encrypted()->get(QStringLiteral("_user")), kUser);
+}
+
 TEST(UserDataProtection, KeyFileIsPrivateAndBytesAreBoundToIt)
 {
     QTemporaryDir dir;
