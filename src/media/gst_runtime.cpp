@@ -5,7 +5,10 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 namespace telvana::media::gst_runtime {
 
@@ -136,6 +139,50 @@ bool addLocalAddresses(GstElement *webrtcbin, const QStringList &addresses)
     }
     g_object_unref(ice);
     return ok;
+}
+
+namespace {
+
+std::mutex g_warmUpMutex;
+bool g_warmUpStarted = false;
+std::thread *g_warmUpThread = nullptr;
+
+} // namespace
+
+void startWarmUp()
+{
+    std::lock_guard lock(g_warmUpMutex);
+    if (g_warmUpStarted) {
+        return;
+    }
+    g_warmUpStarted = true;
+    ensureInitialized();
+    g_warmUpThread = new std::thread([] {
+        // One element of each kind a call pipeline makes loads its plug-in.
+        // A DTLS decoder without a certificate of its own takes the process's
+        // generated one, making it if it is not there yet.
+        static const char *const kinds[] = {"webrtcbin", "rtpbin", "nicesrc", "nicesink", "dtlssrtpdec", "dtlssrtpenc",
+                                            "srtpdec", "srtpenc", "opusenc", "opusdec", "rtpopuspay", "rtpopusdepay",
+                                            "rtpdtmfsrc", "rtpdtmfmux", "capssetter", "audioconvert", "audioresample",
+                                            "volume", "valve"};
+        for (const char *kind : kinds) {
+            if (GstElement *element = gst_element_factory_make(kind, nullptr)) {
+                gst_object_unref(gst_object_ref_sink(element));
+            }
+        }
+    });
+}
+
+void waitForWarmUp()
+{
+    std::unique_ptr<std::thread> thread;
+    {
+        std::lock_guard lock(g_warmUpMutex);
+        thread.reset(std::exchange(g_warmUpThread, nullptr));
+    }
+    if (thread && thread->joinable()) {
+        thread->join();
+    }
 }
 
 QString errorText(GError *error, const QString &fallback)

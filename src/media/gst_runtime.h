@@ -31,6 +31,15 @@ QStringList localAddressesFor(const QStringList &configured);
 // not be reached (then libnice picks its own addresses).
 bool addLocalAddresses(GstElement *webrtcbin, const QStringList &addresses);
 
+// The first call of a process would wait for GStreamer to load the call
+// pipeline's plug-ins and to generate the DTLS certificate that all its DTLS
+// elements share (an RSA key): together a few hundred milliseconds. The first
+// start does both on a worker thread; later starts do nothing. The wait
+// returns once that thread is done (at once when none runs); call it before
+// the process ends.
+void startWarmUp();
+void waitForWarmUp();
+
 // Error text of a GError, or the fallback.
 QString errorText(GError *error, const QString &fallback);
 

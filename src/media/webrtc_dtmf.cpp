@@ -43,11 +43,16 @@ void WebRtcMediaSession::nextDtmf()
         ? gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "number", G_TYPE_INT, step.event, "volume",
                             G_TYPE_INT, 10, "start", G_TYPE_BOOLEAN, TRUE, nullptr)
         : gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "start", G_TYPE_BOOLEAN, FALSE, nullptr);
-    // The event travels upstream from the mux, which locks onto the DTMF
-    // source for the length of the tone, to rtpdtmfsrc.
-    GstPad *muxSrc = gst_element_get_static_pad(m_dtmfMux, "src");
-    gst_pad_send_event(muxSrc, gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM, structure));
-    gst_object_unref(muxSrc);
+    // The event goes straight to rtpdtmfsrc, so a tone starts at the clock's
+    // present time (or where the previous tone ended). Sent through the mux it
+    // would start where the last Opus packet ended: with a microphone whose
+    // audio comes late that lies seconds in the past, the tone's packets then
+    // leave in one burst and the mux drops the microphone's packets for as
+    // long as the capture lags. The mux still gives the tone's packets
+    // priority over the Opus ones of the same time.
+    GstPad *dtmfSrc = gst_element_get_static_pad(m_dtmfSource, "src");
+    gst_pad_send_event(dtmfSrc, gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM, structure));
+    gst_object_unref(dtmfSrc);
     m_dtmfTimer.start(step.ms);
 }
 

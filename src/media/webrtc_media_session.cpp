@@ -3,12 +3,14 @@
 
 #include "media/webrtc_session_internal.h"
 
+#include "media/call_latency.h"
 #include "media/ice_configuration.h"
 #include "media/pulse_audio_system.h"
 
 #include <QPointer>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 
 namespace telvana::media {
@@ -27,6 +29,36 @@ void pipelineFinalized(gpointer, GObject *)
 int WebRtcMediaSession::livePipelineCount()
 {
     return g_livePipelines.load();
+}
+
+int WebRtcMediaSession::receiveLatencyMs() const
+{
+    GstElement *entry = nullptr;
+    {
+        std::lock_guard lock(m_taps->mutex);
+        if (m_taps->audioLinked && m_taps->receiveEntry) {
+            entry = GST_ELEMENT(gst_object_ref(m_taps->receiveEntry));
+        }
+    }
+    if (!entry) {
+        return -1;
+    }
+    int ms = -1;
+    GstPad *pad = gst_element_get_static_pad(entry, "sink");
+    GstQuery *query = gst_query_new_latency();
+    if (pad && gst_pad_peer_query(pad, query)) {
+        gboolean live = FALSE;
+        GstClockTime least = 0;
+        GstClockTime most = 0;
+        gst_query_parse_latency(query, &live, &least, &most);
+        ms = int(least / GST_MSECOND);
+    }
+    gst_query_unref(query);
+    if (pad) {
+        gst_object_unref(pad);
+    }
+    gst_object_unref(entry);
+    return ms;
 }
 
 WebRtcMediaSession::WebRtcMediaSession(const sip::PeerConnectionConfig &config, const MediaSessionOptions &options,
@@ -122,6 +154,7 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
 
     configureDevices(parts);
     configureIce(parts.webrtc);
+    g_object_set(parts.webrtc, "latency", guint(kVoiceJitterBufferMs), nullptr);
     QString error;
     if (!linkSendChain(parts, &error) || !linkReceiveChain(parts, &error) || !linkToWebrtc(parts, &error)) {
         // Half a pipeline is no call: drop it whole (the bin owns its elements).
@@ -153,6 +186,15 @@ bool WebRtcMediaSession::ensurePipeline(int opusPt, int dtmfPt)
 bool WebRtcMediaSession::makeElements(PipelineParts &p)
 {
     p.pipeline = gst_pipeline_new("telvana-call");
+    // The call runs on the system clock. Left to choose, the pipeline takes
+    // the capture device's clock, which only moves as the sound server hands
+    // out audio: a source that delivers late and in bursts then stalls the
+    // whole call's timing (the telephone events' pacing among it).
+    if (p.pipeline) {
+        GstClock *system = gst_system_clock_obtain();
+        gst_pipeline_use_clock(GST_PIPELINE(p.pipeline), system);
+        gst_object_unref(system);
+    }
     p.webrtc = make("webrtcbin", "webrtc");
     p.source = m_options.testMode ? make("audiotestsrc") : make("pulsesrc");
     p.convert = make("audioconvert");
@@ -295,6 +337,11 @@ void WebRtcMediaSession::configureIce(GstElement *webrtc)
         } else {
             qCDebug(lcMedia) << "the ICE agent has no UPnP switch";
         }
+        keepWaitingForNomination(agent);
+        // Checks paced closer than libnice's default: see kIceCheckPacingMs.
+        if (agent && g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "stun-pacing-timer")) {
+            g_object_set(agent, "stun-pacing-timer", guint(kIceCheckPacingMs), nullptr);
+        }
         if (agent) {
             g_object_unref(agent);
         }
@@ -304,6 +351,25 @@ void WebRtcMediaSession::configureIce(GstElement *webrtc)
     if (!gst_runtime::addLocalAddresses(webrtc, local)) {
         qCWarning(lcMedia) << "could not add local ICE addresses" << local;
     }
+}
+
+void WebRtcMediaSession::keepWaitingForNomination(GObject *agent) const
+{
+    // Once its checks are done, the ICE agent waits a while (5 s by default)
+    // for the far end to nominate a pair, then declares the media failed. An
+    // answer of ours starts those checks as soon as it is set locally, but it
+    // leaves for the far end (which alone nominates) only when gathering is
+    // complete or its bound is up: with a slow or unresolvable STUN server the
+    // agent gave up before the far end had even seen the answer. The far end
+    // gets the usual wait from the moment the answer leaves at the latest;
+    // the connect bound still ends a call whose media never connects.
+    constexpr guint kFarEndNominationMs = 5000;
+    GParamSpec *idle = agent ? g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "idle-timeout") : nullptr;
+    if (!idle || idle->value_type != G_TYPE_UINT) {
+        qCDebug(lcMedia) << "the ICE agent has no idle time-out to set";
+        return;
+    }
+    g_object_set(agent, "idle-timeout", guint(std::max(0, m_options.gatheringTimeoutMs)) + kFarEndNominationMs, nullptr);
 }
 
 bool WebRtcMediaSession::linkToWebrtc(const PipelineParts &p, QString *error)
@@ -411,6 +477,7 @@ void WebRtcMediaSession::fail(const QString &reason)
     }
     qCWarning(lcMedia) << "media session failed:" << reason;
     m_step = Step::None;
+    m_afterRemoteAnswer = {};
     m_waitingForGathering = false;
     m_gatheringTimer.stop();
     m_connectTimer.stop();
@@ -513,6 +580,7 @@ void WebRtcMediaSession::teardown()
     m_dtmfSteps.clear();
     m_waitingForGathering = false;
     m_step = Step::None;
+    m_afterRemoteAnswer = {};
     m_relay->detach();
     {
         std::lock_guard lock(m_taps->mutex);

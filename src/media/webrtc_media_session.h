@@ -10,10 +10,12 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
+typedef struct _GObject GObject;
 
 namespace telvana::media {
 
@@ -63,6 +65,11 @@ public:
     // The tag of this session's PulseAudio streams ("telvana.stream").
     QString streamTag() const { return m_streamTag; }
 
+    // How long the received audio waits before it may be played (the jitter
+    // buffer and what else the receive path holds), as the pipeline reports
+    // it to a synchronised sound output; -1 before the far end's audio flows.
+    int receiveLatencyMs() const;
+
     // Pipelines of all sessions still alive in the process (teardown check).
     static int livePipelineCount();
 
@@ -86,6 +93,7 @@ private:
     bool linkSendChain(const PipelineParts &parts, QString *error);
     bool linkReceiveChain(const PipelineParts &parts, QString *error);
     void configureIce(GstElement *webrtc);
+    void keepWaitingForNomination(GObject *agent) const;
     bool linkToWebrtc(const PipelineParts &parts, QString *error);
     void setCodecPreferences(GstElement *webrtc);
     void connectPipelineSignals(const PipelineParts &parts);
@@ -124,6 +132,9 @@ private:
     Step m_step = Step::None;
     bool m_waitingForGathering = false;
     bool m_awaitingAnswer = false;
+    // An offer or answer asked for while the far end's answer to our last
+    // offer is still being applied: started once it is.
+    std::function<void()> m_afterRemoteAnswer;
     bool m_muted = false;
     bool m_remoteAudioEnabled = true;
     bool m_sendAllowed = true;

@@ -1,5 +1,6 @@
 #include "media/webrtc_media_session_factory.h"
 
+#include "media/gst_runtime.h"
 #include "media/media_devices.h"
 #include "media/webrtc_media_session.h"
 
@@ -9,6 +10,13 @@ WebRtcMediaSessionFactory::WebRtcMediaSessionFactory(MediaSessionOptions default
     : m_defaults(std::move(defaults))
     , m_devices(devices)
 {
+    // Made ahead of the first call rather than while it waits.
+    gst_runtime::startWarmUp();
+}
+
+WebRtcMediaSessionFactory::~WebRtcMediaSessionFactory()
+{
+    gst_runtime::waitForWarmUp();
 }
 
 std::unique_ptr<WebRtcMediaSessionFactory> WebRtcMediaSessionFactory::testTone(double toneHz, MediaReportCallback onReport,
@@ -32,7 +40,7 @@ sip::MediaSession *WebRtcMediaSessionFactory::createSession(const sip::PeerConne
         options.inputDevice = m_devices->selectedAudioInput();
         options.outputDevice = m_devices->selectedAudioOutput();
     }
-    auto *session = new WebRtcMediaSession(config, options, parent);
+    auto *session = new WebRtcMediaSession(m_stun.forCall(config), options, parent);
     if (m_devices && !options.testMode) {
         QObject::connect(m_devices, &MediaDevices::audioOutputSelected, session, &WebRtcMediaSession::switchOutputDevice);
         QObject::connect(m_devices, &MediaDevices::audioInputSelected, session, &WebRtcMediaSession::switchInputDevice);

@@ -2,6 +2,7 @@
 
 #include "media/media_report.h"
 #include "media/media_session_options.h"
+#include "media/stun_resolver.h"
 #include "sip/media_session.h"
 
 #include <QPointer>
@@ -18,6 +19,7 @@ class MediaDevices;
 class WebRtcMediaSessionFactory : public sip::MediaSessionFactory {
 public:
     explicit WebRtcMediaSessionFactory(MediaSessionOptions defaults = {}, MediaDevices *devices = nullptr);
+    ~WebRtcMediaSessionFactory() override;
 
     // Test mode: every call sends a sine tone of `toneHz` and passes the
     // received level, dominant frequency and DTMF digits to `onReport`.
@@ -31,11 +33,16 @@ public:
     sip::MediaSession *createSession(const sip::PeerConnectionConfig &config, bool audioOnly, QObject *parent) override;
     // A ringing call's pipeline is started and its answer built beforehand.
     bool preparesAnswers() const override { return true; }
+    // Looks up the STUN names ahead of the calls; each call gets the first
+    // STUN server whose address is known by then (see StunResolver).
+    void iceServersKnown(const sip::PeerConnectionConfig &config) override { m_stun.prefetch(config); }
+    StunResolver &stunResolver() { return m_stun; }
 
 private:
     MediaSessionOptions m_defaults;
     QPointer<MediaDevices> m_devices;
     MediaReportCallback m_onReport;
+    StunResolver m_stun;
 };
 
 } // namespace telvana::media

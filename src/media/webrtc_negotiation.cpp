@@ -39,6 +39,13 @@ void WebRtcMediaSession::createOffer(sip::MediaDirection direction)
     if (m_state == State::Closed) {
         return;
     }
+    if (m_state != State::Failed && m_step == Step::RemoteAnswer && !m_afterRemoteAnswer) {
+        // The signalling side is done with the last exchange as soon as it
+        // handed us the answer (a hold's 200 OK); webrtcbin is not until the
+        // answer is set. The next offer waits for that.
+        m_afterRemoteAnswer = [this, direction] { createOffer(direction); };
+        return;
+    }
     if (m_state == State::Failed || m_step != Step::None) {
         Q_EMIT failed(m_state == State::Failed ? QStringLiteral("the media session has failed")
                                                : QStringLiteral("a negotiation is already running"));
@@ -120,6 +127,12 @@ void WebRtcMediaSession::createAnswer(const QByteArray &remoteOfferSdp, sip::Med
         }
         m_step = Step::Answer;
         onDescriptionText(std::exchange(m_preparedAnswer, QByteArray()), false);
+        return;
+    }
+    if (m_state != State::Failed && m_step == Step::RemoteAnswer && !m_afterRemoteAnswer) {
+        // As for an offer: the far end's next offer waits until its answer
+        // to ours is set.
+        m_afterRemoteAnswer = [this, remoteOfferSdp, direction] { createAnswer(remoteOfferSdp, direction); };
         return;
     }
     if (m_state == State::Failed || m_step != Step::None) {
@@ -259,6 +272,9 @@ void WebRtcMediaSession::onRemoteSet()
         startConnectTimer();
     }
     Q_EMIT remoteDescriptionApplied();
+    if (auto next = std::exchange(m_afterRemoteAnswer, {}); next && m_state != State::Closed) {
+        next();
+    }
 }
 
 void WebRtcMediaSession::onLocalSet()

@@ -113,6 +113,9 @@ public:
     // Whether a ringing call should get its session at once and prepare its
     // answer with it (see MediaSession::prepareAnswer()).
     virtual bool preparesAnswers() const { return false; }
+    // The user agent's own ICE servers, known when it starts: an engine may get
+    // ready for calls that use them (for instance look up server names).
+    virtual void iceServersKnown(const PeerConnectionConfig &config) { Q_UNUSED(config); }
 };
 
 } // namespace telvana::sip

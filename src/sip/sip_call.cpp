@@ -31,6 +31,15 @@ SipCall::SipCall(SipCallHost *host, CallDirection direction) : m_host(host), m_d
     });
     m_ringingTimer.setSingleShot(true);
     connect(&m_ringingTimer, &QTimer::timeout, this, &SipCall::onRingingTimeout);
+    // A media step the engine never finishes must not leave the call waiting
+    // for ever (a re-INVITE never sent, the call stuck on hold): it fails the
+    // way a failure reported by the engine does.
+    m_mediaStepTimer.setSingleShot(true);
+    connect(&m_mediaStepTimer, &QTimer::timeout, this, [this] {
+        if (m_mediaStep == MediaStep::None || m_status == Status::Terminated)
+            return;
+        onMediaFailed(QStringLiteral("no local description within %1 ms").arg(m_mediaStepTimer.interval()));
+    });
 }
 
 SipCall::~SipCall()
@@ -100,6 +109,7 @@ void SipCall::finish(CallStateKind kind, Originator originator, std::optional<Er
     m_status = Status::Terminated;
     m_2xxTimer.stop();
     m_ringingTimer.stop();
+    m_mediaStepTimer.stop();
     releasePreparedSlot();
     if (m_media) {
         m_media->disconnect(this);
@@ -128,10 +138,19 @@ void SipCall::setupMedia()
     connect(m_media, &MediaSession::failed, this, &SipCall::onMediaFailed);
 }
 
+void SipCall::beginMediaStep(MediaStep step)
+{
+    m_mediaStep = step;
+    const int limit = m_host ? m_host->settings().mediaStepTimeoutMs : 0;
+    if (limit > 0)
+        m_mediaStepTimer.start(limit);
+}
+
 void SipCall::onLocalDescription(const QByteArray &sdp)
 {
     if (!m_host)
         return;
+    m_mediaStepTimer.stop();
     const MediaStep step = std::exchange(m_mediaStep, MediaStep::None);
     switch (step) {
     case MediaStep::OfferForInvite:
@@ -187,10 +206,12 @@ void SipCall::onMediaFailed(const QString &reason)
         dropPreparedMedia(QStringLiteral("prepared media failed while answering: %1").arg(reason));
         setupMedia();
         if (m_media) {
+            beginMediaStep(MediaStep::AnswerForInvite);
             m_media->createAnswer(m_invite.body, answerDirection(sdpAudioDirection(m_invite.body), false));
             return;
         }
     }
+    m_mediaStepTimer.stop();
     log(QStringLiteral("media failed: %1").arg(reason));
     const MediaStep step = std::exchange(m_mediaStep, MediaStep::None);
     switch (step) {
@@ -291,7 +312,7 @@ void SipCall::terminateForStop()
 void SipCall::sendReInvite(MediaDirection direction)
 {
     m_reinvitePending = true;
-    m_mediaStep = MediaStep::OfferForReInvite;
+    beginMediaStep(MediaStep::OfferForReInvite);
     m_media->createOffer(direction);
 }
 

@@ -99,6 +99,7 @@ Q_SIGNALS:
     void stateReported(const telvana::sip::CallState &state);
 
 private:
+    enum class MediaStep { None, OfferForInvite, AnswerForInvite, OfferIn200, OfferForReInvite, AnswerForReInvite };
     // Outgoing.
     InviteRequest inviteRequest() const;
     void sendInvite();
@@ -115,6 +116,8 @@ private:
     // Media.
     void onLocalDescription(const QByteArray &sdp);
     void onMediaFailed(const QString &reason);
+    // Starts a media step and its time limit.
+    void beginMediaStep(MediaStep step);
     // Common.
     SipMessage inDialogRequest(const QByteArray &method);
     void sendInDialog(SipMessage request, std::function<void(const SipMessage &)> onResponse, int authAttempt = 0);
@@ -164,7 +167,6 @@ private:
     bool m_remoteAnswerApplied = false;  // outgoing: the answer came (in a 18x or the 2xx)
     bool m_answerInAck = false;          // incoming without offer: our 200 offered, the ACK answers
     // Answer / re-INVITE bookkeeping.
-    enum class MediaStep { None, OfferForInvite, AnswerForInvite, OfferIn200, OfferForReInvite, AnswerForReInvite };
     MediaStep m_mediaStep = MediaStep::None;
     bool m_reinvitePending = false;      // our re-INVITE is out
     bool m_pendingHoldTarget = false;    // hold state our re-INVITE asks for
@@ -173,6 +175,7 @@ private:
     QByteArray m_last2xx;
     QTimer m_2xxTimer;
     QTimer m_ringingTimer;
+    QTimer m_mediaStepTimer;
     int m_2xxInterval = 500;
     int m_2xxElapsed = 0;
     std::weak_ptr<SipCall> m_replacedCall;

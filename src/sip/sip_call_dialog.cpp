@@ -112,7 +112,7 @@ void SipCall::onReInvite(const SipMessage &request)
     const MediaDirection offered = sdpAudioDirection(request.body);
     m_reinviteRemoteHold = offered == MediaDirection::SendOnly || offered == MediaDirection::Inactive;
     m_pendingReInvite = request;
-    m_mediaStep = MediaStep::AnswerForReInvite;
+    beginMediaStep(MediaStep::AnswerForReInvite);
     m_media->createAnswer(request.body, answerDirection(offered, m_localHold));
 }
 

@@ -124,13 +124,13 @@ void SipCall::answer(const CallOptions &options)
     setupMedia();
     if (m_invite.body.isEmpty()) {
         // An INVITE without an offer: our 200 offers and the ACK answers.
-        m_mediaStep = MediaStep::OfferIn200;
+        beginMediaStep(MediaStep::OfferIn200);
         m_media->createOffer(MediaDirection::SendRecv);
         return;
     }
     const MediaDirection offered = sdpAudioDirection(m_invite.body);
     m_remoteHold = offered == MediaDirection::SendOnly || offered == MediaDirection::Inactive;
-    m_mediaStep = MediaStep::AnswerForInvite;
+    beginMediaStep(MediaStep::AnswerForInvite);
     m_media->createAnswer(m_invite.body, answerDirection(offered, false));
 }
 

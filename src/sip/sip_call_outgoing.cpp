@@ -24,7 +24,7 @@ void SipCall::startOutgoing(const SipUri &target, const CallOptions &options, co
     if (m_status != Status::Null)
         return;   // ended by a listener
     setupMedia();
-    m_mediaStep = MediaStep::OfferForInvite;
+    beginMediaStep(MediaStep::OfferForInvite);
     m_media->createOffer(MediaDirection::SendRecv);
 }
 

@@ -99,6 +99,10 @@ struct UaSettings {
     int maxCalls = 8;
     // An incoming call rings this long at most, then is refused with 480 (0: no limit).
     int ringingTimeoutMs = 120000;
+    // A media step (building an offer or an answer) that has not finished
+    // within this long fails as if the media engine had reported an error; the
+    // engine bounds its own candidate gathering well below this (0: no limit).
+    int mediaStepTimeoutMs = 15000;
 };
 
 // Options of an outgoing call or an answer.

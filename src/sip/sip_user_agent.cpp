@@ -102,6 +102,8 @@ void SipUserAgent::start(const UaSettings &settings)
 
     m_settings = settings;
     m_aor = *aor;
+    if (m_mediaFactory)
+        m_mediaFactory->iceServersKnown(defaultCallOptions(true).pcConfig.value_or(PeerConnectionConfig{}));
     m_registerCallId = randomToken(22);
     m_registerFromTag = randomToken(10);
     m_registerExpires = settings.registerExpires;

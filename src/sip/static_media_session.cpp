@@ -26,6 +26,8 @@ void StaticMediaSession::createOffer(MediaDirection direction)
 {
     m_state = State::Negotiating;
     m_localSdp = sdpFor(direction, m_version++);
+    if (stallNegotiation)
+        return;
     QTimer::singleShot(0, this, [this] {
         if (m_state != State::Closed)
             Q_EMIT localDescriptionReady(m_localSdp);
@@ -37,6 +39,8 @@ void StaticMediaSession::createAnswer(const QByteArray &remoteOfferSdp, MediaDir
     m_state = State::Negotiating;
     m_remoteSdp = remoteOfferSdp;
     m_localSdp = sdpFor(direction, m_version++);
+    if (stallNegotiation)
+        return;
     QTimer::singleShot(0, this, [this] {
         if (m_state == State::Closed)
             return;
@@ -103,6 +107,7 @@ MediaSession *StaticMediaSessionFactory::createSession(const PeerConnectionConfi
     configs.append(config);
     auto *session = new StaticMediaSession(parent);
     session->failPreparation = failPreparations;
+    session->stallNegotiation = stallNegotiations;
     sessions.append(session);
     return session;
 }

@@ -31,6 +31,9 @@ public:
     QString sentDtmf() const { return m_sentDtmf; }
     QByteArray preparedOffer() const { return m_preparedOffer; }
     bool failPreparation = false;
+    // Offers and answers asked for from now on never come (an engine stuck
+    // in a negotiation).
+    bool stallNegotiation = false;
     bool remoteAudioEnabled() const { return m_remoteAudioEnabled; }
 
     static QByteArray sdpFor(MediaDirection direction, quint64 version = 1);
@@ -53,10 +56,13 @@ class StaticMediaSessionFactory : public MediaSessionFactory {
 public:
     MediaSession *createSession(const PeerConnectionConfig &config, bool audioOnly, QObject *parent) override;
     bool preparesAnswers() const override { return prepareAnswers; }
+    void iceServersKnown(const PeerConnectionConfig &config) override { knownIceServers.append(config); }
     QList<PeerConnectionConfig> configs;   // every configuration asked for, in order
+    QList<PeerConnectionConfig> knownIceServers;   // the user agent's own, at each start
     QList<QPointer<StaticMediaSession>> sessions;   // every session made, in order
     bool prepareAnswers = false;           // ringing calls get their session at once
     bool failPreparations = false;         // ... and their preparation fails
+    bool stallNegotiations = false;        // new sessions never build an offer or answer
 };
 
 } // namespace telvana::sip

@@ -1,10 +1,13 @@
 #include "media_test_support.h"
 
+#include "media/call_latency.h"
 #include "media/sdp_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 
 using namespace telvana;
 using namespace telvana::media;
@@ -64,6 +67,21 @@ TEST(WebRtcMediaSession, TwoEnginesHearEachOthersTone)
     EXPECT_EQ(call.a.telephoneEventPayloadType(), call.b.telephoneEventPayloadType());
 }
 
+// Each end holds the other's voice only as long as a voice call's jitter
+// buffer, not for GStreamer's streaming default of 200 ms: this wait is part
+// of the delay of every word heard.
+TEST(WebRtcMediaSession, TheReceivedVoiceWaitsOnlyForTheVoiceJitterBuffer)
+{
+    Call call;
+    ASSERT_TRUE(call.connect());
+    ASSERT_TRUE(call.bothHear());
+    for (const WebRtcMediaSession *end : {&call.a, &call.b}) {
+        const int held = end->receiveLatencyMs();
+        EXPECT_GE(held, kVoiceJitterBufferMs);
+        EXPECT_LT(held, kVoiceJitterBufferMs + 40) << "only the decoder may add to the jitter buffer's wait";
+    }
+}
+
 TEST(WebRtcMediaSession, MuteSilencesTheCapturedAudioAtTheFarEnd)
 {
     Call call;
@@ -109,6 +127,44 @@ TEST(WebRtcMediaSession, HoldSilencesTheHeldDirectionAndResumeRestoresIt)
     const qint64 resumedAt = call.atA.now();
     EXPECT_TRUE(QTest::qWaitFor([&] { return call.atA.heardSince(resumedAt, kToneB) && call.atB.heardSince(resumedAt, kToneA); }, 6000))
         << "after resume A heard " << call.atA.lastLoudHz << " Hz";
+}
+
+// The signalling side takes a hold as done once the 200 OK's answer is handed
+// over, and may ask for the resume offer at once (a refused transfer resumes
+// the call straight away): the offer waits until the answer is set instead of
+// failing as a second negotiation.
+TEST(WebRtcMediaSession, AnOfferAskedForWhileTheLastAnswerIsBeingSetFollowsIt)
+{
+    Call call;
+    ASSERT_TRUE(call.connect());
+    ASSERT_TRUE(call.bothHear());
+
+    QSignalSpy holdOffer(&call.a, &sip::MediaSession::localDescriptionReady);
+    call.a.createOffer(sip::MediaDirection::SendOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !holdOffer.isEmpty(); }, 10000));
+    QSignalSpy holdAnswer(&call.b, &sip::MediaSession::localDescriptionReady);
+    call.b.createAnswer(holdOffer.first().first().toByteArray(), sip::MediaDirection::RecvOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !holdAnswer.isEmpty(); }, 10000));
+
+    QSignalSpy failed(&call.a, &sip::MediaSession::failed);
+    QSignalSpy applied(&call.a, &sip::MediaSession::remoteDescriptionApplied);
+    QSignalSpy resumeOffer(&call.a, &sip::MediaSession::localDescriptionReady);
+    call.a.setRemoteAnswer(holdAnswer.first().first().toByteArray());
+    call.a.createOffer(sip::MediaDirection::SendRecv);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !resumeOffer.isEmpty() || !failed.isEmpty(); }, 10000));
+    ASSERT_TRUE(failed.isEmpty()) << failed.first().first().toString().toStdString();
+    ASSERT_EQ(resumeOffer.size(), 1);
+    EXPECT_EQ(applied.size(), 1) << "the hold's answer is set first";
+    EXPECT_EQ(sdp_tools::direction(resumeOffer.first().first().toByteArray()), sip::MediaDirection::SendRecv);
+
+    QSignalSpy resumeAnswer(&call.b, &sip::MediaSession::localDescriptionReady);
+    call.b.createAnswer(resumeOffer.first().first().toByteArray(), sip::MediaDirection::SendRecv);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !resumeAnswer.isEmpty(); }, 10000));
+    call.a.setRemoteAnswer(resumeAnswer.first().first().toByteArray());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied.size() == 2 || !failed.isEmpty(); }, 10000));
+    EXPECT_TRUE(failed.isEmpty());
+    const qint64 resumedAt = call.atA.now();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return call.atA.heardSince(resumedAt, kToneB) && call.atB.heardSince(resumedAt, kToneA); }, 6000));
 }
 
 TEST(WebRtcMediaSession, TheAnsweringSideCanHoldAndResumeToo)
@@ -340,4 +396,43 @@ TEST(WebRtcMediaSession, AnOfferWithoutOpusIsNotPrepared)
     session.createAnswer(pcmuOnly, sip::MediaDirection::SendRecv);
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(session.state(), State::Failed);
+}
+
+// The answering side's ICE agent starts its checks as soon as the answer is
+// set locally, but the far end can nominate a pair only once our answer has
+// reached it, and the answer waits for ICE gathering (up to its bound) when a
+// STUN server is slow. The agent must not give up on the far end meanwhile:
+// the answer held back to the end of the gathering bound still connects.
+TEST(WebRtcMediaSession, AnAnswerHeldBackBySlowGatheringStillConnects)
+{
+    // A STUN server whose name does not resolve holds the ICE agent's
+    // gathering open (as a slow server does) until our bound sends what we have.
+    sip::PeerConnectionConfig slowStun;
+    slowStun.iceServers = {sip::IceServer{{QStringLiteral("stun:stun.telvana.invalid:3478")}, {}, {}}};
+    MediaSessionOptions options = toneOptions(kToneB);
+    // Longer than the ICE agent's usual wait for the far end's nomination.
+    options.gatheringTimeoutMs = 6000;
+    WebRtcMediaSession a{sip::PeerConnectionConfig{}, toneOptions(kToneA)};
+    WebRtcMediaSession b{slowStun, options};
+    LevelWatch atA;
+    atA.attach(&a);
+    QSignalSpy offers(&a, &sip::MediaSession::localDescriptionReady);
+    QSignalSpy answers(&b, &sip::MediaSession::localDescriptionReady);
+    QSignalSpy failures(&b, &sip::MediaSession::failed);
+    a.createOffer(sip::MediaDirection::SendRecv);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offers.isEmpty(); }, 10000));
+
+    QElapsedTimer held;
+    held.start();
+    b.createAnswer(offers.first().first().toByteArray(), sip::MediaDirection::SendRecv);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty() || !failures.isEmpty(); }, 15000));
+    ASSERT_TRUE(failures.isEmpty()) << "after " << held.elapsed() << " ms: "
+                                    << failures.first().first().toString().toStdString();
+    EXPECT_GE(held.elapsed(), 5500) << "gathering was not held up: the case shows nothing";
+    a.setRemoteAnswer(answers.first().first().toByteArray());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.state() == State::Connected && b.state() == State::Connected; },
+                                10000))
+        << "A " << int(a.state()) << ", B " << int(b.state());
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return atA.heardSince(0, kToneB); }, 8000));
 }

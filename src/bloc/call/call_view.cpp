@@ -136,13 +136,8 @@ QString displayKey(const QString &key)
 
 CallLineReport callLineReport(const ExtendedCall &call)
 {
-    if (const sip::SipCall *sipCall = VoIPBloc::sipCallOf(&call)) {
-        switch (sipCall->lastState()) {
-        case sip::CallStateKind::MUTED: return CallLineReport::muted;
-        case sip::CallStateKind::HOLD: return CallLineReport::hold;
-        default: return CallLineReport::other;
-        }
-    }
+    if (const sip::SipCall *sipCall = VoIPBloc::sipCallOf(&call))
+        return callLineReportOf(sipCall->lastState(), sipCall->isMuted(), sipCall->isOnHold());
     return call.isHold() ? CallLineReport::hold : CallLineReport::other;
 }
 

@@ -24,6 +24,20 @@ bool isSpy(ExtendedCallTypes type)
 
 } // namespace
 
+CallLineReport callLineReportOf(sip::CallStateKind lastState, bool muted, bool held)
+{
+    switch (lastState) {
+    case sip::CallStateKind::MUTED: return CallLineReport::muted;
+    case sip::CallStateKind::HOLD: return CallLineReport::hold;
+    default: break;
+    }
+    if (muted)
+        return CallLineReport::muted;
+    if (held)
+        return CallLineReport::hold;
+    return CallLineReport::other;
+}
+
 QList<CallActionKey> callActionKeys(ExtendedCallStatuses status, ExtendedCallTypes type, CallLineReport line)
 {
     switch (status) {

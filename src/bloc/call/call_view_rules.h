@@ -4,6 +4,7 @@
 #include "bloc/voip/voip_state.h"
 #include "models/client.h"
 #include "models/telephony_data.h"
+#include "sip/sip_types.h"
 
 #include <QList>
 #include <QString>
@@ -16,6 +17,13 @@ namespace telvana {
 // What the SIP user agent last reported for a call, as far as the action bar
 // cares: muted and hold are values of that one report, so at most one holds.
 enum class CallLineReport { other, muted, hold };
+
+// The line report of a call from the SIP user agent's last report for it and
+// the call's own mute and hold flags. A muted or held report stands as it is;
+// any other report (a stream that came up late, a far-end re-INVITE, a
+// transfer notice) leaves a muted or held call muted or held: the bar must
+// keep its "Unmute" (or "Play") key while the call is still muted (or held).
+CallLineReport callLineReportOf(sip::CallStateKind lastState, bool muted, bool held);
 
 // The keys of the call screen's action bar, in the order they stand.
 enum class CallActionKey { sendSms, transfer, pickUp, hangUp, mute, unmute, pause, play };

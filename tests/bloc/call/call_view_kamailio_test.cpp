@@ -16,7 +16,6 @@
 #include "media/webrtc_media_session_factory.h"
 #include "sip/sip_call.h"
 #include "sip/sip_user_agent.h"
-#include "sip/websocket_sip_transport.h"
 #include "support/await.h"
 #include "ui/buttons/tile/tile_buttons.h"
 #include "ui/navigator/navigator.h"
@@ -56,19 +55,8 @@ protected:
         media = media::WebRtcMediaSessionFactory::testTone(
             440.0, [](const media::MediaReport &) {}, {QStringLiteral("127.0.0.1")});
         harness = std::make_unique<VoIPHarness>(
-            [this] {
-                auto ua = std::make_unique<sip::SipUserAgent>(media.get());
-                ua->setTransportFactory([this](const sip::UaSettings &settings, QObject *parent) {
-                    sip::UaSettings local = settings;
-                    local.webSocketUrl = QStringLiteral("wss://localhost:%1").arg(kamailio.wss);
-                    local.extraCaCertificates = kamailio.ca;
-                    return new sip::WebSocketSipTransport(local, parent);
-                });
-                userAgent = ua.get();
-                return ua;
-            },
-            SipUaUserData{QStringLiteral("alice"), QStringLiteral("alicepw"), QStringLiteral("localhost"),
-                          QStringLiteral("alice"), std::nullopt, std::nullopt, std::nullopt});
+            kamailioUserAgents(kamailio, media.get(), [this](sip::SipUserAgent *ua) { userAgent = ua; }),
+            kamailioAccount());
         bloc = harness->makeBloc();
         dialer = createBloc<DialerBloc>();
         ASSERT_TRUE(waitFor([this] {

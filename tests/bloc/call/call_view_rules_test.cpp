@@ -84,6 +84,47 @@ TEST(CallViewRules, ActionKeysByStatusTypeAndLineReport)
             << extendedCallStatusName(c.status).toStdString() << " " << int(c.type) << " " << int(c.line);
 }
 
+// The line report behind the mute and pause keys: a report that says nothing
+// of mute or hold (the far end's stream coming up seconds after Mute, a
+// re-INVITE, a transfer notice) must not turn "Unmute" back into "Mute" while
+// the call is still muted.
+TEST(CallViewRules, LineReportKeepsMuteAndHoldThroughOtherReports)
+{
+    using K2 = sip::CallStateKind;
+    struct Case {
+        K2 last;
+        bool muted;
+        bool held;
+        L line;
+    };
+    const Case cases[] = {
+        {K2::MUTED, true, false, L::muted},
+        {K2::HOLD, false, true, L::hold},
+        {K2::CONFIRMED, false, false, L::other},
+        {K2::STREAM, false, false, L::other},
+        // Muted, then a report of something else.
+        {K2::STREAM, true, false, L::muted},
+        {K2::CONFIRMED, true, false, L::muted},
+        {K2::REFER, true, false, L::muted},
+        {K2::UNHOLD, true, false, L::muted},
+        // Held, then a report of something else.
+        {K2::STREAM, false, true, L::hold},
+        {K2::UNMUTED, false, true, L::hold},
+        // Unmuted or released: the report stands.
+        {K2::UNMUTED, false, false, L::other},
+        {K2::UNHOLD, false, false, L::other},
+        // The last mute or hold report wins over the other flag.
+        {K2::MUTED, true, true, L::muted},
+        {K2::HOLD, true, true, L::hold},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(callLineReportOf(c.last, c.muted, c.held), c.line)
+            << int(c.last) << " muted " << c.muted << " held " << c.held;
+    // The key a person sees after Mute and a late stream report.
+    EXPECT_EQ(callActionKeys(S::progress, T::outgoing, callLineReportOf(K2::STREAM, true, false)),
+              (QList<K>{K::sendSms, K::transfer, K::hangUp, K::unmute, K::pause}));
+}
+
 TEST(CallViewRules, WhatEachKeySendsReadAtTheTap)
 {
     struct Case {

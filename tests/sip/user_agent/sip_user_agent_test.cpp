@@ -8,6 +8,7 @@
 #include "sip/static_media_session.h"
 
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace telvana::sip;
@@ -634,4 +635,124 @@ TEST(SipUserAgent, OnlyAFewRingingCallsPrepareTheirAnswer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return unprepared->status() == SipCall::Status::WaitingForAck; }, 2000));
     EXPECT_EQ(h.media.sessions.size(), 10);
     EXPECT_EQ(unprepared->mediaSession(), h.media.sessions.last().data());
+}
+
+TEST(SipUserAgent, TheMediaEngineLearnsTheIceServersAtEachStart)
+{
+    Harness h;
+    const QList<IceServer> first{IceServer{{QStringLiteral("stun:stun.sip.example:3478")}, {}, {}}};
+    const QList<IceServer> second{IceServer{{QStringLiteral("stun:stun.other.example:3478")}, {}, {}},
+                                  IceServer{{QStringLiteral("turn:turn.sip.example:3478")}, QStringLiteral("u"), QStringLiteral("p")}};
+    h.settings.iceServers = first;
+    h.ua.start(h.settings);
+    ASSERT_EQ(h.media.knownIceServers.size(), 1);
+    EXPECT_EQ(h.media.knownIceServers[0].iceServers, first);
+    h.ua.stop();
+    QTest::qWaitFor([&] { return !h.ua.isStarted(); }, 5000);
+    h.settings.iceServers = second;
+    h.ua.start(h.settings);
+    ASSERT_EQ(h.media.knownIceServers.size(), 2);
+    EXPECT_EQ(h.media.knownIceServers[1].iceServers, second);
+    EXPECT_TRUE(h.media.sessions.isEmpty()) << "learning the servers makes no call session";
+}
+
+namespace {
+
+// Takes the INVITE of kInvite, answers it and confirms it with the ACK.
+SipCallPtr confirmedIncomingCall(Harness &h)
+{
+    h.transport->inject(kInvite);
+    if (h.ua.calls().size() != 1)
+        return {};
+    const SipCallPtr call = h.ua.calls().first();
+    call->answer(CallOptions{});
+    if (!QTest::qWaitFor([&] { return call->status() == SipCall::Status::WaitingForAck; }, 2000))
+        return {};
+    h.transport->inject("ACK sip:alice@fake.invalid;transport=ws SIP/2.0\r\nVia: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKack\r\n"
+                        "From: \"Bob\" <sip:bob@sip.example>;tag=b1\r\nTo: <sip:alice@sip.example>;tag="
+                        + call->localTagBytes() + "\r\nCall-ID: call-1\r\nCSeq: 5 ACK\r\nContent-Length: 0\r\n\r\n");
+    return call->isEstablished() ? call : SipCallPtr();
+}
+
+int sentCount(const FakeTransport &t, const QByteArray &method)
+{
+    return int(std::count_if(t.sent.cbegin(), t.sent.cend(), [&](const QByteArray &m) { return m.startsWith(method + ' '); }));
+}
+
+} // namespace
+
+// An engine that never delivers the offer of a hold or resume must not leave
+// the call waiting for ever: the step fails after the limit, nothing is sent,
+// the call keeps its state and the next attempt goes out.
+TEST(SipUserAgent, AHoldOrResumeWhoseOfferNeverComesFailsAfterTheLimitAndTheCallGoesOn)
+{
+    for (const bool resume : {false, true}) {
+        SCOPED_TRACE(resume ? "resume" : "hold");
+        Harness h;
+        h.settings.mediaStepTimeoutMs = 40;
+        h.ua.start(h.settings);
+        const SipCallPtr call = confirmedIncomingCall(h);
+        ASSERT_TRUE(call);
+        auto *media = static_cast<StaticMediaSession *>(call->mediaSession());
+        if (resume) {
+            ASSERT_TRUE(call->hold());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sentCount(*h.transport, "INVITE") == 1; }, 2000));
+            h.transport->inject(responseTo(lastSent(*h.transport, "INVITE"), 200, "OK", "b1"));
+            ASSERT_TRUE(call->isOnHold());
+        }
+        const int invites = sentCount(*h.transport, "INVITE");
+        const int reports = int(h.calls.size());
+        media->stallNegotiation = true;
+        ASSERT_TRUE(resume ? call->unhold() : call->hold());
+        EXPECT_FALSE(resume ? call->unhold() : call->hold()) << "one step at a time";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !h.logs.filter(QStringLiteral("media failed: no local description")).isEmpty(); }, 2000));
+        EXPECT_EQ(sentCount(*h.transport, "INVITE"), invites);
+        EXPECT_EQ(call->isOnHold(), resume);
+        EXPECT_TRUE(call->isEstablished());
+        EXPECT_EQ(h.calls.size(), reports) << "no state change is reported";
+
+        media->stallNegotiation = false;
+        ASSERT_TRUE(resume ? call->unhold() : call->hold());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sentCount(*h.transport, "INVITE") == invites + 1; }, 2000));
+        h.transport->inject(responseTo(lastSent(*h.transport, "INVITE"), 200, "OK", "b1"));
+        EXPECT_EQ(call->isOnHold(), !resume);
+        EXPECT_EQ(h.calls.last().second.state, resume ? CallStateKind::UNHOLD : CallStateKind::HOLD);
+    }
+}
+
+// The far end's re-INVITE whose answer the engine never builds is refused
+// after the limit instead of staying unanswered; the call goes on.
+TEST(SipUserAgent, AReceivedReInviteWhoseAnswerNeverComesIsRefusedAfterTheLimit)
+{
+    Harness h;
+    h.settings.mediaStepTimeoutMs = 40;
+    h.ua.start(h.settings);
+    const SipCallPtr call = confirmedIncomingCall(h);
+    ASSERT_TRUE(call);
+    static_cast<StaticMediaSession *>(call->mediaSession())->stallNegotiation = true;
+    const QByteArray offer = StaticMediaSession::sdpFor(MediaDirection::SendOnly, 2);
+    h.transport->inject("INVITE sip:alice@fake.invalid;transport=ws SIP/2.0\r\nVia: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKre\r\n"
+                        "Max-Forwards: 70\r\nFrom: \"Bob\" <sip:bob@sip.example>;tag=b1\r\nTo: <sip:alice@sip.example>;tag="
+                        + call->localTagBytes() + "\r\nCall-ID: call-1\r\nCSeq: 6 INVITE\r\n"
+                        "Contact: <sip:bob@10.0.0.1:5071;transport=ws>\r\nContent-Type: application/sdp\r\nContent-Length: "
+                        + QByteArray::number(offer.size()) + "\r\n\r\n" + offer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finalInviteAnswer(*h.transport) == 488; }, 2000));
+    EXPECT_TRUE(call->isEstablished());
+    EXPECT_FALSE(call->isRemoteHold());
+    EXPECT_EQ(h.calls.last().second.state, CallStateKind::CONFIRMED);
+}
+
+// An outgoing call whose offer never comes fails instead of never dialling.
+TEST(SipUserAgent, AnOutgoingCallWhoseOfferNeverComesFails)
+{
+    Harness h;
+    h.settings.mediaStepTimeoutMs = 40;
+    h.ua.start(h.settings);
+    h.media.stallNegotiations = true;
+    const SipCallPtr call = h.ua.call(QStringLiteral("200"), true, h.ua.defaultCallOptions());
+    ASSERT_TRUE(call);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return call->isEnded(); }, 2000));
+    EXPECT_EQ(sentCount(*h.transport, "INVITE"), 0);
+    EXPECT_EQ(h.calls.last().second.state, CallStateKind::FAILED);
+    EXPECT_EQ(h.calls.last().second.originator, Originator::system);
 }
