@@ -1,4 +1,5 @@
 #include "bloc/bloc_object.h"
+#include "bloc/failure_text.h"
 
 #include "api/api_exceptions.h"
 #include "bloc/bloc.h"
@@ -32,6 +33,21 @@ QString failureLogText(std::exception_ptr failure)
         return QStringLiteral("unknown failure");
     }
     return QStringLiteral("no failure");
+}
+
+QString failureMessageText(std::exception_ptr failure)
+{
+    if (!failure)
+        return QStringLiteral("unknown failure");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &error) {
+        return error.message();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown failure");
 }
 
 } // namespace telvana

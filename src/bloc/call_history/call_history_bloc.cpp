@@ -68,7 +68,7 @@ void CallHistoryBloc::onVoIPEndedCallId(const std::optional<QString> &endedCallI
     m_lastEndedCallId = endedCallId;
     // The first state only primes the pair; then each new ended call reloads once.
     if (m_previousEndedCallId && *m_previousEndedCallId != endedCallId) {
-        log.d(this, QStringLiteral("onVoIPState: call ended, reloading"));
+        log.d(this, QStringLiteral("onVoIPEndedCallId: call ended, reloading"));
         add(CallHistoryLoadEvent{});
     }
 }

@@ -1,4 +1,5 @@
 #include "bloc/contact_book/contact_book_bloc.h"
+#include "bloc/failure_text.h"
 
 #include "api/api_exceptions.h"
 #include "app/app_logs.h"
@@ -35,15 +36,7 @@ ContactBookBloc::~ContactBookBloc() = default;
 
 QString ContactBookBloc::failureMessage(std::exception_ptr failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException &error) {
-        return error.message();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown failure");
+    return failureMessageText(failure);
 }
 
 bool ContactBookBloc::acceptsDeferredUpdate(const ContactBookLoadedState &state)

@@ -56,7 +56,7 @@ QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionLoadEvent(C
                                                    phoneLimitReached, std::move(client)});
     } catch (...) {
         const QString message = ContactBookBloc::failureMessage(std::current_exception());
-        log.d(this, QStringLiteral("_onContactPageClientActionLoadedEvent failed: %1").arg(message));
+        log.d(this, QStringLiteral("_onContactPageClientActionLoadEvent failed: %1").arg(message));
         emitter(ContactPageClientActionErrorState{message});
     }
 }

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace telvana {
 
 using namespace styles;
@@ -411,9 +413,10 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent) : QWidget(parent), m_li
     m_createContactButton = new QToolButton(appBar);
     m_createContactButton->setObjectName(QStringLiteral("createContact"));
     m_createContactButton->setAutoRaise(true);
-    m_createContactButton->setIcon(QIcon(AppIcons::kitIcon(QStringLiteral("person_add"), 24,
-                                                           QColor::fromRgba(AppColors::primary))
-                                             ->grab()));
+    // The icon is drawn once into the button's picture; the drawing widget goes.
+    const std::unique_ptr<SvgPicture> addIcon(
+        AppIcons::kitIcon(QStringLiteral("person_add"), 24, QColor::fromRgba(AppColors::primary)));
+    m_createContactButton->setIcon(QIcon(addIcon->grab()));
     m_createContactButton->setToolTip(translate("Create new contact"));
     m_createContactButton->hide();
     connect(m_createContactButton, &QToolButton::clicked, this, [this] {

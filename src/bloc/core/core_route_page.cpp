@@ -243,21 +243,21 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
     auto renderAll = [this, notifications, scope] {
         notifications->render(scope->core().state(), scope->voip().state());
     };
-    core.subscribe(this, [this, hosts, renderAll](const CoreState &state) {
+    m_subscriptions << core.subscribe(this, [this, hosts, renderAll](const CoreState &state) {
         m_page->render(state);
         hosts->renderCore(state);
         renderAll();
     });
-    voip.subscribe(this, [this, hosts, renderAll](const VoIPState &state) {
+    m_subscriptions << voip.subscribe(this, [this, hosts, renderAll](const VoIPState &state) {
         m_page->renderLine(state);
         m_callBars->render(state);
         hosts->renderVoIP(state);
         renderAll();
     });
-    core.subscribePresentation(this, [notifications](const CorePresentationEvent &event) { notifications->present(event); });
-    voip.subscribePresentation(this, [notifications](const VoIPPresentationEvent &event) { notifications->present(event); });
+    m_subscriptions << core.subscribePresentation(this, [notifications](const CorePresentationEvent &event) { notifications->present(event); });
+    m_subscriptions << voip.subscribePresentation(this, [notifications](const VoIPPresentationEvent &event) { notifications->present(event); });
     ContactBookBloc &contacts = scope->contactBook();
-    contacts.subscribe(this, [this](const ContactBookState &state) {
+    m_subscriptions << contacts.subscribe(this, [this](const ContactBookState &state) {
         const auto *loaded = std::get_if<ContactBookLoadedState>(&state);
         m_page->setCreateContactAvailable(loaded && loaded->currentMainTabIndex == 0 &&
                                           loaded->currentClientsSubTabIndex == 0 && !loaded->crmIntegrationExists);
@@ -271,7 +271,12 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
 
 CoreRoutePage::~CoreRoutePage()
 {
-    // The screens go first: they hold references into the state objects.
+    // Nothing the state objects send while they close (a call ended on the way
+    // out) may reach the screens, which go first: they hold references into
+    // the state objects.
+    for (const QMetaObject::Connection &subscription : std::as_const(m_subscriptions))
+        QObject::disconnect(subscription);
+    m_subscriptions.clear();
     delete m_page;
     m_page = nullptr;
     // The core state object unregisters its hotkeys while it closes: the

@@ -2,6 +2,7 @@
 
 #include "bloc/core/core_call_bars_view.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -70,6 +71,8 @@ private:
     std::unique_ptr<CoreScope> m_scope;
     bool m_historyWatched = false;
     CorePage *m_page = nullptr;
+    // The route's own subscriptions to the state objects, dropped before the screens go.
+    QList<QMetaObject::Connection> m_subscriptions;
     CoreWaitingCallListCallBarView *m_callBars = nullptr;
     QWidget *m_powerDialerSlot = nullptr;
     CallBarLinks m_callBarLinks;

@@ -1,4 +1,5 @@
 #include "bloc/messenger/messenger_bloc.h"
+#include "bloc/failure_text.h"
 
 #include "api/api_exceptions.h"
 #include "app/app_logs.h"
@@ -106,15 +107,7 @@ QCoro::Task<> MessengerBloc::close()
 
 QString MessengerBloc::failureMessage(std::exception_ptr failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException &error) {
-        return error.message();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown failure");
+    return failureMessageText(failure);
 }
 
 void MessengerBloc::fail(const Emitter &emitter, const char *handler, std::exception_ptr failure)

@@ -1,4 +1,5 @@
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_bloc.h"
+#include "bloc/failure_text.h"
 
 #include "api/api_exceptions.h"
 #include "app/app_logs.h"
@@ -23,15 +24,7 @@ const QString turbosms = QStringLiteral("turbosms");
 
 QString failureText(std::exception_ptr failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException &error) {
-        return error.message();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown failure");
+    return failureMessageText(failure);
 }
 
 bool isNoIntegrationFailure(std::exception_ptr failure)

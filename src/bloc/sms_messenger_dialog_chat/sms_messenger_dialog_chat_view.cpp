@@ -172,7 +172,7 @@ void SMSMessengerDialogChatView::rebuildAppBar()
     }
     auto *bar = new DialogAppBar(actions, lower, m_isSmsNumberShown, titleView, 28, this);
     if (m_appBar) {
-        m_layout->replaceWidget(m_appBar, bar);
+        delete m_layout->replaceWidget(m_appBar, bar); // the old bar's layout item is ours to free
         m_appBar->deleteLater();
     } else {
         m_layout->insertWidget(0, bar);

@@ -6,7 +6,9 @@
 #include "data_providers/taskbar/windows_notification_taskbar.h"
 #include "media/media_devices.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -27,6 +29,29 @@ QString pactl(const QStringList &arguments)
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Whether a pactl started by this process (the engine's own calls) is still
+// running: the test waits for them before the engine goes, as work left in
+// flight would never end.
+bool ownPactlRunning()
+{
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "<pid> (<comm>) <state> <ppid> ..."
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        if (close < 0 || line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1) != "pactl")
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (rest.size() > 1 && rest.at(1) == self)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -73,4 +98,6 @@ TEST(CoreBlocAudioDevices, AHeadsetPluggedInIsTakenAndPulledOutFallsBackToTheDef
     EXPECT_FALSE(f.bloc->state().mediaDeviceAccessError);
     EXPECT_TRUE(f.bloc->state().appStatus.isOnline());
     EXPECT_EQ(f.shown.last().body, QStringLiteral("Telvana_Speaker_A"));
+    // The fallback is made the system's default too: let that call end.
+    EXPECT_TRUE(coreWaitUntil([] { return !ownPactlRunning(); }));
 }

@@ -4,82 +4,13 @@
 // duration. Each row is acknowledged once with its outcome.
 #include "power_dialer_test_support.h"
 
+#include "../voip/voip_kamailio_support.h"
 #include "media/webrtc_media_session_factory.h"
-#include "sip/sip_user_agent.h"
-#include "sip/websocket_sip_transport.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QSslCertificate>
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
-
-namespace {
-
-struct Kamailio {
-    int wss = 0;
-    int tcp = 0;
-    QList<QSslCertificate> ca;
-
-    static std::optional<Kamailio> load()
-    {
-        Kamailio k;
-        const QString run = qEnvironmentVariable("VOIP_KAMAILIO_RUN");
-        QFile ports(run + QStringLiteral("/ports"));
-        if (run.isEmpty() || !ports.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        const QStringList parts = QString::fromLatin1(ports.readAll()).simplified().split(u' ');
-        if (parts.size() < 2)
-            return std::nullopt;
-        k.wss = parts[0].toInt();
-        k.tcp = parts[1].toInt();
-        QFile cert(run + QStringLiteral("/cert.pem"));
-        if (cert.open(QIODevice::ReadOnly))
-            k.ca = QSslCertificate::fromData(cert.readAll(), QSsl::Pem);
-        return k;
-    }
-};
-
-class FarEnd {
-public:
-    FarEnd(const Kamailio &k, const QString &user, const QStringList &options, const QStringList &steps)
-    {
-        QStringList args{QStringLiteral("--server"), QStringLiteral("tcp://127.0.0.1:%1").arg(k.tcp),
-                         QStringLiteral("--user"), user, QStringLiteral("--password"), user + QStringLiteral("pw"),
-                         QStringLiteral("--domain"), QStringLiteral("localhost"), QStringLiteral("--media-address"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("--step-timeout"), QStringLiteral("60000")};
-        args << options << steps;
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&m_process, &QProcess::readyRead, [this] {
-            m_output += QString::fromUtf8(m_process.readAll());
-        });
-        m_process.start(QStringLiteral(TELVANA_SIP_TOOL), args);
-        m_process.waitForStarted(5000);
-    }
-    ~FarEnd()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    bool waitForText(const QString &text, int ms = 15000) const
-    {
-        return waitFor([&] { return m_output.contains(text); }, ms);
-    }
-    std::string output() const { return m_output.toStdString(); }
-
-private:
-    QProcess m_process;
-    QString m_output;
-};
-
-} // namespace
 
 TEST(PowerDialerKamailio, CampaignOfThreeRowsAnsweredBusyAndUnanswered)
 {
@@ -94,20 +25,8 @@ TEST(PowerDialerKamailio, CampaignOfThreeRowsAnsweredBusyAndUnanswered)
     auto media = media::WebRtcMediaSessionFactory::testTone(440.0, [](const media::MediaReport &) {},
                                                             {QStringLiteral("127.0.0.1")});
     sip::SipUserAgent *userAgent = nullptr;
-    VoIPHarness harness(
-        [&] {
-            auto ua = std::make_unique<sip::SipUserAgent>(media.get());
-            ua->setTransportFactory([&kamailio](const sip::UaSettings &settings, QObject *parent) {
-                sip::UaSettings local = settings;
-                local.webSocketUrl = QStringLiteral("wss://localhost:%1").arg(kamailio.wss);
-                local.extraCaCertificates = kamailio.ca;
-                return new sip::WebSocketSipTransport(local, parent);
-            });
-            userAgent = ua.get();
-            return ua;
-        },
-        SipUaUserData{QStringLiteral("alice"), QStringLiteral("alicepw"), QStringLiteral("localhost"),
-                      QStringLiteral("alice"), std::nullopt, std::nullopt, std::nullopt});
+    VoIPHarness harness(kamailioUserAgents(kamailio, media.get(), [&](sip::SipUserAgent *ua) { userAgent = ua; }),
+                        kamailioAccount());
     User user = campaignEmployee();
     user.qorSip = QStringLiteral("alice");
     harness.userData->setUser(user);
@@ -140,16 +59,19 @@ TEST(PowerDialerKamailio, CampaignOfThreeRowsAnsweredBusyAndUnanswered)
     dialer->setVoip(&adapter);
     ASSERT_TRUE(waitFor([&] { return userAgent && userAgent->isRegistered(); }, 15000));
 
-    FarEnd answering(kamailio, QStringLiteral("5550101"), {QStringLiteral("--auto-answer"), QStringLiteral("300")},
+    const FarEndSetup signallingOnly{.stepTimeoutMs = 60000};
+    FarEnd answering(kamailio, QStringLiteral("5550101"), signallingOnly,
+                     {QStringLiteral("--auto-answer"), QStringLiteral("300")},
                      {QStringLiteral("await-registered"), QStringLiteral("await-incoming"),
                       QStringLiteral("await=CONFIRMED"), QStringLiteral("wait=1500"), QStringLiteral("hangup"),
                       QStringLiteral("wait=60000")});
-    FarEnd busy(kamailio, QStringLiteral("5550102"), {QStringLiteral("--auto-reject"), QStringLiteral("486")},
+    FarEnd busy(kamailio, QStringLiteral("5550102"), signallingOnly,
+                {QStringLiteral("--auto-reject"), QStringLiteral("486")},
                 {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=60000")});
-    FarEnd silent(kamailio, QStringLiteral("5550103"), {},
+    FarEnd silent(kamailio, QStringLiteral("5550103"), signallingOnly, {},
                   {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=60000")});
     for (const FarEnd *far : {&answering, &busy, &silent})
-        ASSERT_TRUE(far->waitForText(QStringLiteral("registration REGISTERED"))) << far->output();
+        ASSERT_TRUE(far->waitForText(QStringLiteral("registration REGISTERED"))) << far->output().toStdString();
 
     auto acks = [&] {
         QStringList out;
@@ -171,14 +93,14 @@ TEST(PowerDialerKamailio, CampaignOfThreeRowsAnsweredBusyAndUnanswered)
 
     dialer->add(PowerDialerStartEvent{&adapter});
     // Row 1 answers and hangs up: ok, then the one-second countdown.
-    ASSERT_TRUE(answering.waitForText(QStringLiteral("CONFIRMED"))) << answering.output();
-    ASSERT_TRUE(waitFor([&] { return acks().size() == 1; }, 15000)) << answering.output();
+    ASSERT_TRUE(answering.waitForText(QStringLiteral("CONFIRMED"))) << answering.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return acks().size() == 1; }, 15000)) << answering.output().toStdString();
     // Row 2 after the countdown: busy, acknowledged as fail; 1.5 s later row 3.
-    ASSERT_TRUE(runUntil([&] { return acks().size() == 2; }, 250, 400)) << busy.output();
+    ASSERT_TRUE(runUntil([&] { return acks().size() == 2; }, 250, 400)) << busy.output().toStdString();
     ASSERT_TRUE(runUntil([&] { return silent.waitForText(QStringLiteral("incoming"), 10); }, 250, 400))
-        << silent.output();
+        << silent.output().toStdString();
     // Row 3 rings unanswered until the dialing duration cuts it.
-    ASSERT_TRUE(runUntil([&] { return acks().size() == 3; }, 1000, 120)) << silent.output();
+    ASSERT_TRUE(runUntil([&] { return acks().size() == 3; }, 1000, 120)) << silent.output().toStdString();
     ASSERT_TRUE(runUntil([&] { return voip->state().calls->isEmpty() && dialer->isLoaded(); }, 500, 40));
     runUntil([] { return false; }, 1000, 5);
 

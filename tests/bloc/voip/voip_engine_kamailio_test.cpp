@@ -10,7 +10,6 @@
 #include "media/webrtc_media_session_factory.h"
 #include "sip/sip_call.h"
 #include "sip/sip_user_agent.h"
-#include "sip/websocket_sip_transport.h"
 #include "support/await.h"
 
 #include <QDBusConnection>
@@ -82,19 +81,8 @@ protected:
             },
             {QStringLiteral("127.0.0.1")});
         harness = std::make_unique<VoIPHarness>(
-            [this] {
-                auto ua = std::make_unique<sip::SipUserAgent>(media.get());
-                ua->setTransportFactory([this](const sip::UaSettings &settings, QObject *parent) {
-                    sip::UaSettings local = settings;
-                    local.webSocketUrl = QStringLiteral("wss://localhost:%1").arg(kamailio.wss);
-                    local.extraCaCertificates = kamailio.ca;
-                    return new sip::WebSocketSipTransport(local, parent);
-                });
-                userAgent = ua.get();
-                return ua;
-            },
-            SipUaUserData{QStringLiteral("alice"), QStringLiteral("alicepw"), QStringLiteral("localhost"),
-                          QStringLiteral("alice"), std::nullopt, std::nullopt, std::nullopt});
+            kamailioUserAgents(kamailio, media.get(), [this](sip::SipUserAgent *ua) { userAgent = ua; }),
+            kamailioAccount());
         if (QDBusConnection::sessionBus().isConnected()) {
             serverBus = std::make_unique<QDBusConnection>(
                 QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notifications")));
@@ -135,18 +123,7 @@ protected:
     }
     ExtendedCallPtr waitForCall(const std::function<bool(const ExtendedCall &)> &match, int ms = 15000)
     {
-        ExtendedCallPtr found;
-        waitFor(
-            [&] {
-                for (const auto &[id, call] : *state().calls)
-                    if (match(*call)) {
-                        found = call;
-                        return true;
-                    }
-                return false;
-            },
-            ms);
-        return found;
+        return telvana::test::waitForCall(*bloc, match, ms);
     }
     sip::SipCall *sipOf(const ExtendedCallPtr &call) const { return VoIPBloc::sipCallOf(call.get()); }
 

@@ -5,12 +5,16 @@
 
 #include "voip_test_support.h"
 
+#include "sip/sip_user_agent.h"
+#include "sip/websocket_sip_transport.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSslCertificate>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace telvana::test {
@@ -42,16 +46,76 @@ struct Kamailio {
     }
 };
 
-// telvana-sip as the far end over TCP, with a tone and printed media reports.
+// Our SIP user agents, reaching the private Kamailio over its secure WebSocket;
+// `made` is told of each one the factory makes.
+inline SIPUARepository::UserAgentFactory kamailioUserAgents(const Kamailio &k, sip::MediaSessionFactory *media,
+                                                             std::function<void(sip::SipUserAgent *)> made = {})
+{
+    return [k, media, made = std::move(made)] {
+        auto ua = std::make_unique<sip::SipUserAgent>(media);
+        ua->setTransportFactory([k](const sip::UaSettings &settings, QObject *parent) {
+            sip::UaSettings local = settings;
+            local.webSocketUrl = QStringLiteral("wss://localhost:%1").arg(k.wss);
+            local.extraCaCertificates = k.ca;
+            return new sip::WebSocketSipTransport(local, parent);
+        });
+        if (made)
+            made(ua.get());
+        return ua;
+    };
+}
+
+// A SIP account of the private Kamailio (its password is the name with "pw").
+inline SipUaUserData kamailioAccount(const QString &user = QStringLiteral("alice"))
+{
+    return SipUaUserData{user, user + QStringLiteral("pw"), QStringLiteral("localhost"), user, std::nullopt,
+                         std::nullopt, std::nullopt};
+}
+
+// Waits for a call of the state object's call map that `match` accepts; null
+// when none came in time.
+inline ExtendedCallPtr waitForCall(const VoIPBloc &bloc, const std::function<bool(const ExtendedCall &)> &match,
+                                   int ms = 15000)
+{
+    ExtendedCallPtr found;
+    waitFor(
+        [&] {
+            for (const auto &[id, call] : *bloc.state().calls)
+                if (match(*call)) {
+                    found = call;
+                    return true;
+                }
+            return false;
+        },
+        ms);
+    return found;
+}
+
+// How a far end is started: the tone it sends (none: signalling only, no
+// media) and how long each of its steps may wait.
+struct FarEndSetup {
+    std::optional<double> toneHz;
+    int stepTimeoutMs = 30000;
+};
+
+// telvana-sip as the far end over TCP, with a tone and printed media reports
+// (or signalling only).
 class FarEnd {
 public:
     FarEnd(const Kamailio &k, const QString &user, double toneHz, const QStringList &options, const QStringList &steps)
+        : FarEnd(k, user, FarEndSetup{toneHz}, options, steps)
+    {
+    }
+    FarEnd(const Kamailio &k, const QString &user, const FarEndSetup &setup, const QStringList &options,
+           const QStringList &steps)
     {
         QStringList args{QStringLiteral("--server"), QStringLiteral("tcp://127.0.0.1:%1").arg(k.tcp),
                          QStringLiteral("--user"), user, QStringLiteral("--password"), user + QStringLiteral("pw"),
                          QStringLiteral("--domain"), QStringLiteral("localhost"), QStringLiteral("--media-address"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("--tone"), QString::number(toneHz),
-                         QStringLiteral("--step-timeout"), QStringLiteral("30000")};
+                         QStringLiteral("127.0.0.1")};
+        if (setup.toneHz)
+            args << QStringLiteral("--tone") << QString::number(*setup.toneHz);
+        args << QStringLiteral("--step-timeout") << QString::number(setup.stepTimeoutMs);
         args << options << steps;
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_process, &QProcess::readyRead, [this] { readLines(); });
@@ -71,6 +135,11 @@ public:
     {
         const QRegularExpression re(pattern);
         return waitFor([&] { return indexOf(re) >= 0; }, ms);
+    }
+    // Waits for `text` anywhere in the output, also in a line not ended yet.
+    bool waitForText(const QString &text, int ms = 15000) const
+    {
+        return waitFor([&] { return output().contains(text) || QString::fromUtf8(m_partial).contains(text); }, ms);
     }
     int indexOf(const QRegularExpression &re, int from = 0) const
     {

@@ -13,7 +13,6 @@
 #include "services/helpers/desktop_sleep_helper.h"
 #include "sip/sip_call.h"
 #include "sip/sip_user_agent.h"
-#include "sip/websocket_sip_transport.h"
 #include "support/await.h"
 #include "tools/simulator/in_process_simulator.h"
 
@@ -40,21 +39,12 @@ protected:
         kamailio = *k;
         media = media::WebRtcMediaSessionFactory::testTone(
             440.0, [](const media::MediaReport &) {}, {QStringLiteral("127.0.0.1")});
-        harness = std::make_unique<VoIPHarness>(
-            [this] {
-                auto ua = std::make_unique<sip::SipUserAgent>(media.get());
-                ua->setTransportFactory([this](const sip::UaSettings &settings, QObject *parent) {
-                    sip::UaSettings local = settings;
-                    local.webSocketUrl = QStringLiteral("wss://localhost:%1").arg(kamailio.wss);
-                    local.extraCaCertificates = kamailio.ca;
-                    return new sip::WebSocketSipTransport(local, parent);
-                });
-                userAgent = ua.get();
-                ++userAgentsMade;
-                return ua;
-            },
-            SipUaUserData{sipUser, sipUser + QStringLiteral("pw"), QStringLiteral("localhost"), sipUser, std::nullopt,
-                          std::nullopt, std::nullopt});
+        harness = std::make_unique<VoIPHarness>(kamailioUserAgents(kamailio, media.get(),
+                                                                   [this](sip::SipUserAgent *ua) {
+                                                                       userAgent = ua;
+                                                                       ++userAgentsMade;
+                                                                   }),
+                                                kamailioAccount(sipUser));
         authentication = std::make_unique<AuthenticationRepository>(
             std::make_shared<AuthenticationAPIDataProvider>(nullptr, ApiEndpoints::withOrigin(server.url(QString()))),
             harness->settingsData, harness->userData, std::make_shared<GoogleSignInDataProvider>(),
@@ -91,18 +81,7 @@ protected:
     }
     ExtendedCallPtr waitForCall(const std::function<bool(const ExtendedCall &)> &match, int ms = 15000)
     {
-        ExtendedCallPtr found;
-        waitFor(
-            [&] {
-                for (const auto &[id, call] : *state().calls)
-                    if (match(*call)) {
-                        found = call;
-                        return true;
-                    }
-                return false;
-            },
-            ms);
-        return found;
+        return telvana::test::waitForCall(*bloc, match, ms);
     }
     static bool talking(const ExtendedCall &call)
     {

@@ -6,7 +6,6 @@
 #include "bloc/messenger_dialog_chat/components/dialog_header_widget.h"
 #include "media/webrtc_media_session_factory.h"
 #include "sip/sip_user_agent.h"
-#include "sip/websocket_sip_transport.h"
 #include "support/await.h"
 
 #include <QMenu>
@@ -28,20 +27,8 @@ TEST(DialogActionsCall, TheMenusCallReachesTheFarEndThroughTheCallEngine)
         },
         {QStringLiteral("127.0.0.1")});
     sip::SipUserAgent *userAgent = nullptr;
-    VoIPHarness harness(
-        [&] {
-            auto ua = std::make_unique<sip::SipUserAgent>(media.get());
-            ua->setTransportFactory([&](const sip::UaSettings &settings, QObject *parent) {
-                sip::UaSettings local = settings;
-                local.webSocketUrl = QStringLiteral("wss://localhost:%1").arg(kamailio->wss);
-                local.extraCaCertificates = kamailio->ca;
-                return new sip::WebSocketSipTransport(local, parent);
-            });
-            userAgent = ua.get();
-            return ua;
-        },
-        SipUaUserData{QStringLiteral("alice"), QStringLiteral("alicepw"), QStringLiteral("localhost"),
-                      QStringLiteral("alice"), std::nullopt, std::nullopt, std::nullopt});
+    VoIPHarness harness(kamailioUserAgents(*kamailio, media.get(), [&](sip::SipUserAgent *ua) { userAgent = ua; }),
+                        kamailioAccount());
     std::unique_ptr<VoIPBloc> bloc = harness.makeBloc();
     ASSERT_TRUE(waitFor([&] { return userAgent && userAgent->isRegistered(); }, 15000)) << "our user agent did not register";
 
@@ -71,13 +58,9 @@ TEST(DialogActionsCall, TheMenusCallReachesTheFarEndThroughTheCallEngine)
     call->trigger();
     EXPECT_EQ(callScreens, QStringList{QStringLiteral("bob")});
 
-    ExtendedCallPtr placed;
-    ASSERT_TRUE(waitFor([&] {
-        for (const auto &[id, c] : *bloc->state().calls)
-            if (c->number == QStringLiteral("bob"))
-                placed = c;
-        return placed != nullptr;
-    })) << "no call in the VoIP state";
+    const ExtendedCallPtr placed =
+        waitForCall(*bloc, [](const ExtendedCall &c) { return c.number == QStringLiteral("bob"); });
+    ASSERT_TRUE(placed) << "no call in the VoIP state";
     EXPECT_EQ(placed->extendedType, ExtendedCallTypes::outgoing);
     ASSERT_TRUE(waitFor([&] { return placed->extendedStatus == ExtendedCallStatuses::progress; }, 15000))
         << bob.output().toStdString();
