@@ -145,6 +145,7 @@ TEST(MessageList, LoadEarlierFiresOnceAtTheTopUntilTheLoadCompletes)
     bar->setValue(bar->minimum());
     EXPECT_EQ(calls, 2);
     Q_EMIT gate.opened();
+    EXPECT_TRUE(waitUntil([&] { return !list.isLoadingEarlier(); }));
 }
 
 TEST(MessageList, NoLoadWithoutCallbackAndTheButtonFollowsTheDistance)

@@ -161,7 +161,8 @@ TEST(RemoteImageLoader, RefusesPicturesOverTheSizeCap)
 
 TEST(RemoteImageLoader, AFailedGifShowsItsLinkAsText)
 {
-    auto *loader = new RemoteImageLoader(new QNetworkAccessManager);
+    QNetworkAccessManager network; // the loader uses it, the test owns it
+    auto *loader = new RemoteImageLoader(&network);
     ChatImages images(loader);
     loader->setParent(&images);
     MessageRowRenderer renderer(MessageOptions{}, &images);

@@ -21,8 +21,16 @@ struct FakeClock {
 };
 
 // Each fetch() call starts a pending fetch that the test ends with complete() or fail().
+// A fetch the test leaves pending is cancelled at the end, as a real request ends
+// sooner or later: a coroutine suspended for ever would never be freed.
 struct Fetches {
     std::vector<std::shared_ptr<SharedOperation<int>>> pending;
+
+    ~Fetches()
+    {
+        for (const auto &op : pending)
+            op->cancel();
+    }
 
     static QCoro::Task<int> awaitOne(std::shared_ptr<SharedOperation<int>> op)
     {

@@ -155,6 +155,11 @@ TEST_F(StoreProviders, WritesNotAwaitedReachTheFileBeforeTheProcessEnds)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kStoreFileVariable), file);
     env.insert(QString::fromLatin1(kKeyFileVariable), keyFile);
+    // The writer keeps its store to the end on purpose: no leak report for it
+    // under the sanitizer build.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StoreWriter.WritesAndQuits")});
     ASSERT_TRUE(child.waitForFinished(30000));

@@ -44,8 +44,10 @@ struct EventServer {
     {
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
-            while (QWebSocket *socket = server.nextPendingConnection())
+            while (QWebSocket *socket = server.nextPendingConnection()) {
+                socket->setParent(&server); // the server hands its sockets over: keep them with it
                 sockets.append(socket);
+            }
         });
     }
     QString base() const { return QStringLiteral("ws://127.0.0.1:%1/notify/").arg(server.serverPort()); }
