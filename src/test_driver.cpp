@@ -414,6 +414,14 @@ void runTestCommand(QorApp &root, const QString &line)
         say(QStringLiteral("close requested"));
         QWidget *window = root.window();
         window->QWidget::close();
+    } else if (c.verb == QLatin1String("minimize")) {
+        // What the user's minimise button asks of the window.
+        root.window()->showMinimized();
+        say(QStringLiteral("minimized"));
+    } else if (c.verb == QLatin1String("window")) {
+        QWidget *window = root.window();
+        say(QStringLiteral("window ") + (window->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden")) +
+            (window->isMinimized() ? QStringLiteral(" minimized") : QStringLiteral(" normal")));
     } else if (c.verb == QLatin1String("keys")) {
         if (QWidget *target = focused(root))
             typeInto(target, rest);

@@ -26,6 +26,8 @@ class QorApp;
 //   dump                        "dump <objectName>|<class>|<text>" per visible widget, then "dump end"
 //   line                        the SIP line as the avatar shows it: "line up|down [registered]" | "line none"
 //   close                       asks the window to close, as the window manager does: "close requested"
+//   minimize                    minimises the window, as its title bar's button does: "minimized"
+//   window                      "window visible|hidden normal|minimized"
 //   route                       "route <name>"
 //   grab <file>                 "grabbed ok|failed <file>"
 //   quit

@@ -67,8 +67,13 @@ void AppWindowManager::setupWindowSize(const WindowOptions &options)
 void AppWindowManager::show()
 {
     log.d(this, QStringLiteral("show"));
-    if (ready())
-        m_host->show();
+    if (!ready())
+        return;
+    // A minimised window stays in the taskbar on a plain show: an incoming
+    // call or a click on a notification must bring it back in view.
+    if (m_host->isMinimized())
+        m_host->restore();
+    m_host->show();
 }
 
 std::optional<QSize> AppWindowManager::getSize()

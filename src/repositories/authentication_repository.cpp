@@ -105,7 +105,7 @@ void AuthenticationRepository::applyDebugLevel(DebugLevel level)
     try {
         m_hooks.enableDebugLogging();
     } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("enableDebugLogging"), error);
+        log.e(this, QStringLiteral("applyDebugLevel: enableDebugLogging"), error);
     }
 }
 

@@ -18,51 +18,17 @@ const QString kColleague = QStringLiteral("1003");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
-class CallHistoryEndToEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+class CallHistoryEndToEnd : public SignedInEndToEnd<CallHistoryEndToEnd> {
+public:
+    static E2eOptions sessionOptions()
     {
         E2eOptions options;
         options.farEndUsers = {kColleague};
         options.microphoneHz = kMicrophoneHz;
-        session = new E2eSession(options);
-    }
-    static void TearDownTestSuite()
-    {
-        delete session;
-        session = nullptr;
+        return options;
     }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(session->ready()) << session->failure().toStdString();
-        app = session->startApp();
-        ASSERT_TRUE(app->signIn()) << app->transcript();
-        ASSERT_TRUE(app->waitShown(QStringLiteral("DialerView"))) << app->transcript();
-        ASSERT_TRUE(waitForRegisteredLine()) << app->transcript();
-    }
-
-    void TearDown() override
-    {
-        if (app && app->running()) {
-            app->send(QStringLiteral("quit"));
-            EXPECT_TRUE(app->waitExit(15000)) << "the application did not end";
-        }
-        app.reset();
-    }
-
-    // The avatar shows the line up once Kamailio has the registration.
-    bool waitForRegisteredLine(int ms = 30000)
-    {
-        return eventually(
-            [this] {
-                app->send(QStringLiteral("line"));
-                const auto line = app->expect(QStringLiteral("line "), 2000, int(app->lines().size()));
-                return line && *line == QStringLiteral("up registered");
-            },
-            ms);
-    }
-
+protected:
     // A colleague that answers after a second and stays until the call ends.
     std::unique_ptr<E2eFarEnd> answeringColleague(double toneHz)
     {
@@ -85,12 +51,8 @@ protected:
         EXPECT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
     }
 
-    static E2eSession *session;
     SimulatorControl control;
-    std::unique_ptr<E2eApp> app;
 };
-
-E2eSession *CallHistoryEndToEnd::session = nullptr;
 
 TEST_F(CallHistoryEndToEnd, FinishedCallLeadsTheHistoryAndItsRowCallsBack)
 {

@@ -3,7 +3,7 @@
 // organisation) calls the demo employee through Kamailio; the call screen
 // opens once the call is taken and shows the CRM card of the caller.
 
-#include "support/e2e_session.h"
+#include "e2e_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,53 +16,17 @@ const QString kCrmCaller = QStringLiteral("380501112233");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
-class CallerInsightEndToEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+class CallerInsightEndToEnd : public SignedInEndToEnd<CallerInsightEndToEnd> {
+public:
+    static E2eOptions sessionOptions()
     {
         E2eOptions options;
         options.farEndUsers = {kCrmCaller};
         options.microphoneHz = kMicrophoneHz;
-        session = new E2eSession(options);
-    }
-    static void TearDownTestSuite()
-    {
-        delete session;
-        session = nullptr;
+        return options;
     }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(session->ready()) << session->failure().toStdString();
-        app = session->startApp();
-        ASSERT_TRUE(app->signIn()) << app->transcript();
-        ASSERT_TRUE(app->waitShown(QStringLiteral("DialerView"))) << app->transcript();
-        ASSERT_TRUE(waitForRegisteredLine()) << app->transcript();
-    }
-
-    void TearDown() override
-    {
-        if (app && app->running()) {
-            app->send(QStringLiteral("quit"));
-            EXPECT_TRUE(app->waitExit(15000)) << "the application did not end";
-        }
-        app.reset();
-    }
-
-    bool waitForRegisteredLine(int ms = 30000)
-    {
-        return waitUntil(
-            [this] {
-                app->send(QStringLiteral("line"));
-                const auto line = app->expect(QStringLiteral("line "), 2000, int(app->lines().size()));
-                if (line && *line == QStringLiteral("up registered"))
-                    return true;
-                waitUntil([] { return false; }, 200);
-                return false;
-            },
-            ms);
-    }
-
+protected:
     // Waits until the selector's text holds `part`; the last text seen.
     QString waitTextHolding(const QString &selector, const QString &part, int ms = 15000)
     {
@@ -79,11 +43,7 @@ protected:
         return last;
     }
 
-    static E2eSession *session;
-    std::unique_ptr<E2eApp> app;
 };
-
-E2eSession *CallerInsightEndToEnd::session = nullptr;
 
 TEST_F(CallerInsightEndToEnd, TakenCallFromACrmCallerShowsItsCrmCardOnTheCallScreen)
 {

@@ -3,7 +3,7 @@
 // Kamailio, with telvana-sip far ends. The application's microphone is a
 // 440 Hz sine; each far end sends its own tone and prints what it hears.
 
-#include "support/e2e_session.h"
+#include "e2e_helpers.h"
 
 #include <QRegularExpression>
 
@@ -22,54 +22,17 @@ const QString kCaller = QStringLiteral("1005");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
-class CallsEndToEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+class CallsEndToEnd : public SignedInEndToEnd<CallsEndToEnd> {
+public:
+    static E2eOptions sessionOptions()
     {
         E2eOptions options;
         options.farEndUsers = {kColleague, kCaller};
         options.microphoneHz = kMicrophoneHz;
-        session = new E2eSession(options);
-    }
-    static void TearDownTestSuite()
-    {
-        delete session;
-        session = nullptr;
+        return options;
     }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(session->ready()) << session->failure().toStdString();
-        app = session->startApp();
-        ASSERT_TRUE(app->signIn()) << app->transcript();
-        ASSERT_TRUE(app->waitShown(QStringLiteral("DialerView"))) << app->transcript();
-        ASSERT_TRUE(waitForRegisteredLine()) << app->transcript();
-    }
-
-    void TearDown() override
-    {
-        if (app && app->running()) {
-            app->send(QStringLiteral("quit"));
-            EXPECT_TRUE(app->waitExit(15000)) << "the application did not end";
-        }
-        app.reset();
-    }
-
-    // The avatar shows the line up once Kamailio has the registration.
-    bool waitForRegisteredLine(int ms = 30000)
-    {
-        return waitUntil(
-            [this] {
-                app->send(QStringLiteral("line"));
-                const auto line = app->expect(QStringLiteral("line "), 2000, int(app->lines().size()));
-                if (line && *line == QStringLiteral("up registered"))
-                    return true;
-                waitUntil([] { return false; }, 200);
-                return false;
-            },
-            ms);
-    }
-
+protected:
     // A far end that answers after a second and stays until the call ends.
     std::unique_ptr<E2eFarEnd> answeringColleague(double toneHz)
     {
@@ -107,11 +70,7 @@ protected:
         EXPECT_NE(*first, *second);
     }
 
-    static E2eSession *session;
-    std::unique_ptr<E2eApp> app;
 };
-
-E2eSession *CallsEndToEnd::session = nullptr;
 
 TEST_F(CallsEndToEnd, DialPadCallReachesTheColleagueWhoHearsUsUntilTheHangUp)
 {
@@ -213,6 +172,21 @@ TEST_F(CallsEndToEnd, ClosingTheWindowDuringACallAsksThenEndsTheCallAndQuits)
     EXPECT_TRUE(far->waitForLine(kEnded)) << far->output().toStdString();
     ASSERT_TRUE(app->waitExit(20000)) << app->transcript();
     EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->process().exitCode(), 0);
+}
+
+// The application ending while a call is still live (the session logging out)
+// tears the main page down under a call engine that still reports the call.
+TEST_F(CallsEndToEnd, QuittingDuringACallEndsTheApplicationCleanly)
+{
+    auto far = answeringColleague(600);
+    dialFromTheKeys(kColleague);
+    ASSERT_TRUE(far->waitForLine(kConfirmed, 20000)) << far->output().toStdString();
+    ASSERT_TRUE(far->waitForTone(kMicrophoneHz)) << far->output().toStdString();
+
+    app->send(QStringLiteral("quit"));
+    ASSERT_TRUE(app->waitExit(20000)) << app->transcript();
+    EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit) << app->transcript();
     EXPECT_EQ(app->process().exitCode(), 0);
 }
 

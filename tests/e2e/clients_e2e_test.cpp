@@ -4,7 +4,7 @@
 // opens its page and calls its phone through Kamailio; the phone is the SIP
 // account of a telvana-sip far end.
 
-#include "support/e2e_session.h"
+#include "e2e_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,54 +19,18 @@ const QString kClientName = QStringLiteral("Zoryana Kvitka");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
-class ClientsEndToEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+class ClientsEndToEnd : public SignedInEndToEnd<ClientsEndToEnd> {
+public:
+    static E2eOptions sessionOptions()
     {
         E2eOptions options;
         options.farEndUsers = {kClientPhone};
         options.microphoneHz = kMicrophoneHz;
         options.withoutExternalCrm = true;
-        session = new E2eSession(options);
-    }
-    static void TearDownTestSuite()
-    {
-        delete session;
-        session = nullptr;
+        return options;
     }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(session->ready()) << session->failure().toStdString();
-        app = session->startApp();
-        ASSERT_TRUE(app->signIn()) << app->transcript();
-        ASSERT_TRUE(app->waitShown(QStringLiteral("DialerView"))) << app->transcript();
-        ASSERT_TRUE(waitForRegisteredLine()) << app->transcript();
-    }
-
-    void TearDown() override
-    {
-        if (app && app->running()) {
-            app->send(QStringLiteral("quit"));
-            EXPECT_TRUE(app->waitExit(15000)) << "the application did not end";
-        }
-        app.reset();
-    }
-
-    bool waitForRegisteredLine(int ms = 30000)
-    {
-        return waitUntil(
-            [this] {
-                app->send(QStringLiteral("line"));
-                const auto line = app->expect(QStringLiteral("line "), 2000, int(app->lines().size()));
-                if (line && *line == QStringLiteral("up registered"))
-                    return true;
-                waitUntil([] { return false; }, 200);
-                return false;
-            },
-            ms);
-    }
-
+protected:
     // The objectName of the first shown widget whose name starts with `prefix`.
     QString shownNameStartingWith(const QString &prefix)
     {
@@ -92,11 +56,7 @@ protected:
             ms);
     }
 
-    static E2eSession *session;
-    std::unique_ptr<E2eApp> app;
 };
-
-E2eSession *ClientsEndToEnd::session = nullptr;
 
 TEST_F(ClientsEndToEnd, CreatedClientIsFoundInTheClientsTabAndItsPageCallsItsPhone)
 {

@@ -1,8 +1,11 @@
 #pragma once
 
 // What the end-to-end tests share beyond the session: the simulator reached
-// over its control routes (tools/simulator/README.md) and waits on texts.
+// over its control routes (tools/simulator/README.md), waits on texts, and
+// the desktop around the application (support/e2e_desktop.h: the notification
+// service, the launcher badge's listeners, key presses on the X server).
 
+#include "support/e2e_desktop.h"
 #include "support/e2e_session.h"
 
 #include <QByteArray>
@@ -16,7 +19,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace telvana::test {
@@ -117,5 +123,72 @@ inline bool eventually(const std::function<bool()> &probe, int ms = 15000)
         },
         ms);
 }
+
+// Waits until the app bar's avatar shows the SIP line up and registered.
+inline bool waitForRegisteredLine(E2eApp &app, int ms = 30000)
+{
+    return waitUntil(
+        [&app] {
+            const int from = int(app.lines().size());
+            app.send(QStringLiteral("line"));
+            const auto line = app.expect(QStringLiteral("line "), 2000, from);
+            if (line && *line == QStringLiteral("up registered"))
+                return true;
+            waitUntil([] { return false; }, 200);
+            return false;
+        },
+        ms);
+}
+
+// The window as the driver reports it: "visible normal", "visible minimized", ...
+inline QString windowState(E2eApp &app)
+{
+    const int from = int(app.lines().size());
+    app.send(QStringLiteral("window"));
+    return app.expect(QStringLiteral("window "), 5000, from).value_or(QString());
+}
+
+// A suite of end-to-end cases over one session (Xvfb, PulseAudio, the
+// simulator, Kamailio and the far ends of Suite::sessionOptions()). Each case
+// starts its own application, signed in, on the dial pad, with the SIP line
+// registered, and quits it at the end.
+template <class Suite>
+class SignedInEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { session = new E2eSession(Suite::sessionOptions()); }
+    static void TearDownTestSuite()
+    {
+        delete session;
+        session = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(session->ready()) << session->failure().toStdString();
+        beforeApp();
+        if (HasFatalFailure())
+            return;
+        app = session->startApp();
+        ASSERT_TRUE(app->signIn()) << app->transcript();
+        ASSERT_TRUE(app->waitShown(QStringLiteral("DialerView"))) << app->transcript();
+        ASSERT_TRUE(waitForRegisteredLine(*app)) << app->transcript();
+    }
+
+    // What the suite needs before each case's application starts (a desktop
+    // service of the test's own, say).
+    virtual void beforeApp() {}
+
+    void TearDown() override
+    {
+        if (app && app->running()) {
+            app->send(QStringLiteral("quit"));
+            EXPECT_TRUE(app->waitExit(15000)) << "the application did not end";
+        }
+        app.reset();
+    }
+
+    static inline E2eSession *session = nullptr;
+    std::unique_ptr<E2eApp> app;
+};
 
 } // namespace telvana::test

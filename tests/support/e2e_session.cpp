@@ -408,8 +408,12 @@ bool E2eSession::startPulse()
          QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
          QStringLiteral("--load=module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(dir),
          QStringLiteral("--load=module-null-sink sink_name=e2e_speaker sink_properties=device.description=E2E_Speaker"),
-         QStringLiteral("--load=module-sine-source source_name=e2e_microphone rate=48000 frequency=%1")
-             .arg(int(m_options.microphoneHz))});
+         // The microphone: a sine played into a second null sink, captured
+         // from its monitor. (module-sine-source hands its audio out in rare
+         // bursts, a tenth of real time reaching the capture.)
+         QStringLiteral("--load=module-null-sink sink_name=e2e_microphone rate=48000 channels=1 "
+                        "sink_properties=device.description=E2E_Microphone"),
+         QStringLiteral("--load=module-sine sink=e2e_microphone frequency=%1").arg(int(m_options.microphoneHz))});
     QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
     client.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1/native").arg(dir));
     const bool up = waitUntil(
@@ -421,7 +425,7 @@ bool E2eSession::startPulse()
         fail(QStringLiteral("PulseAudio did not start: ") + m_pulse.output());
         return false;
     }
-    for (const QStringList &args : {QStringList{QStringLiteral("set-default-source"), QStringLiteral("e2e_microphone")},
+    for (const QStringList &args : {QStringList{QStringLiteral("set-default-source"), QStringLiteral("e2e_microphone.monitor")},
                                     QStringList{QStringLiteral("set-default-sink"), QStringLiteral("e2e_speaker")}}) {
         if (const auto error = runToEnd(QStringLiteral("pactl"), args, 5000, client)) {
             fail(*error);

@@ -140,3 +140,29 @@ TEST_F(NavigatorTest, SimplePageShowsTheBackButtonOnlyWhenItCanClose)
 }
 
 } // namespace
+
+// A page may rely on the pages below it until it is gone: going with the
+// navigator, the newest page goes first, while the navigator is still whole.
+TEST(NavigatorTeardown, PagesGoNewestFirstWhileTheNavigatorIsWhole)
+{
+    auto *navigator = new Navigator;
+    QStringList gone;
+    int depthSeenByTheRoot = -1;
+    QLabel *root = nullptr;
+    for (const char *name : {"/core", "CallView", "/settings"}) {
+        auto *page = new QLabel(QString::fromLatin1(name));
+        if (!root)
+            root = page;
+        QObject::connect(page, &QObject::destroyed, [&gone, name] { gone << QString::fromLatin1(name); });
+        navigator->push(page, QString::fromLatin1(name));
+    }
+    // The root page asks the navigator on its way out, as the main page's
+    // state objects' last reports reach the screens above it.
+    QObject::connect(root, &QObject::destroyed, [&] {
+        depthSeenByTheRoot = navigator->depth();
+        EXPECT_EQ(Navigator::of(navigator), navigator);
+    });
+    delete navigator;
+    EXPECT_EQ(gone, (QStringList{QStringLiteral("/settings"), QStringLiteral("CallView"), QStringLiteral("/core")}));
+    EXPECT_EQ(depthSeenByTheRoot, 0);
+}

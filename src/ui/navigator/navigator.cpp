@@ -29,7 +29,16 @@ Navigator::Navigator(QWidget *parent)
     connect(m_snackBars, &SnackBarHost::changed, this, &Navigator::layoutRoutes);
 }
 
-Navigator::~Navigator() = default;
+Navigator::~Navigator()
+{
+    // A page relies on those below it (the call screen on the main page's state
+    // objects, which close when the main page goes): the newest goes first, and
+    // all of them while the navigator is still whole.
+    std::vector<Route> routes;
+    routes.swap(m_routes);
+    for (auto it = routes.rbegin(); it != routes.rend(); ++it)
+        delete it->container.data();
+}
 
 Navigator *Navigator::of(const QWidget *context)
 {

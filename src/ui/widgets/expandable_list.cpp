@@ -87,7 +87,7 @@ void SliverExpandableList::refreshRow(int index)
     QWidget *fresh = m_builder(this, index, open, [this, index] { toggle(index); });
     m_rows[size_t(index)] = fresh;
     if (fresh)
-        m_layout->replaceWidget(old, fresh);
+        delete m_layout->replaceWidget(old, fresh); // the old row's layout item is ours to free
     old->hide();
     old->deleteLater();
 }

@@ -36,6 +36,7 @@ SimplePage::SimplePage(QWidget *body, const QString &titleKey, std::function<voi
     barLayout->setSpacing(8);
     m_back->setIcon(QIcon(QPixmap::fromImage(SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("arrow_back")),
                                                                 QSize(48, 48), AppColors::black75()))));
+    m_back->setObjectName(QStringLiteral("pageBack"));
     m_back->setIconSize(QSize(24, 24));
     m_back->setFixedSize(48, 48);
     m_back->setAutoRaise(true);

@@ -81,6 +81,18 @@ TEST_F(WindowManagerTest, AMaximisedWindowIsRestoredBeforeSizing)
     EXPECT_EQ(window.QWidget::size(), QSize(400, 710));
 }
 
+TEST_F(WindowManagerTest, ShowBringsBackAMinimisedWindow)
+{
+    start();
+    manager.setupWindowSize(Settings{});
+    window.showMinimized();
+    ASSERT_TRUE(window.QWidget::isMinimized());
+    manager.show();
+    EXPECT_FALSE(window.QWidget::isMinimized());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.QWidget::size(), QSize(400, 710));
+}
+
 TEST_F(WindowManagerTest, AlwaysOnTopCanBeSwitchedWhileShown)
 {
     start();
