@@ -41,4 +41,13 @@ function(telvana_layer target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${L_LINK})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # Compiled in batches of files: the headers every file includes are read and
+  # their templates instantiated once per batch, not once per file.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${TELVANA_UNITY_BUILD}
+    UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${TELVANA_UNITY_BATCH_SIZE})
+  if(TELVANA_UNITY_BUILD)
+    # In a batch every file but the first counts as a header to GCC, which then
+    # warns of each coroutine frame holding a type of the file's own namespace.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()

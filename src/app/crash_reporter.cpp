@@ -1,6 +1,7 @@
 #include "app/crash_reporter.h"
 #include "app/app_paths.h"
 
+#include "app/user_only_permissions.h"
 #include "api/api_exceptions.h"
 #include "app/log_mask.h"
 #include "app/app_logs.h"
@@ -33,12 +34,6 @@ namespace {
 
 constexpr const char *kSignalSuffix = ".signal";
 constexpr const char *kReportSuffix = ".json";
-
-// Reports hold stack traces and failure texts of this user's session: only
-// the user may read them, as with the logs.
-constexpr QFileDevice::Permissions kUserOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-    | QFileDevice::ReadUser | QFileDevice::WriteUser;
-constexpr QFileDevice::Permissions kUserOnlyFolder = kUserOnlyFile | QFileDevice::ExeOwner | QFileDevice::ExeUser;
 
 bool ensureUserOnlyFolder(const QString &folder)
 {

@@ -1,5 +1,6 @@
 #include "app/log_file_output.h"
 
+#include "app/user_only_permissions.h"
 #include "app/log_printer.h"
 #include "app/log_writer.h"
 
@@ -11,12 +12,6 @@
 #include <stdexcept>
 
 namespace telvana {
-
-namespace {
-constexpr QFileDevice::Permissions kUserOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-    | QFileDevice::ReadUser | QFileDevice::WriteUser;
-constexpr QFileDevice::Permissions kUserOnlyFolder = kUserOnlyFile | QFileDevice::ExeOwner | QFileDevice::ExeUser;
-} // namespace
 
 // Everything below runs on the log writer thread only.
 struct LogFileOutput::State {

@@ -10,7 +10,7 @@ namespace telvana {
 
 namespace {
 
-const char *kTag = "AudioDevicesDataProvider";
+const char *kAudioDevicesDataProviderTag = "AudioDevicesDataProvider";
 
 } // namespace
 
@@ -49,9 +49,9 @@ void BaseAudioDevicesDataProvider::notifyListeners(const QString &notice)
                 listener->callback(notice);
             }
         } catch (const std::exception &error) {
-            log.e(kTag, QStringLiteral("AndroidAudioDevicesDataProvider:AudioDevicesChangeListener"), error);
+            log.e(kAudioDevicesDataProviderTag, QStringLiteral("AndroidAudioDevicesDataProvider:AudioDevicesChangeListener"), error);
         } catch (...) {
-            log.e(kTag, QStringLiteral("AndroidAudioDevicesDataProvider:AudioDevicesChangeListener"), "unknown error");
+            log.e(kAudioDevicesDataProviderTag, QStringLiteral("AndroidAudioDevicesDataProvider:AudioDevicesChangeListener"), "unknown error");
         }
     }
 }
@@ -84,7 +84,7 @@ std::optional<QList<AudioDevice>> WindowsAudioDevicesDataProvider::devicesOfKind
         }
         return devices;
     } catch (const std::exception &error) {
-        log.e(kTag, QLatin1String(operation), error);
+        log.e(kAudioDevicesDataProviderTag, QLatin1String(operation), error);
         return std::nullopt;
     }
 }
@@ -110,19 +110,19 @@ QCoro::Task<std::optional<AudioDevice>> WindowsAudioDevicesDataProvider::default
         devices = co_await getInputDevices();
     }
     if (!devices || devices->isEmpty()) {
-        log.w(kTag, operation + QStringLiteral(": devices list is empty"));
+        log.w(kAudioDevicesDataProviderTag, operation + QStringLiteral(": devices list is empty"));
         co_return std::nullopt;
     }
     try {
         const auto kind = output ? media::SystemAudioDevices::Kind::Output : media::SystemAudioDevices::Kind::Input;
         const auto device = co_await m_system->defaultDevice(kind);
         if (!device) {
-            log.e(kTag, operation, "the system reports no default device");
+            log.e(kAudioDevicesDataProviderTag, operation, "the system reports no default device");
             co_return std::nullopt;
         }
         co_return AudioDevice{device->id, device->name, output ? AudioDeviceType::output : AudioDeviceType::input};
     } catch (const std::exception &error) {
-        log.e(kTag, operation, error);
+        log.e(kAudioDevicesDataProviderTag, operation, error);
         co_return std::nullopt;
     }
 }
@@ -142,12 +142,12 @@ QCoro::Task<> WindowsAudioDevicesDataProvider::setOutputDevice(AudioDevice devic
     try {
         m_engine.selectAudioOutput(device.id);
     } catch (const std::exception &error) {
-        log.e(kTag, QStringLiteral("setOutputDevice: device:") + device.toString(), error);
+        log.e(kAudioDevicesDataProviderTag, QStringLiteral("setOutputDevice: device:") + device.toString(), error);
     }
     try {
         co_await m_system->setDefaultDevice(media::SystemAudioDevices::Kind::Output, device.id);
     } catch (const std::exception &error) {
-        log.e(kTag, QStringLiteral("setOutputDevice"), error);
+        log.e(kAudioDevicesDataProviderTag, QStringLiteral("setOutputDevice"), error);
     }
 }
 
@@ -156,7 +156,7 @@ QCoro::Task<> WindowsAudioDevicesDataProvider::setInputDevice(AudioDevice device
     try {
         m_engine.selectAudioInput(device.id);
     } catch (const std::exception &error) {
-        log.e(kTag, QStringLiteral("setInputDevice: device:") + device.toString(), error);
+        log.e(kAudioDevicesDataProviderTag, QStringLiteral("setInputDevice: device:") + device.toString(), error);
     }
     co_return;
 }
@@ -166,11 +166,11 @@ QCoro::Task<bool> WindowsAudioDevicesDataProvider::checkAudioDevicesAreAvailable
     try {
         const auto result = co_await m_engine.openCapture();
         if (!result.ok) {
-            log.e(kTag, QStringLiteral("checkAudioDevicesAreAvailable"), result.error);
+            log.e(kAudioDevicesDataProviderTag, QStringLiteral("checkAudioDevicesAreAvailable"), result.error);
         }
         co_return result.ok;
     } catch (const std::exception &error) {
-        log.e(kTag, QStringLiteral("checkAudioDevicesAreAvailable"), error);
+        log.e(kAudioDevicesDataProviderTag, QStringLiteral("checkAudioDevicesAreAvailable"), error);
         co_return false;
     }
 }

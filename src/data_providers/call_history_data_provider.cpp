@@ -9,7 +9,7 @@ namespace telvana {
 
 namespace {
 
-constexpr const char *kTag = "CallHistoryDataProvider";
+constexpr const char *kCallHistoryDataProviderTag = "CallHistoryDataProvider";
 
 int decimal(const QString &text, const char *what)
 {
@@ -32,14 +32,14 @@ CallHistoryDataProvider::CallHistoryDataProvider(std::unique_ptr<ApiClient> clie
 
 QString CallHistoryDataProvider::getDateFrom(int daysPeriod) const
 {
-    log.d(kTag, QStringLiteral("getDateFrom: daysPeriod:%1").arg(daysPeriod));
+    log.d(kCallHistoryDataProviderTag, QStringLiteral("getDateFrom: daysPeriod:%1").arg(daysPeriod));
     return dateFrom(daysPeriod, m_clock());
 }
 
 QCoro::Task<QList<MyCall>> CallHistoryDataProvider::getMyCallList(QString periodInDays, QString callsLimit,
                                                                  QString extensionNumber, QString kongAuthKey)
 {
-    log.d(kTag, QStringLiteral("getMyCallList: periodInDays:%1 callsLimit:%2 extensionNumber:%3")
+    log.d(kCallHistoryDataProviderTag, QStringLiteral("getMyCallList: periodInDays:%1 callsLimit:%2 extensionNumber:%3")
                     .arg(periodInDays, callsLimit, extensionNumber));
     try {
         const QString from = getDateFrom(decimal(periodInDays, "periodInDays"));
@@ -56,7 +56,7 @@ QCoro::Task<QList<MyCall>> CallHistoryDataProvider::getMyCallList(QString period
             throw ErrorResponse(json::reqString(body["error"], "message"));
         co_return json::readList<MyCall>(body, MyCall::fromJson);
     } catch (...) {
-        service::rethrowAsApiException(kTag, "getMyCallList", std::current_exception());
+        service::rethrowAsApiException(kCallHistoryDataProviderTag, "getMyCallList", std::current_exception());
     }
 }
 
@@ -64,7 +64,7 @@ QCoro::Task<QList<MissedCall>> CallHistoryDataProvider::getMissedCallList(QStrin
                                                                          qint64 projectId, qint64 userId,
                                                                          QString apikey)
 {
-    log.d(kTag, QStringLiteral("getMissedCallList: periodInDays:%1 callsLimit:%2 id:%3 userId:%4")
+    log.d(kCallHistoryDataProviderTag, QStringLiteral("getMissedCallList: periodInDays:%1 callsLimit:%2 id:%3 userId:%4")
                     .arg(periodInDays, callsLimit)
                     .arg(projectId)
                     .arg(userId));
@@ -83,10 +83,10 @@ QCoro::Task<QList<MissedCall>> CallHistoryDataProvider::getMissedCallList(QStrin
         params["orderBy"] = order;
         params["limit"] = Json::array({0, limit});
     } catch (...) {
-        service::rethrowAsApiException(kTag, "getMissedCallList", std::current_exception());
+        service::rethrowAsApiException(kCallHistoryDataProviderTag, "getMissedCallList", std::current_exception());
     }
     co_return co_await service::rpcOperation<QList<MissedCall>>(
-        client(), kTag, "getMissedCallList", endpoints().reportsApi, QStringLiteral("getDataForMissedCallsForQOR"),
+        client(), kCallHistoryDataProviderTag, "getMissedCallList", endpoints().reportsApi, QStringLiteral("getDataForMissedCallsForQOR"),
         std::move(params), [](const Json &result) { return json::readList<MissedCall>(result, MissedCall::fromJson); });
 }
 

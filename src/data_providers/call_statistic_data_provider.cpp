@@ -5,17 +5,17 @@
 namespace telvana {
 
 namespace {
-constexpr const char *kTag = "CallStatisticDataProvider";
+constexpr const char *kCallStatisticDataProviderTag = "CallStatisticDataProvider";
 }
 
 QCoro::Task<bool> CallStatisticDataProvider::setQORCallStatisticRedis(QString sip, QString projectId)
 {
-    log.d(kTag, QStringLiteral("setQORCallStatisticRedis: sipName:%1 projectId:%2").arg(sip, projectId));
+    log.d(kCallStatisticDataProviderTag, QStringLiteral("setQORCallStatisticRedis: sipName:%1 projectId:%2").arg(sip, projectId));
     Json params = Json::object();
     params["sip"] = sip.toStdString();
     params["projectId"] = projectId.toStdString();
     params["isQORApp"] = true;
-    co_return co_await service::rpcOperation<bool>(client(), kTag, "setQORCallStatisticRedis", endpoints().qorBackendApi,
+    co_return co_await service::rpcOperation<bool>(client(), kCallStatisticDataProviderTag, "setQORCallStatisticRedis", endpoints().qorBackendApi,
                                                    QStringLiteral("setTavixCallStatisticsRedis"), std::move(params),
                                                    [](const Json &result) { return result == "OK"; });
 }

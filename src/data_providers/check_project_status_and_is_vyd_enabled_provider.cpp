@@ -5,7 +5,7 @@
 namespace telvana {
 
 namespace {
-constexpr const char *kTag = "CheckProjectStatusAndIsVydEnabledProvider";
+constexpr const char *kCheckProjectStatusAndIsVydEnabledProviderTag = "CheckProjectStatusAndIsVydEnabledProvider";
 }
 
 bool CheckProjectStatusAndIsVydEnabledProvider::readAnswer(const Json &result)
@@ -24,11 +24,11 @@ bool CheckProjectStatusAndIsVydEnabledProvider::readAnswer(const Json &result)
 QCoro::Task<bool> CheckProjectStatusAndIsVydEnabledProvider::checkProjectStatusAndIsVydEnabled(QString sipName,
                                                                                                QString projectId)
 {
-    log.d(kTag, QStringLiteral("checkProjectStatusAndIsVydEnabled: sipName:%1 projectId:%2").arg(sipName, projectId));
+    log.d(kCheckProjectStatusAndIsVydEnabledProviderTag, QStringLiteral("checkProjectStatusAndIsVydEnabled: sipName:%1 projectId:%2").arg(sipName, projectId));
     Json params = Json::object();
     params["sipName"] = sipName.toStdString();
     params["projectId"] = projectId.toStdString();
-    co_return co_await service::rpcOperation<bool>(client(), kTag, "checkProjectStatusAndIsVydEnabled",
+    co_return co_await service::rpcOperation<bool>(client(), kCheckProjectStatusAndIsVydEnabledProviderTag, "checkProjectStatusAndIsVydEnabled",
                                                    endpoints().qorBackendApi,
                                                    QStringLiteral("checkProjectStatusAndIsVydEnabled"), std::move(params),
                                                    readAnswer);

@@ -5,14 +5,14 @@
 namespace telvana {
 
 namespace {
-constexpr const char *kTag = "ClientIpDataProvider";
+constexpr const char *kClientIpDataProviderTag = "ClientIpDataProvider";
 }
 
 QCoro::Task<std::optional<QString>> ClientIpDataProvider::getClientIp()
 {
-    log.d(kTag, QStringLiteral("getClientIp"));
+    log.d(kClientIpDataProviderTag, QStringLiteral("getClientIp"));
     co_return co_await service::rpcOperation<std::optional<QString>>(
-        client(), kTag, "getClientIp", endpoints().qorBackendApi, QStringLiteral("getClientIP"), Json::object(),
+        client(), kClientIpDataProviderTag, "getClientIp", endpoints().qorBackendApi, QStringLiteral("getClientIP"), Json::object(),
         [](const Json &result) -> std::optional<QString> {
             if (result.is_null())
                 return std::nullopt;

@@ -5,16 +5,16 @@
 namespace telvana {
 
 namespace {
-constexpr const char *kTag = "ClientsOnSiteDataProvider";
+constexpr const char *kClientsOnSiteDataProviderTag = "ClientsOnSiteDataProvider";
 }
 
 QCoro::Task<QList<ClientOnSite>> ClientsOnSiteDataProvider::getClientOnSiteList(qint64 projectId)
 {
-    log.d(kTag, QStringLiteral("getClientOnSiteList: projectId:%1").arg(projectId));
+    log.d(kClientsOnSiteDataProviderTag, QStringLiteral("getClientOnSiteList: projectId:%1").arg(projectId));
     Json params = Json::object();
     params["projectId"] = projectId;
     co_return co_await service::rpcOperation<QList<ClientOnSite>>(
-        client(), kTag, "getClientOnSiteList", endpoints().platformIntegration, QStringLiteral("getRealtimeUsers"),
+        client(), kClientsOnSiteDataProviderTag, "getClientOnSiteList", endpoints().platformIntegration, QStringLiteral("getRealtimeUsers"),
         std::move(params), [](const Json &result) {
             QList<ClientOnSite> visitors;
             if ((result.is_array() || result.is_object()) && result.empty())

@@ -5,18 +5,18 @@
 namespace telvana {
 
 namespace {
-constexpr const char *kTag = "CloudSettingsDataProvider";
+constexpr const char *kCloudSettingsDataProviderTag = "CloudSettingsDataProvider";
 }
 
 QCoro::Task<bool> CloudSettingsDataProvider::saveSettingsToCloud(QString login, Settings settings)
 {
-    log.d(kTag, QStringLiteral("saveSettingsToCloud: login:%1 platform:windows").arg(login));
+    log.d(kCloudSettingsDataProviderTag, QStringLiteral("saveSettingsToCloud: login:%1 platform:windows").arg(login));
     Json params = Json::object();
     params["login"] = login.toStdString();
     params["platform"] = "windows";
     params["settings"] = settings.toBase64().toStdString();
     params["lang"] = settings.applicationSettings.lang.toStdString();
-    co_return co_await service::rpcOperation<bool>(client(), kTag, "saveSettingsToCloud", endpoints().qorBackendApi,
+    co_return co_await service::rpcOperation<bool>(client(), kCloudSettingsDataProviderTag, "saveSettingsToCloud", endpoints().qorBackendApi,
                                                    QStringLiteral("saveSettings"), std::move(params),
                                                    service::boolResult);
 }

@@ -7,13 +7,13 @@
 namespace telvana {
 
 namespace {
-constexpr const char *kTag = "InsideInfoAPIDataProvider";
+constexpr const char *kInsideInfoAPIDataProviderTag = "InsideInfoAPIDataProvider";
 }
 
 QCoro::Task<CRMCallData> InsideInfoAPIDataProvider::getCallerDataFromCRM(QString projectId, QString number,
                                                                         QString leadId, QString contactId)
 {
-    log.d(kTag, QStringLiteral("getCallerDataFromCRM: id:%1 number:%2 leadId:%3 externalId:%4")
+    log.d(kInsideInfoAPIDataProviderTag, QStringLiteral("getCallerDataFromCRM: id:%1 number:%2 leadId:%3 externalId:%4")
                     .arg(projectId, number, leadId, contactId));
     const QString cleaned = checkIsName(number) ? number : TransformerHelper::clearedPhoneNumber(number);
     Json params = Json::object();
@@ -24,7 +24,7 @@ QCoro::Task<CRMCallData> InsideInfoAPIDataProvider::getCallerDataFromCRM(QString
         params["callerId"] = nullptr;
     params["leadId"] = leadId.toStdString();
     params["contactId"] = contactId.toStdString();
-    co_return co_await service::rpcOperation<CRMCallData>(client(), kTag, "getCallerDataFromCRM",
+    co_return co_await service::rpcOperation<CRMCallData>(client(), kInsideInfoAPIDataProviderTag, "getCallerDataFromCRM",
                                                           endpoints().platformIntegration,
                                                           QStringLiteral("getCallerDataFromCRM"), std::move(params),
                                                           [](const Json &result) { return CRMCallData::fromJson(result); });
@@ -34,7 +34,7 @@ QCoro::Task<InsideInfo> InsideInfoAPIDataProvider::getQORInsideInfoData(QString 
                                                                        QString periodInDays, QString allSessionsLimit,
                                                                        QString apikey)
 {
-    log.d(kTag, QStringLiteral("getQORInsideInfoData: id:%1 clientId:%2 periodInDays:%3 allSessionsLimit:%4")
+    log.d(kInsideInfoAPIDataProviderTag, QStringLiteral("getQORInsideInfoData: id:%1 clientId:%2 periodInDays:%3 allSessionsLimit:%4")
                     .arg(projectId, clientId, periodInDays, allSessionsLimit));
     try {
         client().setHeaders({{QStringLiteral("apikey"), apikey}});
@@ -61,7 +61,7 @@ QCoro::Task<InsideInfo> InsideInfoAPIDataProvider::getQORInsideInfoData(QString 
         co_return InsideInfo::fromJson(body.is_object() && body.contains("result") ? body["result"] : Json(), projectId,
                                        clientId);
     } catch (...) {
-        service::rethrowAsApiException(kTag, "getQORInsideInfoData", std::current_exception());
+        service::rethrowAsApiException(kInsideInfoAPIDataProviderTag, "getQORInsideInfoData", std::current_exception());
     }
 }
 

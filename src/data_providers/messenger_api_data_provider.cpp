@@ -6,7 +6,7 @@ namespace telvana {
 
 namespace {
 
-constexpr const char *kTag = "MessengerAPIDataProvider";
+constexpr const char *kMessengerAPIDataProviderTag = "MessengerAPIDataProvider";
 
 Json s(const QString &text) { return Json(text.toStdString()); }
 
@@ -27,11 +27,11 @@ QString textIn(const Json &result, const char *key)
 
 QCoro::Task<QList<MessengerDialog>> MessengerAPIDataProvider::getOpenedDialogsByManager(QString managerId)
 {
-    log.d(kTag, QStringLiteral("getOpenedDialogsByManager: managerId:%1").arg(managerId));
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("getOpenedDialogsByManager: managerId:%1").arg(managerId));
     Json params = Json::object();
     params["managerId"] = s(managerId);
     co_return co_await service::rpcOperation<QList<MessengerDialog>>(
-        client(), kTag, "getOpenedDialogsByManager", endpoints().vrok, QStringLiteral("getOpenedDialogsByManager"),
+        client(), kMessengerAPIDataProviderTag, "getOpenedDialogsByManager", endpoints().vrok, QStringLiteral("getOpenedDialogsByManager"),
         std::move(params), [](const Json &result) {
             QList<MessengerDialog> dialogs = json::readList<MessengerDialog>(result, MessengerDialog::fromJson);
             std::reverse(dialogs.begin(), dialogs.end());
@@ -41,10 +41,10 @@ QCoro::Task<QList<MessengerDialog>> MessengerAPIDataProvider::getOpenedDialogsBy
 
 QCoro::Task<qint64> MessengerAPIDataProvider::getDialogsWithoutManager(QString managerId)
 {
-    log.d(kTag, QStringLiteral("getDialogsWithoutManager: managerId:%1").arg(managerId));
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("getDialogsWithoutManager: managerId:%1").arg(managerId));
     Json params = Json::object();
     params["managerId"] = s(managerId);
-    co_return co_await service::rpcOperation<qint64>(client(), kTag, "getDialogsWithoutManager", endpoints().vrok,
+    co_return co_await service::rpcOperation<qint64>(client(), kMessengerAPIDataProviderTag, "getDialogsWithoutManager", endpoints().vrok,
                                                      QStringLiteral("getDialogsWithOutManager"), std::move(params),
                                                      [](const Json &result) { return json::intValue(result); });
 }
@@ -52,7 +52,7 @@ QCoro::Task<qint64> MessengerAPIDataProvider::getDialogsWithoutManager(QString m
 QCoro::Task<DialogTemplateResponse> MessengerAPIDataProvider::getTemplates(qint64 projectId, qint64 employeeId,
                                                                            QList<qint64> departmentIds)
 {
-    log.d(kTag, QStringLiteral("getTemplates: projectId:%1 employeeId:%2 departmentId:%3")
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("getTemplates: projectId:%1 employeeId:%2 departmentId:%3")
                     .arg(projectId)
                     .arg(employeeId)
                     .arg(listText(departmentIds)));
@@ -66,7 +66,7 @@ QCoro::Task<DialogTemplateResponse> MessengerAPIDataProvider::getTemplates(qint6
     params["autoresponse"] = false;
     params["activeOnly"] = true;
     co_return co_await service::rpcOperation<DialogTemplateResponse>(
-        client(), kTag, "getTemplates", endpoints().vrok, QStringLiteral("getProjectTemplates"), std::move(params),
+        client(), kMessengerAPIDataProviderTag, "getTemplates", endpoints().vrok, QStringLiteral("getProjectTemplates"), std::move(params),
         [](const Json &result) {
             if (result.is_null() || ((result.is_array() || result.is_object()) && result.empty()))
                 return DialogTemplateResponse::empty();
@@ -76,11 +76,11 @@ QCoro::Task<DialogTemplateResponse> MessengerAPIDataProvider::getTemplates(qint6
 
 QCoro::Task<bool> MessengerAPIDataProvider::requestContactDetails(QString managerId, QString dialogId)
 {
-    log.d(kTag, QStringLiteral("requestContactDetails: managerId:%1 dialogId:%2").arg(managerId, dialogId));
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("requestContactDetails: managerId:%1 dialogId:%2").arg(managerId, dialogId));
     Json params = Json::object();
     params["managerId"] = s(managerId);
     params["dialogId"] = s(dialogId);
-    co_return co_await service::rpcOperation<bool>(client(), kTag, "requestContactDetails", endpoints().vrok,
+    co_return co_await service::rpcOperation<bool>(client(), kMessengerAPIDataProviderTag, "requestContactDetails", endpoints().vrok,
                                                    QStringLiteral("requestNeedIntroduce"), std::move(params),
                                                    service::boolResult);
 }
@@ -90,7 +90,7 @@ QCoro::Task<std::optional<QString>> MessengerAPIDataProvider::fillUpMessengerDat
                                                                                   qint64 projectId, qint64 staffId,
                                                                                   QString clientId)
 {
-    log.d(kTag, QStringLiteral("fillUpMessengerData: fio:%1 userName:%2 phone:%3 messengerName:%4 projectId:%5 "
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("fillUpMessengerData: fio:%1 userName:%2 phone:%3 messengerName:%4 projectId:%5 "
                                "staffId:%6 clientId:%7")
                     .arg(fio, userName, phone, messengerName)
                     .arg(projectId)
@@ -106,7 +106,7 @@ QCoro::Task<std::optional<QString>> MessengerAPIDataProvider::fillUpMessengerDat
     params["staffId"] = staffId;
     params["clientId"] = s(clientId);
     co_return co_await service::rpcOperation<std::optional<QString>>(
-        client(), kTag, "fillUpMessengerData", endpoints().qorBackendApi, QStringLiteral("fillUpMessengerData"),
+        client(), kMessengerAPIDataProviderTag, "fillUpMessengerData", endpoints().qorBackendApi, QStringLiteral("fillUpMessengerData"),
         std::move(params), [](const Json &result) -> std::optional<QString> {
             if (result.is_null())
                 return std::nullopt;
@@ -116,22 +116,22 @@ QCoro::Task<std::optional<QString>> MessengerAPIDataProvider::fillUpMessengerDat
 
 QCoro::Task<bool> MessengerAPIDataProvider::requestPhoneNumber(QString managerId, QString dialogId, QString text)
 {
-    log.d(kTag, QStringLiteral("requestPhoneNumber: managerId:%1 dialogId:%2 message:%3").arg(managerId, dialogId, text));
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("requestPhoneNumber: managerId:%1 dialogId:%2 message:%3").arg(managerId, dialogId, text));
     Json params = Json::object();
     params["managerId"] = s(managerId);
     params["dialogId"] = s(dialogId);
     params["text"] = s(text);
-    co_return co_await service::rpcOperation<bool>(client(), kTag, "requestPhoneNumber", endpoints().vrok,
+    co_return co_await service::rpcOperation<bool>(client(), kMessengerAPIDataProviderTag, "requestPhoneNumber", endpoints().vrok,
                                                    QStringLiteral("requestPhoneNumber"), std::move(params), service::boolResult);
 }
 
 QCoro::Task<QString> MessengerAPIDataProvider::getMediaUploadUrl(QString managerId, QString dialogId)
 {
-    log.d(kTag, QStringLiteral("getMediaUploadUrl"));
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("getMediaUploadUrl"));
     Json params = Json::object();
     params["managerId"] = s(managerId);
     params["dialogId"] = s(dialogId);
-    co_return co_await service::rpcOperation<QString>(client(), kTag, "getMediaUploadUrl", endpoints().vrok,
+    co_return co_await service::rpcOperation<QString>(client(), kMessengerAPIDataProviderTag, "getMediaUploadUrl", endpoints().vrok,
                                                       QStringLiteral("getMediaUploadUrl"), std::move(params),
                                                       [](const Json &result) { return textIn(result, "url"); });
 }
@@ -139,21 +139,21 @@ QCoro::Task<QString> MessengerAPIDataProvider::getMediaUploadUrl(QString manager
 QCoro::Task<bool> MessengerAPIDataProvider::sendMessage(QString managerId, QString dialogId, QString msg,
                                                         QString dialogSessionId)
 {
-    log.d(kTag, QStringLiteral("sendMessage: managerId:%1 dialogId:%2 message:%3 dialogSessionId:%4")
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("sendMessage: managerId:%1 dialogId:%2 message:%3 dialogSessionId:%4")
                     .arg(managerId, dialogId, msg, dialogSessionId));
     Json params = Json::object();
     params["managerId"] = s(managerId);
     params["dialogId"] = s(dialogId);
     params["msg"] = s(msg);
     params["dialogSessionId"] = s(dialogSessionId);
-    co_return co_await service::rpcOperation<bool>(client(), kTag, "sendMessage", endpoints().vrok,
+    co_return co_await service::rpcOperation<bool>(client(), kMessengerAPIDataProviderTag, "sendMessage", endpoints().vrok,
                                                    QStringLiteral("sendMessage"), std::move(params), service::boolResult);
 }
 
 QCoro::Task<MessengerDialogChat> MessengerAPIDataProvider::getMessages(QString dialogId,
                                                                       std::optional<QString> messageId)
 {
-    log.d(kTag, QStringLiteral("getMessages dialogId: %1, messageId: %2")
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("getMessages dialogId: %1, messageId: %2")
                     .arg(dialogId, messageId.value_or(QStringLiteral("null"))));
     Json params = Json::object();
     params["dialogId"] = s(dialogId);
@@ -164,25 +164,25 @@ QCoro::Task<MessengerDialogChat> MessengerAPIDataProvider::getMessages(QString d
     std::function<MessengerDialogChat(const Json &)> read = [dialogId](const Json &result) {
         return MessengerDialogChat::fromJson(result, dialogId);
     };
-    co_return co_await service::rpcOperation<MessengerDialogChat>(client(), kTag, "getMessages", endpoints().vrok,
+    co_return co_await service::rpcOperation<MessengerDialogChat>(client(), kMessengerAPIDataProviderTag, "getMessages", endpoints().vrok,
                                                                   QStringLiteral("getClientHistoryMessages"),
                                                                   std::move(params), std::move(read));
 }
 
 QCoro::Task<bool> MessengerAPIDataProvider::closeDialog(QString managerId, QString dialogId)
 {
-    log.d(kTag, QStringLiteral("closeDialog: managerId:%1 dialogId:%2").arg(managerId, dialogId));
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("closeDialog: managerId:%1 dialogId:%2").arg(managerId, dialogId));
     Json params = Json::object();
     params["managerId"] = s(managerId);
     params["dialogId"] = s(dialogId);
-    co_return co_await service::rpcOperation<bool>(client(), kTag, "closeDialog", endpoints().vrok,
+    co_return co_await service::rpcOperation<bool>(client(), kMessengerAPIDataProviderTag, "closeDialog", endpoints().vrok,
                                                    QStringLiteral("closeDialog"), std::move(params), service::boolResult);
 }
 
 QCoro::Task<bool> MessengerAPIDataProvider::transferDialog(QString dialogId, QString fromManagerId, QString message,
                                                            qint64 projectId, QString toManagerId)
 {
-    log.d(kTag, QStringLiteral("transferDialog: fromManagerId:%1 dialogId:%2 toManagerId:%3 message:%4 projectId:%5")
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("transferDialog: fromManagerId:%1 dialogId:%2 toManagerId:%3 message:%4 projectId:%5")
                     .arg(fromManagerId, dialogId, toManagerId, message)
                     .arg(projectId));
     Json params = Json::object();
@@ -194,7 +194,7 @@ QCoro::Task<bool> MessengerAPIDataProvider::transferDialog(QString dialogId, QSt
     std::optional<QString> failure;
     bool done = false;
     try {
-        done = co_await service::rpcOperation<bool>(client(), kTag, "transferDialog", endpoints().vrok,
+        done = co_await service::rpcOperation<bool>(client(), kMessengerAPIDataProviderTag, "transferDialog", endpoints().vrok,
                                                     QStringLiteral("transferDialog"), std::move(params), service::boolResult);
     } catch (const ApiException &e) {
         failure = e.message();
@@ -206,10 +206,10 @@ QCoro::Task<bool> MessengerAPIDataProvider::transferDialog(QString dialogId, QSt
 
 QCoro::Task<QString> MessengerAPIDataProvider::assignFreeDialogToManager(QString managerId)
 {
-    log.d(kTag, QStringLiteral("assignFreeDialogToManager: managerId:%1").arg(managerId));
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("assignFreeDialogToManager: managerId:%1").arg(managerId));
     Json params = Json::object();
     params["managerId"] = s(managerId);
-    co_return co_await service::rpcOperation<QString>(client(), kTag, "assignFreeDialogToManager", endpoints().vrok,
+    co_return co_await service::rpcOperation<QString>(client(), kMessengerAPIDataProviderTag, "assignFreeDialogToManager", endpoints().vrok,
                                                       QStringLiteral("assignFreeDialogToManager"), std::move(params),
                                                       [](const Json &result) { return textIn(result, "dialogId"); });
 }
@@ -217,7 +217,7 @@ QCoro::Task<QString> MessengerAPIDataProvider::assignFreeDialogToManager(QString
 QCoro::Task<QString> MessengerAPIDataProvider::initiateSmsDialog(qint64 projectId, QString managerId, QString from,
                                                                  QString to, QString text, QString transport)
 {
-    log.d(kTag, QStringLiteral("initiateSmsDialog: id:%1 vrokId:%2 from:%3 to:%4 text:%5 transport:%6")
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("initiateSmsDialog: id:%1 vrokId:%2 from:%3 to:%4 text:%5 transport:%6")
                     .arg(projectId)
                     .arg(managerId, from, to, text, transport));
     Json params = Json::object();
@@ -227,7 +227,7 @@ QCoro::Task<QString> MessengerAPIDataProvider::initiateSmsDialog(qint64 projectI
     params["to"] = s(to);
     params["text"] = s(text);
     params["transport"] = s(transport);
-    co_return co_await service::rpcOperation<QString>(client(), kTag, "initiateSmsDialog", endpoints().vrok,
+    co_return co_await service::rpcOperation<QString>(client(), kMessengerAPIDataProviderTag, "initiateSmsDialog", endpoints().vrok,
                                                       QStringLiteral("initiateNewSmsDialogByManager"),
                                                       std::move(params),
                                                       [](const Json &result) { return textIn(result, "dialogId"); });
@@ -235,23 +235,23 @@ QCoro::Task<QString> MessengerAPIDataProvider::initiateSmsDialog(qint64 projectI
 
 QCoro::Task<QList<SMSMessengerNumber>> MessengerAPIDataProvider::getNumbersForSms(qint64 projectId, QString managerId)
 {
-    log.d(kTag, QStringLiteral("getNumbersForSms: id:%1 vrokId:%2").arg(projectId).arg(managerId));
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("getNumbersForSms: id:%1 vrokId:%2").arg(projectId).arg(managerId));
     Json params = Json::object();
     params["projectId"] = projectId;
     params["managerId"] = s(managerId);
     co_return co_await service::rpcOperation<QList<SMSMessengerNumber>>(
-        client(), kTag, "getNumbersForSms", endpoints().qorBackendApi, QStringLiteral("getNumbersForSms"),
+        client(), kMessengerAPIDataProviderTag, "getNumbersForSms", endpoints().qorBackendApi, QStringLiteral("getNumbersForSms"),
         std::move(params),
         [](const Json &result) { return json::readList<SMSMessengerNumber>(result, SMSMessengerNumber::fromJson); });
 }
 
 QCoro::Task<QList<SMSMessengerIntegration>> MessengerAPIDataProvider::getActiveSMSIntegrations(qint64 projectId)
 {
-    log.d(kTag, QStringLiteral("getActiveSMSIntegrations: id:%1").arg(projectId));
+    log.d(kMessengerAPIDataProviderTag, QStringLiteral("getActiveSMSIntegrations: id:%1").arg(projectId));
     Json params = Json::object();
     params["projectId"] = projectId;
     co_return co_await service::rpcOperation<QList<SMSMessengerIntegration>>(
-        client(), kTag, "getActiveSMSIntegrations", endpoints().vrok, QStringLiteral("getActiveIntegrations"),
+        client(), kMessengerAPIDataProviderTag, "getActiveSMSIntegrations", endpoints().vrok, QStringLiteral("getActiveIntegrations"),
         std::move(params), [](const Json &result) {
             if (!result.is_array())
                 throw json::FormatError("result", "expected array, got " + json::typeName(result));

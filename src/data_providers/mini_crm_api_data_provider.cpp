@@ -7,7 +7,7 @@
 namespace telvana {
 
 namespace {
-constexpr const char *kTag = "MiniCrmAPIDataProvider";
+constexpr const char *kMiniCrmAPIDataProviderTag = "MiniCrmAPIDataProvider";
 }
 
 MiniCrmAPIDataProvider::MiniCrmAPIDataProvider(std::unique_ptr<ApiClient> client, ApiEndpoints endpoints,
@@ -32,7 +32,7 @@ QString MiniCrmAPIDataProvider::address(const QString &pathAndQuery) const
 
 QCoro::Task<MiniCrmAccess> MiniCrmAPIDataProvider::getAccess(QString userId, QString apiToken)
 {
-    log.d(kTag, QStringLiteral("getAccess: userId:%1").arg(userId));
+    log.d(kMiniCrmAPIDataProviderTag, QStringLiteral("getAccess: userId:%1").arg(userId));
     try {
         Json body = Json::object();
         body["id"] = userId.toStdString();
@@ -45,13 +45,13 @@ QCoro::Task<MiniCrmAccess> MiniCrmAPIDataProvider::getAccess(QString userId, QSt
         access.expired = m_clock().addSecs(tokenLifetimeSeconds).toString(expiryFormat());
         co_return access;
     } catch (...) {
-        service::rethrowAsApiException(kTag, "getAccess", std::current_exception(), true);
+        service::rethrowAsApiException(kMiniCrmAPIDataProviderTag, "getAccess", std::current_exception(), true);
     }
 }
 
 QCoro::Task<ClientsData> MiniCrmAPIDataProvider::getClientsList(qint64 page, QString search, User user)
 {
-    log.d(kTag, QStringLiteral("getClientsList search:%1 itemsPerPage:50 page:%2").arg(search).arg(page));
+    log.d(kMiniCrmAPIDataProviderTag, QStringLiteral("getClientsList search:%1 itemsPerPage:50 page:%2").arg(search).arg(page));
     try {
         QString path = QStringLiteral("/contacts?itemsPerPage=50&page=%1").arg(page);
         if (!search.isEmpty())
@@ -62,13 +62,13 @@ QCoro::Task<ClientsData> MiniCrmAPIDataProvider::getClientsList(qint64 page, QSt
         service::throwIfMessage(response.data());
         co_return ClientsData::fromHydraPage(response.data(), page);
     } catch (...) {
-        service::rethrowAsApiException(kTag, "getClientsList", std::current_exception());
+        service::rethrowAsApiException(kMiniCrmAPIDataProviderTag, "getClientsList", std::current_exception());
     }
 }
 
 QCoro::Task<Client> MiniCrmAPIDataProvider::getClientById(QString clientId, User user)
 {
-    log.d(kTag, QStringLiteral("getClientById %1").arg(clientId));
+    log.d(kMiniCrmAPIDataProviderTag, QStringLiteral("getClientById %1").arg(clientId));
     try {
         const QString path = QStringLiteral("/contacts/") + service::pathId(clientId);
         putAuthHeaders(user);
@@ -77,14 +77,14 @@ QCoro::Task<Client> MiniCrmAPIDataProvider::getClientById(QString clientId, User
         service::throwIfMessage(response.data());
         co_return Client::fromJson(response.data());
     } catch (...) {
-        service::rethrowAsApiException(kTag, "getClientById", std::current_exception());
+        service::rethrowAsApiException(kMiniCrmAPIDataProviderTag, "getClientById", std::current_exception());
     }
 }
 
 QCoro::Task<Client> MiniCrmAPIDataProvider::saveClient(User user, QList<TextFieldData> contactDirections,
                                                        std::optional<QString> clientId, QString fullName)
 {
-    log.d(kTag, QStringLiteral("saveClient: clientId:%1 fullName:%2")
+    log.d(kMiniCrmAPIDataProviderTag, QStringLiteral("saveClient: clientId:%1 fullName:%2")
                     .arg(clientId.value_or(QStringLiteral("null")), fullName));
     try {
         QString path = QStringLiteral("/contacts");
@@ -108,27 +108,27 @@ QCoro::Task<Client> MiniCrmAPIDataProvider::saveClient(User user, QList<TextFiel
         service::throwIfError(response);
         co_return Client::fromJson(response.data());
     } catch (...) {
-        service::rethrowAsApiException(kTag, "saveClient", std::current_exception());
+        service::rethrowAsApiException(kMiniCrmAPIDataProviderTag, "saveClient", std::current_exception());
     }
 }
 
 QCoro::Task<> MiniCrmAPIDataProvider::removeClientContact(User user, QString contactId)
 {
-    log.d(kTag, QStringLiteral("removeClientContact: contactId:%1").arg(contactId));
+    log.d(kMiniCrmAPIDataProviderTag, QStringLiteral("removeClientContact: contactId:%1").arg(contactId));
     try {
         const QString path = QStringLiteral("/contacts/") + service::pathId(contactId);
         putAuthHeaders(user);
         const ApiResponse response = co_await client().del(service::encodedUrl(address(path)));
         service::throwIfError(response);
     } catch (...) {
-        service::rethrowAsApiException(kTag, "removeClientContact", std::current_exception(), true);
+        service::rethrowAsApiException(kMiniCrmAPIDataProviderTag, "removeClientContact", std::current_exception(), true);
     }
 }
 
 QCoro::Task<CRMCallData> MiniCrmAPIDataProvider::getCallerDataFromMiniCRM(User user, QString number,
                                                                          std::optional<QString> id)
 {
-    log.d(kTag, QStringLiteral("getCallerDataFromMiniCRM: number:%1 id:%2").arg(number, id.value_or(QStringLiteral("null"))));
+    log.d(kMiniCrmAPIDataProviderTag, QStringLiteral("getCallerDataFromMiniCRM: number:%1 id:%2").arg(number, id.value_or(QStringLiteral("null"))));
     try {
         const QString cleaned = checkIsName(number) ? number : TransformerHelper::clearedPhoneNumber(number);
         QString path;
@@ -147,7 +147,7 @@ QCoro::Task<CRMCallData> MiniCrmAPIDataProvider::getCallerDataFromMiniCRM(User u
             co_return CRMCallData::fromJson(body);
         co_return CRMCallData::fromJson(json::reqArray(body, "hydra:member").at(0));
     } catch (...) {
-        service::rethrowAsApiException(kTag, "getCallerDataFromMiniCRM", std::current_exception());
+        service::rethrowAsApiException(kMiniCrmAPIDataProviderTag, "getCallerDataFromMiniCRM", std::current_exception());
     }
 }
 

@@ -6,7 +6,7 @@
 namespace telvana {
 
 namespace {
-constexpr const char *kTag = "PowerDialerAPIDataProvider";
+constexpr const char *kPowerDialerAPIDataProviderTag = "PowerDialerAPIDataProvider";
 }
 
 void PowerDialerAPIDataProvider::putHeaders(const User &user)
@@ -33,7 +33,7 @@ PowerDialer PowerDialerAPIDataProvider::readPowerDialer(const Json &body)
 
 QCoro::Task<PowerDialer> PowerDialerAPIDataProvider::getPowerDialerData(User user)
 {
-    log.d(kTag, QStringLiteral("getPowerDialerData"));
+    log.d(kPowerDialerAPIDataProviderTag, QStringLiteral("getPowerDialerData"));
     try {
         putHeaders(user);
         const QUrl url = service::encodedUrl(endpoints().powerDialer + QStringLiteral("/campaign-rows/staffs/") +
@@ -42,7 +42,7 @@ QCoro::Task<PowerDialer> PowerDialerAPIDataProvider::getPowerDialerData(User use
         service::throwIfError(response);
         co_return readPowerDialer(response.data());
     } catch (...) {
-        service::rethrowAsApiException(kTag, "getPowerDialerData", std::current_exception());
+        service::rethrowAsApiException(kPowerDialerAPIDataProviderTag, "getPowerDialerData", std::current_exception());
     }
 }
 
@@ -50,7 +50,7 @@ QCoro::Task<bool> PowerDialerAPIDataProvider::postCallCompletionStatus(qint64 ca
                                                                       PowerDialerCallCompletionStatus status, User user)
 {
     const QString name = powerDialerCallCompletionStatusName(status);
-    log.d(kTag, QStringLiteral("postCallCompletionStatus: campaignRowId: %1, status: %2").arg(campaignRowId).arg(name));
+    log.d(kPowerDialerAPIDataProviderTag, QStringLiteral("postCallCompletionStatus: campaignRowId: %1, status: %2").arg(campaignRowId).arg(name));
     try {
         putHeaders(user);
         const QUrl url = service::encodedUrl(endpoints().powerDialer + QStringLiteral("/campaign-rows/") +
@@ -61,7 +61,7 @@ QCoro::Task<bool> PowerDialerAPIDataProvider::postCallCompletionStatus(qint64 ca
         const Json &body = response.data();
         co_return body.is_object() && body.contains("success") && body["success"] == true;
     } catch (...) {
-        service::rethrowAsApiException(kTag, "postCallCompletionStatus", std::current_exception());
+        service::rethrowAsApiException(kPowerDialerAPIDataProviderTag, "postCallCompletionStatus", std::current_exception());
     }
 }
 

@@ -5,13 +5,13 @@
 namespace telvana {
 
 namespace {
-constexpr const char *kTag = "QORVersionAPIDataProvider";
+constexpr const char *kQORVersionAPIDataProviderTag = "QORVersionAPIDataProvider";
 }
 
 QCoro::Task<QString> QORVersionAPIDataProvider::checkQORVersion(QString appName, QString branchName, QString version,
                                                                QString commitHash, QString platform)
 {
-    log.d(kTag, QStringLiteral("checkQORVersion: appName:%1 branchName:%2 version:%3 commitHash:%4 platform:%5")
+    log.d(kQORVersionAPIDataProviderTag, QStringLiteral("checkQORVersion: appName:%1 branchName:%2 version:%3 commitHash:%4 platform:%5")
                     .arg(appName, branchName, version, commitHash, platform));
     Json params = Json::object();
     params["appName"] = appName.toStdString();
@@ -19,7 +19,7 @@ QCoro::Task<QString> QORVersionAPIDataProvider::checkQORVersion(QString appName,
     params["version"] = version.toStdString();
     params["commitHash"] = commitHash.toStdString();
     params["platform"] = platform.toStdString();
-    co_return co_await service::rpcOperation<QString>(client(), kTag, "checkQORVersion", endpoints().qorBackendApi,
+    co_return co_await service::rpcOperation<QString>(client(), kQORVersionAPIDataProviderTag, "checkQORVersion", endpoints().qorBackendApi,
                                                       QStringLiteral("checkVersion"), std::move(params),
                                                       [](const Json &result) {
                                                           if (result == false)

@@ -5,13 +5,13 @@
 namespace telvana {
 
 namespace {
-constexpr const char *kTag = "VYDAPIDataProvider";
+constexpr const char *kVYDAPIDataProviderTag = "VYDAPIDataProvider";
 }
 
 QCoro::Task<bool> VYDAPIDataProvider::setVydSipStatus(QString projectId, QString sip, bool isOnline,
                                                      std::optional<qint64> customStatusId)
 {
-    log.d(kTag, QStringLiteral("setVydSipStatus: projectId:%1 sip:%2 isOnline:%3 customStatusId:%4")
+    log.d(kVYDAPIDataProviderTag, QStringLiteral("setVydSipStatus: projectId:%1 sip:%2 isOnline:%3 customStatusId:%4")
                     .arg(projectId, sip, isOnline ? QStringLiteral("true") : QStringLiteral("false"),
                          customStatusId ? QString::number(*customStatusId) : QStringLiteral("null")));
     Json params = Json::object();
@@ -19,7 +19,7 @@ QCoro::Task<bool> VYDAPIDataProvider::setVydSipStatus(QString projectId, QString
     params["sip"] = sip.toStdString();
     params["vydOffline"] = !isOnline;
     params["customStatusId"] = json::orNull(customStatusId);
-    co_return co_await service::rpcOperation<bool>(client(), kTag, "setVydSipStatus", endpoints().qorBackendApi,
+    co_return co_await service::rpcOperation<bool>(client(), kVYDAPIDataProviderTag, "setVydSipStatus", endpoints().qorBackendApi,
                                                    QStringLiteral("catchVydSipStatus"), std::move(params),
                                                    service::boolResult);
 }

@@ -9,7 +9,7 @@ namespace telvana {
 
 namespace {
 
-constexpr const char *kTag = "ContactBookRepository";
+constexpr const char *kContactBookRepositoryTag = "ContactBookRepository";
 
 using Failures = std::shared_ptr<std::vector<std::exception_ptr>>; // in the order they happened
 
@@ -54,7 +54,7 @@ QCoro::Task<ContactBook> ContactBookRepository::getContactBookData(QString searc
                                                                    std::optional<QList<Department>> departmentsFromStore,
                                                                    std::optional<QList<Employee>> employeesFromStore)
 {
-    log.d(kTag, QStringLiteral("getContactBookData: search:%1 page:%2").arg(search).arg(page));
+    log.d(kContactBookRepositoryTag, QStringLiteral("getContactBookData: search:%1 page:%2").arg(search).arg(page));
     const User user = storedUser();
     auto failures = std::make_shared<std::vector<std::exception_ptr>>();
     // Started together; each runs until its first suspension right here.
@@ -81,7 +81,7 @@ QCoro::Task<ContactBook> ContactBookRepository::getCachedContactBookData(
     QString search, qint64 page, std::optional<ClientsData> currentClientsData,
     std::function<void(const ContactBook &)> onDeferredDone)
 {
-    log.d(kTag, QStringLiteral("getCachedContactBookData: onlyOnline:false search:%1 page:%2").arg(search).arg(page));
+    log.d(kContactBookRepositoryTag, QStringLiteral("getCachedContactBookData: onlyOnline:false search:%1 page:%2").arg(search).arg(page));
     auto fetch = [this, search, page, currentClientsData]() -> QCoro::Task<ContactBook> {
         return getContactBookData(search, page, currentClientsData);
     };
@@ -94,7 +94,7 @@ QCoro::Task<ContactBook> ContactBookRepository::getCachedContactBookData(
 
 QCoro::Task<bool> ContactBookRepository::removeClientContact(QString contactId)
 {
-    log.d(kTag, QStringLiteral("removeClientContact: contactId:%1").arg(contactId));
+    log.d(kContactBookRepositoryTag, QStringLiteral("removeClientContact: contactId:%1").arg(contactId));
     const User user = co_await refreshUser();
     co_await miniCrm().removeClientContact(user, contactId);
     co_return true;
@@ -102,7 +102,7 @@ QCoro::Task<bool> ContactBookRepository::removeClientContact(QString contactId)
 
 QCoro::Task<> ContactBookRepository::dispose()
 {
-    log.d(kTag, QStringLiteral("dispose"));
+    log.d(kContactBookRepositoryTag, QStringLiteral("dispose"));
     co_await m_cache.dispose();
 }
 

@@ -5,7 +5,7 @@
 namespace telvana {
 
 namespace {
-constexpr const char *kTag = "InsideInfoRepository";
+constexpr const char *kInsideInfoRepositoryTag = "InsideInfoRepository";
 }
 
 InsideInfoRepository::InsideInfoRepository(StoredUserAccess users, SettingsReader settings,
@@ -22,7 +22,7 @@ QCoro::Task<CRMCallData> InsideInfoRepository::getCallerDataFromCRM(QString numb
                                                                     std::optional<QString> externalId)
 {
     const QString none = QStringLiteral("null");
-    log.d(kTag, QStringLiteral("getCallerDataFromCRM: number:%1 id:%2 leadId:%3 externalId:%4")
+    log.d(kInsideInfoRepositoryTag, QStringLiteral("getCallerDataFromCRM: number:%1 id:%2 leadId:%3 externalId:%4")
                     .arg(number, id.value_or(none), leadId.value_or(none), externalId.value_or(none)));
     const User user = co_await refreshUser();
     if (user.crmIntegrationExists) {
@@ -34,7 +34,7 @@ QCoro::Task<CRMCallData> InsideInfoRepository::getCallerDataFromCRM(QString numb
 
 QCoro::Task<InsideInfo> InsideInfoRepository::getQORInsideInfo(QString clientId)
 {
-    log.d(kTag, QStringLiteral("getQORInsideInfo: clientId:%1").arg(clientId));
+    log.d(kInsideInfoRepositoryTag, QStringLiteral("getQORInsideInfo: clientId:%1").arg(clientId));
     const User user = storedUser();
     const std::optional<Settings> settings = m_settings ? m_settings() : std::nullopt;
     if (!settings)
@@ -46,7 +46,7 @@ QCoro::Task<InsideInfo> InsideInfoRepository::getQORInsideInfo(QString clientId)
 
 QCoro::Task<std::optional<InsideInfoRepository::CRMEntities>> InsideInfoRepository::getCRMEntity(QString number)
 {
-    log.d(kTag, QStringLiteral("getCRMEntity: number:%1").arg(number));
+    log.d(kInsideInfoRepositoryTag, QStringLiteral("getCRMEntity: number:%1").arg(number));
     const User user = co_await refreshUser();
     if (!user.crmIntegrationExists)
         co_return std::nullopt;

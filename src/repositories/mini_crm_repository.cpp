@@ -7,7 +7,7 @@
 namespace telvana {
 
 namespace {
-constexpr const char *kTag = "MiniCrmRepository";
+constexpr const char *kMiniCrmRepositoryTag = "MiniCrmRepository";
 }
 
 MiniCrmRepository::MiniCrmRepository(StoredUserAccess users, std::shared_ptr<MiniCrmAPIDataProvider> miniCrm,
@@ -38,28 +38,28 @@ qint64 MiniCrmRepository::minutesLeft(const QString &expired, const QDateTime &n
 
 QCoro::Task<User> MiniCrmRepository::refreshUser()
 {
-    log.d(kTag, QStringLiteral("refreshUser"));
+    log.d(kMiniCrmRepositoryTag, QStringLiteral("refreshUser"));
     const User user = storedUser();
     if (!user.miniCrmAccess) {
-        log.d(kTag, QStringLiteral("refreshUser: request a new token"));
+        log.d(kMiniCrmRepositoryTag, QStringLiteral("refreshUser: request a new token"));
         co_return co_await refreshAccess();
     }
     if (minutesLeft(user.miniCrmAccess->expired, now()) > 0)
         co_return user;
-    log.d(kTag, QStringLiteral("refreshUser: refresh old token"));
+    log.d(kMiniCrmRepositoryTag, QStringLiteral("refreshUser: refresh old token"));
     co_return co_await refreshAccess();
 }
 
 QCoro::Task<User> MiniCrmRepository::refreshAccess()
 {
-    log.d(kTag, QStringLiteral("refreshAccess"));
+    log.d(kMiniCrmRepositoryTag, QStringLiteral("refreshAccess"));
     co_await getAccess();
     co_return storedUser();
 }
 
 QCoro::Task<MiniCrmAccess> MiniCrmRepository::getAccess()
 {
-    log.d(kTag, QStringLiteral("getAccess"));
+    log.d(kMiniCrmRepositoryTag, QStringLiteral("getAccess"));
     User user = storedUser();
     if (!user.apiToken)
         throw NullValueError(QStringLiteral("apiToken"));
@@ -74,7 +74,7 @@ QCoro::Task<MiniCrmAccess> MiniCrmRepository::getAccess()
 
 QCoro::Task<ClientsData> MiniCrmRepository::getClientsList(QString search)
 {
-    log.d(kTag, QStringLiteral("getClientsList: search:%1 page:1").arg(search));
+    log.d(kMiniCrmRepositoryTag, QStringLiteral("getClientsList: search:%1 page:1").arg(search));
     const User user = co_await refreshUser();
     co_return co_await m_miniCrm->getClientsList(1, search, user);
 }
@@ -82,7 +82,7 @@ QCoro::Task<ClientsData> MiniCrmRepository::getClientsList(QString search)
 QCoro::Task<Client> MiniCrmRepository::saveClient(QList<TextFieldData> contactDirections,
                                                   std::optional<QString> clientId, QString fullName)
 {
-    log.d(kTag, QStringLiteral("saveClient: clientId:%1 fullName:%2")
+    log.d(kMiniCrmRepositoryTag, QStringLiteral("saveClient: clientId:%1 fullName:%2")
                     .arg(clientId.value_or(QStringLiteral("null")), fullName));
     const User user = co_await refreshUser();
     co_return co_await m_miniCrm->saveClient(user, contactDirections, clientId, fullName);
@@ -90,7 +90,7 @@ QCoro::Task<Client> MiniCrmRepository::saveClient(QList<TextFieldData> contactDi
 
 QCoro::Task<Client> MiniCrmRepository::getClientById(QString clientId)
 {
-    log.d(kTag, QStringLiteral("getClientById: clientId:%1").arg(clientId));
+    log.d(kMiniCrmRepositoryTag, QStringLiteral("getClientById: clientId:%1").arg(clientId));
     const User user = co_await refreshUser();
     co_return co_await m_miniCrm->getClientById(clientId, user);
 }

@@ -11,7 +11,7 @@ namespace telvana {
 
 namespace {
 
-const char *kTag = "SIPUARepository";
+const char *kSIPUARepositoryTag = "SIPUARepository";
 
 QString jsonText(const Json &value)
 {
@@ -81,13 +81,13 @@ sip::UaSettings SIPUARepository::buildSetting() const
         throw std::runtime_error("SIPUARepository:_buildSetting: no stored user");
     const std::optional<SipUaSettingsData> settings = m_settings();
     const Json stun = stunList(settings);
-    log.d(kTag, QStringLiteral("_buildSetting: STUN-Servers: ") + jsonText(stun));
+    log.d(kSIPUARepositoryTag, QStringLiteral("_buildSetting: STUN-Servers: ") + jsonText(stun));
 
     QString server = user->registrationServer;
     // Only administrators may send the employee's digest credentials to a server typed in by hand.
     if (appDebug().debugLevel() == DebugLevel::admin && settings && !settings->debugRegistrationServer.isEmpty()) {
         server = settings->debugRegistrationServer;
-        log.w(kTag, QStringLiteral("_buildSetting: use debug registration server: ") + server);
+        log.w(kSIPUARepositoryTag, QStringLiteral("_buildSetting: use debug registration server: ") + server);
     }
 
     sip::UaSettings s;
@@ -114,7 +114,7 @@ sip::UaSettings SIPUARepository::buildSetting() const
 void SIPUARepository::connect(sip::SipUaListener *listener)
 {
     if (m_userAgent) {
-        log.d(kTag, "connect: SIPUA helper already initialized");
+        log.d(kSIPUARepositoryTag, "connect: SIPUA helper already initialized");
         return;
     }
     // The settings come first: a user agent that cannot start is never kept, so
@@ -148,7 +148,7 @@ void SIPUARepository::dispose(sip::SipUaListener *listener)
         else
             ua->deleteLater();
     } catch (const std::exception &error) {
-        log.e(kTag, "dispose", error);
+        log.e(kSIPUARepositoryTag, "dispose", error);
     }
 }
 
@@ -191,16 +191,16 @@ std::optional<Json> SIPUARepository::getTurnConfig() const
 {
     const std::optional<SipUaUserData> user = m_user();
     if (!user) {
-        log.w(kTag, "getTurnConfig: user is null");
+        log.w(kSIPUARepositoryTag, "getTurnConfig: user is null");
         return std::nullopt;
     }
     const std::optional<SipUaSettingsData> settings = m_settings();
     if (!settings || !settings->useTurn) {
-        log.d(kTag, "getTurnConfig: TURN is disabled in settings, returning null");
+        log.d(kSIPUARepositoryTag, "getTurnConfig: TURN is disabled in settings, returning null");
         return std::nullopt;
     }
     if (!user->turnServers || !user->turnTtl || !user->turnPassword) {
-        log.d(kTag, "getTurnConfig: TURN data is incomplete, returning null");
+        log.d(kSIPUARepositoryTag, "getTurnConfig: TURN data is incomplete, returning null");
         return std::nullopt;
     }
     Json iceServers = stunList(settings);
@@ -211,7 +211,7 @@ std::optional<Json> SIPUARepository::getTurnConfig() const
                               {"username", (QString::number(*user->turnTtl) + QStringLiteral(":") + user->loginName).toStdString()},
                               {"credential", user->turnPassword->toStdString()}});
     const char *policy = settings->turnRelayOnly ? "relay" : "all";
-    log.d(kTag, QStringLiteral("getTurnConfig: returning TURN + STUN config with policy: ") + QString::fromLatin1(policy));
+    log.d(kSIPUARepositoryTag, QStringLiteral("getTurnConfig: returning TURN + STUN config with policy: ") + QString::fromLatin1(policy));
     return Json{{"pcConfig", Json{{"iceServers", iceServers}, {"iceTransportPolicy", policy}}}};
 }
 

@@ -1,6 +1,8 @@
 #include "sip/sip_message.h"
 #include "sip/sip_uri.h"
 
+#include "sip/sip_tokens.h"
+
 #include <QHash>
 #include <QSet>
 #include <QVarLengthArray>
@@ -12,8 +14,6 @@
 namespace telvana::sip {
 
 namespace {
-
-bool ieq(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // RFC 3261 token characters: alphanumerics and -.!%*_+`'~ (a table, not the locale).
 constexpr std::array<bool, 256> kTokenChars = [] {

@@ -15,4 +15,7 @@ inline QByteArray randomToken(int length = 10)
     return out;
 }
 
+// Header names, parameters and schemes compare without regard to case.
+inline bool ieq(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
 } // namespace telvana::sip

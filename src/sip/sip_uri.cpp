@@ -1,15 +1,10 @@
 #include "sip/sip_uri.h"
 
+#include "sip/sip_tokens.h"
+
 #include <cctype>
 
 namespace telvana::sip {
-
-namespace {
-
-bool ieq(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-
-} // namespace
 
 QList<QByteArrayView> splitOutside(QByteArrayView text, char sep)
 {

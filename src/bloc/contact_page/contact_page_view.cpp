@@ -26,7 +26,7 @@
 namespace telvana {
 
 namespace {
-constexpr double kAvatarSize = 100;
+constexpr double kContactAvatarSize = 100;
 constexpr int kExtensionLength = 42;
 
 QFrame *divider(QWidget *parent)
@@ -162,7 +162,7 @@ ContactPageView::ContactPageView(ContactPageArgs args, CallActions *calls, bool 
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(0);
 
-    auto *avatar = new Avatar(employee.fio, std::nullopt, kAvatarSize, false, QColor::fromRgba(AppColors::lightGreen),
+    auto *avatar = new Avatar(employee.fio, std::nullopt, kContactAvatarSize, false, QColor::fromRgba(AppColors::lightGreen),
                               QColor::fromRgba(employee.status == EmployeeStatus::online ? AppColors::primary
                                                                                          : AppColors::cancelRedText),
                               body);

@@ -58,7 +58,7 @@ const QList<ClientContact> &directionsOf(const Client &client, ClientContactType
     }
 }
 
-QFrame *divider()
+QFrame *actionDivider()
 {
     auto *line = new QFrame;
     line->setFixedHeight(1);
@@ -305,7 +305,7 @@ void ContactPageClientActionView::layoutDirections(const ContactPageClientAction
     bool first = true;
     for (ClientContactType type : kKinds) {
         if (!first) {
-            QFrame *line = divider();
+            QFrame *line = actionDivider();
             m_transient.append(line);
             m_directions->addWidget(line);
         }

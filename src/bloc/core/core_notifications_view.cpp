@@ -31,7 +31,7 @@ constexpr QRgb versionMajor = 0xFFF2994A;
 constexpr QRgb versionCritical = 0xFFB3261E;
 constexpr QRgb errorRed = 0xFFB3261E;
 
-void fill(QWidget *widget, QRgb colour)
+void fillBackground(QWidget *widget, QRgb colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, QColor::fromRgba(colour));
@@ -118,7 +118,7 @@ void CoreNotificationsView::render(const CoreState &core, const VoIPState &voip)
         const QRgb colour = core.newVersionSeverity == NewVersionSeverity::minor   ? versionMinor
                             : core.newVersionSeverity == NewVersionSeverity::major ? versionMajor
                                                                                    : versionCritical;
-        fill(m_version, colour);
+        fillBackground(m_version, colour);
     }
     m_severity = core.newVersionSeverity;
 }
@@ -239,7 +239,7 @@ void CoreModalHosts::openCloseDialog()
 {
     auto *dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("closeAppDialog"));
-    fill(dialog, AppColors::white);
+    fillBackground(dialog, AppColors::white);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);
@@ -279,7 +279,7 @@ void CoreModalHosts::openLostConnection()
 {
     auto *dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("lostConnectionDialog"));
-    fill(dialog, AppColors::white);
+    fillBackground(dialog, AppColors::white);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(20, 10, 20, 20);
     const CoreModalLinks links = m_links;
@@ -320,7 +320,7 @@ void CoreModalHosts::openUpdateSheet(NewVersionSeverity severity)
     const bool block = severity == NewVersionSeverity::block;
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("updateSheet"));
-    fill(sheet, AppColors::white);
+    fillBackground(sheet, AppColors::white);
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);

@@ -44,7 +44,7 @@ void fill(QWidget *widget, const QColor &colour)
     widget->setAutoFillBackground(true);
 }
 
-QLabel *text(const QString &value, double size, const QColor &colour, QWidget *parent, const QString &name = {})
+QLabel *pageText(const QString &value, double size, const QColor &colour, QWidget *parent, const QString &name = {})
 {
     auto *l = new QLabel(value, parent);
     QFont font = l->font();
@@ -140,7 +140,7 @@ QToolButton *menuRow(QWidget *icon, const QString &label, const QColor &colour, 
     boxLayout->addWidget(icon, 0, Qt::AlignCenter);
     layout->addWidget(box);
     layout->addSpacing(16);
-    auto *l = text(label, getFontSizeMedium(), enabled ? colour : QColor::fromRgba(AppColors::grey), row);
+    auto *l = pageText(label, getFontSizeMedium(), enabled ? colour : QColor::fromRgba(AppColors::grey), row);
     l->setObjectName(name + QStringLiteral("Label"));
     layout->addWidget(l, 1);
     row->setText(QString());
@@ -306,7 +306,7 @@ CoreCustomStatusesModal::CoreCustomStatusesModal(std::optional<DndTimerValue> ti
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     auto *header = new QHBoxLayout;
-    auto *title = text(translate("Select reason for absence"), getFontSizeExtraLarge(), Qt::black, this);
+    auto *title = pageText(translate("Select reason for absence"), getFontSizeExtraLarge(), Qt::black, this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -333,7 +333,7 @@ CoreCustomStatusesModal::CoreCustomStatusesModal(std::optional<DndTimerValue> ti
     search->hide();
     m_search = search;
     column->addWidget(search);
-    m_empty = text(translate("No custom statuses available"), getFontSizeExtraLarge(),
+    m_empty = pageText(translate("No custom statuses available"), getFontSizeExtraLarge(),
                    QColor::fromRgba(AppColors::grey), this, QStringLiteral("customStatusesEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
@@ -408,7 +408,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent) : QWidget(parent), m_li
         openDrawer();
     });
     barRow->addWidget(m_avatar);
-    m_title = text(QString(), getFontSizeExtraLarge(), Qt::black, appBar, QStringLiteral("coreTitle"));
+    m_title = pageText(QString(), getFontSizeExtraLarge(), Qt::black, appBar, QStringLiteral("coreTitle"));
     barRow->addWidget(m_title, 1);
     m_createContactButton = new QToolButton(appBar);
     m_createContactButton->setObjectName(QStringLiteral("createContact"));
@@ -567,10 +567,10 @@ void CorePage::rebuildDrawer()
     avatar->setEnabled(false);
     profileRow->addWidget(avatar);
     auto *names = new QVBoxLayout;
-    auto *user = text(m_state.username, getFontSizeLarge(), Qt::black, profile, QStringLiteral("profileName"));
+    auto *user = pageText(m_state.username, getFontSizeLarge(), Qt::black, profile, QStringLiteral("profileName"));
     user->setMinimumWidth(1);
     names->addWidget(user);
-    names->addWidget(text(statusLabel(status), getFontSizeMedium(), QColor::fromRgba(status.color), profile,
+    names->addWidget(pageText(statusLabel(status), getFontSizeMedium(), QColor::fromRgba(status.color), profile,
                           QStringLiteral("profileStatus")));
     profileRow->addLayout(names, 1);
     column->addWidget(profile);

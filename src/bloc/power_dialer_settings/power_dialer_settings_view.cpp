@@ -21,7 +21,7 @@ namespace {
 constexpr int kPadding = 16;
 constexpr int kLabelGap = 4;
 constexpr int kSectionGap = 16;
-constexpr double kTitleSize = 18;
+constexpr double kSettingsTitleSize = 18;
 constexpr double kLabelSize = 14;
 } // namespace
 
@@ -60,7 +60,7 @@ void PowerDialerSettingsView::build()
 
     const TextStyle labelStyle{AppColors::black85(), kLabelSize, 400, 0.15};
     m_title = new QLabel(this);
-    TextStyle{AppColors::black85(), kTitleSize, 500, 0}.applyTo(m_title);
+    TextStyle{AppColors::black85(), kSettingsTitleSize, 500, 0}.applyTo(m_title);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
     column->addSpacing(kSectionGap);

@@ -11,18 +11,18 @@
 namespace telvana {
 
 namespace {
-const QString kTag = QStringLiteral("StorageChecker");
+const QString kStorageCheckerTag = QStringLiteral("StorageChecker");
 }
 
 QCoro::Task<StorageChecker::Opening> StorageChecker::openOrRepair(LocalStorage &storage)
 {
-    log.d(kTag, QStringLiteral("ensureInitialized"));
+    log.d(kStorageCheckerTag, QStringLiteral("ensureInitialized"));
     const QString path = storage.filePath();
     bool broken = false;
     try {
         co_await storage.init();
     } catch (const json::FormatError &error) {
-        log.e(kTag, QStringLiteral("ensureInitialized"), error);
+        log.e(kStorageCheckerTag, QStringLiteral("ensureInitialized"), error);
         broken = true;
     }
     if (!broken)

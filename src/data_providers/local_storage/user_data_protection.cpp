@@ -17,7 +17,7 @@ namespace telvana {
 namespace {
 const QString kKeyringService = QStringLiteral("Telvana");
 const QString kKeyringKey = QStringLiteral("local-store-protection");
-const QString kTag = QStringLiteral("UserDataProtection");
+const QString kUserDataProtectionTag = QStringLiteral("UserDataProtection");
 constexpr QFileDevice::Permissions kUserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 } // namespace
 
@@ -93,16 +93,16 @@ QCoro::Task<UserDataProtection::KeyResult> UserDataProtection::loadKeyFromKeyrin
     case QKeychain::NoError:
         if (read.binaryData().size() == AeadCipher::keyLength)
             co_return KeyResult{Status::ok, read.binaryData()};
-        log.w(kTag, QStringLiteral("loadKeyFromKeyring: keyring entry has the wrong size, replacing it"));
+        log.w(kUserDataProtectionTag, QStringLiteral("loadKeyFromKeyring: keyring entry has the wrong size, replacing it"));
         break;
     case QKeychain::EntryNotFound:
         break;
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
-        log.w(kTag, QStringLiteral("loadKeyFromKeyring: no keyring, using the key file"));
+        log.w(kUserDataProtectionTag, QStringLiteral("loadKeyFromKeyring: no keyring, using the key file"));
         co_return loadKeyFromFile();
     default:
-        log.e(kTag, QStringLiteral("loadKeyFromKeyring: keyring unavailable"), LogError(read.errorString()));
+        log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromKeyring: keyring unavailable"), LogError(read.errorString()));
         co_return KeyResult{Status::unavailable, {}};
     }
     const QByteArray key = AeadCipher::randomBytes(AeadCipher::keyLength);
@@ -114,7 +114,7 @@ QCoro::Task<UserDataProtection::KeyResult> UserDataProtection::loadKeyFromKeyrin
     write.start();
     co_await qCoro(&write, &QKeychain::Job::finished);
     if (write.error() != QKeychain::NoError) {
-        log.e(kTag, QStringLiteral("loadKeyFromKeyring: cannot store the key in the keyring"),
+        log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromKeyring: cannot store the key in the keyring"),
               LogError(write.errorString()));
         co_return KeyResult{Status::unavailable, {}};
     }
@@ -126,13 +126,13 @@ UserDataProtection::KeyResult UserDataProtection::loadKeyFromFile()
     QFile file(m_keyFilePath);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
-            log.e(kTag, QStringLiteral("loadKeyFromFile: key file unreadable"), LogError(file.errorString()));
+            log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromFile: key file unreadable"), LogError(file.errorString()));
             return KeyResult{Status::unavailable, {}};
         }
         const QByteArray key = QByteArray::fromHex(file.readAll().trimmed());
         if (key.size() == AeadCipher::keyLength)
             return KeyResult{Status::ok, key};
-        log.w(kTag, QStringLiteral("loadKeyFromFile: key file damaged, replacing it"));
+        log.w(kUserDataProtectionTag, QStringLiteral("loadKeyFromFile: key file damaged, replacing it"));
     }
     const QString folder = QFileInfo(m_keyFilePath).absolutePath();
     QDir().mkpath(folder);
@@ -140,13 +140,13 @@ UserDataProtection::KeyResult UserDataProtection::loadKeyFromFile()
     const QByteArray key = AeadCipher::randomBytes(AeadCipher::keyLength);
     QSaveFile out(m_keyFilePath);
     if (!out.open(QIODevice::WriteOnly)) {
-        log.e(kTag, QStringLiteral("loadKeyFromFile: cannot write the key file"), LogError(out.errorString()));
+        log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromFile: cannot write the key file"), LogError(out.errorString()));
         return KeyResult{Status::unavailable, {}};
     }
     out.setPermissions(kUserOnly);
     out.write(key.toHex());
     if (!out.commit()) {
-        log.e(kTag, QStringLiteral("loadKeyFromFile: cannot write the key file"), LogError(out.errorString()));
+        log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromFile: cannot write the key file"), LogError(out.errorString()));
         return KeyResult{Status::unavailable, {}};
     }
     QFile::setPermissions(m_keyFilePath, kUserOnly);

@@ -22,7 +22,7 @@ namespace {
 
 constexpr double kAvatarWidth = 56;
 constexpr double kLinkIcon = 16;
-constexpr double kTileRadius = 10;
+constexpr double kClientTileRadius = 10;
 constexpr int kListStart = 6;
 constexpr int kListEnd = 3;
 const QString kLinkIconPath = QStringLiteral("assets/images/link.svg");
@@ -95,7 +95,7 @@ QWidget *ClientsOnSiteListView::row(int index, bool isOpen, std::function<void()
     std::optional<qint64> contactId = client.orvntContactId;
     auto *menu = new MenuTile(contactId, client.clientId, client.name, client.getClearedPhoneNumber(),
                               m_user.crmIntegrationExists, m_user.id, m_links.menu);
-    auto *tile = new SliverExpandableTile(avatar, call, title, subtitle, menu, isOpen, std::move(toggle), kTileRadius);
+    auto *tile = new SliverExpandableTile(avatar, call, title, subtitle, menu, isOpen, std::move(toggle), kClientTileRadius);
     // The tile itself is the row (so that opening and closing it animates);
     // its own thin line under the header divides the rows.
     tile->setObjectName(QString::number(index));

@@ -34,7 +34,7 @@ constexpr int kTitleSideInset = 10;
 constexpr int kCrmIconSize = 18;
 constexpr int kMoreIconSize = 24;
 constexpr int kMenuIconHeight = 28;
-constexpr int kMenuEntryHeight = 48;
+constexpr int kHeaderMenuEntryHeight = 48;
 const char *const kCrmGlyph = "assets/images/qor_icons/59416.svg";
 
 void unset(const char *what)
@@ -171,7 +171,7 @@ QMenu *DialogActionsMenuButton::buildMenu()
     menu->setObjectName(QStringLiteral("dialogActionsPopup"));
     menu->setStyleSheet(QStringLiteral("QMenu { background: white; } QMenu::item { min-height: %1px; padding: 0 16px 0 8px; }"
                                        "QMenu::item:disabled { color: rgba(0,0,0,97); } QMenu::icon { padding-right: 20px; }")
-                            .arg(kMenuEntryHeight - 4));
+                            .arg(kHeaderMenuEntryHeight - 4));
     QFont font = menu->font();
     font.setPointSizeF(styles::getFontSizeMedium());
     menu->setFont(font);

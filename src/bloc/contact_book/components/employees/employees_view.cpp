@@ -31,7 +31,7 @@ namespace telvana {
 
 namespace {
 
-constexpr double kAvatarSize = 48;
+constexpr double kEmployeeAvatarSize = 48;
 constexpr int kMenuItemHeight = 48;
 const char *const kNoDepartment = "none";
 
@@ -239,11 +239,11 @@ void EmployeesList::addRow(const Employee &employee)
     avatarButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     auto *avatarLayout = new QHBoxLayout(avatarButton);
     avatarLayout->setContentsMargins(0, 0, 0, 0);
-    auto *avatar = new Avatar(employee.fio, std::nullopt, kAvatarSize, false, QColor::fromRgba(AppColors::lightGreen),
+    auto *avatar = new Avatar(employee.fio, std::nullopt, kEmployeeAvatarSize, false, QColor::fromRgba(AppColors::lightGreen),
                               QColor::fromRgba(online ? AppColors::primary : AppColors::cancelRedText));
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     avatarLayout->addWidget(avatar);
-    avatarButton->setFixedSize(int(kAvatarSize), int(kAvatarSize));
+    avatarButton->setFixedSize(int(kEmployeeAvatarSize), int(kEmployeeAvatarSize));
     if (m_args.mode != ContactBookMode::transferDialog) {
         const ContactPageArgs pageArgs{employee, ownRow};
         const bool transferCall = m_args.mode == ContactBookMode::transferCall;
