@@ -4,6 +4,9 @@
 
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 using namespace telvana;
 
 namespace {
@@ -59,6 +62,10 @@ TELVANA_GALLERY_SCREENS(sms_chat)
         auto *v = view();
         v->render(loadedState(true, 1));
         v->smsNumberButton()->click();
+        // The strip slides in: picture it once it is all there.
+        QEventLoop wait;
+        QTimer::singleShot(400, &wait, &QEventLoop::quit);
+        wait.exec();
         return v;
     });
     gallery.add(QStringLiteral("sms_chat_empty"), [] {

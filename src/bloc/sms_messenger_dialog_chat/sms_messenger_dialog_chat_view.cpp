@@ -10,6 +10,8 @@
 #include "ui/navigator/navigator.h"
 #include "ui/notifications/snackbars.h"
 #include "ui/painting/app_colors.h"
+#include "ui/painting/icons.h"
+#include "ui/painting/svg_picture.h"
 #include "ui/painting/styles.h"
 #include "ui/widgets/dialog_appbar.h"
 #include "ui/widgets/error_page.h"
@@ -19,8 +21,10 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -45,8 +49,12 @@ constexpr int kDialogButtonWidth = 160;
 SmsNumberButton::SmsNumberButton(QWidget *parent) : QToolButton(parent)
 {
     setObjectName(QStringLiteral("smsNumberButton"));
-    setText(QStringLiteral("#"));
+    // Drawn at twice its size for sharp edges on high-density screens.
+    setIcon(QIcon(QPixmap::fromImage(SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("sms_number")), QSize(36, 36),
+                                                         AppColors::black85()))));
+    setIconSize(QSize(18, 18));
     setToolTip(translate("Sent to"));
+    setAccessibleName(translate("Sent to"));
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
 }

@@ -1,12 +1,14 @@
 // The SMS chat screen on its own with a phone number: the sender sheet and the
 // segment limit of the input.
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
+#include "bloc/sms_messenger_dialog_chat/sms_number_bottom_widget.h"
 
 #include "chat/chat_view.h"
 #include "ui/navigator/navigator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -126,4 +128,26 @@ TEST(SMSMessengerDialogChatView, ATextOfSevenSegmentsCannotBeSent)
     view.input()->setPlainText(QString(6 * 153 + 1, QLatin1Char('a')));
     QApplication::processEvents();
     EXPECT_TRUE(view.chatView()->isOverLimit());
+}
+
+TEST(SMSMessengerDialogChatView, TheNumberKeyIsAGlyphThatRevealsTheSendingNumberOnOneLine)
+{
+    SMSMessengerDialogChatView view(QStringLiteral("+380501234567"), [](SMSMessengerDialogChatEvent) {});
+    view.resize(320, 700);
+    view.render(withDialog(false));
+    view.show();
+    ASSERT_NE(view.smsNumberButton(), nullptr);
+    EXPECT_TRUE(view.smsNumberButton()->text().isEmpty());
+    EXPECT_FALSE(view.smsNumberButton()->icon().isNull());
+
+    view.smsNumberButton()->click();
+    auto *strip = view.findChild<SmsNumberBottomWidget *>(QStringLiteral("smsNumberBottomWidget"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->text().endsWith(QStringLiteral("+380 44 111 0000"))) << strip->text().toStdString();
+    auto *glyph = strip->findChild<QLabel *>(QStringLiteral("smsNumberGlyph"));
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_FALSE(glyph->pixmap().isNull());
+    // The text fits the strip's one line at the narrowest window.
+    for (const QLabel *label : strip->findChildren<QLabel *>())
+        EXPECT_FALSE(label->wordWrap());
 }
