@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 
@@ -34,10 +36,22 @@ QCoro::Task<> start(telvana::StartedApplication &started)
     }
 }
 
+// The process runs all day. By default the allocator raises its limit for
+// serving a block from fresh pages each time such a block is freed, so after
+// the first few, icons, images and network buffers of a few hundred KiB come
+// from the heap, and the heap keeps its highest size. Fixed limits keep large
+// blocks in their own pages, given back when freed.
+void keepLargeBlocksReturnable()
+{
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    keepLargeBlocksReturnable();
     QApplication app(argc, argv);
     telvana::applyApplicationIdentity(app);
     // Errors logged before the log has a logger still reach crash reporting.

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -54,12 +55,21 @@ std::optional<QString> runToEnd(const QString &program, const QStringList &argum
 
 } // namespace
 
+// Waits are stretched by TELVANA_E2E_TIME_SCALE (a whole number, default 1)
+// when the application runs under a slow tool such as a heap profiler.
+int e2eTimeScale()
+{
+    static const int scale = std::max(1, qEnvironmentVariableIntValue("TELVANA_E2E_TIME_SCALE"));
+    return scale;
+}
+
 bool waitUntil(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer timer;
     timer.start();
+    const qint64 limit = qint64(ms) * e2eTimeScale();
     while (!done()) {
-        if (timer.elapsed() >= ms)
+        if (timer.elapsed() >= limit)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
@@ -224,7 +234,7 @@ bool E2eApp::key(const QString &name, const QString &selector, int ms)
 bool E2eApp::waitShown(const QString &selector, int ms)
 {
     const QString s = quoted(selector);
-    const int from = command(QStringLiteral("wait %1 %2").arg(s).arg(ms));
+    const int from = command(QStringLiteral("wait %1 %2").arg(s).arg(qint64(ms) * e2eTimeScale()));
     const auto answer = expectOneOf({QStringLiteral("shown ") + s, QStringLiteral("timeout ") + s}, ms + 5000, from);
     return answer && *answer == QStringLiteral("shown ") + s;
 }
@@ -304,6 +314,7 @@ std::string E2eApp::screen()
 
 bool E2eApp::signIn(int ms)
 {
+    ms *= e2eTimeScale();
     QElapsedTimer timer;
     timer.start();
     if (!waitRoute(QStringLiteral("/login"), ms))

@@ -22,6 +22,8 @@ namespace telvana::test {
 
 // Waits, running the event loop, until `done` holds or `ms` have passed.
 bool waitUntil(const std::function<bool()> &done, int ms);
+// How much every wait is stretched (TELVANA_E2E_TIME_SCALE, default 1).
+int e2eTimeScale();
 
 // A child process whose output is collected line by line.
 class LineProcess {

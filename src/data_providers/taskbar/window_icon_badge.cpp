@@ -27,6 +27,11 @@ QIcon WindowIconBadge::base()
 
 void WindowIconBadge::setOverlay(const std::optional<QString> &resourcePath)
 {
+    // The icon is drawn at every size and each top-level window is handed all
+    // of them: only a different badge is worth that.
+    if (m_shown && *m_shown == resourcePath)
+        return;
+    m_shown = resourcePath;
     const QIcon plain = base();
     m_sink(resourcePath ? compose(plain, *resourcePath) : plain);
 }

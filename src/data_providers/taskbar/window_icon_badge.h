@@ -17,7 +17,8 @@ public:
 
     explicit WindowIconBadge(IconSink sink = {}, std::optional<QIcon> baseIcon = std::nullopt);
 
-    // The badge image at `resourcePath` (":/assets/images/counter/..."), or no badge.
+    // The badge image at `resourcePath` (":/assets/images/counter/..."), or no
+    // badge. The same badge again changes nothing.
     void setOverlay(const std::optional<QString> &resourcePath);
 
     // The base icon with the badge in its lower right quarter-and-more.
@@ -28,6 +29,8 @@ private:
 
     IconSink m_sink;
     std::optional<QIcon> m_base;
+    // The badge the window icon shows; unset before the first.
+    std::optional<std::optional<QString>> m_shown;
 };
 
 } // namespace telvana

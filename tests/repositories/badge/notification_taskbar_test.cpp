@@ -153,4 +153,28 @@ TEST(TaskbarBadge, ClearingWithoutABadgeLeavesThePlainIcon)
     EXPECT_EQ(icons[0].pixmap(16, 16).toImage().pixel(8, 8), plain.toImage().pixel(8, 8));
 }
 
+// The unread count is set again on every update of the dialogs, mostly to the
+// value it had: the window icon is only drawn again when its badge changes.
+TEST(TaskbarBadge, TheSameBadgeAgainLeavesTheWindowIconAlone)
+{
+    QList<QIcon> icons;
+    QPixmap plain(16, 16);
+    plain.fill(Qt::blue);
+    WindowsNotificationTaskbar taskbar(std::make_unique<LauncherEntryBadge>(QDBusConnection(QStringLiteral("not-connected"))),
+                                       std::make_unique<WindowIconBadge>([&](const QIcon &icon) { icons << icon; }, QIcon(plain)));
+    taskbar.setNotificationNumber(2);
+    taskbar.setNotificationNumber(2);
+    ASSERT_EQ(icons.size(), 1);
+    taskbar.setNotificationNumber(3);
+    EXPECT_EQ(icons.size(), 2);
+    taskbar.setNotificationNumber(12);
+    taskbar.setNotificationNumber(15); // both "9+"
+    EXPECT_EQ(icons.size(), 3);
+    taskbar.clearNotification();
+    taskbar.clearNotification();
+    EXPECT_EQ(icons.size(), 4);
+    taskbar.setNotificationNumber(12);
+    EXPECT_EQ(icons.size(), 5);
+}
+
 #include "notification_taskbar_test.moc"
