@@ -30,6 +30,7 @@
 #include "repositories/repository_registry.h"
 #include "data_providers/settings_data_provider.h"
 #include "data_providers/user_data_provider.h"
+#include "media/gst_runtime.h"
 #include "models/app_info.h"
 #include "models/settings.h"
 #include "qor_app.h"
@@ -117,6 +118,9 @@ QCoro::Task<> bootstrap(StartedApplication &started)
     // notices) starts once the window's first frame is painted: the sign-in
     // page does not wait for it.
     afterFirstPaint(*started.window, [] { appInternetChecker().ensureInitialized(); });
+    // GStreamer is set up by us before Qt Multimedia starts it for the first
+    // sound or device list, so that the video device providers are left out.
+    afterFirstPaint(*started.window, [] { media::gst_runtime::ensureInitialized(); });
     appWindowManager().setupWindowSize(settings.applicationSettings);
 
     appPushManager().isPlatformCompliant();

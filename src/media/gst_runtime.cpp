@@ -12,6 +12,26 @@
 
 namespace telvana::media::gst_runtime {
 
+namespace {
+
+// Calls carry no video, yet a device monitor that asks for video sources
+// (Qt Multimedia's does) starts every video device provider, and each loads
+// its plug-in and the libraries behind it for the life of the process.
+void leaveOutVideoDeviceProviders()
+{
+    static const char *const providers[] = {"v4l2deviceprovider", "vulkandeviceprovider", "decklinkdeviceprovider",
+                                            "uvch264deviceprovider"};
+    GstRegistry *registry = gst_registry_get();
+    for (const char *name : providers) {
+        if (GstPluginFeature *feature = gst_registry_lookup_feature(registry, name)) {
+            gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
+            gst_object_unref(feature);
+        }
+    }
+}
+
+} // namespace
+
 void ensureInitialized()
 {
     static std::once_flag once;
@@ -19,6 +39,7 @@ void ensureInitialized()
         if (!gst_is_initialized()) {
             gst_init(nullptr, nullptr);
         }
+        leaveOutVideoDeviceProviders();
     });
 }
 

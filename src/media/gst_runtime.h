@@ -10,7 +10,9 @@ namespace telvana::media {
 // Process-wide GStreamer set-up and small helpers shared by the media classes.
 namespace gst_runtime {
 
-// Initialises GStreamer once per process (safe to call from any class).
+// Initialises GStreamer once per process (safe to call from any class), with
+// the video device providers left out of device monitors (calls carry no
+// video): done before Qt Multimedia's monitor starts, they are never loaded.
 void ensureInitialized();
 
 // True when the element factory exists (a plug-in may be missing on a machine).

@@ -112,3 +112,27 @@ TEST(GstRuntime, LocalAddressesComeFromTheOptionsThenTheTestRigVariable)
     // Without either, loopback is used exactly when nothing else is up.
     EXPECT_EQ(gst_runtime::localAddressesFor({}).contains(QStringLiteral("127.0.0.1")), gst_runtime::onlyLoopbackAvailable());
 }
+
+// A monitor asking for cameras (as Qt Multimedia's does) starts no video
+// device provider, so none of their plug-ins and libraries is loaded; sound
+// devices are still monitored.
+TEST(GstRuntime, DeviceMonitorsLeaveTheVideoDeviceProvidersOut)
+{
+    gst_runtime::ensureInitialized();
+    GstDeviceMonitor *monitor = gst_device_monitor_new();
+    GstCaps *video = gst_caps_new_empty_simple("video/x-raw");
+    gst_device_monitor_add_filter(monitor, "Video/Source", video);
+    gst_caps_unref(video);
+    gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
+    QStringList started;
+    if (gchar **providers = gst_device_monitor_get_providers(monitor)) {
+        for (gchar **name = providers; *name; ++name)
+            started << QString::fromUtf8(*name);
+        g_strfreev(providers);
+    }
+    gst_object_unref(monitor);
+    for (const char *video : {"v4l2deviceprovider", "vulkandeviceprovider", "decklinkdeviceprovider", "uvch264deviceprovider"})
+        EXPECT_FALSE(started.contains(QLatin1String(video))) << video;
+    if (gst_runtime::hasElement("pulsesrc"))
+        EXPECT_TRUE(started.contains(QStringLiteral("pulsedeviceprovider"))) << started.join(u' ').toStdString();
+}
