@@ -32,8 +32,17 @@ void WindowIconBadge::setOverlay(const std::optional<QString> &resourcePath)
     if (m_shown && *m_shown == resourcePath)
         return;
     m_shown = resourcePath;
-    const QIcon plain = base();
-    m_sink(resourcePath ? compose(plain, *resourcePath) : plain);
+    if (!resourcePath) {
+        m_sink(base());
+        return;
+    }
+    // A badge drawn once is kept: Qt's pixmap cache holds on to the pixmaps
+    // of every icon a window was handed (up to its limit of 10 MiB), so a
+    // badge drawn anew each time would leave a set behind at every change.
+    auto composed = m_composed.constFind(*resourcePath);
+    if (composed == m_composed.constEnd())
+        composed = m_composed.insert(*resourcePath, compose(base(), *resourcePath));
+    m_sink(*composed);
 }
 
 QIcon WindowIconBadge::compose(const QIcon &base, const QString &resourcePath)
@@ -42,7 +51,7 @@ QIcon WindowIconBadge::compose(const QIcon &base, const QString &resourcePath)
     if (badge.isNull())
         log.w("WindowIconBadge", QStringLiteral("compose: badge image not readable: ") + resourcePath);
     QIcon out;
-    for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
+    for (const int side : {16, 24, 32, 48, 64, 128}) {
         QPixmap canvas(side, side);
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);

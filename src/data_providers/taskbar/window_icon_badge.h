@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QIcon>
 #include <QString>
 
@@ -21,7 +22,8 @@ public:
     // badge. The same badge again changes nothing.
     void setOverlay(const std::optional<QString> &resourcePath);
 
-    // The base icon with the badge in its lower right quarter-and-more.
+    // The base icon with the badge in its lower right quarter-and-more, at the
+    // sizes window lists and task switchers ask for (16 to 128 pixels).
     static QIcon compose(const QIcon &base, const QString &resourcePath);
 
 private:
@@ -31,6 +33,8 @@ private:
     std::optional<QIcon> m_base;
     // The badge the window icon shows; unset before the first.
     std::optional<std::optional<QString>> m_shown;
+    // Each badge drawn so far (a dot, 1 to 9, 9+), by its image.
+    QHash<QString, QIcon> m_composed;
 };
 
 } // namespace telvana

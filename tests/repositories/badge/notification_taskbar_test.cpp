@@ -175,6 +175,10 @@ TEST(TaskbarBadge, TheSameBadgeAgainLeavesTheWindowIconAlone)
     EXPECT_EQ(icons.size(), 4);
     taskbar.setNotificationNumber(12);
     EXPECT_EQ(icons.size(), 5);
+    // A badge shown before is handed over as the same icon, not drawn anew:
+    // what holds the pixmaps of the icons it was given holds one set a badge.
+    EXPECT_EQ(icons[4].cacheKey(), icons[2].cacheKey());
+    EXPECT_NE(icons[4].cacheKey(), icons[1].cacheKey());
 }
 
 #include "notification_taskbar_test.moc"
