@@ -141,13 +141,32 @@ TEST(TaskbarBadge, PublishedOnTheLauncherEntryAndDrawnOverTheWindowIcon)
     EXPECT_NE(icons[0].pixmap(32, 32).toImage(), icons[1].pixmap(32, 32).toImage()); // "3" and "9+"
 }
 
+namespace {
+
+// A taskbar whose launcher entry reaches no bus and whose window icon (the
+// plain pixmap) goes to `icons`.
+std::unique_ptr<WindowsNotificationTaskbar> offlineTaskbar(QList<QIcon> &icons, const QPixmap &plain)
+{
+    return std::make_unique<WindowsNotificationTaskbar>(
+        std::make_unique<LauncherEntryBadge>(QDBusConnection(QStringLiteral("not-connected"))),
+        std::make_unique<WindowIconBadge>([&icons](const QIcon &icon) { icons << icon; }, QIcon(plain)));
+}
+
+QPixmap bluePixmap()
+{
+    QPixmap plain(16, 16);
+    plain.fill(Qt::blue);
+    return plain;
+}
+
+} // namespace
+
 TEST(TaskbarBadge, ClearingWithoutABadgeLeavesThePlainIcon)
 {
     QList<QIcon> icons;
-    QPixmap plain(16, 16);
-    plain.fill(Qt::blue);
-    WindowsNotificationTaskbar taskbar(std::make_unique<LauncherEntryBadge>(QDBusConnection(QStringLiteral("not-connected"))),
-                                       std::make_unique<WindowIconBadge>([&](const QIcon &icon) { icons << icon; }, QIcon(plain)));
+    const QPixmap plain = bluePixmap();
+    const auto owned = offlineTaskbar(icons, plain);
+    WindowsNotificationTaskbar &taskbar = *owned;
     taskbar.clearNotification();
     ASSERT_EQ(icons.size(), 1);
     EXPECT_EQ(icons[0].pixmap(16, 16).toImage().pixel(8, 8), plain.toImage().pixel(8, 8));
@@ -158,10 +177,9 @@ TEST(TaskbarBadge, ClearingWithoutABadgeLeavesThePlainIcon)
 TEST(TaskbarBadge, TheSameBadgeAgainLeavesTheWindowIconAlone)
 {
     QList<QIcon> icons;
-    QPixmap plain(16, 16);
-    plain.fill(Qt::blue);
-    WindowsNotificationTaskbar taskbar(std::make_unique<LauncherEntryBadge>(QDBusConnection(QStringLiteral("not-connected"))),
-                                       std::make_unique<WindowIconBadge>([&](const QIcon &icon) { icons << icon; }, QIcon(plain)));
+    const QPixmap plain = bluePixmap();
+    const auto owned = offlineTaskbar(icons, plain);
+    WindowsNotificationTaskbar &taskbar = *owned;
     taskbar.setNotificationNumber(2);
     taskbar.setNotificationNumber(2);
     ASSERT_EQ(icons.size(), 1);
