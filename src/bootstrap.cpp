@@ -14,6 +14,7 @@
 #include "app/app_window_manager.h"
 #include "app/crash_report_filter.h"
 #include "app/crash_reporter.h"
+#include "app/desktop_permissions_manager.h"
 #include "app/env.h"
 #include "app/local_trust.h"
 #include "app/push_manager.h"
@@ -31,6 +32,7 @@
 #include "data_providers/settings_data_provider.h"
 #include "data_providers/user_data_provider.h"
 #include "media/gst_runtime.h"
+#include "media/media_devices.h"
 #include "models/app_info.h"
 #include "models/settings.h"
 #include "qor_app.h"
@@ -121,6 +123,12 @@ QCoro::Task<> bootstrap(StartedApplication &started)
     // GStreamer is set up by us before Qt Multimedia starts it for the first
     // sound or device list, so that the video device providers are left out.
     afterFirstPaint(*started.window, [] { media::gst_runtime::ensureInitialized(); });
+    // The microphone permission is a capture the call engine opens (GStreamer
+    // is loaded for calls anyway; Qt Multimedia waits for the first sound).
+    DesktopPermissionsManager::setCaptureCheck([]() -> QCoro::Task<bool> {
+        const media::MediaDevices::CaptureResult result = co_await media::MediaDevices::instance().openCapture();
+        co_return result.ok;
+    });
     appWindowManager().setupWindowSize(settings.applicationSettings);
 
     appPushManager().isPlatformCompliant();

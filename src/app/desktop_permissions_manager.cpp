@@ -2,12 +2,9 @@
 
 #include "app/app_logs.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
-#include <QMediaDevices>
 
 namespace telvana {
 
@@ -23,16 +20,27 @@ QCoro::Task<bool> DesktopPermissionsManager::initialization()
     co_return true;
 }
 
-bool DesktopPermissionsManager::captureDeviceOpens()
+namespace {
+std::function<QCoro::Task<bool>()> &captureCheck()
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
-        return false;
-    QAudioSource source(device, device.preferredFormat());
-    QIODevice *stream = source.start();
-    const bool opened = stream != nullptr && source.error() == QAudio::NoError;
-    source.stop();
-    return opened;
+    static std::function<QCoro::Task<bool>()> check;
+    return check;
+}
+} // namespace
+
+void DesktopPermissionsManager::setCaptureCheck(std::function<QCoro::Task<bool>()> check)
+{
+    captureCheck() = std::move(check);
+}
+
+QCoro::Task<bool> DesktopPermissionsManager::captureDeviceOpens()
+{
+    const std::function<QCoro::Task<bool>()> check = captureCheck();
+    if (!check) {
+        log.w(QStringLiteral("DesktopPermissionsManager"), QStringLiteral("captureDeviceOpens: no capture check"));
+        co_return false;
+    }
+    co_return co_await check();
 }
 
 bool DesktopPermissionsManager::notificationServerAnswers()
@@ -47,7 +55,8 @@ bool DesktopPermissionsManager::notificationServerAnswers()
 QCoro::Task<AppPermissions> DesktopPermissionsManager::check()
 {
     AppPermissions permissions;
-    permissions.microphone = m_probes.microphone && m_probes.microphone();
+    if (m_probes.microphone)
+        permissions.microphone = co_await m_probes.microphone();
     permissions.notification = m_probes.notifications && m_probes.notifications();
     permissions.phone = true;
     log.d(this, QStringLiteral("check: microphone:") + (permissions.microphone ? QStringLiteral("true") : QStringLiteral("false")) +

@@ -2,6 +2,8 @@
 
 #include "app/permissions_manager.h"
 
+#include <QCoroTask>
+
 #include <functional>
 
 namespace telvana {
@@ -15,11 +17,15 @@ namespace telvana {
 class DesktopPermissionsManager final : public PermissionsManager {
 public:
     struct Probes {
-        std::function<bool()> microphone;
+        std::function<QCoro::Task<bool>()> microphone;
         std::function<bool()> notifications;
     };
     // The real probes of the machine.
     static Probes systemProbes();
+    // How the machine's microphone is checked: opening a capture is the call
+    // engine's work, which the program hands over at start. Without it the
+    // microphone counts as not granted.
+    static void setCaptureCheck(std::function<QCoro::Task<bool>()> check);
 
     explicit DesktopPermissionsManager(Probes probes = systemProbes());
 
@@ -27,8 +33,8 @@ public:
     QCoro::Task<std::optional<AppPermissions>> request() override;
     QCoro::Task<> requestForDebug() override;
 
-    // The microphone probe: the default capture device starts and reports no error.
-    static bool captureDeviceOpens();
+    // The microphone probe: the capture check handed over at start says a capture device opens.
+    static QCoro::Task<bool> captureDeviceOpens();
     // The notifications probe: the freedesktop notification service has an owner.
     static bool notificationServerAnswers();
 

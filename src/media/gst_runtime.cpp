@@ -179,17 +179,14 @@ void startWarmUp()
     g_warmUpStarted = true;
     ensureInitialized();
     g_warmUpThread = new std::thread([] {
-        // One element of each kind a call pipeline makes loads its plug-in.
         // A DTLS decoder without a certificate of its own takes the process's
-        // generated one, making it if it is not there yet.
-        static const char *const kinds[] = {"webrtcbin", "rtpbin", "nicesrc", "nicesink", "dtlssrtpdec", "dtlssrtpenc",
-                                            "srtpdec", "srtpenc", "opusenc", "opusdec", "rtpopuspay", "rtpopusdepay",
-                                            "rtpdtmfsrc", "rtpdtmfmux", "capssetter", "audioconvert", "audioresample",
-                                            "volume", "valve"};
-        for (const char *kind : kinds) {
-            if (GstElement *element = gst_element_factory_make(kind, nullptr)) {
-                gst_object_unref(gst_object_ref_sink(element));
-            }
+        // generated one, making it if it is not there yet. The call
+        // pipeline's other plug-ins (ICE, SRTP, RTP, Opus, with NSS, GnuTLS
+        // and GUPnP behind them: 7 MiB resident for the life of the process)
+        // are loaded with the first call's pipeline, in some 40 ms: a
+        // session that only chats never pays for them.
+        if (GstElement *element = gst_element_factory_make("dtlsdec", nullptr)) {
+            gst_object_unref(gst_object_ref_sink(element));
         }
     });
 }

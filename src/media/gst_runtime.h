@@ -33,12 +33,11 @@ QStringList localAddressesFor(const QStringList &configured);
 // not be reached (then libnice picks its own addresses).
 bool addLocalAddresses(GstElement *webrtcbin, const QStringList &addresses);
 
-// The first call of a process would wait for GStreamer to load the call
-// pipeline's plug-ins and to generate the DTLS certificate that all its DTLS
-// elements share (an RSA key): together a few hundred milliseconds. The first
-// start does both on a worker thread; later starts do nothing. The wait
-// returns once that thread is done (at once when none runs); call it before
-// the process ends.
+// The first call of a process would wait for GStreamer to generate the DTLS
+// certificate that all its DTLS elements share (an RSA key, 100 to 400 ms).
+// The first start generates it on a worker thread; later starts do nothing.
+// The wait returns once that thread is done (at once when none runs); call it
+// before the process ends.
 void startWarmUp();
 void waitForWarmUp();
 

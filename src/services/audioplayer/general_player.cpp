@@ -17,12 +17,8 @@ std::unique_ptr<AppPlayer> AppPlayer::getInstance(double volumePercent)
     return std::make_unique<GeneralPlayer>(volumePercent);
 }
 
-GeneralPlayer::GeneralPlayer(double volumePercent, QObject *parent)
-    : QObject(parent)
-    , m_player(new QMediaPlayer(this))
-    , m_output(new QAudioOutput(this))
+GeneralPlayer::GeneralPlayer(double volumePercent, QObject *parent) : QObject(parent)
 {
-    m_player->setAudioOutput(m_output);
     log.d(this, QStringLiteral("constructor"));
     setRingtoneVolume(volumePercent);
 }
@@ -64,7 +60,6 @@ QCoro::Task<> GeneralPlayer::play(const QString &requestedName, bool isLoop)
     }
     try {
         m_loop = isLoop;
-        m_player->setLoops(isLoop ? QMediaPlayer::Infinite : QMediaPlayer::Once);
         const QString path = RingtoneStore::storedPath(fileName);
         if (!path.isEmpty())
             start(QUrl::fromLocalFile(path));
@@ -97,9 +92,11 @@ QCoro::Task<> GeneralPlayer::stop()
         log.w(this, QStringLiteral("Cannot stop, player already disposed"));
         co_return;
     }
+    m_loop = false;
+    if (!m_player)
+        co_return;
     m_player->stop();
     m_player->setSource(QUrl());
-    m_loop = false;
     if (m_player->error() != QMediaPlayer::NoError)
         log.w(this, QStringLiteral("release failed"), LogError(m_player->errorString()));
 }
@@ -112,7 +109,8 @@ QCoro::Task<> GeneralPlayer::dispose()
         co_return;
     }
     m_disposed = true;
-    m_player->stop();
+    if (m_player)
+        m_player->stop();
     delete m_player;
     m_player = nullptr;
     delete m_output;
@@ -121,6 +119,14 @@ QCoro::Task<> GeneralPlayer::dispose()
 
 void GeneralPlayer::start(const QUrl &source)
 {
+    // The media backend (with its GStreamer pipeline) is set up for the first
+    // sound: many sessions play none before the first call.
+    if (!m_player) {
+        m_player = new QMediaPlayer(this);
+        m_output = new QAudioOutput(this);
+        m_player->setAudioOutput(m_output);
+    }
+    m_player->setLoops(m_loop ? QMediaPlayer::Infinite : QMediaPlayer::Once);
     m_output->setVolume(static_cast<float>(m_volume));
     m_player->setSource(source);
     m_player->play();

@@ -495,7 +495,7 @@ TEST(DesktopPermissions, ContactsAreAlwaysGrantedAndARequestReadsAgain)
 {
     bool mic = false;
     bool notifications = true;
-    DesktopPermissionsManager manager({[&] { return mic; }, [&] { return notifications; }});
+    DesktopPermissionsManager manager({[&]() -> QCoro::Task<bool> { co_return mic; }, [&] { return notifications; }});
     AppPermissions first = waitOrThrow(manager.check());
     EXPECT_FALSE(first.microphone);
     EXPECT_TRUE(first.notification);
