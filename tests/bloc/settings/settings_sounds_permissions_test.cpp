@@ -508,6 +508,25 @@ TEST(DesktopPermissions, ContactsAreAlwaysGrantedAndARequestReadsAgain)
     EXPECT_FALSE(again->notification);
 }
 
+// The machine's probe asks the capture check the program installs at start;
+// without one the microphone is not granted.
+TEST(DesktopPermissions, TheMicrophoneIsWhatTheInstalledCaptureCheckSays)
+{
+    DesktopPermissionsManager::setCaptureCheck({});
+    DesktopPermissionsManager manager({&DesktopPermissionsManager::captureDeviceOpens, [] { return true; }});
+    EXPECT_FALSE(waitOrThrow(manager.check()).microphone);
+    int checks = 0;
+    DesktopPermissionsManager::setCaptureCheck([&]() -> QCoro::Task<bool> {
+        ++checks;
+        co_return true;
+    });
+    EXPECT_TRUE(waitOrThrow(manager.check()).microphone);
+    DesktopPermissionsManager::setCaptureCheck([]() -> QCoro::Task<bool> { co_return false; });
+    EXPECT_FALSE(waitOrThrow(manager.check()).microphone);
+    EXPECT_EQ(checks, 1);
+    DesktopPermissionsManager::setCaptureCheck({});
+}
+
 TEST(DesktopPermissions, NotificationsFollowTheServerOnTheSessionBus)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMediaPlayer>
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -20,6 +21,24 @@ TEST(SoundPlayer, VolumeIsAPercentOfTheSetting)
     EXPECT_DOUBLE_EQ(player.volume(), 0.4);
     player.setRingtoneVolume(100);
     EXPECT_DOUBLE_EQ(player.volume(), 1.0);
+}
+
+// A player is made for every call and settings page: the media backend (a
+// GStreamer pipeline with its plug-ins) waits for the first sound.
+TEST(SoundPlayer, TheMediaBackendIsSetUpByTheFirstSoundOnly)
+{
+    GeneralPlayer player(30);
+    player.setRingtoneVolume(60);
+    QCoro::waitFor(player.stop());
+    EXPECT_TRUE(player.findChildren<QMediaPlayer *>().isEmpty());
+    EXPECT_TRUE(player.currentSource().isEmpty());
+
+    QCoro::waitFor(player.play(QStringLiteral("beep-start.wav"), true));
+    EXPECT_EQ(player.findChildren<QMediaPlayer *>().size(), 1);
+    EXPECT_TRUE(player.isLooping());
+    QCoro::waitFor(player.play(QStringLiteral("beep-end.wav")));
+    EXPECT_EQ(player.findChildren<QMediaPlayer *>().size(), 1);
+    EXPECT_TRUE(player.currentSource().toLocalFile().endsWith(QStringLiteral("/sounds/beep-end.wav")));
 }
 
 TEST(SoundPlayer, AStoredRingtoneWinsOverTheBuiltInSoundAndDocumentsAreNotLookedAt)
