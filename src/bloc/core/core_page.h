@@ -5,6 +5,8 @@
 #include "bloc/voip/voip_state.h"
 #include "models/custom_status.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -51,6 +53,10 @@ private:
     std::function<void(int)> m_onTab;
     QList<QToolButton *> m_tabs;
     QList<QLabel *> m_badges;
+    // The icon each tab shows. A new QIcon on every render would draw and
+    // cache its pixmaps anew at each pushed event.
+    QStringList m_iconPaths;
+    QHash<QString, QIcon> m_icons;
     int m_index = -1;
 };
 

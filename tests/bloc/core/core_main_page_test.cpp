@@ -267,6 +267,30 @@ TEST(CorePage, StartsOnTheDialPadAndTabsSendNavigation)
     EXPECT_EQ(qobject_cast<QLabel *>(f.page->currentTabPage())->text(), "4");
 }
 
+// Every pushed event renders the bar again: its tabs keep their icons (a new
+// icon would draw and cache its pixmaps anew), and a tab shown again gets the
+// icon it had.
+TEST(CorePage, TheTabsKeepTheirIconsWhileOnlyTheBadgesChange)
+{
+    CoreNavigationBar bar([](int) {});
+    bar.render(2, {{0, 1}});
+    QList<qint64> first;
+    for (int i = 0; i < 5; ++i)
+        first << bar.tab(i)->icon().cacheKey();
+    for (int count = 2; count < 5; ++count) {
+        bar.render(2, {{0, count}});
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(bar.tab(i)->icon().cacheKey(), first[i]) << i;
+    }
+    EXPECT_EQ(bar.badgeText(0), "4");
+    bar.render(4, {});
+    EXPECT_NE(bar.tab(2)->icon().cacheKey(), first[2]);
+    EXPECT_NE(bar.tab(4)->icon().cacheKey(), first[4]);
+    bar.render(2, {});
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(bar.tab(i)->icon().cacheKey(), first[i]) << i;
+}
+
 TEST(CorePage, DrawerDndRowsWaitForTheStatusesThenUseThePicker)
 {
     PageFixture f;
