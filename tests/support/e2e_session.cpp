@@ -549,6 +549,12 @@ std::unique_ptr<E2eApp> E2eSession::startApp()
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
     home->setAutoRemove(m_run.autoRemove());
     m_homes.push_back(std::move(home));
+    // Every allocation of the application (only), from its start, for heaptrack
+    // to read: the raw trace goes to the named file.
+    if (const QString trace = qEnvironmentVariable("TELVANA_E2E_HEAPTRACK"); !trace.isEmpty()) {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("/usr/lib/heaptrack/libheaptrack_preload.so"));
+        env.insert(QStringLiteral("DUMP_HEAPTRACK_OUTPUT"), trace);
+    }
 
     auto app = std::make_unique<E2eApp>();
     app->process().setProcessEnvironment(env);
