@@ -55,7 +55,7 @@ QString rgba(const QColor &c)
 
 QIcon tintedIcon(const QString &path, const QColor &color)
 {
-    return QIcon(QPixmap::fromImage(SvgPicture::render(path, QSize(48, 48), color)));
+    return SvgPicture::icon(path, QSize(48, 48), color);
 }
 
 QFrame *divider()

@@ -50,8 +50,8 @@ SmsNumberButton::SmsNumberButton(QWidget *parent) : QToolButton(parent)
 {
     setObjectName(QStringLiteral("smsNumberButton"));
     // Drawn at twice its size for sharp edges on high-density screens.
-    setIcon(QIcon(QPixmap::fromImage(SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("sms_number")), QSize(36, 36),
-                                                         AppColors::black85()))));
+    setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("sms_number")), QSize(36, 36),
+                             AppColors::black85()));
     setIconSize(QSize(18, 18));
     setToolTip(translate("Sent to"));
     setAccessibleName(translate("Sent to"));

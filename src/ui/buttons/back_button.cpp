@@ -12,8 +12,7 @@ BackButton::BackButton(std::function<void()> onPressed, QWidget *parent)
     setObjectName(QStringLiteral("back"));
     // Drawn at twice the size so that it stays sharp on scaled displays.
     const QSize drawn(2 * kIconSize, 2 * kIconSize);
-    setIcon(QIcon(QPixmap::fromImage(
-        SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("arrow_back")), drawn, AppColors::black75()))));
+    setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("arrow_back")), drawn, AppColors::black75()));
     setIconSize(QSize(kIconSize, kIconSize));
     setFixedSize(kBoxSize, kBoxSize);
     setAutoRaise(true);

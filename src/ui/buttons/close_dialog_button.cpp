@@ -11,8 +11,8 @@ CloseDialogButton::CloseDialogButton(std::function<void()> onPressed, QWidget *p
     : QToolButton(parent)
     , m_onPressed(std::move(onPressed))
 {
-    setIcon(QIcon(QPixmap::fromImage(SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("check_circle")),
-                                                        QSize(40, 40), QColor::fromRgba(AppColors::primary)))));
+    setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("check_circle")),
+                             QSize(40, 40), QColor::fromRgba(AppColors::primary)));
     setIconSize(QSize(20, 20));
     setFixedSize(40, 40);
     setAutoRaise(true);

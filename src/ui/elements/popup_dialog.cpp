@@ -34,8 +34,7 @@ PopupDialog::PopupDialog(QWidget *picture, const QString &buttonText, const QStr
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
 
     auto *close = new QToolButton(this);
-    close->setIcon(QIcon(QPixmap::fromImage(
-        SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("close")), QSize(48, 48), AppColors::black60()))));
+    close->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("close")), QSize(48, 48), AppColors::black60()));
     close->setIconSize(QSize(24, 24));
     close->setFixedSize(40, 40);
     close->setAutoRaise(true);

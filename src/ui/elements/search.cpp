@@ -51,8 +51,8 @@ Search::Search(std::function<void(const QString &)> onChanged, bool autofocus, s
 
     if (showClear) {
         m_clear = new QToolButton(this);
-        m_clear->setIcon(QIcon(QPixmap::fromImage(SvgPicture::render(
-            AppIcons::kitIconPath(QStringLiteral("close")), QSize(48, 48), QColor::fromRgba(AppColors::grey)))));
+        m_clear->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("close")), QSize(48, 48),
+                                          QColor::fromRgba(AppColors::grey)));
         m_clear->setIconSize(QSize(24, 24));
         m_clear->setAutoRaise(true);
         m_clear->setCursor(Qt::PointingHandCursor);

@@ -46,8 +46,7 @@ void PasswordField::applyObscure()
     lineEdit()->setEchoMode(m_obscure ? QLineEdit::Password : QLineEdit::Normal);
     // Hidden text offers the open eye (show); shown text the crossed-out eye (hide).
     const QString icon = m_obscure ? QStringLiteral("eye") : QStringLiteral("eye_off");
-    m_eye->setIcon(QIcon(QPixmap::fromImage(
-        SvgPicture::render(AppIcons::kitIconPath(icon), QSize(44, 44), AppColors::black60()))));
+    m_eye->setIcon(SvgPicture::icon(AppIcons::kitIconPath(icon), QSize(44, 44), AppColors::black60()));
     m_eye->setObjectName(icon);
 }
 

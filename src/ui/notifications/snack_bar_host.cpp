@@ -97,8 +97,7 @@ void SnackBarHost::showSnackBar(const SnackBar &bar)
         m_action->hide();
     }
     if (bar.showCloseIcon) {
-        m_close->setIcon(QIcon(QPixmap::fromImage(
-            SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("close")), QSize(20, 20), bar.textColor))));
+        m_close->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("close")), QSize(20, 20), bar.textColor));
         m_close->show();
     } else {
         m_close->hide();

@@ -53,6 +53,12 @@ QSize SvgPicture::sizeHint() const
     return QSize(qRound(width), qRound(m_height));
 }
 
+QIcon SvgPicture::icon(const QString &assetPath, QSize size, std::optional<QColor> color, Fit fit,
+                       qreal devicePixelRatio)
+{
+    return QIcon(QPixmap::fromImage(render(assetPath, size, color, fit, devicePixelRatio)));
+}
+
 QImage SvgPicture::render(const QString &assetPath, QSize size, std::optional<QColor> color, Fit fit,
                           qreal devicePixelRatio)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -33,6 +34,9 @@ public:
     // Renders the picture into an image of the given size (for any painter).
     static QImage render(const QString &assetPath, QSize size, std::optional<QColor> color = std::nullopt,
                          Fit fit = Fit::Contain, qreal devicePixelRatio = 1.0);
+    // The same drawing as a button's icon.
+    static QIcon icon(const QString &assetPath, QSize size, std::optional<QColor> color = std::nullopt,
+                      Fit fit = Fit::Contain, qreal devicePixelRatio = 1.0);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -29,8 +29,8 @@ DialogAppBar::DialogAppBar(const QList<QWidget *> &actions, QWidget *lowerView, 
     layout->setContentsMargins(0, 0, 4, 0);
     layout->setSpacing(0);
     m_back->setFixedWidth(34);
-    m_back->setIcon(QIcon(QPixmap::fromImage(SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("arrow_back")),
-                                                                QSize(44, 44), AppColors::black75()))));
+    m_back->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("arrow_back")),
+                                     QSize(44, 44), AppColors::black75()));
     m_back->setIconSize(QSize(22, 22));
     m_back->setAutoRaise(true);
     m_back->setCursor(Qt::PointingHandCursor);

@@ -34,8 +34,8 @@ SimplePage::SimplePage(QWidget *body, const QString &titleKey, std::function<voi
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 0, 16, 0);
     barLayout->setSpacing(8);
-    m_back->setIcon(QIcon(QPixmap::fromImage(SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("arrow_back")),
-                                                                QSize(48, 48), AppColors::black75()))));
+    m_back->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("arrow_back")),
+                                     QSize(48, 48), AppColors::black75()));
     m_back->setObjectName(QStringLiteral("pageBack"));
     m_back->setIconSize(QSize(24, 24));
     m_back->setFixedSize(48, 48);

@@ -35,7 +35,7 @@ inline void colour(QWidget *widget, const QColor &color)
 // An icon from an SVG asset, square, tinted when a colour is given.
 inline QIcon tintedIcon(const QString &asset, int size, std::optional<QColor> color)
 {
-    return QIcon(QPixmap::fromImage(SvgPicture::render(asset, QSize(size, size), color, SvgPicture::Fit::Contain, 2.0)));
+    return SvgPicture::icon(asset, QSize(size, size), color, SvgPicture::Fit::Contain, 2.0);
 }
 
 } // namespace telvana::dialog_style

@@ -223,9 +223,9 @@ void TemplatesSheet::rebuild()
         m_languageButton->setAutoRaise(true);
         m_languageButton->setCursor(Qt::PointingHandCursor);
         m_languageButton->setIconSize(QSize(kLanguageIcon, kLanguageIcon));
-        m_languageButton->setIcon(QIcon(QPixmap::fromImage(SvgPicture::render(
-            AppIcons::kitIconPath(QStringLiteral("language")), QSize(kLanguageIcon, kLanguageIcon), AppColors::black75(),
-            SvgPicture::Fit::Contain, 2.0))));
+        m_languageButton->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("language")),
+                                                   QSize(kLanguageIcon, kLanguageIcon), AppColors::black75(),
+                                                   SvgPicture::Fit::Contain, 2.0));
         connect(m_languageButton, &QToolButton::clicked, this, [this] {
             QMenu *menu = buildLanguageMenu();
             menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -7,6 +7,7 @@
 #include "ui/context.h"
 #include "ui/notifications/snackbars.h"
 #include "ui/painting/app_colors.h"
+#include "ui/painting/icons.h"
 #include "ui/painting/svg_picture.h"
 #include "ui/painting/text_style.h"
 #include "ui/retranslate.h"
@@ -136,8 +137,7 @@ NotificationsAndSoundsSettingsViewWidget::NotificationsAndSoundsSettingsViewWidg
     auto *reset = new QToolButton;
     reset->setObjectName(QStringLiteral("useDefaultRingtone"));
     reset->setAutoRaise(true);
-    reset->setIcon(QIcon(QPixmap::fromImage(
-        SvgPicture::render(QStringLiteral("assets/images/icons/close.svg"), QSize(20, 20), QColor(AppColors::grey)))));
+    reset->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("close")), QSize(20, 20), QColor(AppColors::grey)));
     reset->setToolTip(translate(QStringLiteral("the default ringtone will be used")));
     retranslateOnLanguageChange(reset, [reset] { reset->setToolTip(translate(QStringLiteral("the default ringtone will be used"))); });
     connect(reset, &QToolButton::clicked, this, [this] { m_send(UseDefaultRingtoneEvent{}); });

@@ -64,8 +64,8 @@ EmployeesByDepartmentFilter::EmployeesByDepartmentFilter(ContactBookEventSink se
     m_button->setObjectName(QStringLiteral("departmentFilter"));
     m_button->setAutoRaise(true);
     m_button->setCursor(Qt::PointingHandCursor);
-    m_button->setIcon(QIcon(QPixmap::fromImage(SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("filter_list")),
-                                                                   QSize(48, 48), QColor::fromRgba(AppColors::grey)))));
+    m_button->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("filter_list")),
+                                       QSize(48, 48), QColor::fromRgba(AppColors::grey)));
     m_button->setIconSize(QSize(24, 24));
     m_button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
                                            "QToolButton::menu-indicator { image: none; }"));
