@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <cmath>
 #include <numbers>
 
@@ -111,6 +114,33 @@ TEST(GstRuntime, LocalAddressesComeFromTheOptionsThenTheTestRigVariable)
     qunsetenv("TELVANA_MEDIA_LOCAL_ADDRESSES");
     // Without either, loopback is used exactly when nothing else is up.
     EXPECT_EQ(gst_runtime::localAddressesFor({}).contains(QStringLiteral("127.0.0.1")), gst_runtime::onlyLoopbackAvailable());
+}
+
+// Made ahead of the first call: the shared DTLS certificate, nothing else.
+// The call pipeline's plug-ins (with NSS, GnuTLS and GUPnP behind them) wait
+// for a call. Run in a fresh process: other tests here load them.
+TEST(GstRuntime, TheWarmUpMakesTheCertificateAndLoadsNoCallPlugins)
+{
+    if (!gst_runtime::hasElement("dtlsdec"))
+        GTEST_SKIP() << "no DTLS elements on this machine";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gst_runtime::startWarmUp();
+            gst_runtime::waitForWarmUp();
+            auto loaded = [](const char *name) {
+                GstPlugin *plugin = gst_registry_find_plugin(gst_registry_get(), name);
+                const bool isLoaded = plugin && gst_plugin_is_loaded(plugin);
+                if (plugin)
+                    gst_object_unref(plugin);
+                return isLoaded;
+            };
+            std::fprintf(stderr, "loaded: dtls %d webrtc %d nice %d srtp %d opus %d\n", loaded("dtls"), loaded("webrtc"),
+                         loaded("nice"), loaded("srtp"), loaded("opus"));
+            std::exit(loaded("dtls") && !loaded("webrtc") && !loaded("nice") && !loaded("srtp") && !loaded("opus") ? 0
+                                                                                                                   : 1);
+        },
+        ::testing::ExitedWithCode(0), "loaded: dtls 1 webrtc 0");
 }
 
 // A monitor asking for cameras (as Qt Multimedia's does) starts no video
