@@ -7,6 +7,7 @@
 // data and contact syncs, hand-overs and dialogs taken by colleagues. The
 // resident size is read from /proc at the start and after every minute.
 //   bench_signed_in_memory [--minutes=N]     (default 10; TELVANA_BENCH_MINUTES too)
+//                          [--after-call]    a colleague's call is answered and ended first
 // Uses the fixed ports 18080/18081 and 5071/5072: run it alone, e.g.
 //   flock /tmp/e2e.lock dbus-run-session -- build/bench/bench_signed_in_memory
 // Goal: at most 70 MiB, and no growth from the first minute to the last.
@@ -31,6 +32,26 @@ using Json = SimulatorControl::Json;
 namespace {
 
 double g_minutes = 10;
+// The first call loads the call engine's plug-ins and the sound player for
+// the rest of the process: with --after-call the run starts after one.
+bool g_afterCall = false;
+const QString kCaller = QStringLiteral("1005");
+
+// A colleague calls; the call is answered from the call bar, heard, and hung up.
+bool answerOneCall(E2eSession &session, E2eApp &app)
+{
+    auto far = session.farEnd(kCaller, 800, {},
+                              {QStringLiteral("await-registered"), QStringLiteral("call=anna_1001"),
+                               QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+    const bool answered = app.waitShown(QStringLiteral("ringingCallBar"), 20000) &&
+                          app.click(QStringLiteral("ringingAccept")) && far->waitForLine(QStringLiteral(" CONFIRMED"), 20000) &&
+                          far->waitForTone(440);
+    const bool ended = app.click(QStringLiteral("callAction_Hangupcall")) && far->waitForLine(QStringLiteral(" ENDED")) &&
+                       app.waitRoute(QStringLiteral("/core"));
+    if (!answered || !ended)
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(far->output()), app.transcript().c_str());
+    return answered && ended;
+}
 
 // VmRSS or VmHWM of a process, in MiB; -1 when it is gone.
 double statusMiB(qint64 pid, const char *field)
@@ -159,7 +180,9 @@ private:
 
 void BM_SignedInResidentMemoryUnderPushedEvents(benchmark::State &state)
 {
-    E2eSession session;
+    E2eOptions options;
+    options.farEndUsers = {kCaller};
+    E2eSession session(options);
     if (!session.ready()) {
         state.SkipWithError(("no end-to-end session: " + session.failure()).toStdString().c_str());
         return;
@@ -171,6 +194,11 @@ void BM_SignedInResidentMemoryUnderPushedEvents(benchmark::State &state)
         !app->waitShown(QStringLiteral("MessengerView"))) {
         std::fprintf(stderr, "%s\n", app->transcript().c_str());
         state.SkipWithError("not signed in with the line registered");
+        return;
+    }
+    if (g_afterCall && (!answerOneCall(session, *app) || !app->click(QStringLiteral("navTab0")) ||
+                        !app->waitShown(QStringLiteral("MessengerView")))) {
+        state.SkipWithError("the call before the run did not go through");
         return;
     }
     QString notify, chat;
@@ -254,11 +282,13 @@ int main(int argc, char **argv)
 {
     if (const QByteArray minutes = qgetenv("TELVANA_BENCH_MINUTES"); !minutes.isEmpty())
         g_minutes = minutes.toDouble();
-    // --minutes=N is ours; the rest goes to the benchmark library.
+    // --minutes=N and --after-call are ours; the rest goes to the benchmark library.
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--minutes=", 10) == 0)
             g_minutes = std::atof(argv[i] + 10);
+        else if (std::strcmp(argv[i], "--after-call") == 0)
+            g_afterCall = true;
         else
             rest.push_back(argv[i]);
     }
