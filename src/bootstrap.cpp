@@ -121,7 +121,7 @@ QCoro::Task<> bootstrap(StartedApplication &started)
     // page does not wait for it.
     afterFirstPaint(*started.window, [] { appInternetChecker().ensureInitialized(); });
     // GStreamer is set up by us before Qt Multimedia starts it for the first
-    // sound or device list, so that the video device providers are left out.
+    // sound, so that the video device providers are left out.
     afterFirstPaint(*started.window, [] { media::gst_runtime::ensureInitialized(); });
     // The microphone permission is a capture the call engine opens (GStreamer
     // is loaded for calls anyway; Qt Multimedia waits for the first sound).

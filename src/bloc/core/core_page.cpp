@@ -254,14 +254,11 @@ void CoreNavigationBar::render(int navigationIndex, const QMap<int, int> &notify
     for (int index = 0; index < m_tabs.size(); ++index) {
         const CoreNavigationItem item = CoreNavigationMenu::getItemByNavigationIndex(index);
         const QString path = index == navigationIndex ? item.activeIcon : item.icon;
-        if (m_iconPaths.value(index) != path) {
-            auto icon = m_icons.find(path);
-            if (icon == m_icons.end())
-                icon = m_icons.insert(path, QIcon(QStringLiteral(":/") + path));
+        auto icon = m_icons.find(path);
+        if (icon == m_icons.end())
+            icon = m_icons.insert(path, QIcon(QStringLiteral(":/") + path));
+        if (m_tabs[index]->icon().cacheKey() != icon->cacheKey())
             m_tabs[index]->setIcon(*icon);
-            m_iconPaths.resize(std::max<qsizetype>(m_iconPaths.size(), index + 1));
-            m_iconPaths[index] = path;
-        }
         m_tabs[index]->setToolTip(item.tooltip);
         m_tabs[index]->setAccessibleName(item.title);
         const int count = CoreNavigationMenu::badgeCount(notifyValues, index);

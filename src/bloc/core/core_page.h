@@ -53,9 +53,8 @@ private:
     std::function<void(int)> m_onTab;
     QList<QToolButton *> m_tabs;
     QList<QLabel *> m_badges;
-    // The icon each tab shows. A new QIcon on every render would draw and
-    // cache its pixmaps anew at each pushed event.
-    QStringList m_iconPaths;
+    // One icon per picture of a tab. A new QIcon on every render would draw
+    // and cache its pixmaps anew at each pushed event.
     QHash<QString, QIcon> m_icons;
     int m_index = -1;
 };
