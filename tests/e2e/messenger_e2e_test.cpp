@@ -16,30 +16,14 @@ const QString kQueuedDialog = QStringLiteral("dlg-queue-1");
 const QString kQueuedClient = QStringLiteral("Telegram client 5531044");
 const QString kClientMessage = QStringLiteral("Hello, I have a question");
 
-class MessengerEndToEnd : public ::testing::Test {
+class MessengerEndToEnd : public SignedInEndToEnd<MessengerEndToEnd> {
+public:
+    static E2eOptions sessionOptions() { return {}; }
+
 protected:
-    static void SetUpTestSuite() { session = new E2eSession(); }
-    static void TearDownTestSuite()
+    void beforeApp() override
     {
-        delete session;
-        session = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(session->ready()) << session->failure().toStdString();
         ASSERT_TRUE(control.post(QStringLiteral("dialogs/reset"))) << "the simulator did not answer";
-        app = session->startApp();
-        ASSERT_TRUE(app->signIn()) << app->transcript();
-    }
-
-    void TearDown() override
-    {
-        if (app && app->running()) {
-            app->send(QStringLiteral("quit"));
-            EXPECT_TRUE(app->waitExit(15000)) << "the application did not end";
-        }
-        app.reset();
     }
 
     // The ids of the simulator's open dialogs and the length of its queue.
@@ -54,12 +38,8 @@ protected:
         return {opened, int((*state)["queue"].size())};
     }
 
-    static E2eSession *session;
     SimulatorControl control;
-    std::unique_ptr<E2eApp> app;
 };
-
-E2eSession *MessengerEndToEnd::session = nullptr;
 
 TEST_F(MessengerEndToEnd, TakesADialogFromTheQueueAnswersTheClientAndClosesIt)
 {

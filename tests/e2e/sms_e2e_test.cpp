@@ -16,32 +16,12 @@ const QString kClientNumber = QStringLiteral("380931234567");
 // The simulator's second demo sender (the first is "+14155550100").
 const QString kSender = QStringLiteral("+41445550123");
 
-class SmsEndToEnd : public ::testing::Test {
+class SmsEndToEnd : public SignedInEndToEnd<SmsEndToEnd> {
+public:
+    static E2eOptions sessionOptions() { return {}; }
+
 protected:
-    static void SetUpTestSuite() { session = new E2eSession(); }
-    static void TearDownTestSuite()
-    {
-        delete session;
-        session = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(session->ready()) << session->failure().toStdString();
-        ASSERT_TRUE(control.post(QStringLiteral("sms/reset"))) << "the simulator did not answer";
-        app = session->startApp();
-        ASSERT_TRUE(app->signIn()) << app->transcript();
-        ASSERT_TRUE(app->waitShown(QStringLiteral("DialerView"))) << app->transcript();
-    }
-
-    void TearDown() override
-    {
-        if (app && app->running()) {
-            app->send(QStringLiteral("quit"));
-            EXPECT_TRUE(app->waitExit(15000)) << "the application did not end";
-        }
-        app.reset();
-    }
+    void beforeApp() override { ASSERT_TRUE(control.post(QStringLiteral("sms/reset"))) << "the simulator did not answer"; }
 
     // The sends the simulator stored ({"dialogId", "text", "from"} each).
     SimulatorControl::Json sent()
@@ -50,12 +30,8 @@ protected:
         return state && state->contains("sent") ? (*state)["sent"] : SimulatorControl::Json::array();
     }
 
-    static E2eSession *session;
     SimulatorControl control;
-    std::unique_ptr<E2eApp> app;
 };
-
-E2eSession *SmsEndToEnd::session = nullptr;
 
 TEST_F(SmsEndToEnd, DialPadNumberStartsAnSmsFromTheChosenSenderAndTheAnswerArrives)
 {
