@@ -52,19 +52,22 @@ FakeNotificationServer::FakeNotificationServer()
 {
 }
 
+FakeNotificationServer::FakeNotificationServer(QDBusConnection bus) : m_bus(bus), m_ownConnection(false) {}
+
 FakeNotificationServer::~FakeNotificationServer()
 {
     if (m_owned) {
         m_bus.unregisterService(kNotificationsService);
         m_bus.unregisterObject(kNotificationsPath);
     }
-    QDBusConnection::disconnectFromBus(m_bus.name());
+    if (m_ownConnection)
+        QDBusConnection::disconnectFromBus(m_bus.name());
 }
 
 bool FakeNotificationServer::start()
 {
     if (!m_bus.isConnected()) {
-        m_failure = QStringLiteral("no session bus (run the test under dbus-run-session)");
+        m_failure = QStringLiteral("not connected to the bus (run the test under dbus-run-session)");
         return false;
     }
     if (!m_bus.registerObject(kNotificationsPath, this, QDBusConnection::ExportAllSlots)) {

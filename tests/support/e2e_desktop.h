@@ -4,6 +4,8 @@
 // session bus the application shares with it (the test runs under
 // dbus-run-session): the freedesktop notification service, the docks that
 // listen for the launcher badge, and key presses on the session's X server.
+// The unit tests of the notification clients use the same service, on the
+// session bus or on a private bus of their own.
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -37,7 +39,10 @@ public:
         bool hasAction(const QString &key) const;
     };
 
+    // On a session-bus connection of its own.
     FakeNotificationServer();
+    // On the given connection (a private bus's, say), which stays open after it.
+    explicit FakeNotificationServer(QDBusConnection bus);
     ~FakeNotificationServer() override;
 
     // Takes the service name on a connection of its own; false (see failure())
@@ -70,6 +75,7 @@ private:
     void sendClosed(uint id, uint reason);
 
     QDBusConnection m_bus;
+    bool m_ownConnection = true;
     QString m_failure;
     bool m_owned = false;
     uint m_nextId = 700;

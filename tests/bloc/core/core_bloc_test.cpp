@@ -12,6 +12,7 @@
 #include "repositories/authentication_status.h"
 #include "services/hotkeys/global_hotkeys.h"
 #include "services/hotkeys/hotkey_service.h"
+#include "support/e2e_desktop.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -61,30 +62,8 @@ public:
     QString address;
 };
 
-// The desktop's notification service: records every toast.
-class FakeNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Toast {
-        QString summary, body;
-        bool silent = false;
-    };
-    QList<Toast> toasts;
-
-public Q_SLOTS:
-    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body, const QStringList &,
-                const QVariantMap &hints, int)
-    {
-        toasts.append({summary, body, hints.value(QStringLiteral("suppress-sound")).toBool()});
-        return static_cast<uint>(toasts.size());
-    }
-    void CloseNotification(uint) {}
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-};
-
 // What the docks hear of the badge.
-class LauncherEntryListener : public QObject {
+class DockBadgeListener : public QObject {
     Q_OBJECT
 public:
     QList<qint64> counts; // -1: no number shown
@@ -329,10 +308,9 @@ TEST(CoreBloc, PushedNewDialogRaisesTheBadgeANotificationAndACoreEvent)
     QDBusConnection clientBus = bus.connect(QStringLiteral("core-notify-client"));
     QDBusConnection badgeBus = bus.connect(QStringLiteral("core-badge"));
     QDBusConnection watcherBus = bus.connect(QStringLiteral("core-badge-watcher"));
-    FakeNotificationServer server;
-    ASSERT_TRUE(serverBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
-    LauncherEntryListener dock;
+    FakeNotificationServer server(serverBus);
+    ASSERT_TRUE(server.start()) << server.failure().toStdString();
+    DockBadgeListener dock;
     ASSERT_TRUE(watcherBus.connect(QString(), QString(), QString::fromLatin1(LauncherEntryBadge::interfaceName),
                                    QStringLiteral("Update"), &dock, SLOT(onUpdate(QDBusMessage))));
     watcherBus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -367,9 +345,9 @@ TEST(CoreBloc, PushedNewDialogRaisesTheBadgeANotificationAndACoreEvent)
     EXPECT_EQ(std::get<NewDialogNotificationWSSCoreEvent>(f.streamed.last()).dialogsWithoutManager, 5);
     EXPECT_EQ(f.bloc->state().navigationMenuNotifyValues.value(0), expected);
     ASSERT_TRUE(coreWaitUntil([&] { return dock.counts.contains(expected); }));
-    ASSERT_TRUE(coreWaitUntil([&] { return !server.toasts.isEmpty(); }));
-    EXPECT_EQ(server.toasts.last().body, QStringLiteral("You have a new dialog in queue"));
-    EXPECT_EQ(server.toasts.last().summary, QStringLiteral("Dear Manager"));
+    ASSERT_TRUE(coreWaitUntil([&] { return !server.toasts().isEmpty(); }));
+    EXPECT_EQ(server.toasts().last().body, QStringLiteral("You have a new dialog in queue"));
+    EXPECT_EQ(server.toasts().last().summary, QStringLiteral("Dear Manager"));
 
     // A message in the open chat while the window is in front: no toast, but
     // the badge is recounted and the messenger hears of it.
@@ -381,13 +359,13 @@ TEST(CoreBloc, PushedNewDialogRaisesTheBadgeANotificationAndACoreEvent)
     ASSERT_TRUE(std::holds_alternative<ChatMessageWSSCoreEvent>(f.streamed.last()));
     EXPECT_EQ(std::get<ChatMessageWSSCoreEvent>(f.streamed.last()).chat.client, QStringLiteral("Telegram client 5531029"));
     f.idle(200);
-    EXPECT_EQ(server.toasts.size(), 1);
+    EXPECT_EQ(server.toasts().size(), 1);
 
     // The same message with the window behind another: a toast with the client's name.
     f.resumed = false;
     f.push(QStringLiteral("/chat/vrok-77"), message);
-    ASSERT_TRUE(coreWaitUntil([&] { return server.toasts.size() == 2; }));
-    EXPECT_EQ(server.toasts.last().body, QStringLiteral("You have a message from Telegram client 5531029"));
+    ASSERT_TRUE(coreWaitUntil([&] { return server.toasts().size() == 2; }));
+    EXPECT_EQ(server.toasts().last().body, QStringLiteral("You have a message from Telegram client 5531029"));
 
     waitOrThrow(f.bloc->close());
     // Closing removes the badge.

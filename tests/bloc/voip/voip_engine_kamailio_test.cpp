@@ -11,6 +11,7 @@
 #include "sip/sip_call.h"
 #include "sip/sip_user_agent.h"
 #include "support/await.h"
+#include "support/e2e_desktop.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -25,45 +26,6 @@ using namespace telvana;
 using namespace telvana::test;
 
 namespace {
-
-class FakeNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Shown {
-        QString summary, body;
-        QStringList actions;
-        uint id = 0;
-    };
-    explicit FakeNotificationServer(QDBusConnection bus) : m_bus(bus) {}
-
-    QList<Shown> shown;
-    QList<uint> closed;
-    uint nextId = 100;
-
-public Q_SLOTS:
-    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &actions, const QVariantMap &, int)
-    {
-        shown.append({summary, body, actions, ++nextId});
-        return nextId;
-    }
-    void CloseNotification(uint id) { closed.append(id); }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-
-public:
-    void invoke(uint id, const QString &action)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                         QStringLiteral("org.freedesktop.Notifications"),
-                                                         QStringLiteral("ActionInvoked"));
-        signal << id << action;
-        m_bus.send(signal);
-    }
-
-private:
-    QDBusConnection m_bus;
-};
 
 class VoIPEngine : public ::testing::Test {
 protected:
@@ -84,12 +46,8 @@ protected:
             kamailioUserAgents(kamailio, media.get(), [this](sip::SipUserAgent *ua) { userAgent = ua; }),
             kamailioAccount());
         if (QDBusConnection::sessionBus().isConnected()) {
-            serverBus = std::make_unique<QDBusConnection>(
-                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notifications")));
-            server = std::make_unique<FakeNotificationServer>(*serverBus);
-            ASSERT_TRUE(serverBus->registerObject(QStringLiteral("/org/freedesktop/Notifications"), server.get(),
-                                                  QDBusConnection::ExportAllSlots));
-            ASSERT_TRUE(serverBus->registerService(QStringLiteral("org.freedesktop.Notifications")));
+            server = std::make_unique<FakeNotificationServer>();
+            ASSERT_TRUE(server->start()) << server->failure().toStdString();
             notifications = std::make_unique<WindowsNotificationsManager>(QDBusConnection::sessionBus());
             ASSERT_TRUE(QCoro::waitFor(notifications->ensureInitialized()));
             harness->notifications = notifications.get();
@@ -109,11 +67,7 @@ protected:
         // Let the user agent say goodbye before the media factory goes.
         waitFor([] { return false; }, 300);
         notifications.reset();
-        if (serverBus) {
-            serverBus->unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-            serverBus->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-            QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
-        }
+        server.reset();
     }
 
     const VoIPState &state() const { return bloc->state(); }
@@ -132,7 +86,6 @@ protected:
     QList<double> heardHz;
     std::unique_ptr<VoIPHarness> harness;
     sip::SipUserAgent *userAgent = nullptr;
-    std::unique_ptr<QDBusConnection> serverBus;
     std::unique_ptr<FakeNotificationServer> server;
     std::unique_ptr<WindowsNotificationsManager> notifications;
     std::unique_ptr<VoIPBloc> bloc;
@@ -159,14 +112,14 @@ TEST_F(VoIPEngine, IncomingCallRingsAndTheNotificationsAcceptConnectsBothTones)
     // The notification is awaited before the call becomes the active one.
     EXPECT_TRUE(waitFor([&] { return state().activeCall == call; }));
     EXPECT_TRUE(harness->sounds.contains(QStringLiteral("play ringtone.mp3 loop")));
-    ASSERT_TRUE(waitFor([&] { return !server->shown.isEmpty(); }));
-    const auto shown = server->shown.first();
+    ASSERT_TRUE(waitFor([&] { return !server->toasts().isEmpty(); }));
+    const auto shown = server->toasts().first();
     EXPECT_EQ(shown.summary, QStringLiteral("Dear Manager"));
     EXPECT_EQ(shown.body, QStringLiteral("You have an incoming call from bob"));
     EXPECT_TRUE(shown.actions.contains(QStringLiteral("accept")));
     EXPECT_TRUE(shown.actions.contains(QStringLiteral("decline")));
 
-    server->invoke(shown.id, QStringLiteral("accept"));
+    server->invokeAction(shown.id, QStringLiteral("accept"));
     ASSERT_TRUE(waitFor([&] { return call->extendedStatus == ExtendedCallStatuses::progress; }))
         << bob.output().toStdString();
     EXPECT_TRUE(state().callingCalls->isEmpty());
@@ -305,8 +258,8 @@ TEST_F(VoIPEngine, CallerCancelWhileRingingRemovesTheCallAndItsNotification)
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }, 15000)) << bob.output().toStdString();
     EXPECT_EQ(call->extendedStatus, ExtendedCallStatuses::ended);
     if (server) {
-        EXPECT_EQ(server->shown.size(), 1);
-        EXPECT_TRUE(waitFor([&] { return !server->closed.isEmpty(); }));
+        EXPECT_EQ(server->toasts().size(), 1);
+        EXPECT_TRUE(waitFor([&] { return !server->closed().isEmpty(); }));
     }
     harness->clock->advance(500);
     EXPECT_EQ(harness->sounds.last(), QStringLiteral("stop"));
@@ -320,8 +273,8 @@ TEST_F(VoIPEngine, DeclineFromTheNotificationRefusesWith486)
                 QStringLiteral("quit")});
     const ExtendedCallPtr call = waitForCall(isIncoming);
     ASSERT_TRUE(call) << bob.output().toStdString();
-    ASSERT_TRUE(waitFor([&] { return !server->shown.isEmpty(); }));
-    server->invoke(server->shown.first().id, QStringLiteral("decline"));
+    ASSERT_TRUE(waitFor([&] { return !server->toasts().isEmpty(); }));
+    server->invokeAction(server->toasts().first().id, QStringLiteral("decline"));
     EXPECT_TRUE(bob.waitForLine(QStringLiteral("FAILED remote 486"))) << bob.output().toStdString();
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
     EXPECT_EQ(call->extendedStatus, ExtendedCallStatuses::ended);
@@ -356,4 +309,3 @@ TEST_F(VoIPEngine, SixthIncomingCallWhileFiveAreLiveIsRefusedWith486)
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
 }
 
-#include "voip_engine_kamailio_test.moc"
