@@ -164,9 +164,12 @@ LauncherEntryListener::LauncherEntryListener()
 {
 }
 
+LauncherEntryListener::LauncherEntryListener(QDBusConnection bus) : m_bus(bus), m_ownConnection(false) {}
+
 LauncherEntryListener::~LauncherEntryListener()
 {
-    QDBusConnection::disconnectFromBus(m_bus.name());
+    if (m_ownConnection)
+        QDBusConnection::disconnectFromBus(m_bus.name());
 }
 
 bool LauncherEntryListener::start()

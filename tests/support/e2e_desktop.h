@@ -94,7 +94,10 @@ public:
         bool urgent = false;
     };
 
+    // On a session-bus connection of its own.
     LauncherEntryListener();
+    // On the given connection (a private bus's, say), which stays open after it.
+    explicit LauncherEntryListener(QDBusConnection bus);
     ~LauncherEntryListener() override;
 
     // Subscribes and makes sure the bus applies the match before returning.
@@ -112,6 +115,7 @@ private Q_SLOTS:
 
 private:
     QDBusConnection m_bus;
+    bool m_ownConnection = true;
     QList<Update> m_updates;
 };
 

@@ -14,12 +14,9 @@
 #include "services/hotkeys/hotkey_service.h"
 #include "support/e2e_desktop.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
-#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -60,21 +57,6 @@ public:
 
     QProcess daemon;
     QString address;
-};
-
-// What the docks hear of the badge.
-class DockBadgeListener : public QObject {
-    Q_OBJECT
-public:
-    QList<qint64> counts; // -1: no number shown
-public Q_SLOTS:
-    void onUpdate(const QDBusMessage &message)
-    {
-        const QVariantMap properties = qdbus_cast<QVariantMap>(message.arguments().value(1));
-        counts << (properties.value(QStringLiteral("count-visible")).toBool()
-                       ? properties.value(QStringLiteral("count")).toLongLong()
-                       : -1);
-    }
 };
 
 // Global hotkeys that a test presses.
@@ -310,11 +292,8 @@ TEST(CoreBloc, PushedNewDialogRaisesTheBadgeANotificationAndACoreEvent)
     QDBusConnection watcherBus = bus.connect(QStringLiteral("core-badge-watcher"));
     FakeNotificationServer server(serverBus);
     ASSERT_TRUE(server.start()) << server.failure().toStdString();
-    DockBadgeListener dock;
-    ASSERT_TRUE(watcherBus.connect(QString(), QString(), QString::fromLatin1(LauncherEntryBadge::interfaceName),
-                                   QStringLiteral("Update"), &dock, SLOT(onUpdate(QDBusMessage))));
-    watcherBus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+    LauncherEntryListener dock(watcherBus);
+    ASSERT_TRUE(dock.start());
     WindowsNotificationsManager toasts(clientBus);
     ASSERT_TRUE(waitOrThrow(toasts.ensureInitialized()));
 
@@ -333,7 +312,7 @@ TEST(CoreBloc, PushedNewDialogRaisesTheBadgeANotificationAndACoreEvent)
     f.build(std::move(platform));
     ASSERT_TRUE(coreWaitUntil([&] { return f.channelOpen(QStringLiteral("/notify/4021")) && f.channelOpen(QStringLiteral("/chat/vrok-77")); }));
     // The start-up recount has shown its badge.
-    ASSERT_TRUE(coreWaitUntil([&] { return !dock.counts.isEmpty(); }));
+    ASSERT_TRUE(coreWaitUntil([&] { return !dock.updates().isEmpty(); }));
 
     const QList<MessengerDialog> opened = waitOrThrow(f.messenger->getOpenedDialogsByManager());
     const int expected = 5 + fromClientCount(opened);
@@ -344,7 +323,7 @@ TEST(CoreBloc, PushedNewDialogRaisesTheBadgeANotificationAndACoreEvent)
     ASSERT_TRUE(std::holds_alternative<NewDialogNotificationWSSCoreEvent>(f.streamed.last()));
     EXPECT_EQ(std::get<NewDialogNotificationWSSCoreEvent>(f.streamed.last()).dialogsWithoutManager, 5);
     EXPECT_EQ(f.bloc->state().navigationMenuNotifyValues.value(0), expected);
-    ASSERT_TRUE(coreWaitUntil([&] { return dock.counts.contains(expected); }));
+    ASSERT_TRUE(dock.waitForShown(expected));
     ASSERT_TRUE(coreWaitUntil([&] { return !server.toasts().isEmpty(); }));
     EXPECT_EQ(server.toasts().last().body, QStringLiteral("You have a new dialog in queue"));
     EXPECT_EQ(server.toasts().last().summary, QStringLiteral("Dear Manager"));
@@ -369,8 +348,7 @@ TEST(CoreBloc, PushedNewDialogRaisesTheBadgeANotificationAndACoreEvent)
 
     waitOrThrow(f.bloc->close());
     // Closing removes the badge.
-    EXPECT_TRUE(coreWaitUntil([&] { return dock.counts.last() == -1; }));
-    serverBus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    EXPECT_TRUE(dock.waitForShown(std::nullopt));
 }
 
 TEST(CoreBloc, NotificationSwitchesAndOwnMessagesSilenceTheToasts)
@@ -909,5 +887,3 @@ TEST(CoreStateRecord, CopiesAndBadgeMapKeepValueEquality)
     EXPECT_TRUE(newVersionSeverityFromName(QStringLiteral("block")) == NewVersionSeverity::block);
     EXPECT_FALSE(newVersionSeverityFromName(QStringLiteral("Block")).has_value());
 }
-
-#include "core_bloc_test.moc"

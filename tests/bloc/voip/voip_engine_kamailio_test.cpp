@@ -308,4 +308,3 @@ TEST_F(VoIPEngine, SixthIncomingCallWhileFiveAreLiveIsRefusedWith486)
     bloc->add(EndAllCallsVoIPEvent{});
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
 }
-
