@@ -4,9 +4,6 @@
 
 #include <QCoroTask>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 

@@ -14,7 +14,6 @@
 #include "support/e2e_desktop.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
