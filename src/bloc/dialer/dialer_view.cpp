@@ -123,7 +123,10 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Keys are sized by the screen's width: where the window is shorter than
+    // the pad (the sheet in a wide, low window), the bar shows that the call
+    // row is further down.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
     outer->addWidget(scroll);
     auto *content = new QWidget(scroll);

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -109,6 +111,28 @@ TEST(DialerView, SmsKeyOpensOnlyForAFullNumber)
     f.view->pressKey(DialerKey::sms);
     EXPECT_EQ(f.sms, QStringList{"+380441234567"});
     EXPECT_EQ(f.view->numberField()->text(), "+380441234567");
+}
+
+TEST(DialerView, AWindowLowerThanThePadScrollsToTheCallKey)
+{
+    DialerFixture f;
+    f.view->resize(600, 300);
+    f.view->show();
+    QApplication::processEvents();
+    auto *scroll = f.view->findChild<QScrollArea *>();
+    auto *callKey = f.view->findChild<QWidget *>(QStringLiteral("dialerCall"));
+    ASSERT_TRUE(scroll && callKey);
+    const auto keyShown = [&] {
+        const QRect key(callKey->mapTo(scroll->viewport(), QPoint(0, 0)), callKey->size());
+        return scroll->viewport()->rect().contains(key);
+    };
+    EXPECT_FALSE(keyShown());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_TRUE(keyShown());
+    f.view->resize(600, 2000);
+    QApplication::processEvents();
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }
 
 struct BarsFixture {
