@@ -13,14 +13,15 @@
 #include <QFile>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
-class Flag : public SipCallHandle {
+class Flag : public SipCallHandle
+{
 public:
     bool isOnHold() const override { return false; }
 };
@@ -62,10 +63,11 @@ struct MainPage {
                     state.isCloseCallView = false;
             };
             call.callViewRoute = [] { return std::optional<QString>(CallView::routeName()); };
-            call.telephonyData = [](const QString &) { return TelephonyData::dummy(QStringLiteral("Olena Shevchenko")); };
+            call.telephonyData
+                = [](const QString &) { return TelephonyData::dummy(QStringLiteral("Olena Shevchenko")); };
             call.crmCard = [](const QString &number, const std::optional<CRMCallData> &) -> QWidget * {
                 auto *card = new InsideInfoCRMView([](const InsideInfoCRMEvent &) {}, number);
-                card->render(InsideInfoCRMLoadedState{number, CRMCallData{}, false});
+                card->render(InsideInfoCRMLoadedState { number, CRMCallData {}, false });
                 return card;
             };
             opened = new CallView(call);

@@ -14,12 +14,13 @@
 using namespace telvana;
 using namespace telvana::chat;
 
-namespace {
+namespace
+{
 
 QList<ChatMessage> conversation(int count)
 {
-    const auto me = std::make_shared<ChatUser>(ChatUser{QStringLiteral("me"), QStringLiteral("Me")});
-    const auto other = std::make_shared<ChatUser>(ChatUser{QStringLiteral("c"), QStringLiteral("Client")});
+    const auto me = std::make_shared<ChatUser>(ChatUser { QStringLiteral("me"), QStringLiteral("Me") });
+    const auto other = std::make_shared<ChatUser>(ChatUser { QStringLiteral("c"), QStringLiteral("Client") });
     const QStringList texts = {
         QStringLiteral("Hello! How can I help you?"),
         QStringLiteral("My order has not arrived yet, the tracking number is 123-456-789. Could you check it please?"),
@@ -41,7 +42,7 @@ QList<ChatMessage> conversation(int count)
             file.fileName = QStringLiteral("document-%1.pdf").arg(i);
             file.sizeLabel = QStringLiteral("1.20 MB");
             file.statusText = QStringLiteral("Open");
-            message.medias = QList<ChatMedia>{file};
+            message.medias = QList<ChatMedia> { file };
         }
         list.append(message);
     }
@@ -53,7 +54,7 @@ void BM_BuildAndFirstPaint(benchmark::State &state)
     const QList<ChatMessage> messages = conversation(int(state.range(0)));
     const auto me = messages.first().user;
     for (auto _ : state) {
-        MessageList list(me, MessageOptions{}, MessageListOptions{});
+        MessageList list(me, MessageOptions {}, MessageListOptions {});
         list.resize(400, 710);
         list.setMessages(messages);
         list.show();
@@ -66,7 +67,7 @@ BENCHMARK(BM_BuildAndFirstPaint)->Arg(5000)->Unit(benchmark::kMillisecond)->Iter
 void BM_ScrollNewestToOldest(benchmark::State &state)
 {
     const QList<ChatMessage> messages = conversation(5000);
-    MessageList list(messages.first().user, MessageOptions{}, MessageListOptions{});
+    MessageList list(messages.first().user, MessageOptions {}, MessageListOptions {});
     list.resize(400, 710);
     list.setMessages(messages);
     list.show();
@@ -98,8 +99,8 @@ void BM_TransferProgressUpdate(benchmark::State &state)
     upload.fileName = QStringLiteral("upload.pdf");
     upload.isUploading = true;
     upload.progress = 0;
-    messages[0].medias = QList<ChatMedia>{upload};
-    MessageList list(messages.first().user, MessageOptions{}, MessageListOptions{});
+    messages[0].medias = QList<ChatMedia> { upload };
+    MessageList list(messages.first().user, MessageOptions {}, MessageListOptions {});
     list.resize(400, 710);
     list.setMessages(messages);
     list.show();
@@ -118,8 +119,8 @@ BENCHMARK(BM_TransferProgressUpdate)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_RowEstimate(benchmark::State &state)
 {
     const QList<ChatMessage> messages = conversation(5000);
-    MessageRowRenderer renderer(MessageOptions{}, nullptr);
-    RowEnvironment env{380, 400, 710, QDateTime::currentDateTime(), QStringLiteral("me")};
+    MessageRowRenderer renderer(MessageOptions {}, nullptr);
+    RowEnvironment env { 380, 400, 710, QDateTime::currentDateTime(), QStringLiteral("me") };
     int i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(renderer.estimateHeight(messages, i++ % 5000, env));
@@ -129,8 +130,8 @@ BENCHMARK(BM_RowEstimate)->Unit(benchmark::kMicrosecond);
 void BM_RowExactLayout(benchmark::State &state)
 {
     const QList<ChatMessage> messages = conversation(5000);
-    MessageRowRenderer renderer(MessageOptions{}, nullptr);
-    RowEnvironment env{380, 400, 710, QDateTime::currentDateTime(), QStringLiteral("me")};
+    MessageRowRenderer renderer(MessageOptions {}, nullptr);
+    RowEnvironment env { 380, 400, 710, QDateTime::currentDateTime(), QStringLiteral("me") };
     int i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(renderer.layout(messages, i++ % 5000, env).height);

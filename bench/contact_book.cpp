@@ -11,17 +11,18 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 struct IdleCalls : CallActions {
     int liveCallCount() const override { return 0; }
     bool activeCallInProgress() const override { return false; }
-    void callTheNumber(const QString &, const QString &) override {}
-    void blindTransfer(const QString &) override {}
+    void callTheNumber(const QString &, const QString &) override { }
+    void blindTransfer(const QString &) override { }
 };
 
-const char *const kNames[] = {"Anna", "Boris", "Carla", "Dmitri", "Elena", "Farid", "Greta", "Hugo", "Ines", "Jonas"};
-const char *const kSurnames[] = {"Petrova", "Ivanov", "Mendes", "Orlov", "Novak", "Haddad", "Moreau", "Becker"};
+const char *const kNames[] = { "Anna", "Boris", "Carla", "Dmitri", "Elena", "Farid", "Greta", "Hugo", "Ines", "Jonas" };
+const char *const kSurnames[] = { "Petrova", "Ivanov", "Mendes", "Orlov", "Novak", "Haddad", "Moreau", "Becker" };
 
 ContactBookLoadedState bigBook()
 {
@@ -30,18 +31,20 @@ ContactBookLoadedState bigBook()
     s.host = QStringLiteral("northwind.example");
     s.onlyOnline = false;
     for (int i = 0; i < 20; ++i)
-        s.contactBook.departments << Department{QString::number(300 + i), QStringLiteral("Department %1").arg(i),
-                                                QStringLiteral("4021"), QString::number(2000 + i)};
+        s.contactBook.departments << Department { QString::number(300 + i), QStringLiteral("Department %1").arg(i),
+            QStringLiteral("4021"), QString::number(2000 + i) };
     for (int i = 0; i < 2000; ++i) {
         Employee e;
         e.staffId = QString::number(7000 + i);
         e.extensionNumber = QString::number(1000 + i);
-        e.fio = QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(kNames[i % 10]), QString::fromLatin1(kSurnames[(i / 10) % 8])).arg(i);
+        e.fio = QStringLiteral("%1 %2 %3")
+                    .arg(QString::fromLatin1(kNames[i % 10]), QString::fromLatin1(kSurnames[(i / 10) % 8]))
+                    .arg(i);
         e.email = QStringLiteral("user%1@northwind.example").arg(i);
         e.status = i % 3 ? EmployeeStatus::online : EmployeeStatus::offline;
         e.vrokId = QStringLiteral("vr-%1").arg(i);
         e.departments << QString::number(300 + i % 20);
-        e.directions.main << EmployeeContact{EmployeeContactType::sip, QStringLiteral("sip_%1").arg(i)};
+        e.directions.main << EmployeeContact { EmployeeContactType::sip, QStringLiteral("sip_%1").arg(i) };
         s.contactBook.employees << e;
     }
     for (int i = 0; i < 1000; ++i) {

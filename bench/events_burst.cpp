@@ -17,20 +17,21 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr int kMessages = 500000;
 
 // Lives on the server thread: sends the whole burst to the first client.
-class BurstServer : public QObject {
+class BurstServer : public QObject
+{
 public:
     quint16 listen()
     {
@@ -40,8 +41,8 @@ public:
             while (QWebSocket *socket = m_server->nextPendingConnection()) {
                 socket->setParent(this);
                 for (int i = 0; i < kMessages; ++i) {
-                    const QString message =
-                        QStringLiteral(R"({"eventid":"live","text":{"data":{"clientId":"client-%1"}}})").arg(i);
+                    const QString message
+                        = QStringLiteral(R"({"eventid":"live","text":{"data":{"clientId":"client-%1"}}})").arg(i);
                     socket->sendTextMessage(message);
                 }
             }
@@ -64,13 +65,15 @@ void BM_EventsBurst(benchmark::State &state)
         server->moveToThread(&thread);
         thread.start();
         quint16 port = 0;
-        QMetaObject::invokeMethod(server, [&] { port = server->listen(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            server, [&] { port = server->listen(); }, Qt::BlockingQueuedConnection);
 
         const QString base = QStringLiteral("ws://127.0.0.1:%1").arg(port);
         telvana::EventsReconnectPolicy policy;
         policy.initialDelay = std::chrono::milliseconds(60000);
         telvana::DesktopEventsDataProvider provider(
-            {base + QStringLiteral("/notify/"), base + QStringLiteral("/chat/"), QStringLiteral("127.0.0.1")}, policy);
+            { base + QStringLiteral("/notify/"), base + QStringLiteral("/chat/"), QStringLiteral("127.0.0.1") },
+            policy);
         int heard = 0;
         auto listener = std::make_shared<telvana::EventsListener>();
         listener->onLiveEvent = [&heard](const QString &) { ++heard; };
@@ -108,7 +111,8 @@ void BM_EventsBurst(benchmark::State &state)
         state.counters["delivered"] = heard;
 
         auto disposed = provider.dispose();
-        QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            server, [server] { delete server; }, Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
     }
@@ -126,8 +130,8 @@ void BM_QueuedBacklog(benchmark::State &state)
     double longestStallMs = 0;
     double totalMs = 0;
     for (auto _ : state) {
-        telvana::DesktopEventsDataProvider provider(
-            {QStringLiteral("ws://127.0.0.1:1/notify/"), QStringLiteral("ws://127.0.0.1:1/chat/"), QStringLiteral("x")});
+        telvana::DesktopEventsDataProvider provider({ QStringLiteral("ws://127.0.0.1:1/notify/"),
+            QStringLiteral("ws://127.0.0.1:1/chat/"), QStringLiteral("x") });
         int heard = 0;
         auto listener = std::make_shared<telvana::EventsListener>();
         listener->onLiveEvent = [&heard](const QString &) { ++heard; };
@@ -170,7 +174,8 @@ BENCHMARK(BM_QueuedBacklog)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMil
 } // namespace
 
 // Notes the longest single event delivery by event type, to tell where a stall comes from.
-class TimingApplication : public QCoreApplication {
+class TimingApplication : public QCoreApplication
+{
 public:
     using QCoreApplication::QCoreApplication;
     bool notify(QObject *receiver, QEvent *event) override
@@ -191,7 +196,7 @@ public:
     }
     static qint64 threadCpuNs()
     {
-        timespec now{};
+        timespec now {};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
     }
@@ -208,7 +213,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("EVENTS_BURST_BREAKDOWN")) {
         for (const auto &[type, took] : app.longest)
             std::printf("event type %d: longest delivery %.1f ms (%.1f ms of CPU)\n", type, double(took) / 1e6,
-                        double(app.longestCpu[type]) / 1e6);
+                double(app.longestCpu[type]) / 1e6);
     }
     return 0;
 }

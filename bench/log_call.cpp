@@ -5,20 +5,20 @@
 #include "app/app_logs.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QCoroTask>
-#include <benchmark/benchmark.h>
-
+#include <QTemporaryDir>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <thread>
 
-namespace {
+namespace
+{
 
 struct Fixture {
     QTemporaryDir dir;
-    telvana::AppDebug debug{QStringLiteral("/nonexistent/debug.env")};
-    std::atomic<long> consoleLinesOnCaller{0};
-    std::atomic<long> consoleLines{0};
+    telvana::AppDebug debug { QStringLiteral("/nonexistent/debug.env") };
+    std::atomic<long> consoleLinesOnCaller { 0 };
+    std::atomic<long> consoleLines { 0 };
     std::thread::id caller = std::this_thread::get_id();
     std::unique_ptr<telvana::AppLogs> logs;
 

@@ -3,33 +3,31 @@
 // process) costs per second of audio.
 #include "media/webrtc_media_session.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
-#include <QDeadlineTimer>
 #include <QThread>
-
+#include <QTimer>
+#include <benchmark/benchmark.h>
 #include <ctime>
 
 using namespace telvana;
 using namespace telvana::media;
 
-namespace {
+namespace
+{
 
 MediaSessionOptions tone(double hz)
 {
     MediaSessionOptions options;
     options.testMode = true;
     options.toneFrequency = hz;
-    options.localAddresses = {QStringLiteral("127.0.0.1")};
+    options.localAddresses = { QStringLiteral("127.0.0.1") };
     return options;
 }
 
-template <typename Predicate>
-bool waitFor(Predicate done, int timeoutMs)
+template <typename Predicate> bool waitFor(Predicate done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
@@ -44,25 +42,23 @@ bool waitFor(Predicate done, int timeoutMs)
 
 double processCpuSeconds()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 struct BenchCall {
-    WebRtcMediaSession a{sip::PeerConnectionConfig{}, tone(440)};
-    WebRtcMediaSession b{sip::PeerConnectionConfig{}, tone(1000)};
+    WebRtcMediaSession a { sip::PeerConnectionConfig {}, tone(440) };
+    WebRtcMediaSession b { sip::PeerConnectionConfig {}, tone(1000) };
     bool heardAtA = false;
     bool heardAtB = false;
 
     BenchCall()
     {
-        QObject::connect(&a, &WebRtcMediaSession::audioLevelMeasured, &a, [this](double db, double hz) {
-            heardAtA = heardAtA || (db > -35.0 && std::abs(hz - 1000.0) < 25.0);
-        });
-        QObject::connect(&b, &WebRtcMediaSession::audioLevelMeasured, &b, [this](double db, double hz) {
-            heardAtB = heardAtB || (db > -35.0 && std::abs(hz - 440.0) < 25.0);
-        });
+        QObject::connect(&a, &WebRtcMediaSession::audioLevelMeasured, &a,
+            [this](double db, double hz) { heardAtA = heardAtA || (db > -35.0 && std::abs(hz - 1000.0) < 25.0); });
+        QObject::connect(&b, &WebRtcMediaSession::audioLevelMeasured, &b,
+            [this](double db, double hz) { heardAtB = heardAtB || (db > -35.0 && std::abs(hz - 440.0) < 25.0); });
     }
 
     // Negotiates; gives the milliseconds from handing the answer to A until
@@ -71,8 +67,10 @@ struct BenchCall {
     {
         QByteArray offer;
         QByteArray answer;
-        QObject::connect(&a, &sip::MediaSession::localDescriptionReady, &a, [&](const QByteArray &sdp) { offer = sdp; });
-        QObject::connect(&b, &sip::MediaSession::localDescriptionReady, &b, [&](const QByteArray &sdp) { answer = sdp; });
+        QObject::connect(
+            &a, &sip::MediaSession::localDescriptionReady, &a, [&](const QByteArray &sdp) { offer = sdp; });
+        QObject::connect(
+            &b, &sip::MediaSession::localDescriptionReady, &b, [&](const QByteArray &sdp) { answer = sdp; });
         a.createOffer(sip::MediaDirection::SendRecv);
         if (!waitFor([&] { return !offer.isEmpty(); }, 10000)) {
             return -1;

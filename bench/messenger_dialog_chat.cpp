@@ -4,9 +4,9 @@
 // resident memory after opening and closing the same dialog 50 times.
 //   bench_messenger_dialog_chat   (QT_QPA_PLATFORM=offscreen unless set)
 // Runs its own simulator (the service and its media storage) on free ports.
+#include "api/api_client.h"
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_view.h"
 #include "chat/chat_view.h"
-#include "api/api_client.h"
 #include "data_providers/api_endpoints.h"
 #include "data_providers/cloud_settings_data_provider.h"
 #include "data_providers/desktop_media_data_provider.h"
@@ -16,27 +16,28 @@
 #include "data_providers/mini_crm_api_data_provider.h"
 #include "data_providers/settings_data_provider.h"
 #include "data_providers/user_data_provider.h"
+#include "models/custom_status.h"
 #include "repositories/inside_info_repository.h"
 #include "repositories/media_repository.h"
 #include "repositories/messenger_api_repository.h"
 #include "repositories/settings_repository.h"
 #include "repositories/stored_user_access.h"
 #include "repositories/user_repository.h"
-#include "models/custom_status.h"
 #include "simulator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
-class MemoryStorage : public LocalStorage {
+class MemoryStorage : public LocalStorage
+{
 public:
     QCoro::Task<> init() override { co_return; }
     std::optional<Json> get(const QString &key) override
@@ -60,10 +61,11 @@ public:
     QHash<QString, Json> entries;
 };
 
-class NoEvents : public EventsListenerRegistry {
+class NoEvents : public EventsListenerRegistry
+{
 public:
-    void addListener(std::shared_ptr<const EventsListener>) override {}
-    void removeListener(const std::shared_ptr<const EventsListener> &) override {}
+    void addListener(std::shared_ptr<const EventsListener>) override { }
+    void removeListener(const std::shared_ptr<const EventsListener> &) override { }
 };
 
 bool spinUntil(const std::function<bool()> &condition, int boundMs = 20000)
@@ -95,7 +97,8 @@ struct World {
         simulator::HttpRequest seed;
         seed.method = "POST";
         seed.path = QStringLiteral("/_control/history/seed");
-        seed.body = R"({"dialogId":"dlg-bench","messages":25,"media":true,"mediaEvery":2,"kind":0,"mediaCount":10,"fio":"Oksana Petrenko"})";
+        seed.body
+            = R"({"dialogId":"dlg-bench","messages":25,"media":true,"mediaEvery":2,"kind":0,"mediaCount":10,"fio":"Oksana Petrenko"})";
         sim.handle(seed);
 
         storage = std::make_shared<MemoryStorage>();
@@ -108,18 +111,22 @@ struct World {
         u.kongAuthKey = QStringLiteral("bench-key");
         user->setUser(u);
         settingsProvider->setSettings(Settings::defaultState());
-        const ApiEndpoints e = ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sim.httpPort())));
-        StoredUserAccess users{[p = user]() { return p->getUser(); }, [p = user](const User &v) { p->setUser(v); }};
+        const ApiEndpoints e
+            = ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sim.httpPort())));
+        StoredUserAccess users { [p = user]() { return p->getUser(); }, [p = user](const User &v) { p->setUser(v); } };
         userRepository = std::make_unique<UserRepository>(
             user, [](QString, QString, bool, std::optional<qint64>) -> QCoro::Task<bool> { co_return true; },
-            [](qint64) -> QCoro::Task<QList<CustomStatus>> { co_return QList<CustomStatus>{}; });
-        messenger = std::make_unique<MessengerAPIRepository>(users, std::make_shared<MiniCrmAPIDataProvider>(std::unique_ptr<ApiClient>(), e),
-                                                             std::make_shared<MessengerAPIDataProvider>(std::unique_ptr<ApiClient>(), e));
+            [](qint64) -> QCoro::Task<QList<CustomStatus>> { co_return QList<CustomStatus> {}; });
+        messenger = std::make_unique<MessengerAPIRepository>(users,
+            std::make_shared<MiniCrmAPIDataProvider>(std::unique_ptr<ApiClient>(), e),
+            std::make_shared<MessengerAPIDataProvider>(std::unique_ptr<ApiClient>(), e));
         auto reader = settingsProvider;
-        insideInfo = std::make_unique<InsideInfoRepository>(users, [reader]() { return reader->getSettings(); },
-                                                            std::make_shared<InsideInfoAPIDataProvider>(std::unique_ptr<ApiClient>(), e),
-                                                            std::make_shared<MiniCrmAPIDataProvider>(std::unique_ptr<ApiClient>(), e));
-        settings = std::make_unique<SettingsRepository>(settingsProvider, user, std::make_unique<CloudSettingsDataProvider>(std::unique_ptr<ApiClient>(), e));
+        insideInfo = std::make_unique<InsideInfoRepository>(
+            users, [reader]() { return reader->getSettings(); },
+            std::make_shared<InsideInfoAPIDataProvider>(std::unique_ptr<ApiClient>(), e),
+            std::make_shared<MiniCrmAPIDataProvider>(std::unique_ptr<ApiClient>(), e));
+        settings = std::make_unique<SettingsRepository>(
+            settingsProvider, user, std::make_unique<CloudSettingsDataProvider>(std::unique_ptr<ApiClient>(), e));
         database = std::make_unique<MediaDatabase>(root.filePath(QStringLiteral("media.sqlite")));
         transfers = std::make_unique<BackgroundTransferManager>();
         MediaDataProviderOptions media;
@@ -129,14 +136,15 @@ struct World {
         media.downloadsFolder = root.filePath(QStringLiteral("Downloads"));
         media.storageUrl = QStringLiteral("http://127.0.0.1:%1/storage").arg(sim.httpPort());
         media.mediaUrl = QStringLiteral("http://127.0.0.1:%1/media").arg(sim.httpPort());
-        mediaRepository = std::make_unique<MediaRepository>([] { return std::optional<QString>(QStringLiteral("vrok-77")); },
-                                                            std::make_unique<DesktopMediaDataProvider>(media));
+        mediaRepository
+            = std::make_unique<MediaRepository>([] { return std::optional<QString>(QStringLiteral("vrok-77")); },
+                std::make_unique<DesktopMediaDataProvider>(media));
     }
 
     MessengerDialogChatRepositories repositories()
     {
-        return {userRepository.get(), messenger.get(), mediaRepository.get(), &events,
-                messenger.get(),      insideInfo.get(), settings.get(),       nullptr, nullptr};
+        return { userRepository.get(), messenger.get(), mediaRepository.get(), &events, messenger.get(),
+            insideInfo.get(), settings.get(), nullptr, nullptr };
     }
 
     static MessengerDialogArgs args()

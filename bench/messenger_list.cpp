@@ -12,7 +12,6 @@
 // The caches are never stale here (their clock stands still), so every load
 // answers from them; the service is asked once, when they are filled.
 #include "../tests/bloc/core/core_fixture.h"
-
 #include "bloc/messenger/components/loaded_view.h"
 #include "bloc/messenger/messenger_bloc.h"
 #include "bloc/messenger/messenger_view.h"
@@ -28,13 +27,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <benchmark/benchmark.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 constexpr int kDialogs = 200;
 
@@ -58,27 +57,22 @@ void deleteRemovedRows()
 // clients' and managers' last messages, some handed over by a colleague.
 Json openedDialogs(int count)
 {
-    static const char *const channels[] = {"telegram", "viber", "facebookMessenger", "instagram", "whatsapp", "chat", "sms"};
-    static const char *const texts[] = {"Hello, I have a question about my order",
-                                        "Is the order ready to be picked up?",
-                                        "Thanks!",
-                                        "Could you send me the invoice again, please? The last one had the wrong address on it.",
-                                        "Дякую, чекаю"};
+    static const char *const channels[]
+        = { "telegram", "viber", "facebookMessenger", "instagram", "whatsapp", "chat", "sms" };
+    static const char *const texts[] = { "Hello, I have a question about my order",
+        "Is the order ready to be picked up?", "Thanks!",
+        "Could you send me the invoice again, please? The last one had the wrong address on it.", "Дякую, чекаю" };
     Json list = Json::array();
     for (int i = 0; i < count; ++i) {
         const std::string id = "dlg-" + std::to_string(50000 + i);
-        list.push_back(Json{{"id", id},
-                            {"external_chat_id", "ext-" + id},
-                            {"userName", "Client " + std::to_string(5531000 + i)},
-                            {"integrationName", channels[i % 7]},
-                            {"googleClientId", "GA1.2.17300" + std::to_string(10000 + i)},
-                            {"fio", i % 3 == 0 ? "Oksana Petrenko " + std::to_string(i) : std::string()},
-                            {"phone", i % 4 == 0 ? "38067" + std::to_string(1000000 + i) : std::string()},
-                            {"lastMessage", texts[i % 5]},
-                            {"lastMessageMediaType", i % 11 == 5 ? Json("image") : Json()},
-                            {"direction", i % 2},
-                            {"transferredByFio", i % 13 == 7 ? Json("Olena Kovalenko") : Json()},
-                            {"lastMessageTime", 1765700000 + i * 37}});
+        list.push_back(Json { { "id", id }, { "external_chat_id", "ext-" + id },
+            { "userName", "Client " + std::to_string(5531000 + i) }, { "integrationName", channels[i % 7] },
+            { "googleClientId", "GA1.2.17300" + std::to_string(10000 + i) },
+            { "fio", i % 3 == 0 ? "Oksana Petrenko " + std::to_string(i) : std::string() },
+            { "phone", i % 4 == 0 ? "38067" + std::to_string(1000000 + i) : std::string() },
+            { "lastMessage", texts[i % 5] }, { "lastMessageMediaType", i % 11 == 5 ? Json("image") : Json() },
+            { "direction", i % 2 }, { "transferredByFio", i % 13 == 7 ? Json("Olena Kovalenko") : Json() },
+            { "lastMessageTime", 1765700000 + i * 37 } });
     }
     return list;
 }
@@ -88,13 +82,13 @@ Json openedDialogs(int count)
 struct World : CoreFixture {
     World()
     {
-        sim.script(Json{{"method", "getOpenedDialogsByManager"}, {"result", openedDialogs(kDialogs)}});
-        sim.script(Json{{"method", "getDialogsWithOutManager"}, {"result", 17}});
+        sim.script(Json { { "method", "getOpenedDialogsByManager" }, { "result", openedDialogs(kDialogs) } });
+        sim.script(Json { { "method", "getDialogsWithOutManager" }, { "result", 17 } });
         const ApiEndpoints e = endpoints();
-        StoredUserAccess users{[u = user]() { return u->getUser(); }, [u = user](const User &v) { u->setUser(v); }};
-        messenger = std::make_unique<MessengerAPIRepository>(users, std::make_shared<MiniCrmAPIDataProvider>(client(), e),
-                                                             std::make_shared<MessengerAPIDataProvider>(client(), e),
-                                                             [] { return qint64(1765700000000); });
+        StoredUserAccess users { [u = user]() { return u->getUser(); }, [u = user](const User &v) { u->setUser(v); } };
+        messenger
+            = std::make_unique<MessengerAPIRepository>(users, std::make_shared<MiniCrmAPIDataProvider>(client(), e),
+                std::make_shared<MessengerAPIDataProvider>(client(), e), [] { return qint64(1765700000000); });
         taskbar = std::make_unique<NotificationTaskbarRepository>(std::make_unique<WindowsNotificationTaskbar>(
             std::make_unique<LauncherEntryBadge>(QDBusConnection(QStringLiteral("not-connected"))), nullptr));
         online = true;
@@ -110,18 +104,16 @@ struct World : CoreFixture {
         media.downloadsFolder = root.filePath(QStringLiteral("Downloads"));
         media.storageUrl = QStringLiteral("http://127.0.0.1:%1/storage").arg(sim.sim.httpPort());
         media.mediaUrl = QStringLiteral("http://127.0.0.1:%1/media").arg(sim.sim.httpPort());
-        mediaRepository = std::make_unique<MediaRepository>([] { return std::optional<QString>(QStringLiteral("vrok-77")); },
-                                                            std::make_unique<DesktopMediaDataProvider>(media));
+        mediaRepository
+            = std::make_unique<MediaRepository>([] { return std::optional<QString>(QStringLiteral("vrok-77")); },
+                std::make_unique<DesktopMediaDataProvider>(media));
 
         // Fill the caches as the first list of the session does.
         cached = waitOrThrow(messenger->getCachedOpenedDialogsByManager());
         waitOrThrow(messenger->getCachedDialogsWithoutManager());
         idle(300);
     }
-    ~World()
-    {
-        mediaRepository->dispose();
-    }
+    ~World() { mediaRepository->dispose(); }
 
     // A list state object and its screen at the window's size, showing "loading".
     struct List {
@@ -131,7 +123,8 @@ struct World : CoreFixture {
     List openList()
     {
         List list;
-        list.bloc = createBloc<MessengerBloc>(*userRepository, *messenger, *mediaRepository, *events, *bloc, lifecycle, internet);
+        list.bloc = createBloc<MessengerBloc>(
+            *userRepository, *messenger, *mediaRepository, *events, *bloc, lifecycle, internet);
         list.view = std::make_unique<MessengerView>(list.bloc.get());
         list.view->resize(400, 620);
         list.view->show();
@@ -151,8 +144,8 @@ struct World : CoreFixture {
     static bool shows(const MessengerView &view, int count, const MessengerTile *notFirst = nullptr)
     {
         const LoadedView *loaded = view.loadedView();
-        return loaded && loaded->isVisible() && loaded->tiles().size() == count &&
-               (!notFirst || loaded->tiles().first() != notFirst);
+        return loaded && loaded->isVisible() && loaded->tiles().size() == count
+            && (!notFirst || loaded->tiles().first() != notFirst);
     }
 
     QTemporaryDir root;
@@ -224,7 +217,7 @@ void BM_LoadFromCacheToPaintedList(benchmark::State &state)
         state.PauseTiming();
         World::List list = w.openList();
         state.ResumeTiming();
-        const double ms = loadToPaint(*list.bloc, *list.view, MessengerLoadEvent{}, kDialogs, &split);
+        const double ms = loadToPaint(*list.bloc, *list.view, MessengerLoadEvent {}, kDialogs, &split);
         state.PauseTiming();
         if (ms < 0) {
             state.SkipWithError("the list never showed its rows");
@@ -254,7 +247,7 @@ void BM_ServerEventReloadToPaintedList(benchmark::State &state)
 {
     World &w = world();
     World::List list = w.openList();
-    if (loadToPaint(*list.bloc, *list.view, MessengerLoadEvent{}, kDialogs) < 0) {
+    if (loadToPaint(*list.bloc, *list.view, MessengerLoadEvent {}, kDialogs) < 0) {
         state.SkipWithError("the list never showed its rows");
         w.closeList(list);
         return;
@@ -270,7 +263,7 @@ void BM_ServerEventReloadToPaintedList(benchmark::State &state)
         // A client wrote in one dialog: the event carries the whole list anew.
         ++step;
         dialogs[(step * 7) % kDialogs].lastMessage = QStringLiteral("New message %1").arg(step);
-        const double ms = loadToPaint(*list.bloc, *list.view, MessengerLoadEvent{dialogs, 17}, kDialogs, &split);
+        const double ms = loadToPaint(*list.bloc, *list.view, MessengerLoadEvent { dialogs, 17 }, kDialogs, &split);
         if (ms < 0) {
             state.SkipWithError("the list was not rebuilt");
             break;

@@ -9,7 +9,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 std::string fixtureText(const char *name)
 {

@@ -18,18 +18,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-
+#include <algorithm>
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <vector>
 
 using namespace telvana::test;
 using Json = SimulatorControl::Json;
 
-namespace {
+namespace
+{
 
 double g_minutes = 10;
 // The first call loads the call engine's plug-ins and the sound player for
@@ -41,13 +40,13 @@ const QString kCaller = QStringLiteral("1005");
 bool answerOneCall(E2eSession &session, E2eApp &app)
 {
     auto far = session.farEnd(kCaller, 800, {},
-                              {QStringLiteral("await-registered"), QStringLiteral("call=anna_1001"),
-                               QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"), QStringLiteral("quit")});
-    const bool answered = app.waitShown(QStringLiteral("ringingCallBar"), 20000) &&
-                          app.click(QStringLiteral("ringingAccept")) && far->waitForLine(QStringLiteral(" CONFIRMED"), 20000) &&
-                          far->waitForTone(440);
-    const bool ended = app.click(QStringLiteral("callAction_Hangupcall")) && far->waitForLine(QStringLiteral(" ENDED")) &&
-                       app.waitRoute(QStringLiteral("/core"));
+        { QStringLiteral("await-registered"), QStringLiteral("call=anna_1001"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
+    const bool answered = app.waitShown(QStringLiteral("ringingCallBar"), 20000)
+        && app.click(QStringLiteral("ringingAccept")) && far->waitForLine(QStringLiteral(" CONFIRMED"), 20000)
+        && far->waitForTone(440);
+    const bool ended = app.click(QStringLiteral("callAction_Hangupcall")) && far->waitForLine(QStringLiteral(" ENDED"))
+        && app.waitRoute(QStringLiteral("/core"));
     if (!answered || !ended)
         std::fprintf(stderr, "%s\n%s\n", qPrintable(far->output()), app.transcript().c_str());
     return answered && ended;
@@ -85,7 +84,7 @@ QStringList largestMappedFiles(qint64 pid, int count)
     }
     QList<QPair<double, QString>> sorted;
     for (auto it = byFile.begin(); it != byFile.end(); ++it)
-        sorted.append({it.value(), it.key()});
+        sorted.append({ it.value(), it.key() });
     std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     QStringList out;
     for (qsizetype i = 0; i < sorted.size() && i < count; ++i)
@@ -94,9 +93,15 @@ QStringList largestMappedFiles(qint64 pid, int count)
 }
 
 // The server's events, one a second, in a cycle of ten.
-class EventMix {
+class EventMix
+{
 public:
-    EventMix(SimulatorControl &control, QString notify, QString chat) : m_control(control), m_notify(notify), m_chat(chat) {}
+    EventMix(SimulatorControl &control, QString notify, QString chat)
+        : m_control(control)
+        , m_notify(notify)
+        , m_chat(chat)
+    {
+    }
 
     bool pushNext()
     {
@@ -104,35 +109,39 @@ public:
         switch (step) {
         case 0: // a client dialog joins the queue ("new_dialog_vrok")
             return bool(m_control.post(QStringLiteral("dialogs/arrive"),
-                                       {{"integrationName", m_count % 20 ? "telegram" : "viber"},
-                                        {"userName", "Client " + std::to_string(7000 + m_count)},
-                                        {"lastMessage", "Hello, is anyone there?"}}));
+                { { "integrationName", m_count % 20 ? "telegram" : "viber" },
+                    { "userName", "Client " + std::to_string(7000 + m_count) },
+                    { "lastMessage", "Hello, is anyone there?" } }));
         case 1:
         case 4:
         case 8:
             return push(m_chat, clientMessage());
         case 2:
         case 6: // a colleague goes offline, then online again
-            return push(m_notify, Json{{"eventid", "staffPresence"},
-                                       {"text", {{"extensionNumber", "1003"}, {"status", step == 6}}}});
+            return push(m_notify,
+                Json { { "eventid", "staffPresence" },
+                    { "text", { { "extensionNumber", "1003" }, { "status", step == 6 } } } });
         case 3:
-            return push(m_notify, Json{{"eventid", "crmData"},
-                                       {"text", {{"caller", "38067" + std::to_string(1000000 + m_count)},
-                                                 {"fullName", "Maria Kowalska"},
-                                                 {"contactLink", "https://crm.example/contacts/901"},
-                                                 {"leadLink", "https://crm.example/leads/77"},
-                                                 {"dealLink", nullptr},
-                                                 {"integrationIsActive", true},
-                                                 {"crmDataIsPresent", true}}}});
+            return push(m_notify,
+                Json { { "eventid", "crmData" },
+                    { "text",
+                        { { "caller", "38067" + std::to_string(1000000 + m_count) }, { "fullName", "Maria Kowalska" },
+                            { "contactLink", "https://crm.example/contacts/901" },
+                            { "leadLink", "https://crm.example/leads/77" }, { "dealLink", nullptr },
+                            { "integrationIsActive", true }, { "crmDataIsPresent", true } } } });
         case 5:
-            return push(m_notify, Json{{"eventid", "contactsSyncedMiniCrm"}, {"text", {{"projectId", 4021}}}});
+            return push(
+                m_notify, Json { { "eventid", "contactsSyncedMiniCrm" }, { "text", { { "projectId", 4021 } } } });
         case 7:
-            return push(m_notify, Json{{"eventid", "dialog_transfer_vrok"},
-                                       {"text", {{"dialog_id", "dlg-40221"}, {"from_manager_fio", "Olena Kovalenko"}}}});
+            return push(m_notify,
+                Json { { "eventid", "dialog_transfer_vrok" },
+                    { "text", { { "dialog_id", "dlg-40221" }, { "from_manager_fio", "Olena Kovalenko" } } } });
         default: // colleagues took the waiting dialogs: the queue is back as it started
-            return m_control.post(QStringLiteral("dialogs/reset")) &&
-                   push(m_notify, Json{{"eventid", "dialog_taken_vrok"},
-                                       {"text", {{"dialog_id", "dlg-new-" + std::to_string(m_count)}, {"manager_id", "vrok-78"}}}});
+            return m_control.post(QStringLiteral("dialogs/reset"))
+                && push(m_notify,
+                    Json { { "eventid", "dialog_taken_vrok" },
+                        { "text",
+                            { { "dialog_id", "dlg-new-" + std::to_string(m_count) }, { "manager_id", "vrok-78" } } } });
         }
     }
     int count() const { return m_count; }
@@ -140,7 +149,8 @@ public:
 private:
     bool push(const QString &channel, const Json &message)
     {
-        const auto answer = m_control.post(QStringLiteral("push"), {{"channel", channel.toStdString()}, {"message", message}});
+        const auto answer
+            = m_control.post(QStringLiteral("push"), { { "channel", channel.toStdString() }, { "message", message } });
         return answer && answer->value("delivered", 0) > 0;
     }
     // A client's message in one of the open dialogs.
@@ -155,20 +165,19 @@ private:
         }
         const std::string dialog = m_openIds[m_count % m_openIds.size()].toStdString();
         const std::string id = std::to_string(918000 + m_count);
-        return Json{{"eventid", "message_from_vrok"},
-                    {"text",
-                     {{"dialog_id", dialog},
-                      {"lastMessage",
-                       Json::array({Json{{"message_id", id},
-                                         {"text", "Is the order ready to be picked up? (" + id + ")"},
-                                         {"system", false},
-                                         {"auto_closed", false},
-                                         {"timestamp", {{"date", "2026-12-17 10:04:12.114300"}, {"timezone_type", 3}, {"timezone", "Europe/Kyiv"}}},
-                                         {"direction", 1},
-                                         {"media", nullptr},
-                                         {"error", nullptr},
-                                         {"dialog_session_id", "ds-7f3c1e0a"}}})},
-                      {"client", "Telegram client 5531029"}}}};
+        return Json { { "eventid", "message_from_vrok" },
+            { "text",
+                { { "dialog_id", dialog },
+                    { "lastMessage",
+                        Json::array({ Json { { "message_id", id },
+                            { "text", "Is the order ready to be picked up? (" + id + ")" }, { "system", false },
+                            { "auto_closed", false },
+                            { "timestamp",
+                                { { "date", "2026-12-17 10:04:12.114300" }, { "timezone_type", 3 },
+                                    { "timezone", "Europe/Kyiv" } } },
+                            { "direction", 1 }, { "media", nullptr }, { "error", nullptr },
+                            { "dialog_session_id", "ds-7f3c1e0a" } } }) },
+                    { "client", "Telegram client 5531029" } } } };
     }
 
     SimulatorControl &m_control;
@@ -181,7 +190,7 @@ private:
 void BM_SignedInResidentMemoryUnderPushedEvents(benchmark::State &state)
 {
     E2eOptions options;
-    options.farEndUsers = {kCaller};
+    options.farEndUsers = { kCaller };
     E2eSession session(options);
     if (!session.ready()) {
         state.SkipWithError(("no end-to-end session: " + session.failure()).toStdString().c_str());
@@ -190,14 +199,15 @@ void BM_SignedInResidentMemoryUnderPushedEvents(benchmark::State &state)
     SimulatorControl control;
     control.post(QStringLiteral("dialogs/reset"));
     std::unique_ptr<E2eApp> app = session.startApp();
-    if (!app->signIn() || !waitForRegisteredLine(*app) || !app->click(QStringLiteral("navTab0")) ||
-        !app->waitShown(QStringLiteral("MessengerView"))) {
+    if (!app->signIn() || !waitForRegisteredLine(*app) || !app->click(QStringLiteral("navTab0"))
+        || !app->waitShown(QStringLiteral("MessengerView"))) {
         std::fprintf(stderr, "%s\n", app->transcript().c_str());
         state.SkipWithError("not signed in with the line registered");
         return;
     }
-    if (g_afterCall && (!answerOneCall(session, *app) || !app->click(QStringLiteral("navTab0")) ||
-                        !app->waitShown(QStringLiteral("MessengerView")))) {
+    if (g_afterCall
+        && (!answerOneCall(session, *app) || !app->click(QStringLiteral("navTab0"))
+            || !app->waitShown(QStringLiteral("MessengerView")))) {
         state.SkipWithError("the call before the run did not go through");
         return;
     }

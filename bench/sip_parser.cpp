@@ -9,44 +9,45 @@
 #include "sip/static_media_session.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QDeadlineTimer>
 #include <QThread>
 #include <benchmark/benchmark.h>
 
 using namespace telvana::sip;
 
-namespace {
+namespace
+{
 
-const QByteArray kInvite =
-    "INVITE sip:bob@sip.example.com:5071;transport=ws SIP/2.0\r\n"
-    "Via: SIP/2.0/WSS 127.0.0.1:5071;branch=z9hG4bK7f2a.8e91c5a4000000000000000000000000.0\r\n"
-    "Via: SIP/2.0/WSS a1b2c3d4e5f6.invalid;rport=53312;received=127.0.0.1;branch=z9hG4bKqwertyuiopasdfgh\r\n"
-    "Record-Route: <sip:127.0.0.1:5071;transport=ws;r2=on;lr>\r\n"
-    "Record-Route: <sip:127.0.0.1:5072;transport=tcp;r2=on;lr>\r\n"
-    "Max-Forwards: 69\r\n"
-    "From: \"Alice Example\" <sip:alice@sip.example.com:5071>;tag=5k3j2h1g0f\r\n"
-    "To: <sip:bob@sip.example.com:5071>\r\n"
-    "Call-ID: 9d8c7b6a5f4e3d2c1b0a99\r\n"
-    "CSeq: 4711 INVITE\r\n"
-    "Contact: <sip:alice@sip.example.com:5071;transport=ws;alias=127.0.0.1~53312~6>\r\n"
-    "Allow: INVITE,ACK,CANCEL,BYE,REFER,NOTIFY,OPTIONS,INFO,MESSAGE\r\n"
-    "Supported: replaces\r\n"
-    "User-Agent: Telvana 1.0.0\r\n"
-    "X-Uniqueid: 1700000000.4242\r\n"
-    "Proxy-Authorization: Digest username=\"alice\", realm=\"sip.example.com\", nonce=\"ZXhhbXBsZW5vbmNl\", "
-    "uri=\"sip:bob@sip.example.com:5071\", response=\"0123456789abcdef0123456789abcdef\", algorithm=MD5, qop=auth, "
-    "nc=00000001, cnonce=\"abcdef0123456789\"\r\n"
-    "Content-Type: application/sdp\r\n"
-    "Content-Length: 389\r\n\r\n"
-    "v=0\r\no=- 4611731400430051336 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\na=group:BUNDLE 0\r\n"
-    "a=msid-semantic: WMS\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111 101\r\nc=IN IP4 0.0.0.0\r\n"
-    "a=rtcp:9 IN IP4 0.0.0.0\r\na=ice-ufrag:abcd\r\na=ice-pwd:abcdefghijklmnopqrstuvwx\r\n"
-    "a=fingerprint:sha-256 00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF\r\na=setup:actpass\r\n"
-    "a=mid:0\r\na=sendrecv\r\na=rtcp-mux\r\na=rtpmap:111 opus/48000/2\r\na=rtpmap:101 telephone-event/48000\r\n";
+const QByteArray kInvite
+    = "INVITE sip:bob@sip.example.com:5071;transport=ws SIP/2.0\r\n"
+      "Via: SIP/2.0/WSS 127.0.0.1:5071;branch=z9hG4bK7f2a.8e91c5a4000000000000000000000000.0\r\n"
+      "Via: SIP/2.0/WSS a1b2c3d4e5f6.invalid;rport=53312;received=127.0.0.1;branch=z9hG4bKqwertyuiopasdfgh\r\n"
+      "Record-Route: <sip:127.0.0.1:5071;transport=ws;r2=on;lr>\r\n"
+      "Record-Route: <sip:127.0.0.1:5072;transport=tcp;r2=on;lr>\r\n"
+      "Max-Forwards: 69\r\n"
+      "From: \"Alice Example\" <sip:alice@sip.example.com:5071>;tag=5k3j2h1g0f\r\n"
+      "To: <sip:bob@sip.example.com:5071>\r\n"
+      "Call-ID: 9d8c7b6a5f4e3d2c1b0a99\r\n"
+      "CSeq: 4711 INVITE\r\n"
+      "Contact: <sip:alice@sip.example.com:5071;transport=ws;alias=127.0.0.1~53312~6>\r\n"
+      "Allow: INVITE,ACK,CANCEL,BYE,REFER,NOTIFY,OPTIONS,INFO,MESSAGE\r\n"
+      "Supported: replaces\r\n"
+      "User-Agent: Telvana 1.0.0\r\n"
+      "X-Uniqueid: 1700000000.4242\r\n"
+      "Proxy-Authorization: Digest username=\"alice\", realm=\"sip.example.com\", nonce=\"ZXhhbXBsZW5vbmNl\", "
+      "uri=\"sip:bob@sip.example.com:5071\", response=\"0123456789abcdef0123456789abcdef\", algorithm=MD5, qop=auth, "
+      "nc=00000001, cnonce=\"abcdef0123456789\"\r\n"
+      "Content-Type: application/sdp\r\n"
+      "Content-Length: 389\r\n\r\n"
+      "v=0\r\no=- 4611731400430051336 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\na=group:BUNDLE 0\r\n"
+      "a=msid-semantic: WMS\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111 101\r\nc=IN IP4 0.0.0.0\r\n"
+      "a=rtcp:9 IN IP4 0.0.0.0\r\na=ice-ufrag:abcd\r\na=ice-pwd:abcdefghijklmnopqrstuvwx\r\n"
+      "a=fingerprint:sha-256 00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF\r\na=setup:actpass\r\n"
+      "a=mid:0\r\na=sendrecv\r\na=rtcp-mux\r\na=rtpmap:111 opus/48000/2\r\na=rtpmap:101 telephone-event/48000\r\n";
 
 void BM_ParseInvite(benchmark::State &state)
 {
@@ -104,7 +105,7 @@ int registerFigure()
 {
     QTemporaryDir dir;
     const QString ctl = QStringLiteral(TELVANA_SOURCE_DIR "/tests/sip/kamailio/kamailio_ctl.sh");
-    if (QProcess::execute(QStringLiteral("bash"), {ctl, QStringLiteral("start"), dir.path()}) != 0) {
+    if (QProcess::execute(QStringLiteral("bash"), { ctl, QStringLiteral("start"), dir.path() }) != 0) {
         fprintf(stderr, "could not start Kamailio\n");
         return 1;
     }
@@ -148,7 +149,7 @@ int registerFigure()
         ua.stop();
         waitFor([&] { return !ua.isStarted(); }, 3000);
     }
-    QProcess::execute(QStringLiteral("bash"), {ctl, QStringLiteral("stop"), dir.path()});
+    QProcess::execute(QStringLiteral("bash"), { ctl, QStringLiteral("stop"), dir.path() });
     auto median = [](QList<double> v) {
         std::sort(v.begin(), v.end());
         return v.isEmpty() ? 0.0 : v[v.size() / 2];
@@ -156,7 +157,7 @@ int registerFigure()
     printf("register over WSS through Kamailio (20 runs, median): start->REGISTERED %.2f ms, "
            "REGISTER->200 round trip %.2f ms, = %.1f round trips "
            "(TCP+TLS+WebSocket handshakes, REGISTER/401, REGISTER/200)\n",
-           median(totals), median(rtts), median(rounds));
+        median(totals), median(rtts), median(rounds));
     return 0;
 }
 

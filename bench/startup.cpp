@@ -14,16 +14,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
-
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The bare window: shown at the application's first size, reports its first paint.
-class BareWindow : public QWidget {
+class BareWindow : public QWidget
+{
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -126,7 +127,8 @@ bool signIn(const QString &program, const QString &home)
     env.insert("XDG_CONFIG_HOME", home + "/.config");
     env.insert("XDG_CACHE_HOME", home + "/.cache");
     env.insert("TELVANA_TEST_HOOKS", "1");
-    env.insert("TELVANA_INSTANCE_SOCKET", QStringLiteral("telvana-bench-signin-%1").arg(QCoreApplication::applicationPid()));
+    env.insert(
+        "TELVANA_INSTANCE_SOCKET", QStringLiteral("telvana-bench-signin-%1").arg(QCoreApplication::applicationPid()));
     if (!env.contains("QT_QPA_PLATFORM"))
         env.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(env);
@@ -181,13 +183,14 @@ int main(int argc, char **argv)
     const QString self = QCoreApplication::applicationFilePath();
     // The simulator on the local profile's ports, unless one runs already.
     QProcess simulator;
-    simulator.start(QStringLiteral(TELVANA_BINARY_DIR "/tools/simulator/telvana-simulator"), {"--port-base", "18080"});
+    simulator.start(
+        QStringLiteral(TELVANA_BINARY_DIR "/tools/simulator/telvana-simulator"), { "--port-base", "18080" });
     simulator.waitForReadyRead(5000);
 
     std::vector<double> barePaint, bareRss, appPaint, loginRss, corePaint, corePagePaint, coreRss;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir bareHome, loginHome, coreHome;
-        const Sample bare = measure(self, {"--bare-window"}, {}, bareHome.path());
+        const Sample bare = measure(self, { "--bare-window" }, {}, bareHome.path());
         barePaint.push_back(bare.paintMs);
         bareRss.push_back(bare.rssMiB);
         const Sample login = measure(telvana, {}, "route /login", loginHome.path());
@@ -209,7 +212,7 @@ int main(int argc, char **argv)
     std::printf("%-34s %9.1f ms %8.1f MiB\n", "telvana, signed in (stored user)", median(corePaint), median(coreRss));
     std::printf("%-34s %9.1f ms\n", "telvana, main page first painted", median(corePagePaint));
     std::printf("first paint / bare window: %.2f (target <= 2.5); RSS targets: < 55 MiB sign-in, < 70 MiB signed in\n",
-                bare > 0 ? first / bare : -1.0);
+        bare > 0 ? first / bare : -1.0);
     simulator.terminate();
     simulator.waitForFinished(3000);
     return 0;

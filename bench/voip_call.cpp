@@ -9,23 +9,22 @@
 //   after the call rang for a while (its answer prepared meanwhile);
 // - resident memory after 1 and after 100 sequential calls placed by us.
 #include "../tests/bloc/voip/voip_test_support.h"
-
 #include "media/webrtc_media_session_factory.h"
 #include "sip/sip_call.h"
 #include "sip/sip_user_agent.h"
 #include "sip/websocket_sip_transport.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
+#include <benchmark/benchmark.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 const QString kTool = QStringLiteral(TELVANA_BINARY_DIR "/tools/telvana_sip/telvana-sip");
 const QString kKamailio = QStringLiteral(TELVANA_SOURCE_DIR "/tests/bloc/voip/voip_kamailio.sh");
@@ -45,7 +44,7 @@ struct Rig {
     Rig()
     {
         run = QStringLiteral("%1/telvana-bench-voip-%2").arg(QDir::tempPath()).arg(QCoreApplication::applicationPid());
-        if (QProcess::execute(QStringLiteral("bash"), {kKamailio, QStringLiteral("start"), run}) != 0)
+        if (QProcess::execute(QStringLiteral("bash"), { kKamailio, QStringLiteral("start"), run }) != 0)
             return;
         QFile ports(run + QStringLiteral("/ports"));
         ports.open(QIODevice::ReadOnly);
@@ -55,14 +54,13 @@ struct Rig {
         QFile cert(run + QStringLiteral("/cert.pem"));
         cert.open(QIODevice::ReadOnly);
         ca = QSslCertificate::fromData(cert.readAll(), QSsl::Pem);
-        media = media::WebRtcMediaSessionFactory::testTone(
-            440.0,
+        media = media::WebRtcMediaSessionFactory::testTone(440.0,
             [this](const media::MediaReport &report) {
                 if (report.kind == media::MediaReport::Kind::Level && report.rmsDb > -35.0
                     && std::abs(report.dominantHz - 1000.0) <= 25.0)
                     heardFarEnd = true;
             },
-            {QStringLiteral("127.0.0.1")});
+            { QStringLiteral("127.0.0.1") });
         harness = std::make_unique<VoIPHarness>(
             [this] {
                 auto ua = std::make_unique<sip::SipUserAgent>(media.get());
@@ -74,18 +72,18 @@ struct Rig {
                 });
                 userAgent = ua.get();
                 QObject::connect(ua.get(), &sip::SipUserAgent::callStateChanged, ua.get(),
-                                 [this](const sip::SipCallPtr &, const sip::CallState &state) {
-                                     marks.append({state.state, clock.nsecsElapsed()});
-                                 });
+                    [this](const sip::SipCallPtr &, const sip::CallState &state) {
+                        marks.append({ state.state, clock.nsecsElapsed() });
+                    });
                 QObject::connect(ua.get(), &sip::SipUserAgent::wireMessage, ua.get(),
-                                 [this](bool outgoing, const QByteArray &message) {
-                                     if (outgoing && message.startsWith("SIP/2.0 200") && message.contains("INVITE"))
-                                         answerSentNs = clock.nsecsElapsed();
-                                 });
+                    [this](bool outgoing, const QByteArray &message) {
+                        if (outgoing && message.startsWith("SIP/2.0 200") && message.contains("INVITE"))
+                            answerSentNs = clock.nsecsElapsed();
+                    });
                 return ua;
             },
-            SipUaUserData{QStringLiteral("alice"), QStringLiteral("alicepw"), QStringLiteral("localhost"),
-                          QStringLiteral("alice"), std::nullopt, std::nullopt, std::nullopt});
+            SipUaUserData { QStringLiteral("alice"), QStringLiteral("alicepw"), QStringLiteral("localhost"),
+                QStringLiteral("alice"), std::nullopt, std::nullopt, std::nullopt });
         bloc = harness->makeBloc();
         ready = waitFor([this] { return userAgent && userAgent->isRegistered(); }, 15000);
         clock.start();
@@ -96,17 +94,17 @@ struct Rig {
             QCoro::waitFor(bloc->close());
         bloc.reset();
         waitFor([] { return false; }, 300);
-        QProcess::execute(QStringLiteral("bash"), {kKamailio, QStringLiteral("stop"), run});
+        QProcess::execute(QStringLiteral("bash"), { kKamailio, QStringLiteral("stop"), run });
     }
 
     std::unique_ptr<QProcess> farEnd(const QString &user, const QStringList &options, const QStringList &steps)
     {
         auto process = std::make_unique<QProcess>();
-        QStringList args{QStringLiteral("--server"), QStringLiteral("tcp://127.0.0.1:%1").arg(tcp),
-                         QStringLiteral("--user"), user, QStringLiteral("--password"), user + QStringLiteral("pw"),
-                         QStringLiteral("--domain"), QStringLiteral("localhost"), QStringLiteral("--media-address"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("--tone"), QStringLiteral("1000"),
-                         QStringLiteral("--step-timeout"), QStringLiteral("30000")};
+        QStringList args { QStringLiteral("--server"), QStringLiteral("tcp://127.0.0.1:%1").arg(tcp),
+            QStringLiteral("--user"), user, QStringLiteral("--password"), user + QStringLiteral("pw"),
+            QStringLiteral("--domain"), QStringLiteral("localhost"), QStringLiteral("--media-address"),
+            QStringLiteral("127.0.0.1"), QStringLiteral("--tone"), QStringLiteral("1000"),
+            QStringLiteral("--step-timeout"), QStringLiteral("30000") };
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->start(kTool, args + options + steps);
         process->waitForStarted(5000);
@@ -154,8 +152,8 @@ void BM_AnswerToFirstAudioThroughVoIPBloc(benchmark::State &state)
     int count = 0;
     for (auto _ : state) {
         auto bob = rig.farEnd(QStringLiteral("bob"), {},
-                              {QStringLiteral("await-registered"), QStringLiteral("call=alice"),
-                               QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+            { QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
+                QStringLiteral("await=ENDED"), QStringLiteral("quit") });
         ExtendedCallPtr call;
         if (!waitFor([&] { return (call = ringingCall(*rig.bloc)) != nullptr; }, 15000)) {
             state.SkipWithError("no incoming call");
@@ -169,13 +167,13 @@ void BM_AnswerToFirstAudioThroughVoIPBloc(benchmark::State &state)
         qint64 connectedNs = -1;
         sip::SipCall *sipCall = VoIPBloc::sipCallOf(call.get());
         const qint64 start = rig.clock.nsecsElapsed();
-        rig.bloc->add(AcceptCallControlVoIPEvent{call->id, true});
+        rig.bloc->add(AcceptCallControlVoIPEvent { call->id, true });
         if (sipCall && sipCall->mediaSession())
             QObject::connect(sipCall->mediaSession(), &sip::MediaSession::stateChanged, sipCall->mediaSession(),
-                             [&](sip::MediaSession::State s) {
-                                 if (s == sip::MediaSession::State::Connected && connectedNs < 0)
-                                     connectedNs = rig.clock.nsecsElapsed();
-                             });
+                [&](sip::MediaSession::State s) {
+                    if (s == sip::MediaSession::State::Connected && connectedNs < 0)
+                        connectedNs = rig.clock.nsecsElapsed();
+                });
         if (!waitFor([&] { return rig.heardFarEnd; }, 15000)) {
             state.SkipWithError("no audio from the far end");
             return;
@@ -188,7 +186,7 @@ void BM_AnswerToFirstAudioThroughVoIPBloc(benchmark::State &state)
         toConnected += double(connectedNs - start) / 1e6;
         toStream += double(rig.markOf(sip::CallStateKind::STREAM) - start) / 1e6;
         ++count;
-        rig.bloc->add(EndCallControlVoIPEvent{call->id, false});
+        rig.bloc->add(EndCallControlVoIPEvent { call->id, false });
         waitFor([&] { return rig.bloc->state().calls->isEmpty(); }, 10000);
         // The BYE leaves through the event loop: wait with it running.
         waitFor([&] { return bob->state() == QProcess::NotRunning; }, 10000);
@@ -214,8 +212,8 @@ void BM_ResidentMemoryOverSequentialCalls(benchmark::State &state)
         state.SkipWithError("no Kamailio or no registration");
         return;
     }
-    auto bob = rig.farEnd(QStringLiteral("bob"), {QStringLiteral("--auto-answer"), QStringLiteral("0")},
-                          {QStringLiteral("await-registered"), QStringLiteral("wait=3600000"), QStringLiteral("quit")});
+    auto bob = rig.farEnd(QStringLiteral("bob"), { QStringLiteral("--auto-answer"), QStringLiteral("0") },
+        { QStringLiteral("await-registered"), QStringLiteral("wait=3600000"), QStringLiteral("quit") });
     waitFor([] { return false; }, 1500);
     const int calls = int(state.range(0));
     for (auto _ : state) {
@@ -223,17 +221,18 @@ void BM_ResidentMemoryOverSequentialCalls(benchmark::State &state)
         const double before = residentMiB();
         for (int n = 1; n <= calls; ++n) {
             rig.heardFarEnd = false;
-            rig.bloc->add(CallTheNumberVoipEvent{QStringLiteral("bob"), QString(), ExtendedCallTypes::outgoing});
+            rig.bloc->add(CallTheNumberVoipEvent { QStringLiteral("bob"), QString(), ExtendedCallTypes::outgoing });
             ExtendedCallPtr call;
-            if (!waitFor([&] {
-                    call = rig.bloc->state().activeCall;
-                    return call && call->extendedStatus == ExtendedCallStatuses::progress && rig.heardFarEnd;
-                },
-                         15000)) {
+            if (!waitFor(
+                    [&] {
+                        call = rig.bloc->state().activeCall;
+                        return call && call->extendedStatus == ExtendedCallStatuses::progress && rig.heardFarEnd;
+                    },
+                    15000)) {
                 state.SkipWithError("a call did not connect with audio");
                 return;
             }
-            rig.bloc->add(EndCallControlVoIPEvent{call->id, false});
+            rig.bloc->add(EndCallControlVoIPEvent { call->id, false });
             waitFor([&] { return rig.bloc->state().calls->isEmpty(); }, 10000);
             waitFor([] { return false; }, 50);
             if (n == 1)

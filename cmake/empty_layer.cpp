@@ -1,2 +1,5 @@
 // A layer with no sources yet still needs one translation unit.
-namespace telvana { int emptyLayerAnchor = 0; }
+namespace telvana
+{
+int emptyLayerAnchor = 0;
+}

@@ -5,7 +5,8 @@
 #include <QApplication>
 #include <QIcon>
 
-namespace telvana {
+namespace telvana
+{
 
 void applyApplicationIdentity(QApplication &app)
 {

@@ -2,7 +2,8 @@
 
 class QApplication;
 
-namespace telvana {
+namespace telvana
+{
 
 // The application's name for the desktop and for Qt: organisation and
 // application names (the settings file is ~/.config/Telvana/telvana.conf),

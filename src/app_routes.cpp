@@ -5,7 +5,8 @@
 #include "repositories/authentication_repository.h"
 #include "repositories/repository_registry.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QorApp::Routes appRoutes(const std::shared_ptr<RepositoryRegistry> &registry, std::function<void()> signOut)
 {

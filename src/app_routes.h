@@ -5,7 +5,8 @@
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class RepositoryRegistry;
 

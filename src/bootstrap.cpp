@@ -1,9 +1,5 @@
 #include "bootstrap.h"
 
-#include "app_routes.h"
-#include "first_paint.h"
-#include "test_driver.h"
-
 #include "app/app_debug.h"
 #include "app/app_deep_linking.h"
 #include "app/app_internet_connection_checker.h"
@@ -18,6 +14,7 @@
 #include "app/env.h"
 #include "app/local_trust.h"
 #include "app/push_manager.h"
+#include "app_routes.h"
 #include "bloc/authentication/authentication_bloc.h"
 #include "data_providers/app_info_data_provider.h"
 #include "data_providers/authentication_api_data_provider.h"
@@ -28,28 +25,31 @@
 #include "data_providers/local_storage/preferences_local_storage.h"
 #include "data_providers/local_storage/storage_checker.h"
 #include "data_providers/local_storage/user_data_protection.h"
-#include "repositories/repository_registry.h"
 #include "data_providers/settings_data_provider.h"
 #include "data_providers/user_data_provider.h"
+#include "first_paint.h"
 #include "media/gst_runtime.h"
 #include "media/media_devices.h"
 #include "models/app_info.h"
 #include "models/settings.h"
 #include "qor_app.h"
 #include "repositories/authentication_repository.h"
+#include "repositories/repository_registry.h"
 #include "services/localization.h"
+#include "test_driver.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <QCoreApplication>
 #include <QEventLoop>
-
+#include <QPushButton>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // The store of the process's form: encrypted unless the debug settings turned it off.
 std::unique_ptr<LocalStorage> makeLocalStorage()
@@ -150,11 +150,10 @@ QCoro::Task<> bootstrap(StartedApplication &started)
         started.registry = registry;
         auto *root = new QorApp(appRoutes(registry, [&started] {
             if (started.root && started.root->authenticationBloc())
-                started.root->authenticationBloc()->add(AuthenticationLogoutRequested{});
+                started.root->authenticationBloc()->add(AuthenticationLogoutRequested {});
         }));
         started.root = root;
-        const std::shared_ptr<AuthenticationRepository> authentication(registry,
-                                                                       &registry->authenticationRepository());
+        const std::shared_ptr<AuthenticationRepository> authentication(registry, &registry->authenticationRepository());
         root->setAuthenticationBloc(createBloc<AuthenticationBloc>(authentication));
 
         crashReporter().setContext(QStringLiteral("version"), appVersion().asJson());

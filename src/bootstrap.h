@@ -3,10 +3,10 @@
 #include "app/app_internet_connection_checker.h"
 
 #include <QCoroTask>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class ClientIpDataProvider;
 class LocalStorage;

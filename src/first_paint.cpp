@@ -5,16 +5,21 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // Watches the paint events of the whole application for `widget` or one
 // inside it; lives as a child of the widget, so it goes with it.
-class FirstPaintWaiter : public QObject {
+class FirstPaintWaiter : public QObject
+{
 public:
     FirstPaintWaiter(QWidget &widget, std::function<void()> work, std::chrono::milliseconds latest)
-        : QObject(&widget), m_widget(&widget), m_work(std::move(work))
+        : QObject(&widget)
+        , m_widget(&widget)
+        , m_work(std::move(work))
     {
         QCoreApplication::instance()->installEventFilter(this);
         m_latest.setSingleShot(true);

@@ -10,13 +10,12 @@
 
 #include <QApplication>
 #include <QTimer>
-
-#include <malloc.h>
-
 #include <cstdio>
 #include <exception>
+#include <malloc.h>
 
-namespace {
+namespace
+{
 
 void reportStartFailure(const char *what)
 {

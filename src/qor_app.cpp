@@ -14,9 +14,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-QorApp::QorApp(Routes routes, QWidget *parent) : QWidget(parent)
+QorApp::QorApp(Routes routes, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("QorApp"));
     // Loaded ahead so that it is ready when first shown; the first frame does
@@ -32,12 +34,13 @@ QorApp::QorApp(Routes routes, QWidget *parent) : QWidget(parent)
     m_navigator->registerRoute(QStringLiteral("/"), [] { return new SplashPage; });
     m_navigator->registerRoute(QStringLiteral("/login"), std::move(routes.login));
     m_navigator->registerRoute(QStringLiteral("/core"), std::move(routes.core));
-    connect(m_navigator, &Navigator::routesChanged, this, [this] { Q_EMIT routeChanged(m_navigator->currentRouteName()); });
+    connect(
+        m_navigator, &Navigator::routesChanged, this, [this] { Q_EMIT routeChanged(m_navigator->currentRouteName()); });
 
     m_debugWrapper = new DebugModeWrapper(m_navigator);
     m_debugWrapper->setMarkerVisible(appDebug().isDebugEnabled());
     connect(&appDebug(), &AppDebug::debugLevelChanged, this,
-            [this](DebugLevel level) { m_debugWrapper->setMarkerVisible(level != DebugLevel::none); });
+        [this](DebugLevel level) { m_debugWrapper->setMarkerVisible(level != DebugLevel::none); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -61,7 +64,8 @@ void QorApp::setAuthenticationBloc(std::unique_ptr<AuthenticationBloc> bloc)
     m_authentication = std::move(bloc);
     if (!m_authentication)
         return;
-    m_authentication->subscribe(this, [this](const AuthenticationState &state) { onAuthenticationStatus(state.status); });
+    m_authentication->subscribe(
+        this, [this](const AuthenticationState &state) { onAuthenticationStatus(state.status); });
     onAuthenticationStatus(m_authentication->state().status);
 }
 
@@ -73,7 +77,8 @@ std::optional<QString> QorApp::signedOutAlertText(AuthenticationStatus status)
     case AuthenticationStatus::projectNoActive:
         return QStringLiteral("You cannot make or receive calls. The project is inactive. To activate, contact the "
                               "project administrator or ");
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -85,8 +90,11 @@ void QorApp::onAuthenticationStatus(AuthenticationStatus status)
     const quint64 generation = ++m_statusGeneration;
     switch (status) {
     case AuthenticationStatus::unknown:
-    case AuthenticationStatus::progress: return;
-    case AuthenticationStatus::authenticated: m_navigator->replaceStack(QStringLiteral("/core")); return;
+    case AuthenticationStatus::progress:
+        return;
+    case AuthenticationStatus::authenticated:
+        m_navigator->replaceStack(QStringLiteral("/core"));
+        return;
     case AuthenticationStatus::unauthenticated:
     case AuthenticationStatus::conflictUnauthenticated:
     case AuthenticationStatus::projectNoActive:

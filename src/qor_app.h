@@ -4,13 +4,13 @@
 
 #include <QCoroTask>
 #include <QWidget>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class AuthenticationBloc;
 class DebugModeWrapper;
@@ -19,7 +19,8 @@ class Navigator;
 // The root of the view tree: the navigator with the three named routes, the
 // debug-mode marker over it while a debug level is set, and the switching
 // between the sign-in page and the main page by the authentication status.
-class QorApp : public QWidget {
+class QorApp : public QWidget
+{
     Q_OBJECT
 public:
     using PageBuilder = std::function<QWidget *()>;
@@ -66,7 +67,7 @@ private:
     DebugModeWrapper *m_debugWrapper = nullptr;
     AuthenticationStatus m_status = AuthenticationStatus::unknown;
     quint64 m_statusGeneration = 0;
-    std::chrono::milliseconds m_signedOutDelay{1000};
+    std::chrono::milliseconds m_signedOutDelay { 1000 };
 };
 
 } // namespace telvana

@@ -30,21 +30,23 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
-
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <unistd.h>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr int kDefaultWaitMs = 10000;
 constexpr int kPollMs = 50;
 
 // Writes "telvana-test: painted" at the first painted frame.
-class FirstPaintProbe : public QObject {
+class FirstPaintProbe : public QObject
+{
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -70,9 +72,14 @@ void say(const QString &line)
 
 // Writes "telvana-test: painted <route>" when the page of a newly shown route
 // (or a widget on it) is first painted.
-class RoutePaintProbe : public QObject {
+class RoutePaintProbe : public QObject
+{
 public:
-    explicit RoutePaintProbe(Navigator *navigator) : QObject(navigator), m_navigator(navigator) {}
+    explicit RoutePaintProbe(Navigator *navigator)
+        : QObject(navigator)
+        , m_navigator(navigator)
+    {
+    }
     void expect(const QString &route)
     {
         if (m_pending.isEmpty())
@@ -84,8 +91,8 @@ public:
         if (event->type() == QEvent::Paint && !m_pending.isEmpty() && watched->isWidgetType()) {
             QWidget *page = m_navigator->currentPage();
             auto *widget = static_cast<QWidget *>(watched);
-            if (page && m_navigator->currentRouteName() == m_pending &&
-                (widget == page || page->isAncestorOf(widget))) {
+            if (page && m_navigator->currentRouteName() == m_pending
+                && (widget == page || page->isAncestorOf(widget))) {
                 say(QStringLiteral("painted ") + m_pending);
                 m_pending.clear();
                 QCoreApplication::instance()->removeEventFilter(this);
@@ -186,7 +193,7 @@ QWidget *find(const Command &c)
 {
     if (c.selector.isEmpty())
         return nullptr;
-    const QStringList steps = c.quoted ? QStringList{c.selector} : c.selector.split(QLatin1Char('/'));
+    const QStringList steps = c.quoted ? QStringList { c.selector } : c.selector.split(QLatin1Char('/'));
     QList<QWidget *> scope = QApplication::topLevelWidgets();
     bool first = true;
     for (const QString &step : steps) {
@@ -225,8 +232,8 @@ QString shownText(QWidget *w)
 QWidget *field(QWidget *w)
 {
     const auto isField = [](QWidget *candidate) {
-        return qobject_cast<QLineEdit *>(candidate) || qobject_cast<QTextEdit *>(candidate) ||
-               qobject_cast<QPlainTextEdit *>(candidate);
+        return qobject_cast<QLineEdit *>(candidate) || qobject_cast<QTextEdit *>(candidate)
+            || qobject_cast<QPlainTextEdit *>(candidate);
     };
     if (isField(w))
         return w;
@@ -315,7 +322,7 @@ void dump()
     for (QWidget *window : windows) {
         if (!shown(window))
             continue;
-        QList<QWidget *> all{window};
+        QList<QWidget *> all { window };
         all += window->findChildren<QWidget *>();
         for (QWidget *w : std::as_const(all)) {
             if (!shown(w))
@@ -323,7 +330,8 @@ void dump()
             const QString text = ownText(w).simplified();
             if (w->objectName().isEmpty() && text.isEmpty())
                 continue;
-            say(QStringLiteral("dump %1|%2|%3").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()), text));
+            say(QStringLiteral("dump %1|%2|%3")
+                    .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()), text));
         }
     }
     say(QStringLiteral("dump end"));
@@ -340,14 +348,14 @@ bool runSignInCommand(QorApp &root, const QString &command, const QString &rest)
         return true;
     }
     if (command == QLatin1String("tap")) {
-        say(QStringLiteral("tap %1").arg(login->tapAccount(rest.section(QLatin1Char(' '), 0, 0).toLongLong(),
-                                                              rest.section(QLatin1Char(' '), 1))
-                                              ? "ok"
-                                              : "missing"));
+        say(QStringLiteral("tap %1").arg(
+            login->tapAccount(rest.section(QLatin1Char(' '), 0, 0).toLongLong(), rest.section(QLatin1Char(' '), 1))
+                ? "ok"
+                : "missing"));
         return true;
     }
     QLineEdit *edit = command == QLatin1String("username") ? login->usernameField()->findChild<QLineEdit *>()
-                                                            : login->passwordField()->findChild<QLineEdit *>();
+                                                           : login->passwordField()->findChild<QLineEdit *>();
     if (edit) {
         edit->setFocus();
         edit->selectAll();
@@ -384,8 +392,8 @@ void runTestCommand(QorApp &root, const QString &line)
         const VoIPState &state = core->scope().voip().state();
         const bool up = isSipLineUp(state.kamailioRegistrationStatus, state.kamailioTransportStatus);
         const bool registered = state.kamailioRegistrationStatus == KamailioRegistrationStatus::registered;
-        say(QStringLiteral("line ") + (up ? QStringLiteral("up") : QStringLiteral("down")) +
-            (registered ? QStringLiteral(" registered") : QString()));
+        say(QStringLiteral("line ") + (up ? QStringLiteral("up") : QStringLiteral("down"))
+            + (registered ? QStringLiteral(" registered") : QString()));
     } else if (c.verb == QLatin1String("tab")) {
         // A tab of a tab bar, by its index or its title.
         auto *bar = qobject_cast<QTabBar *>(find(c));
@@ -420,8 +428,8 @@ void runTestCommand(QorApp &root, const QString &line)
         say(QStringLiteral("minimized"));
     } else if (c.verb == QLatin1String("window")) {
         QWidget *window = root.window();
-        say(QStringLiteral("window ") + (window->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden")) +
-            (window->isMinimized() ? QStringLiteral(" minimized") : QStringLiteral(" normal")));
+        say(QStringLiteral("window ") + (window->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden"))
+            + (window->isMinimized() ? QStringLiteral(" minimized") : QStringLiteral(" normal")));
     } else if (c.verb == QLatin1String("keys")) {
         if (QWidget *target = focused(root))
             typeInto(target, rest);
@@ -472,7 +480,8 @@ void runTestCommand(QorApp &root, const QString &line)
 
 // Links the application would hand to the desktop are written out instead
 // ("telvana-test: opened <url>"), so that no browser starts.
-class ReportingOpener : public LinkOpener {
+class ReportingOpener : public LinkOpener
+{
 public:
     bool openUrl(const QUrl &url) override
     {

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace telvana {
+namespace telvana
+{
 
 class QorApp;
 

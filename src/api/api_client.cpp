@@ -1,11 +1,10 @@
 #include "api/api_client.h"
 
-#include "app/app_version.h"
-
 #include "api/http_client_error.h"
 #include "api/secret_mask.h"
 #include "app/app_debug.h"
 #include "app/app_logs.h"
+#include "app/app_version.h"
 #include "env_values.h"
 
 #include <QCoreApplication>
@@ -20,9 +19,11 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 std::optional<QNetworkProxy> proxyFrom(const QString &value)
 {
@@ -78,8 +79,8 @@ ApiClient::ApiClient(ApiClientOptions options, QObject *parent)
         m_options.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
 
     m_headers = {
-        {QStringLiteral("user-agent"), m_options.userAgent.value_or(defaultUserAgent())},
-        {QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=UTF-8")},
+        { QStringLiteral("user-agent"), m_options.userAgent.value_or(defaultUserAgent()) },
+        { QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=UTF-8") },
     };
 
     // Read once: a later change of the debug level leaves this client as it is.
@@ -119,10 +120,14 @@ QString ApiClient::defaultUserAgent()
 QString ApiClient::verbName(Verb verb)
 {
     switch (verb) {
-    case Verb::get: return QStringLiteral("get");
-    case Verb::post: return QStringLiteral("post");
-    case Verb::put: return QStringLiteral("put");
-    case Verb::del: return QStringLiteral("delete");
+    case Verb::get:
+        return QStringLiteral("get");
+    case Verb::post:
+        return QStringLiteral("post");
+    case Verb::put:
+        return QStringLiteral("put");
+    case Verb::del:
+        return QStringLiteral("delete");
     }
     return {};
 }
@@ -154,8 +159,8 @@ QString ApiClient::requestLine(const QString &verb, const QUrl &url, const Json 
 
 QString ApiClient::responseLine(const QString &verb, const QUrl &url, const Json *data, qint64 elapsedMs)
 {
-    QString line = verb + QStringLiteral(" << url:") + SecretMask::maskUrl(url) + QStringLiteral(" time:") +
-                   requestTime(elapsedMs);
+    QString line = verb + QStringLiteral(" << url:") + SecretMask::maskUrl(url) + QStringLiteral(" time:")
+        + requestTime(elapsedMs);
     if (data)
         line += QStringLiteral(" data:") + SecretMask::jsonText(*data);
     return line;
@@ -170,13 +175,12 @@ void ApiClient::setHeaders(const ApiHeaders &headers)
 {
     log.d(this, headersLine(headers));
     for (const auto &[name, value] : headers) {
-        auto it = std::find_if(m_headers.begin(), m_headers.end(), [&](const auto &entry) {
-            return entry.first.compare(name, Qt::CaseInsensitive) == 0;
-        });
+        auto it = std::find_if(m_headers.begin(), m_headers.end(),
+            [&](const auto &entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
         if (it != m_headers.end())
             it->second = value;
         else
-            m_headers.append({name, value});
+            m_headers.append({ name, value });
     }
 }
 
@@ -284,12 +288,12 @@ ApiClient::BodyErrorLine ApiClient::bodyErrorLine(const QString &verb, const Jso
 {
     const auto code = error.find("code");
     if (code != error.end() && code->is_number_integer() && (*code == 32404 || *code == -32000))
-        return {true, verb + QStringLiteral(" error ignored:") + SecretMask::jsonText(error)};
+        return { true, verb + QStringLiteral(" error ignored:") + SecretMask::jsonText(error) };
     const auto message = error.find("message");
     const QString text = message != error.end() && message->is_string()
-                             ? QString::fromStdString(message->get<std::string>())
-                             : SecretMask::jsonText(error);
-    return {false, verb + QStringLiteral(" error:") + SecretMask::maskText(text)};
+        ? QString::fromStdString(message->get<std::string>())
+        : SecretMask::jsonText(error);
+    return { false, verb + QStringLiteral(" error:") + SecretMask::maskText(text) };
 }
 
 QCoro::Task<QByteArray> ApiClient::send(Verb verb, QUrl url, QByteArray body)
@@ -300,10 +304,18 @@ QCoro::Task<QByteArray> ApiClient::send(Verb verb, QUrl url, QByteArray body)
 
     QNetworkReply *reply = nullptr;
     switch (verb) {
-    case Verb::get: reply = m_network->get(request); break;
-    case Verb::post: reply = m_network->post(request, body); break;
-    case Verb::put: reply = m_network->put(request, body); break;
-    case Verb::del: reply = m_network->deleteResource(request); break;
+    case Verb::get:
+        reply = m_network->get(request);
+        break;
+    case Verb::post:
+        reply = m_network->post(request, body);
+        break;
+    case Verb::put:
+        reply = m_network->put(request, body);
+        break;
+    case Verb::del:
+        reply = m_network->deleteResource(request);
+        break;
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
 
@@ -341,11 +353,11 @@ QCoro::Task<QByteArray> ApiClient::send(Verb verb, QUrl url, QByteArray body)
 
     using Type = HttpClientError::Type;
     if (*expired == Expired::connect)
-        throw HttpClientError(Type::connectionTimeout, QStringLiteral("no connection within %1 ms")
-                                                           .arg(m_options.connectTimeout.count()));
+        throw HttpClientError(Type::connectionTimeout,
+            QStringLiteral("no connection within %1 ms").arg(m_options.connectTimeout.count()));
     if (*expired == Expired::receive)
-        throw HttpClientError(Type::receiveTimeout, QStringLiteral("no answer within %1 ms")
-                                                        .arg(m_options.receiveTimeout->count()));
+        throw HttpClientError(
+            Type::receiveTimeout, QStringLiteral("no answer within %1 ms").arg(m_options.receiveTimeout->count()));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
         throw HttpClientError(Type::badResponse, QStringLiteral("status %1").arg(status.toInt()), status.toInt());

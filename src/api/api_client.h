@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -18,17 +17,18 @@
 
 class QNetworkAccessManager;
 
-namespace telvana {
+namespace telvana
+{
 
 using ApiHeaders = QList<std::pair<QString, QString>>;
 
 // What a client may be built with; everything has the product's default.
 struct ApiClientOptions {
-    std::chrono::milliseconds connectTimeout{std::chrono::seconds(20)};
+    std::chrono::milliseconds connectTimeout { std::chrono::seconds(20) };
     // Time without a byte from the server, once the request is sent, after
     // which the request fails as a receive time-out (so that nothing waits for
     // ever on a server that accepted the connection and went silent).
-    std::optional<std::chrono::milliseconds> receiveTimeout{std::chrono::seconds(60)};
+    std::optional<std::chrono::milliseconds> receiveTimeout { std::chrono::seconds(60) };
     // Uniform whole number in [0, bound); default: the system's random source.
     std::function<int(int bound)> random;
     // Waits for the back-off; default: a timer on the event loop.
@@ -44,7 +44,8 @@ struct ApiClientOptions {
 
 // The one way the application talks HTTP to the service. Each data provider owns
 // one; its headers and its error counter belong to it alone.
-class ApiClient : public QObject {
+class ApiClient : public QObject
+{
     Q_OBJECT
 public:
     explicit ApiClient(ApiClientOptions options = {}, QObject *parent = nullptr);

@@ -6,7 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace telvana {
+namespace telvana
+{
 
 ApiException::ApiException(const QString &message)
     : m_message(message)
@@ -49,36 +50,54 @@ ApiExceptionPtr ApiException::handleExceptionResponse(std::optional<int> statusC
     switch (statusCode.value_or(0)) {
     case 400:
     case 401:
-    case 403: return std::make_shared<UnauthorizedRequest>();
-    case 404: return std::make_shared<NotFound>();
-    case 408: return std::make_shared<RequestTimeout>();
-    case 409: return std::make_shared<Conflict>();
-    case 429: return std::make_shared<TooManyRequests>();
-    case 500: return std::make_shared<InternalServerError>();
-    case 503: return std::make_shared<ServiceUnavailable>();
-    default: return std::make_shared<UnexpectedError>();
+    case 403:
+        return std::make_shared<UnauthorizedRequest>();
+    case 404:
+        return std::make_shared<NotFound>();
+    case 408:
+        return std::make_shared<RequestTimeout>();
+    case 409:
+        return std::make_shared<Conflict>();
+    case 429:
+        return std::make_shared<TooManyRequests>();
+    case 500:
+        return std::make_shared<InternalServerError>();
+    case 503:
+        return std::make_shared<ServiceUnavailable>();
+    default:
+        return std::make_shared<UnexpectedError>();
     }
 }
 
-namespace {
+namespace
+{
 ApiExceptionPtr fromHttpClientError(const HttpClientError &error)
 {
     using Type = HttpClientError::Type;
     switch (error.type()) {
-    case Type::connectionTimeout: return std::make_shared<ConnectTimeout>();
-    case Type::sendTimeout: return std::make_shared<SendTimeout>();
-    case Type::receiveTimeout: return std::make_shared<ReceiveTimeout>();
-    case Type::badCertificate: return std::make_shared<BadCertificate>();
-    case Type::badResponse: return ApiException::handleExceptionResponse(error.statusCode());
-    case Type::cancel: return std::make_shared<RequestCancelled>();
-    case Type::connectionError: return std::make_shared<NoInternetConnection>();
-    case Type::unknown: break;
+    case Type::connectionTimeout:
+        return std::make_shared<ConnectTimeout>();
+    case Type::sendTimeout:
+        return std::make_shared<SendTimeout>();
+    case Type::receiveTimeout:
+        return std::make_shared<ReceiveTimeout>();
+    case Type::badCertificate:
+        return std::make_shared<BadCertificate>();
+    case Type::badResponse:
+        return ApiException::handleExceptionResponse(error.statusCode());
+    case Type::cancel:
+        return std::make_shared<RequestCancelled>();
+    case Type::connectionError:
+        return std::make_shared<NoInternetConnection>();
+    case Type::unknown:
+        break;
     }
     return std::make_shared<ServiceUnavailable>();
 }
 } // namespace
 
-namespace {
+namespace
+{
 // nlohmann::json's out_of_range id of "key not found".
 constexpr int kMissingKeyId = 403;
 } // namespace

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace telvana {
+namespace telvana
+{
 
 class ApiException;
 using ApiExceptionPtr = std::shared_ptr<const ApiException>;
@@ -15,7 +15,8 @@ using ApiExceptionPtr = std::shared_ptr<const ApiException>;
 // Every failure of a call to the service, as one of a closed family of kinds.
 // The class name of a kind is its identity (kindName() gives it at run time);
 // the text form of every kind is its message, already translated.
-class ApiException : public std::exception {
+class ApiException : public std::exception
+{
 public:
     const QString &message() const { return m_message; }
     QString toString() const { return m_message; }
@@ -41,7 +42,8 @@ private:
 };
 
 #define TELVANA_API_EXCEPTION_KIND(Kind)                                                                               \
-    class Kind : public ApiException {                                                                                 \
+    class Kind : public ApiException                                                                                   \
+    {                                                                                                                  \
     public:                                                                                                            \
         Kind();                                                                                                        \
         const char *kindName() const noexcept override { return #Kind; }                                               \
@@ -69,7 +71,8 @@ TELVANA_API_EXCEPTION_KIND(UnexpectedError)
 #undef TELVANA_API_EXCEPTION_KIND
 
 // The server's refusal: its error text, unchanged and not translated.
-class ErrorResponse : public ApiException {
+class ErrorResponse : public ApiException
+{
 public:
     explicit ErrorResponse(const QString &serverMessage);
     const char *kindName() const noexcept override { return "ErrorResponse"; }

@@ -1,6 +1,7 @@
 #include "api/api_response.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QString apiResponseStatusText(ApiResponseStatus status)
 {

@@ -4,17 +4,18 @@
 #include "models/json_read.h"
 
 #include <QString>
-
 #include <exception>
 
-namespace telvana {
+namespace telvana
+{
 
 enum class ApiResponseStatus { completed, error };
 
 QString apiResponseStatusText(ApiResponseStatus status); // "ApiResponseStatus.completed"
 
 // The result of one request: the decoded body, or the failure kind.
-class ApiResponse {
+class ApiResponse
+{
 public:
     static ApiResponse completed(Json data);
     // Keeps a failure kind as it is; maps anything else with ApiException::handleException.

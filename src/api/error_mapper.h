@@ -1,16 +1,17 @@
 #pragma once
 
 #include <QString>
-
 #include <utility>
 #include <vector>
 
-namespace telvana {
+namespace telvana
+{
 
 // The server's error texts of SMS operations and the texts the user sees for them.
 // The records' TranslatableError is built from these (the table knows nothing
 // of the records).
-class ErrorMapper {
+class ErrorMapper
+{
 public:
     // The text the user sees (a translation key) and whether the support link follows it.
     struct UserText {

@@ -1,6 +1,7 @@
 #include "api/http_client_error.h"
 
-namespace telvana {
+namespace telvana
+{
 
 HttpClientError::HttpClientError(Type type, const QString &message, std::optional<int> statusCode)
     : std::runtime_error(std::string(typeName(type)) + ": " + message.toStdString())
@@ -12,14 +13,22 @@ HttpClientError::HttpClientError(Type type, const QString &message, std::optiona
 const char *HttpClientError::typeName(Type type)
 {
     switch (type) {
-    case Type::connectionTimeout: return "connectionTimeout";
-    case Type::sendTimeout: return "sendTimeout";
-    case Type::receiveTimeout: return "receiveTimeout";
-    case Type::badCertificate: return "badCertificate";
-    case Type::badResponse: return "badResponse";
-    case Type::cancel: return "cancel";
-    case Type::connectionError: return "connectionError";
-    case Type::unknown: break;
+    case Type::connectionTimeout:
+        return "connectionTimeout";
+    case Type::sendTimeout:
+        return "sendTimeout";
+    case Type::receiveTimeout:
+        return "receiveTimeout";
+    case Type::badCertificate:
+        return "badCertificate";
+    case Type::badResponse:
+        return "badResponse";
+    case Type::cancel:
+        return "cancel";
+    case Type::connectionError:
+        return "connectionError";
+    case Type::unknown:
+        break;
     }
     return "unknown";
 }

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-namespace telvana {
+namespace telvana
+{
 
 // A failure of the HTTP client itself, by what went wrong on the wire.
-class HttpClientError : public std::runtime_error {
+class HttpClientError : public std::runtime_error
+{
 public:
     enum class Type {
         connectionTimeout,
@@ -36,7 +37,8 @@ private:
 };
 
 // A bare socket failure of the platform (not wrapped by the HTTP client).
-class SocketException : public std::runtime_error {
+class SocketException : public std::runtime_error
+{
 public:
     explicit SocketException(const QString &message);
 };

@@ -2,15 +2,18 @@
 
 #include "app/log_mask.h"
 
-namespace telvana {
+namespace telvana
+{
 
 const QString SecretMask::mask = QStringLiteral("***");
 
-namespace {
+namespace
+{
 bool isProviderLogin(const Json &object)
 {
     const auto it = object.find("loginType");
-    return it != object.end() && it->is_string() && LogMask::isProviderLoginType(QString::fromStdString(it->get<std::string>()));
+    return it != object.end() && it->is_string()
+        && LogMask::isProviderLoginType(QString::fromStdString(it->get<std::string>()));
 }
 
 Json maskValue(const Json &value, bool providerLogin)
@@ -59,8 +62,8 @@ Json SecretMask::maskJson(const Json &value)
 
 QString SecretMask::jsonText(const Json &value)
 {
-    return maskText(QString::fromStdString(
-        maskJson(value).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace)));
+    return maskText(
+        QString::fromStdString(maskJson(value).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace)));
 }
 
 QString SecretMask::maskUrl(const QUrl &url)

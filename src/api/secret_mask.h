@@ -5,10 +5,10 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
-
 #include <utility>
 
-namespace telvana {
+namespace telvana
+{
 
 // Hides credentials before anything reaches a log line. Keys are matched
 // whatever their letter case, at any depth of a JSON value: the names of
@@ -18,7 +18,8 @@ namespace telvana {
 // JSON-RPC error's numeric code stays readable); "login" in a request whose
 // login type is an identity provider's (the login is then its one-time code).
 // Free text and addresses are masked as LogMask masks them.
-class SecretMask {
+class SecretMask
+{
 public:
     static const QString mask; // "***"
 

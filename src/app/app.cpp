@@ -4,7 +4,8 @@
 
 #include <QSysInfo>
 
-namespace telvana {
+namespace telvana
+{
 
 QString App::runningPlatformName()
 {
@@ -14,8 +15,9 @@ QString App::runningPlatformName()
 QCoro::Task<> App::ensureInitialized()
 {
     if (!isPlatformCompliant()) {
-        log.w(this, QStringLiteral("ensureInitialized: is not current platform (") + runningPlatformName()
-                        + QStringLiteral(") compliant"));
+        log.w(this,
+            QStringLiteral("ensureInitialized: is not current platform (") + runningPlatformName()
+                + QStringLiteral(") compliant"));
         co_return;
     }
     if (m_initialized || m_initializing)

@@ -3,7 +3,8 @@
 #include <QCoroTask>
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // Base of the process-wide desktop services: a once-only asynchronous
 // initialisation and a test whether the service fits the running platform.
@@ -13,7 +14,8 @@ namespace telvana {
 // A second caller while an initialisation is running returns at once without
 // waiting for it. A failed (throwing) or false initialisation leaves the
 // service uninitialised, so a later call tries again.
-class App {
+class App
+{
 public:
     virtual ~App() = default;
 

@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 void AppConfig::ensureInitialized(std::shared_ptr<const AppStage> stage)
 {

@@ -4,10 +4,12 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // The configuration: the current stage, set once at start.
-class AppConfig {
+class AppConfig
+{
 public:
     // Sets the stage and logs it; the stage never changes afterwards (a
     // second call keeps the first stage).

@@ -6,7 +6,8 @@
 #include <QFile>
 #include <cstdio>
 
-namespace telvana {
+namespace telvana
+{
 
 AppDebug::AppDebug(QString settingsPath, QObject *parent)
     : QObject(parent)
@@ -55,8 +56,8 @@ QCoro::Task<bool> AppDebug::initialization()
         std::fprintf(stderr, "AppDebug: %s ignored: %s\n", qUtf8Printable(m_settingsPath), qUtf8Printable(problem));
     if (!parsed) {
         if (!text.trimmed().isEmpty())
-            std::fprintf(stderr, "AppDebug: %s is not UTF-8 text; debug settings ignored\n",
-                         qUtf8Printable(m_settingsPath));
+            std::fprintf(
+                stderr, "AppDebug: %s is not UTF-8 text; debug settings ignored\n", qUtf8Printable(m_settingsPath));
         log.d(this, QStringLiteral("initialization: no debug config"));
         co_return true;
     }

@@ -9,12 +9,14 @@
 #include <QString>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The debug flags: the signed-in account's debug level and the switches of
 // the debug settings file "debug.env" among the assets. The file is read once
 // at start; its values are forgotten afterwards.
-class AppDebug : public QObject, public App {
+class AppDebug : public QObject, public App
+{
     Q_OBJECT
 public:
     static constexpr const char *kDefaultSettingsPath = ":/assets/debug.env";

@@ -8,12 +8,14 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
-const QStringList kDialSchemes = {QStringLiteral("tel"), QStringLiteral("callto"), QStringLiteral("vextel"),
-                                  QStringLiteral("vexmsg")};
+const QStringList kDialSchemes
+    = { QStringLiteral("tel"), QStringLiteral("callto"), QStringLiteral("vextel"), QStringLiteral("vexmsg") };
 const QString kSpyScheme = QStringLiteral("vexspy");
 const QString kOauthScheme = QStringLiteral("orvanta-oauth");
 
@@ -38,7 +40,10 @@ bool isSafeLinkId(const QString &value)
 
 } // namespace
 
-AppDeepLinking::AppDeepLinking(QObject *parent) : QObject(parent) {}
+AppDeepLinking::AppDeepLinking(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void AppDeepLinking::setSource(DeepLinkSource *source)
 {
@@ -170,14 +175,14 @@ void AppDeepLinking::runOauth(const QString &uri, const QString &code, const QSt
     }
 }
 
-void AppDeepLinking::runSpy(const QString &uri, const QString &number, const QString &spyId,
-                            const std::optional<QString> &clientId)
+void AppDeepLinking::runSpy(
+    const QString &uri, const QString &number, const QString &spyId, const std::optional<QString> &clientId)
 {
     // A formatted number ("+380 (50) 111-22-33") is cleaned by the dialling
     // rule; only control characters, over-long values and a number that
     // cleans to nothing are refused.
-    const std::optional<QString> cleaned =
-        isSafeLinkId(number) ? tryGetDeepLinkParamFromUri(QStringLiteral("tel:") + number) : std::nullopt;
+    const std::optional<QString> cleaned
+        = isSafeLinkId(number) ? tryGetDeepLinkParamFromUri(QStringLiteral("tel:") + number) : std::nullopt;
     if (!cleaned || !isSafeLinkId(spyId) || (clientId && !isSafeLinkId(*clientId))) {
         log.w(this, QStringLiteral("_voipSpyCallHandlerRunProcess: refused link with a malformed number or id"));
         return;

@@ -3,23 +3,24 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 #include <optional>
 #include <vector>
 
-namespace telvana {
+namespace telvana
+{
 
 class DeepLinkSource;
 
 // Receives the custom-scheme links handed to the application and turns them
 // into dial, listen-in and sign-in requests for the handlers registered here.
-class AppDeepLinking : public QObject {
+class AppDeepLinking : public QObject
+{
     Q_OBJECT
 public:
     using DialHandler = std::function<void(const QString &number)>;
-    using SpyHandler =
-        std::function<void(const QString &number, const QString &spyId, const std::optional<QString> &clientId)>;
+    using SpyHandler
+        = std::function<void(const QString &number, const QString &spyId, const std::optional<QString> &clientId)>;
     // The code and the "state" the link carried (empty when it had none): the
     // handler compares it with the state it asked with.
     using OauthHandler = std::function<void(const QString &code, const QString &state)>;
@@ -51,8 +52,8 @@ public:
 
 private:
     void runOauth(const QString &uri, const QString &code, const QString &state);
-    void runSpy(const QString &uri, const QString &number, const QString &spyId,
-                const std::optional<QString> &clientId);
+    void runSpy(
+        const QString &uri, const QString &number, const QString &spyId, const std::optional<QString> &clientId);
     void runDial(const QString &uri);
 
     std::vector<DialHandler> m_dialHandlers;

@@ -9,9 +9,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 QString statusName(AppInternetConnectionChecker::Status status)
 {
@@ -21,7 +23,8 @@ QString statusName(AppInternetConnectionChecker::Status status)
 
 // Runs every probe at once; finished(true) at the first open connection,
 // finished(false) once all have failed.
-class ProbeRound : public QObject {
+class ProbeRound : public QObject
+{
     Q_OBJECT
 public:
     ProbeRound(const std::vector<AppInternetConnectionChecker::Probe> &probes, std::chrono::milliseconds timeout)
@@ -94,7 +97,7 @@ std::vector<AppInternetConnectionChecker::Probe> AppInternetConnectionChecker::p
         QHostAddress address(host);
         if (!ok || port == 0 || port > 65535 || address.isNull())
             continue;
-        probes.push_back(Probe{address, static_cast<quint16>(port)});
+        probes.push_back(Probe { address, static_cast<quint16>(port) });
     }
     return probes;
 }
@@ -203,8 +206,8 @@ void AppInternetConnectionChecker::onStatusChange(Status status)
         const auto listeners = m_listeners;
         for (const auto &listener : listeners) {
             try {
-                const auto &callback =
-                    status == Status::connected ? listener->onInternetOnline : listener->onInternetOffline;
+                const auto &callback
+                    = status == Status::connected ? listener->onInternetOnline : listener->onInternetOffline;
                 if (callback)
                     callback();
             } catch (const std::exception &error) {
@@ -228,13 +231,14 @@ QCoro::Task<> AppInternetConnectionChecker::onNetworkChange(const QString &notic
             if (!self)
                 co_return;
             m_currentIp = ip;
-            log.d(this, QStringLiteral("AppInternetConnectionChecker:onConnectivityChanged:getCurrentIPAddress: ") +
-                            ip.value_or(QStringLiteral("null")));
+            log.d(this,
+                QStringLiteral("AppInternetConnectionChecker:onConnectivityChanged:getCurrentIPAddress: ")
+                    + ip.value_or(QStringLiteral("null")));
         } catch (const std::exception &error) {
             if (!self)
                 co_return;
-            log.e(this, QStringLiteral("AppInternetConnectionChecker:onConnectivityChanged:getCurrentIPAddress"),
-                  error);
+            log.e(
+                this, QStringLiteral("AppInternetConnectionChecker:onConnectivityChanged:getCurrentIPAddress"), error);
         }
     }
     const bool ipChanged = m_previousIp && m_currentIp && *m_previousIp != *m_currentIp;

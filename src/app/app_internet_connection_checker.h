@@ -2,11 +2,10 @@
 
 #include "app/internet_connection_listener.h"
 
+#include <QCoroTask>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
-#include <QCoroTask>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -15,11 +14,13 @@
 
 class QTimer;
 
-namespace telvana {
+namespace telvana
+{
 
 // Tells the state objects when the internet becomes reachable or unreachable,
 // when the network connection changes and when the public IP address changed.
-class AppInternetConnectionChecker : public QObject, public InternetListenerRegistry {
+class AppInternetConnectionChecker : public QObject, public InternetListenerRegistry
+{
     Q_OBJECT
 public:
     struct Probe {
@@ -30,8 +31,8 @@ public:
     // Asks the service for the client's public IP address ("getClientIP").
     using ClientIpFetcher = std::function<QCoro::Task<std::optional<QString>>()>;
 
-    static constexpr std::chrono::seconds checkInterval{10};
-    static constexpr std::chrono::seconds probeTimeout{10};
+    static constexpr std::chrono::seconds checkInterval { 10 };
+    static constexpr std::chrono::seconds probeTimeout { 10 };
 
     explicit AppInternetConnectionChecker(QObject *parent = nullptr);
 

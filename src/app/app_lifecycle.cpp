@@ -6,7 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace telvana {
+namespace telvana
+{
 
 AppLifecycle::AppLifecycle(QObject *parent)
     : QObject(parent)
@@ -100,11 +101,26 @@ void AppLifecycle::didChangeAppLifecycleState(AppLifecycleState state)
         const std::function<void()> *callback = nullptr;
         const char *name = "";
         switch (state) {
-        case AppLifecycleState::detached: callback = &listener->onDetached; name = "onDetached"; break;
-        case AppLifecycleState::resumed: callback = &listener->onResumed; name = "onResumed"; break;
-        case AppLifecycleState::inactive: callback = &listener->onInactive; name = "onInactive"; break;
-        case AppLifecycleState::hidden: callback = &listener->onHidden; name = "onHidden"; break;
-        case AppLifecycleState::paused: callback = &listener->onPaused; name = "onPaused"; break;
+        case AppLifecycleState::detached:
+            callback = &listener->onDetached;
+            name = "onDetached";
+            break;
+        case AppLifecycleState::resumed:
+            callback = &listener->onResumed;
+            name = "onResumed";
+            break;
+        case AppLifecycleState::inactive:
+            callback = &listener->onInactive;
+            name = "onInactive";
+            break;
+        case AppLifecycleState::hidden:
+            callback = &listener->onHidden;
+            name = "onHidden";
+            break;
+        case AppLifecycleState::paused:
+            callback = &listener->onPaused;
+            name = "onPaused";
+            break;
         }
         if (!callback || !*callback)
             continue;
@@ -144,7 +160,7 @@ std::optional<AppLifecycle::MemoryStats> AppLifecycle::readMemoryStats(const QSt
     }
     if (!current || !peak)
         return std::nullopt;
-    return MemoryStats{*current, *peak};
+    return MemoryStats { *current, *peak };
 }
 
 QString AppLifecycle::readableSize(qint64 bytes)
@@ -165,11 +181,12 @@ void AppLifecycle::didHaveMemoryPressure()
         log.e(this, QStringLiteral("didHaveMemoryPressure: failed to get memory stats"));
         return;
     }
-    log.d(this, QStringLiteral("didHaveMemoryPressure: currentRSS=%1 (%2 bytes), maxRSS=%3 (%4 bytes)")
-                    .arg(readableSize(stats->currentRss))
-                    .arg(stats->currentRss)
-                    .arg(readableSize(stats->maxRss))
-                    .arg(stats->maxRss));
+    log.d(this,
+        QStringLiteral("didHaveMemoryPressure: currentRSS=%1 (%2 bytes), maxRSS=%3 (%4 bytes)")
+            .arg(readableSize(stats->currentRss))
+            .arg(stats->currentRss)
+            .arg(readableSize(stats->maxRss))
+            .arg(stats->maxRss));
 }
 
 void AppLifecycle::didChangeMetrics()

@@ -2,19 +2,21 @@
 
 #include "app/app.h"
 #include "app/app_lifecycle_listener.h"
-#include "app/lifecycle_listener_registry.h"
 #include "app/app_lifecycle_state.h"
+#include "app/lifecycle_listener_registry.h"
 
 #include <QList>
 #include <QObject>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The application life-cycle watcher: follows the application state and the
 // main window's visibility and fans every change of the life-cycle state out
 // to the registered listeners, in registration order.
-class AppLifecycle : public QObject, public App, public LifecycleListenerRegistry {
+class AppLifecycle : public QObject, public App, public LifecycleListenerRegistry
+{
     Q_OBJECT
 public:
     explicit AppLifecycle(QObject *parent = nullptr);

@@ -2,7 +2,8 @@
 
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The callbacks one state object gives the life-cycle watcher. An empty
 // callback is skipped. The owner keeps the record alive while it is

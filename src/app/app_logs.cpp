@@ -11,20 +11,22 @@
 #include "app/release_filter.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QCoroTimer>
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 AppLogs log;
 
-namespace {
+namespace
+{
 // The developer log: where lines go while no logger exists. Debug lines are
 // shown with QT_LOGGING_RULES="telvana.developer.debug=true".
 Q_LOGGING_CATEGORY(developerLog, "telvana.developer", QtInfoMsg)
@@ -33,7 +35,7 @@ const char *kNoLogFile = "No log file found";
 } // namespace
 
 AppLogs::AppLogs()
-    : AppLogs(AppLogsOptions{})
+    : AppLogs(AppLogsOptions {})
 {
 }
 
@@ -96,8 +98,8 @@ QString AppLogs::messageText(const LogTag &tag, const QString &message, bool obj
     return text;
 }
 
-void AppLogs::write(LogLevel level, const LogTag &tag, const QString &message, const LogError &error,
-                    const QString &stackTrace)
+void AppLogs::write(
+    LogLevel level, const LogTag &tag, const QString &message, const LogError &error, const QString &stackTrace)
 {
     std::unique_lock lock(m_mutex);
     if (!m_logger) {
@@ -109,13 +111,12 @@ void AppLogs::write(LogLevel level, const LogTag &tag, const QString &message, c
         return;
     const QString maskedError = error.present() ? LogMask::maskText(error.text()) : QString();
     const QString line = LogPrinter::format(level, m_options.clock(),
-                                            LogMask::maskText(messageText(tag, message, debug().objectIdentity())),
-                                            error.present() ? &maskedError : nullptr);
+        LogMask::maskText(messageText(tag, message, debug().objectIdentity())),
+        error.present() ? &maskedError : nullptr);
     m_logger->log(level, line);
 }
 
-void AppLogs::writeWithoutLogger(LogLevel level, const QString &text, const LogError &error,
-                                 const QString &stackTrace)
+void AppLogs::writeWithoutLogger(LogLevel level, const QString &text, const LogError &error, const QString &stackTrace)
 {
     const bool report = m_crashReportHook
         && (level >= LogLevel::error || (level == LogLevel::warning && error.present() && debug().isDebugEnabled()));
@@ -132,9 +133,15 @@ void AppLogs::writeWithoutLogger(LogLevel level, const QString &text, const LogE
     if (!maskedTrace.isEmpty())
         line += QLatin1Char('\n') + maskedTrace;
     switch (type) {
-    case QtCriticalMsg: qCCritical(developerLog).noquote() << line; break;
-    case QtWarningMsg: qCWarning(developerLog).noquote() << line; break;
-    default: qCDebug(developerLog).noquote() << line; break;
+    case QtCriticalMsg:
+        qCCritical(developerLog).noquote() << line;
+        break;
+    case QtWarningMsg:
+        qCWarning(developerLog).noquote() << line;
+        break;
+    default:
+        qCDebug(developerLog).noquote() << line;
+        break;
     }
     if (report)
         m_crashReportHook(maskedError, maskedTrace);

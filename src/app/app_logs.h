@@ -15,7 +15,8 @@
 #include <mutex>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class AppDebug;
 class Logger;
@@ -24,14 +25,14 @@ class LogWriter;
 // What the application log is built from; the defaults are those of the
 // process log. Tests give their own folder, clock, intervals and console.
 struct AppLogsOptions {
-    AppDebug *debug = nullptr;          // nullptr: appDebug()
-    QString documentsFolder;            // empty: the user's documents folder
-    LogClock clock;                     // empty: the system clock
-    std::chrono::milliseconds writeInterval{2000};
-    std::chrono::milliseconds rotationInterval{30000};
+    AppDebug *debug = nullptr; // nullptr: appDebug()
+    QString documentsFolder; // empty: the user's documents folder
+    LogClock clock; // empty: the system clock
+    std::chrono::milliseconds writeInterval { 2000 };
+    std::chrono::milliseconds rotationInterval { 30000 };
     qint64 maxFileSize = 25'600'000;
-    std::chrono::milliseconds deletePause{100};
-    LogConsoleSink console;             // empty: standard output (called on the writer thread)
+    std::chrono::milliseconds deletePause { 100 };
+    LogConsoleSink console; // empty: standard output (called on the writer thread)
     std::function<bool(const QUrl &)> openUrl; // empty: the desktop's URL opener
 };
 
@@ -44,7 +45,8 @@ struct AppLogsOptions {
 // and the file are written by the log's own writer thread. Message, error and
 // stack trace are masked (LogMask) before they reach any output, the
 // developer log or the crash reporter.
-class AppLogs : public QObject, public App {
+class AppLogs : public QObject, public App
+{
     Q_OBJECT
 public:
     AppLogs();
@@ -89,8 +91,8 @@ protected:
     QCoro::Task<bool> initialization() override;
 
 private:
-    void write(LogLevel level, const LogTag &tag, const QString &message, const LogError &error,
-               const QString &stackTrace);
+    void write(
+        LogLevel level, const LogTag &tag, const QString &message, const LogError &error, const QString &stackTrace);
     void writeWithoutLogger(LogLevel level, const QString &text, const LogError &error, const QString &stackTrace);
     AppDebug &debug() const;
     std::shared_ptr<LogWriter> writer();

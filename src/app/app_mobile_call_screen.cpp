@@ -2,7 +2,8 @@
 
 #include "app/unsupported_mobile_call_screen.h"
 
-namespace telvana {
+namespace telvana
+{
 
 std::unique_ptr<MobileCallScreen> AppMobileCallScreen::create()
 {

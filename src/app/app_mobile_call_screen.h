@@ -4,10 +4,12 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // Builds the native call screen of the running platform.
-class AppMobileCallScreen {
+class AppMobileCallScreen
+{
 public:
     static std::unique_ptr<MobileCallScreen> create();
 };

@@ -2,7 +2,8 @@
 
 #include <QStandardPaths>
 
-namespace telvana {
+namespace telvana
+{
 
 QString appDataFolder()
 {

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The folder of the application's own data (the store, the media database,
 // crash reports): "telvana" in the user's data folder. It does not follow the

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace telvana {
+namespace telvana
+{
 
 // The platform permissions a softphone asks for on mobile platforms; on the
 // desktop every flag is false (nothing to grant).

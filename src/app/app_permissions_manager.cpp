@@ -2,7 +2,8 @@
 
 #include "app/desktop_permissions_manager.h"
 
-namespace telvana {
+namespace telvana
+{
 
 std::unique_ptr<PermissionsManager> AppPermissionsManager::create()
 {

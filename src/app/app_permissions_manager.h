@@ -4,10 +4,12 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // Builds the permissions manager of the running platform.
-class AppPermissionsManager {
+class AppPermissionsManager
+{
 public:
     static std::unique_ptr<PermissionsManager> create();
 };

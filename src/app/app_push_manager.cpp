@@ -2,7 +2,8 @@
 
 #include "app/unsupported_push_manager.h"
 
-namespace telvana {
+namespace telvana
+{
 
 std::unique_ptr<PushManager> AppPushManager::create()
 {

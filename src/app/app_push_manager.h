@@ -4,10 +4,12 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // Builds the push manager of the running platform.
-class AppPushManager {
+class AppPushManager
+{
 public:
     static std::unique_ptr<PushManager> create();
 };

@@ -4,13 +4,15 @@
 #include <QString>
 #include <utility>
 
-namespace telvana {
+namespace telvana
+{
 
 // Text pairs whose order is part of their meaning.
 using OrderedTextMap = QList<std::pair<QString, QString>>;
 
 // A configuration stage: answers configuration questions from Env.
-class AppStage {
+class AppStage
+{
 public:
     virtual ~AppStage() = default;
     virtual QString name() const = 0;

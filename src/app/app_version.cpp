@@ -13,9 +13,11 @@
 #define TELVANA_APP_VERSION "1.0.0"
 #endif
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 QString readAsset(const QString &path)
 {
     QFile file(path);
@@ -24,7 +26,7 @@ QString readAsset(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-const AppInfo kNoInfo{};
+const AppInfo kNoInfo {};
 } // namespace
 
 BuildFacts AppVersion::readBuildFacts()
@@ -48,8 +50,8 @@ QCoro::Task<bool> AppVersion::initialization()
     log.d(this, QStringLiteral("initialization"));
     const BuildFacts facts = m_readFacts();
     if (!m_appInfo) {
-        m_appInfo = AppInfo{facts.name, facts.version, facts.branch.trimmed(), facts.commit.trimmed(),
-                            QString::fromUtf8(env_values::servicePlatformName)};
+        m_appInfo = AppInfo { facts.name, facts.version, facts.branch.trimmed(), facts.commit.trimmed(),
+            QString::fromUtf8(env_values::servicePlatformName) };
     }
     co_return true;
 }
@@ -62,7 +64,7 @@ const AppInfo &AppVersion::info() const
 QString AppVersion::fullName() const
 {
     const AppInfo &i = info();
-    return QStringList{i.platform, i.name, i.version, i.branch, i.commit}.join(QLatin1Char(' '));
+    return QStringList { i.platform, i.name, i.version, i.branch, i.commit }.join(QLatin1Char(' '));
 }
 
 QString AppVersion::sipFullName() const
@@ -71,7 +73,7 @@ QString AppVersion::sipFullName() const
     QString platform = i.platform;
     if (!platform.isEmpty())
         platform[0] = platform[0].toUpper();
-    return QStringList{platform, i.name, i.version, i.branch, i.commit.left(7)}.join(QLatin1Char(' '));
+    return QStringList { platform, i.name, i.version, i.branch, i.commit.left(7) }.join(QLatin1Char(' '));
 }
 
 QString AppVersion::sipUserAgent() const

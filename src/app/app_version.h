@@ -7,20 +7,22 @@
 #include <functional>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // What the build says about itself: the application's name and version as
 // the package information gives them and the two build assets.
 struct BuildFacts {
     QString name;
     QString version;
-    QString branch;   // content of the asset "git.branch", untrimmed
-    QString commit;   // content of the asset "git.commit", untrimmed
+    QString branch; // content of the asset "git.branch", untrimmed
+    QString commit; // content of the asset "git.commit", untrimmed
 };
 
 // The running build, described once: name, version, branch, commit and
 // platform; composes the texts that identify the application to the service.
-class AppVersion : public QObject, public App {
+class AppVersion : public QObject, public App
+{
     Q_OBJECT
 public:
     // Reads the facts; throws std::runtime_error when an asset is missing.

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 QString flagText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");

@@ -7,14 +7,16 @@
 #include <QSize>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class WindowHost;
 
 // The application's only way to the desktop window: size, limits,
 // always-on-top, title, show and focus, close and prevent-close. Every
 // operation logs itself and does nothing while the service is not initialised.
-class AppWindowManager : public QObject, public App {
+class AppWindowManager : public QObject, public App
+{
     Q_OBJECT
 public:
     explicit AppWindowManager(QObject *parent = nullptr);
@@ -26,11 +28,10 @@ public:
 
     void setupWindowSize(const WindowOptions &options);
     // From the application settings (appWidth, appHeight, alwaysOnTop).
-    template <typename ApplicationSettings>
-    void setupWindowSize(const ApplicationSettings &settings)
+    template <typename ApplicationSettings> void setupWindowSize(const ApplicationSettings &settings)
     {
-        setupWindowSize(WindowOptions{static_cast<double>(settings.appWidth), static_cast<double>(settings.appHeight),
-                                      static_cast<bool>(settings.alwaysOnTop)});
+        setupWindowSize(WindowOptions { static_cast<double>(settings.appWidth), static_cast<double>(settings.appHeight),
+            static_cast<bool>(settings.alwaysOnTop) });
     }
 
     void show();

@@ -4,9 +4,11 @@
 
 #include <QMetaObject>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr qsizetype kHandOverAt = 1000;
 }
 
@@ -31,7 +33,8 @@ void ConsoleLogOutput::output(LogLevel level, const QString &line)
     }
     if (!m_flushScheduled) {
         m_flushScheduled = true;
-        QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { flush(); }, Qt::QueuedConnection);
     }
 }
 

@@ -8,14 +8,16 @@
 #include <memory>
 #include <mutex>
 
-namespace telvana {
+namespace telvana
+{
 
 class LogWriter;
 
 // The console output. A line is printed as it comes, by the writer thread:
 // lines of one pass of the event loop are handed over together at its end,
 // at once for warnings and errors, and at 1,000 waiting lines.
-class ConsoleLogOutput final : public QObject, public LogOutput {
+class ConsoleLogOutput final : public QObject, public LogOutput
+{
     Q_OBJECT
 public:
     ConsoleLogOutput(std::shared_ptr<LogWriter> writer, LogConsoleSink sink);

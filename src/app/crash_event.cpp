@@ -1,9 +1,14 @@
 #include "app/crash_event.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
-std::string utf8(const QString &text) { return text.toStdString(); }
+namespace
+{
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
 QString text(const Json &json, const char *key)
 {
     const auto it = json.find(key);
@@ -23,7 +28,7 @@ Json CrashEvent::toJson() const
     Json json = Json::object();
     json["level"] = utf8(level);
     json["timestamp"] = utf8(timestamp);
-    json["exception"] = Json{{"values", list}};
+    json["exception"] = Json { { "values", list } };
     json["contexts"] = contexts;
     json["stacktrace"] = utf8(stackTrace);
     return json;
@@ -46,7 +51,7 @@ CrashEvent CrashEvent::fromJson(const Json &json)
             for (const auto &entry : *values) {
                 if (!entry.is_object())
                     continue;
-                CrashException exception{text(entry, "type"), std::nullopt};
+                CrashException exception { text(entry, "type"), std::nullopt };
                 if (const auto value = entry.find("value"); value != entry.end() && value->is_string())
                     exception.value = QString::fromStdString(value->get<std::string>());
                 event.exceptions.push_back(exception);

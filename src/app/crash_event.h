@@ -3,11 +3,11 @@
 #include "models/json_read.h"
 
 #include <QString>
-
 #include <optional>
 #include <vector>
 
-namespace telvana {
+namespace telvana
+{
 
 // One exception of a crash report: its run-time type name and its message
 // (the "value"), which may be missing.

@@ -2,7 +2,8 @@
 
 #include <array>
 
-namespace telvana {
+namespace telvana
+{
 
 std::optional<CrashEvent> crashReportFilter(const CrashEvent &event)
 {
@@ -13,9 +14,9 @@ std::optional<CrashEvent> crashReportFilter(const CrashEvent &event)
         return event;
     if (first.value->toLower().contains(QLatin1String("invalid reason_phrase")))
         return std::nullopt;
-    static const std::array<QLatin1String, 5> droppedKinds{
-        QLatin1String("RequestTimeout"), QLatin1String("ConnectTimeout"), QLatin1String("NoInternetConnection"),
-        QLatin1String("UnexpectedError"), QLatin1String("ReceiveTimeout")};
+    static const std::array<QLatin1String, 5> droppedKinds { QLatin1String("RequestTimeout"),
+        QLatin1String("ConnectTimeout"), QLatin1String("NoInternetConnection"), QLatin1String("UnexpectedError"),
+        QLatin1String("ReceiveTimeout") };
     for (const auto &kind : droppedKinds) {
         if (first.type == kind)
             return std::nullopt;

@@ -4,7 +4,8 @@
 
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The last step before a crash report leaves: the report to send, or nothing
 // to drop it. Network failures that say nothing about the application

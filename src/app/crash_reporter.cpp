@@ -1,10 +1,10 @@
 #include "app/crash_reporter.h"
-#include "app/app_paths.h"
 
-#include "app/user_only_permissions.h"
 #include "api/api_exceptions.h"
-#include "app/log_mask.h"
 #include "app/app_logs.h"
+#include "app/app_paths.h"
+#include "app/log_mask.h"
+#include "app/user_only_permissions.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,7 +16,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -28,9 +27,11 @@
 #include <typeinfo>
 #include <unistd.h>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr const char *kSignalSuffix = ".signal";
 constexpr const char *kReportSuffix = ".json";
@@ -43,9 +44,9 @@ bool ensureUserOnlyFolder(const QString &folder)
 }
 
 // What the signal handler needs, prepared beforehand: it may not allocate.
-char g_signalFolder[1024] = {0};
-char g_signalPreamble[8192] = {0};
-std::atomic<bool> g_crashing{false};
+char g_signalFolder[1024] = { 0 };
+char g_signalPreamble[8192] = { 0 };
+std::atomic<bool> g_crashing { false };
 CrashReporter *g_reporter = nullptr;
 std::terminate_handler g_previousTerminate = nullptr;
 
@@ -61,12 +62,18 @@ QString demangle(const char *name)
 const char *signalName(int signal)
 {
     switch (signal) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    case SIGBUS: return "SIGBUS";
-    default: return "SIGNAL";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    case SIGBUS:
+        return "SIGBUS";
+    default:
+        return "SIGNAL";
     }
 }
 
@@ -138,7 +145,10 @@ void onTerminate()
 
 } // namespace
 
-CrashReporter::CrashReporter(QObject *parent) : QObject(parent) {}
+CrashReporter::CrashReporter(QObject *parent)
+    : QObject(parent)
+{
+}
 
 CrashReporter::~CrashReporter()
 {
@@ -165,7 +175,7 @@ void CrashReporter::start(Options options)
         std::snprintf(g_signalFolder, sizeof g_signalFolder, "%s", folder.constData());
         refreshSignalPreamble();
         g_previousTerminate = std::set_terminate(onTerminate);
-        for (int signal : {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS})
+        for (int signal : { SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS })
             std::signal(signal, onFatalSignal);
     }
     m_started = true;
@@ -303,7 +313,7 @@ QString CrashReporter::keep(const CrashEvent &event)
 void CrashReporter::convertSignalReports()
 {
     const QDir dir(m_options.folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*") + QLatin1String(kSignalSuffix)}, QDir::Files)) {
+    for (const QString &name : dir.entryList({ QStringLiteral("*") + QLatin1String(kSignalSuffix) }, QDir::Files)) {
         QFile in(dir.filePath(name));
         if (!in.open(QIODevice::ReadOnly))
             continue;
@@ -313,7 +323,7 @@ void CrashReporter::convertSignalReports()
         in.close();
         CrashEvent event;
         event.timestamp = QFileInfo(in).lastModified().toUTC().toString(Qt::ISODateWithMs);
-        event.exceptions.push_back({QStringLiteral("Signal"), signal});
+        event.exceptions.push_back({ QStringLiteral("Signal"), signal });
         event.stackTrace = trace;
         const Json parsed = Json::parse(contexts.toStdString(), nullptr, false);
         if (parsed.is_object())
@@ -335,7 +345,7 @@ void CrashReporter::sendPending()
     if (m_options.address.isEmpty())
         return;
     const QDir dir(m_options.folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*") + QLatin1String(kReportSuffix)}, QDir::Files))
+    for (const QString &name : dir.entryList({ QStringLiteral("*") + QLatin1String(kReportSuffix) }, QDir::Files))
         post(dir.filePath(name));
 }
 

@@ -4,30 +4,31 @@
 
 #include <QObject>
 #include <QString>
-
 #include <exception>
 #include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
 
-namespace telvana {
+namespace telvana
+{
 
 // Crash reporting of the process. Uncaught exceptions (std::terminate) and
 // fatal signals write a report into a folder of the application data; the
 // reports are sent to the configured address at start and as they are made.
 // With an empty address nothing leaves the machine: the reports stay in the
 // folder. The filter runs on every report before it is kept.
-class CrashReporter : public QObject {
+class CrashReporter : public QObject
+{
     Q_OBJECT
 public:
     using BeforeSend = std::function<std::optional<CrashEvent>(const CrashEvent &)>;
 
     struct Options {
-        QString address;            // where reports are posted; empty: kept only
-        QString folder;             // empty: <application data>/crash_reports
+        QString address; // where reports are posted; empty: kept only
+        QString folder; // empty: <application data>/crash_reports
         double tracesSampleRate = 1.0;
-        BeforeSend beforeSend;      // empty: every report is kept
+        BeforeSend beforeSend; // empty: every report is kept
         bool installHandlers = true; // terminate and fatal-signal handlers
     };
 

@@ -1,6 +1,7 @@
 #include "app/deep_link_source.h"
 
-namespace telvana {
+namespace telvana
+{
 
 void DeepLinkSource::push(const QString &uri)
 {

@@ -4,12 +4,14 @@
 #include <QString>
 #include <QStringList>
 
-namespace telvana {
+namespace telvana
+{
 
 // Where links come from: the command line of the first instance and the links
 // that later starts of the application hand over. Links that arrive before
 // anyone listens are kept and delivered on the first take().
-class DeepLinkSource : public QObject {
+class DeepLinkSource : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -6,21 +6,26 @@
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 
-namespace telvana {
+namespace telvana
+{
 
 DesktopPermissionsManager::Probes DesktopPermissionsManager::systemProbes()
 {
-    return {&DesktopPermissionsManager::captureDeviceOpens, &DesktopPermissionsManager::notificationServerAnswers};
+    return { &DesktopPermissionsManager::captureDeviceOpens, &DesktopPermissionsManager::notificationServerAnswers };
 }
 
-DesktopPermissionsManager::DesktopPermissionsManager(Probes probes) : m_probes(std::move(probes)) {}
+DesktopPermissionsManager::DesktopPermissionsManager(Probes probes)
+    : m_probes(std::move(probes))
+{
+}
 
 QCoro::Task<bool> DesktopPermissionsManager::initialization()
 {
     co_return true;
 }
 
-namespace {
+namespace
+{
 std::function<QCoro::Task<bool>()> &captureCheck()
 {
     static std::function<QCoro::Task<bool>()> check;
@@ -48,7 +53,8 @@ bool DesktopPermissionsManager::notificationServerAnswers()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;
-    const QDBusReply<bool> reply = bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"));
+    const QDBusReply<bool> reply
+        = bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"));
     return reply.isValid() && reply.value();
 }
 
@@ -59,8 +65,11 @@ QCoro::Task<AppPermissions> DesktopPermissionsManager::check()
         permissions.microphone = co_await m_probes.microphone();
     permissions.notification = m_probes.notifications && m_probes.notifications();
     permissions.phone = true;
-    log.d(this, QStringLiteral("check: microphone:") + (permissions.microphone ? QStringLiteral("true") : QStringLiteral("false")) +
-                    QStringLiteral(" notification:") + (permissions.notification ? QStringLiteral("true") : QStringLiteral("false")));
+    log.d(this,
+        QStringLiteral("check: microphone:")
+            + (permissions.microphone ? QStringLiteral("true") : QStringLiteral("false"))
+            + QStringLiteral(" notification:")
+            + (permissions.notification ? QStringLiteral("true") : QStringLiteral("false")));
     co_return permissions;
 }
 

@@ -3,10 +3,10 @@
 #include "app/permissions_manager.h"
 
 #include <QCoroTask>
-
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // What the desktop can tell of the three permissions a softphone needs:
 // the microphone is granted when a capture device exists and opens,
@@ -14,7 +14,8 @@ namespace telvana {
 // desktop keeps no contacts book behind a permission, so that one is always
 // granted (the `phone` flag). Nothing can be asked for: a request reads the
 // permissions again, so what the employee set up meanwhile shows.
-class DesktopPermissionsManager final : public PermissionsManager {
+class DesktopPermissionsManager final : public PermissionsManager
+{
 public:
     struct Probes {
         std::function<QCoro::Task<bool>()> microphone;

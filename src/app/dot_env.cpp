@@ -3,7 +3,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-namespace telvana {
+namespace telvana
+{
 
 std::optional<QHash<QString, QString>> DotEnv::parse(const QByteArray &text, QStringList *problems)
 {

@@ -2,7 +2,8 @@
 
 #include "env_values.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QString Env::qorBackendApi()
 {

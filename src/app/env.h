@@ -2,11 +2,13 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The build-time configuration: 27 text fields supplied by the build profile
 // (env/<profile>.env), never altered at run time.
-class Env {
+class Env
+{
 public:
     static QString qorBackendApi();
     static QString api();

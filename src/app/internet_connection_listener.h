@@ -3,7 +3,8 @@
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // What the connectivity watcher tells one listener: the internet came back or
 // was lost, the public IP address changed, or the network connection changed.
@@ -17,7 +18,8 @@ struct InternetConnectionListener {
 
 // The side of the connectivity watcher that state objects see. A record is
 // identified by its pointer: removing it removes exactly that registration.
-class InternetListenerRegistry {
+class InternetListenerRegistry
+{
 public:
     virtual ~InternetListenerRegistry() = default;
     virtual void addListener(std::shared_ptr<const InternetConnectionListener> listener) = 0;

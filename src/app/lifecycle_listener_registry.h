@@ -2,11 +2,13 @@
 
 #include "app/app_lifecycle_listener.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // The side of the life-cycle watcher that state objects see. A record is
 // identified by its address; the owner keeps it alive while it is registered.
-class LifecycleListenerRegistry {
+class LifecycleListenerRegistry
+{
 public:
     virtual ~LifecycleListenerRegistry() = default;
     virtual void addListener(const AppLifecycleListener *listener) = 0;

@@ -1,12 +1,12 @@
 #include "app/local_trust.h"
 
 #include "app/app_logs.h"
-
 #include "env_values.h"
 
 #include <QSslConfiguration>
 
-namespace telvana {
+namespace telvana
+{
 
 bool trustLocalAuthorities()
 {

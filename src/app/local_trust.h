@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // Builds of the local profile talk to a registrar on this machine whose
 // certificate no public authority signs: the authorities in the file named by

@@ -3,7 +3,8 @@
 #include <chrono>
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // "Now" for the log: the time of each event and of each rotation. Tests
 // inject a fixed clock.

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-namespace telvana {
+namespace telvana
+{
 
 void printToStandardOutput(const QString &line)
 {

@@ -3,7 +3,8 @@
 #include <QString>
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Prints one line of the log on the console; called on the log writer thread.
 using LogConsoleSink = std::function<void(const QString &line)>;

@@ -1,8 +1,8 @@
 #include "app/log_file_output.h"
 
-#include "app/user_only_permissions.h"
 #include "app/log_printer.h"
 #include "app/log_writer.h"
+#include "app/user_only_permissions.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,8 @@
 #include <future>
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 // Everything below runs on the log writer thread only.
 struct LogFileOutput::State {

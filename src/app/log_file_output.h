@@ -11,20 +11,21 @@
 #include <memory>
 #include <mutex>
 
-namespace telvana {
+namespace telvana
+{
 
 class LogWriter;
 
 struct LogFileOutputOptions {
-    QString folder;                                  // absolute; created (0700) when missing
+    QString folder; // absolute; created (0700) when missing
     QString fileName = QStringLiteral("appLogs-latest.log");
-    qint64 maxFileSize = 25'600'000;                 // a larger current file is rotated
+    qint64 maxFileSize = 25'600'000; // a larger current file is rotated
     int rotatedFilesKept = 1;
-    qsizetype bufferSize = 1000;                     // waiting events that force a write
-    std::chrono::milliseconds writeInterval{2000};   // 0: no write timer
-    std::chrono::milliseconds rotationInterval{30000}; // 0: no rotation timer
-    LogClock clock;                                  // empty: the system clock
-    LogConsoleSink console;                          // failures are reported here; empty: standard output
+    qsizetype bufferSize = 1000; // waiting events that force a write
+    std::chrono::milliseconds writeInterval { 2000 }; // 0: no write timer
+    std::chrono::milliseconds rotationInterval { 30000 }; // 0: no rotation timer
+    LogClock clock; // empty: the system clock
+    LogConsoleSink console; // failures are reported here; empty: standard output
 };
 
 // The rotating log file. Lines wait in memory and are written by the log
@@ -32,7 +33,8 @@ struct LogFileOutputOptions {
 // waiting, and every 2 seconds. Every 30 seconds (and at start) the current
 // file is rotated when larger than the size limit; one rotated file is kept.
 // Files are created readable and writable by the user only.
-class LogFileOutput final : public QObject, public LogOutput {
+class LogFileOutput final : public QObject, public LogOutput
+{
     Q_OBJECT
 public:
     LogFileOutput(std::shared_ptr<LogWriter> writer, LogFileOutputOptions options);

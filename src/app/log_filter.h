@@ -2,10 +2,12 @@
 
 #include "app/log_level.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // Decides whether a logger writes an event at all.
-class LogFilter {
+class LogFilter
+{
 public:
     virtual ~LogFilter() = default;
     virtual bool shouldLog(LogLevel level) const = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace telvana {
+namespace telvana
+{
 
 // Levels of the application log, lowest first.
 enum class LogLevel { trace, debug, info, warning, error, fatal };

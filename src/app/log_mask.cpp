@@ -2,11 +2,13 @@
 
 #include <QRegularExpression>
 
-namespace telvana {
+namespace telvana
+{
 
 const QString LogMask::mask = QStringLiteral("***");
 
-namespace {
+namespace
+{
 
 constexpr auto kCase = QRegularExpression::CaseInsensitiveOption;
 
@@ -32,8 +34,8 @@ const QString kJsonString = QStringLiteral(R"re("(?:[^"\\]|\\.)*")re");
 // The return link of the identity provider's sign-in, or an address of one.
 const QRegularExpression &signInLink()
 {
-    static const QRegularExpression expression = pattern(QStringLiteral(
-        R"re((?:\borvanta-oauth:|\b[a-z][a-z0-9+.\-]*://[^\s"'<>?#]*oauth)[^\s"'<>]*)re"));
+    static const QRegularExpression expression
+        = pattern(QStringLiteral(R"re((?:\borvanta-oauth:|\b[a-z][a-z0-9+.\-]*://[^\s"'<>?#]*oauth)[^\s"'<>]*)re"));
     return expression;
 }
 
@@ -67,23 +69,43 @@ QString maskSignInLinks(const QString &text)
 const QStringList &LogMask::secretNames()
 {
     static const QStringList names = {
-        QStringLiteral("authorization"), QStringLiteral("proxy-authorization"), QStringLiteral("auth-key"),
-        QStringLiteral("authkey"),       QStringLiteral("apikey"),              QStringLiteral("api-key"),
-        QStringLiteral("api_key"),       QStringLiteral("x-api-key"),           QStringLiteral("password"),
-        QStringLiteral("passwd"),        QStringLiteral("pwd"),                 QStringLiteral("apitoken"),
-        QStringLiteral("api_token"),     QStringLiteral("qorpassword"),         QStringLiteral("turnpassword"),
-        QStringLiteral("kongauthkey"),   QStringLiteral("token"),               QStringLiteral("access_token"),
-        QStringLiteral("refresh_token"), QStringLiteral("id_token"),            QStringLiteral("client_secret"),
-        QStringLiteral("secret"),        QStringLiteral("credential"),          QStringLiteral("credentials"),
-        QStringLiteral("pushtokens"),    QStringLiteral("pushtoken"),           QStringLiteral("nonce"),
-        QStringLiteral("cookie"),        QStringLiteral("set-cookie"),          QStringLiteral("usersocialnetworkid"),
+        QStringLiteral("authorization"),
+        QStringLiteral("proxy-authorization"),
+        QStringLiteral("auth-key"),
+        QStringLiteral("authkey"),
+        QStringLiteral("apikey"),
+        QStringLiteral("api-key"),
+        QStringLiteral("api_key"),
+        QStringLiteral("x-api-key"),
+        QStringLiteral("password"),
+        QStringLiteral("passwd"),
+        QStringLiteral("pwd"),
+        QStringLiteral("apitoken"),
+        QStringLiteral("api_token"),
+        QStringLiteral("qorpassword"),
+        QStringLiteral("turnpassword"),
+        QStringLiteral("kongauthkey"),
+        QStringLiteral("token"),
+        QStringLiteral("access_token"),
+        QStringLiteral("refresh_token"),
+        QStringLiteral("id_token"),
+        QStringLiteral("client_secret"),
+        QStringLiteral("secret"),
+        QStringLiteral("credential"),
+        QStringLiteral("credentials"),
+        QStringLiteral("pushtokens"),
+        QStringLiteral("pushtoken"),
+        QStringLiteral("nonce"),
+        QStringLiteral("cookie"),
+        QStringLiteral("set-cookie"),
+        QStringLiteral("usersocialnetworkid"),
     };
     return names;
 }
 
 const QStringList &LogMask::secretTextNames()
 {
-    static const QStringList names = {QStringLiteral("code"), QStringLiteral("settings")};
+    static const QStringList names = { QStringLiteral("code"), QStringLiteral("settings") };
     return names;
 }
 
@@ -103,37 +125,38 @@ QString LogMask::maskText(const QString &text)
     static const QString keptQuoted = QStringLiteral("\\1\"") + mask + QLatin1Char('"');
 
     // Whole header values, before the name rules below take them apart.
-    static const QRegularExpression header = pattern(
-        QStringLiteral(R"re(((?<![\w\-])(?:proxy-authorization|authorization|set-cookie|cookie)\s*+:\s*+))re"
-                       R"re((?!\*\*\*(?:[\s,}]|$))[^\r\n]+)re"));
+    static const QRegularExpression header
+        = pattern(QStringLiteral(R"re(((?<![\w\-])(?:proxy-authorization|authorization|set-cookie|cookie)\s*+:\s*+))re"
+                                 R"re((?!\*\*\*(?:[\s,}]|$))[^\r\n]+)re"));
     static const QRegularExpression bearer = pattern(QStringLiteral(R"re((\bBearer\s++)(?!\*\*\*)[^\s"',}]+)re"));
-    static const QRegularExpression basic = pattern(QStringLiteral(R"re((\bBasic\s++)(?=[A-Za-z0-9._~\-]*[0-9+/=])[A-Za-z0-9+/=._~\-]{6,})re"));
+    static const QRegularExpression basic
+        = pattern(QStringLiteral(R"re((\bBasic\s++)(?=[A-Za-z0-9._~\-]*[0-9+/=])[A-Za-z0-9+/=._~\-]{6,})re"));
     static const QRegularExpression digest = pattern(QStringLiteral(R"re((\bDigest\s+)(?=[\w\-]+\s*=)[^\r\n]+)re"));
-    static const QRegularExpression webToken =
-        pattern(QStringLiteral(R"re(\beyJ[A-Za-z0-9_\-]{4,}\.[A-Za-z0-9_\-]{4,}\.[A-Za-z0-9_\-]*)re"));
-    static const QRegularExpression userInfo =
-        pattern(QStringLiteral(R"re((\b[a-z][a-z0-9+.\-]*://[^\s/?#@:"']*:)[^\s/?#@"']+@)re"));
-    static const QRegularExpression query =
-        pattern(QStringLiteral(R"re(([?&;#](?:%1|%2)=)[^&#;\s"']*)re").arg(names, textNames));
-    static const QRegularExpression jsonMember = pattern(
-        QStringLiteral(R"re(("(?:%1)"\s*:\s*)(?:%2|\[(?:[^\[\]"]|%2)*\]|\{(?:[^{}"]|%2)*\}|-?[0-9][0-9.eE+\-]*|true|false))re")
-            .arg(names, kJsonString));
-    static const QRegularExpression jsonTextMember =
-        pattern(QStringLiteral(R"re(("(?:%1)"\s*:\s*)%2)re").arg(textNames, kJsonString));
+    static const QRegularExpression webToken
+        = pattern(QStringLiteral(R"re(\beyJ[A-Za-z0-9_\-]{4,}\.[A-Za-z0-9_\-]{4,}\.[A-Za-z0-9_\-]*)re"));
+    static const QRegularExpression userInfo
+        = pattern(QStringLiteral(R"re((\b[a-z][a-z0-9+.\-]*://[^\s/?#@:"']*:)[^\s/?#@"']+@)re"));
+    static const QRegularExpression query
+        = pattern(QStringLiteral(R"re(([?&;#](?:%1|%2)=)[^&#;\s"']*)re").arg(names, textNames));
+    static const QRegularExpression jsonMember = pattern(QStringLiteral(
+        R"re(("(?:%1)"\s*:\s*)(?:%2|\[(?:[^\[\]"]|%2)*\]|\{(?:[^{}"]|%2)*\}|-?[0-9][0-9.eE+\-]*|true|false))re")
+                                                             .arg(names, kJsonString));
+    static const QRegularExpression jsonTextMember
+        = pattern(QStringLiteral(R"re(("(?:%1)"\s*:\s*)%2)re").arg(textNames, kJsonString));
     // JSON inside a JSON string: \"password\":\"...\"
-    static const QRegularExpression escapedJsonMember =
-        pattern(QStringLiteral(R"re((\\"(?:%1|%2)\\"\s*:\s*)\\"(?:(?!\\").)*\\")re").arg(names, textNames));
-    static const QRegularExpression plain = pattern(
-        QStringLiteral(R"re(((?<![\w\-])(?:%1)\s*[=:]\s*)(?:"[^"]*"|'[^']*'|[^\s&,;"'}\]]+))re").arg(names));
-    static const QRegularExpression providerLoginType =
-        pattern(QStringLiteral(R"re(\\?"loginType\\?"\s*:\s*\\?"(?:googleOauth|appleOauth)\\?")re"));
+    static const QRegularExpression escapedJsonMember
+        = pattern(QStringLiteral(R"re((\\"(?:%1|%2)\\"\s*:\s*)\\"(?:(?!\\").)*\\")re").arg(names, textNames));
+    static const QRegularExpression plain
+        = pattern(QStringLiteral(R"re(((?<![\w\-])(?:%1)\s*[=:]\s*)(?:"[^"]*"|'[^']*'|[^\s&,;"'}\]]+))re").arg(names));
+    static const QRegularExpression providerLoginType
+        = pattern(QStringLiteral(R"re(\\?"loginType\\?"\s*:\s*\\?"(?:googleOauth|appleOauth)\\?")re"));
     static const QRegularExpression login = pattern(QStringLiteral(R"re(("login"\s*:\s*)%1)re").arg(kJsonString));
-    static const QRegularExpression escapedLogin =
-        pattern(QStringLiteral(R"re((\\"login\\"\s*:\s*)\\"(?:(?!\\").)*\\")re"));
+    static const QRegularExpression escapedLogin
+        = pattern(QStringLiteral(R"re((\\"login\\"\s*:\s*)\\"(?:(?!\\").)*\\")re"));
 
     // Most lines name nothing secret: one scan decides.
-    static const QRegularExpression anySecret =
-        pattern(QStringLiteral("%1|%2|bearer|basic|digest|eyJ|://|oauth|login").arg(names, textNames));
+    static const QRegularExpression anySecret
+        = pattern(QStringLiteral("%1|%2|bearer|basic|digest|eyJ|://|oauth|login").arg(names, textNames));
     if (!text.contains(anySecret))
         return text;
 

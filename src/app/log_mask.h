@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace telvana {
+namespace telvana
+{
 
 // Hides secrets in any text before it becomes a log line (console, file, the
 // developer log and the crash reporter all get masked text). Callers still
@@ -23,7 +24,8 @@ namespace telvana {
 // - every query and fragment value of a sign-in link (the application's
 //   OAuth return scheme, or an address whose path names oauth);
 // - JSON web tokens.
-class LogMask {
+class LogMask
+{
 public:
     static const QString mask; // "***"
 

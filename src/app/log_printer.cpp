@@ -2,12 +2,14 @@
 
 #include <ctime>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 struct LocalParts {
-    std::tm tm{};
+    std::tm tm {};
     long long micros = 0; // 0..999999 within the second
 };
 
@@ -48,7 +50,7 @@ QString secondsText(std::chrono::system_clock::time_point time, long long *micro
         const LocalParts parts = localParts(time);
         char buffer[40];
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", parts.tm.tm_year + 1900,
-                      parts.tm.tm_mon + 1, parts.tm.tm_mday, parts.tm.tm_hour, parts.tm.tm_min, parts.tm.tm_sec);
+            parts.tm.tm_mon + 1, parts.tm.tm_mday, parts.tm.tm_hour, parts.tm.tm_min, parts.tm.tm_sec);
         cachedText = QString::fromLatin1(buffer);
         cachedSecond = seconds;
         cacheValid = true;
@@ -61,12 +63,18 @@ QString secondsText(std::chrono::system_clock::time_point time, long long *micro
 QString LogPrinter::label(LogLevel level)
 {
     switch (level) {
-    case LogLevel::trace: return QStringLiteral("\x1b[38;5;244m[T]\x1b[0m");
-    case LogLevel::debug: return QStringLiteral("[D]");
-    case LogLevel::info: return QStringLiteral("\x1b[38;5;12m[I]\x1b[0m");
-    case LogLevel::warning: return QStringLiteral("\x1b[38;5;208m[W]\x1b[0m");
-    case LogLevel::error: return QStringLiteral("\x1b[38;5;196m[E]\x1b[0m");
-    case LogLevel::fatal: return QStringLiteral("\x1b[38;5;199m[FATAL]\x1b[0m");
+    case LogLevel::trace:
+        return QStringLiteral("\x1b[38;5;244m[T]\x1b[0m");
+    case LogLevel::debug:
+        return QStringLiteral("[D]");
+    case LogLevel::info:
+        return QStringLiteral("\x1b[38;5;12m[I]\x1b[0m");
+    case LogLevel::warning:
+        return QStringLiteral("\x1b[38;5;208m[W]\x1b[0m");
+    case LogLevel::error:
+        return QStringLiteral("\x1b[38;5;196m[E]\x1b[0m");
+    case LogLevel::fatal:
+        return QStringLiteral("\x1b[38;5;199m[FATAL]\x1b[0m");
     }
     return QStringLiteral("[D]");
 }
@@ -90,14 +98,14 @@ QString LogPrinter::rotationStamp(std::chrono::system_clock::time_point time)
 {
     const LocalParts parts = localParts(time);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d-%02d-%02d-%02d-%03d", parts.tm.tm_year + 1900, parts.tm.tm_mon + 1,
-                  parts.tm.tm_mday, parts.tm.tm_hour, parts.tm.tm_min, parts.tm.tm_sec,
-                  static_cast<int>(parts.micros / 1000));
+    std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d-%02d-%02d-%02d-%03d", parts.tm.tm_year + 1900,
+        parts.tm.tm_mon + 1, parts.tm.tm_mday, parts.tm.tm_hour, parts.tm.tm_min, parts.tm.tm_sec,
+        static_cast<int>(parts.micros / 1000));
     return QString::fromLatin1(buffer);
 }
 
-QString LogPrinter::format(LogLevel level, std::chrono::system_clock::time_point time, const QString &text,
-                           const QString *error)
+QString LogPrinter::format(
+    LogLevel level, std::chrono::system_clock::time_point time, const QString &text, const QString *error)
 {
     QString line;
     line.reserve(64 + text.size() + (error ? error->size() + 9 : 0));

@@ -5,15 +5,17 @@
 #include <QString>
 #include <chrono>
 
-namespace telvana {
+namespace telvana
+{
 
 // Turns one log event into one line:
 //   <label> TIME: <local ISO-8601 time> <text>[  ERROR: <error>]
 // Every label but debug's is wrapped in a 256-colour terminal sequence.
-class LogPrinter {
+class LogPrinter
+{
 public:
-    static QString format(LogLevel level, std::chrono::system_clock::time_point time, const QString &text,
-                          const QString *error);
+    static QString format(
+        LogLevel level, std::chrono::system_clock::time_point time, const QString &text, const QString *error);
 
     // "[D]", or "\x1b[38;5;208m[W]\x1b[0m" and so on.
     static QString label(LogLevel level);

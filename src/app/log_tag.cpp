@@ -1,20 +1,22 @@
 #include "app/log_tag.h"
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 #include <mutex>
 #include <typeindex>
 #include <unordered_map>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 QString demangledName(const std::type_info &type)
 {
     int status = 0;
-    std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                      std::free);
+    std::unique_ptr<char, void (*)(void *)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     QString name = QString::fromUtf8(status == 0 && demangled ? demangled.get() : type.name());
     const int templateStart = name.indexOf(QLatin1Char('<'));
     const int lastScope = name.lastIndexOf(QStringLiteral("::"), templateStart < 0 ? -1 : templateStart);

@@ -2,19 +2,28 @@
 
 #include <QString>
 #include <QtGlobal>
-
 #include <exception>
 #include <type_traits>
 #include <typeinfo>
 
-namespace telvana {
+namespace telvana
+{
 
 // Names the source of a log line: a text, or an object (its type name and,
 // while object identity is on, its identity).
-class LogTag {
+class LogTag
+{
 public:
-    LogTag(const char *text) : m_name(QString::fromUtf8(text)), m_isText(true) {}
-    LogTag(const QString &text) : m_name(text), m_isText(true) {}
+    LogTag(const char *text)
+        : m_name(QString::fromUtf8(text))
+        , m_isText(true)
+    {
+    }
+    LogTag(const QString &text)
+        : m_name(text)
+        , m_isText(true)
+    {
+    }
     template <typename T, typename = std::enable_if_t<std::is_class_v<T>>>
     LogTag(const T *object)
         : m_name(typeNameOf(typeid(*object)))
@@ -39,12 +48,25 @@ private:
 };
 
 // The error part of a log line: any text, or an exception's what().
-class LogError {
+class LogError
+{
 public:
     LogError() = default;
-    LogError(const char *text) : m_text(QString::fromUtf8(text)), m_present(true) {}
-    LogError(const QString &text) : m_text(text), m_present(true) {}
-    LogError(const std::exception &error) : m_text(QString::fromUtf8(error.what())), m_present(true) {}
+    LogError(const char *text)
+        : m_text(QString::fromUtf8(text))
+        , m_present(true)
+    {
+    }
+    LogError(const QString &text)
+        : m_text(text)
+        , m_present(true)
+    {
+    }
+    LogError(const std::exception &error)
+        : m_text(QString::fromUtf8(error.what()))
+        , m_present(true)
+    {
+    }
 
     bool present() const { return m_present; }
     const QString &text() const { return m_text; }

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <exception>
 
-namespace telvana {
+namespace telvana
+{
 
 LogWriter::LogWriter()
     : m_thread([this] { run(); })

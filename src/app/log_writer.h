@@ -6,13 +6,15 @@
 #include <mutex>
 #include <thread>
 
-namespace telvana {
+namespace telvana
+{
 
 // The log's one worker thread: runs posted jobs one after another, in the
 // order they were posted. Every file (and console) write of the log happens
 // here, so a logging call never waits for the disk, and two file outputs of
 // one log never write or rotate the same file at the same time.
-class LogWriter {
+class LogWriter
+{
 public:
     LogWriter();
     ~LogWriter(); // runs the jobs still waiting, then stops

@@ -1,6 +1,7 @@
 #include "app/logger.h"
 
-namespace telvana {
+namespace telvana
+{
 
 Logger::Logger(std::unique_ptr<LogFilter> filter, std::vector<std::unique_ptr<LogOutput>> outputs)
     : m_filter(std::move(filter))

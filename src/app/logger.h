@@ -6,12 +6,14 @@
 #include <memory>
 #include <vector>
 
-namespace telvana {
+namespace telvana
+{
 
 // One logger of the application log: a filter and a list of outputs (the
 // console, and the file while debug logging is on). The printer is the
 // LogPrinter; the line is built once by the log and handed to every output.
-class Logger {
+class Logger
+{
 public:
     Logger(std::unique_ptr<LogFilter> filter, std::vector<std::unique_ptr<LogOutput>> outputs);
     ~Logger();

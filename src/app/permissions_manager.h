@@ -5,11 +5,13 @@
 
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The platform permissions: checked by the settings' permission centre and
 // requested by it and by the debug screen.
-class PermissionsManager : public App {
+class PermissionsManager : public App
+{
 public:
     virtual QCoro::Task<AppPermissions> check() = 0;
     // Asks for what is missing; answers the permissions afterwards, or

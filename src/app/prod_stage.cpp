@@ -2,16 +2,17 @@
 
 #include "app/env.h"
 
-namespace telvana {
+namespace telvana
+{
 
 OrderedTextMap ProdStage::googleOauthWebAppCredentials() const
 {
     return {
-        {QStringLiteral("clientId"), Env::oauthClientId()},
-        {QStringLiteral("redirectUri"), Env::appOrvanta()},
-        {QStringLiteral("scope"), Env::oauthScopes().simplified()},
-        {QStringLiteral("responseType"), QStringLiteral("code")},
-        {QStringLiteral("prompt"), QStringLiteral("select_account consent")},
+        { QStringLiteral("clientId"), Env::oauthClientId() },
+        { QStringLiteral("redirectUri"), Env::appOrvanta() },
+        { QStringLiteral("scope"), Env::oauthScopes().simplified() },
+        { QStringLiteral("responseType"), QStringLiteral("code") },
+        { QStringLiteral("prompt"), QStringLiteral("select_account consent") },
     };
 }
 

@@ -2,10 +2,12 @@
 
 #include "app/app_stage.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // The one configuration stage of the application.
-class ProdStage final : public AppStage {
+class ProdStage final : public AppStage
+{
 public:
     QString name() const override { return QStringLiteral("ProdStage"); }
     OrderedTextMap googleOauthWebAppCredentials() const override;

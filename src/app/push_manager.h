@@ -5,10 +5,12 @@
 #include <QString>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Push messages of mobile platforms.
-class PushManager : public App {
+class PushManager : public App
+{
 public:
     // The device's push token; nothing where the platform has none.
     virtual QCoro::Task<std::optional<QString>> getPushToken() = 0;

@@ -8,16 +8,16 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
-
 #include <memory>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr int kHandOverTimeoutMs = 2000;
 const QString kBaseName = QStringLiteral("telvana-links");
@@ -28,7 +28,8 @@ QString privateRuntimeFolder()
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         return {};
-    struct stat info {};
+    struct stat info {
+    };
     if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
         return {};
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
@@ -48,13 +49,13 @@ Location locate(const QString &requested)
 {
     const QString name = requested.isEmpty() ? kBaseName : requested;
     if (name.startsWith(QLatin1Char('/')))
-        return {name, false};
+        return { name, false };
     if (name.startsWith(QLatin1Char('@')) && name.size() > 1)
-        return {name.mid(1), true};
+        return { name.mid(1), true };
     const QString folder = privateRuntimeFolder();
     if (!folder.isEmpty())
-        return {folder + QLatin1Char('/') + name, false};
-    return {name + QStringLiteral("-%1").arg(::getuid()), true};
+        return { folder + QLatin1Char('/') + name, false };
+    return { name + QStringLiteral("-%1").arg(::getuid()), true };
 }
 
 bool isDroppedFromLinks(QChar c)
@@ -63,14 +64,16 @@ bool isDroppedFromLinks(QChar c)
     case QChar::Other_Control:
     case QChar::Other_Format: // direction overrides and other invisible marks
     case QChar::Separator_Line:
-    case QChar::Separator_Paragraph: return true;
-    default: return false;
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
     }
 }
 
 // What one connection has sent so far.
 struct Connection {
-    QByteArray pending;      // bytes after the last line break
+    QByteArray pending; // bytes after the last line break
     qint64 received = 0;
     bool discarding = false; // inside a line that was too long: skip to its end
     bool finished = false;
@@ -79,7 +82,7 @@ struct Connection {
 } // namespace
 
 SingleInstance::SingleInstance(DeepLinkSource *links, QObject *parent, const QString &serverName)
-    : SingleInstance(links, Options{serverName, std::nullopt, std::chrono::milliseconds(10000)}, parent)
+    : SingleInstance(links, Options { serverName, std::nullopt, std::chrono::milliseconds(10000) }, parent)
 {
 }
 
@@ -120,7 +123,8 @@ std::optional<uid_t> SingleInstance::peerUid(qintptr socketDescriptor)
 {
     if (socketDescriptor < 0)
         return std::nullopt;
-    struct ucred credentials {};
+    struct ucred credentials {
+    };
     socklen_t length = sizeof credentials;
     if (::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
         || length != sizeof credentials)
@@ -130,7 +134,8 @@ std::optional<uid_t> SingleInstance::peerUid(qintptr socketDescriptor)
 
 bool SingleInstance::socketFileIsOurs(bool *exists) const
 {
-    struct stat info {};
+    struct stat info {
+    };
     *exists = ::lstat(QFile::encodeName(m_serverName).constData(), &info) == 0;
     return *exists && S_ISSOCK(info.st_mode) && info.st_uid == owner();
 }
@@ -147,13 +152,17 @@ void SingleInstance::pushLinks(const QStringList &links)
 SingleInstance::Role SingleInstance::claim(const QStringList &links)
 {
     switch (handOver(links)) {
-    case HandOver::Delivered: return Role::Secondary;
+    case HandOver::Delivered:
+        return Role::Secondary;
     case HandOver::Foreign:
-        log.w(this, QStringLiteral("claim: the link socket %1 belongs to another user; running as the first instance "
-                                   "without it").arg(m_serverName));
+        log.w(this,
+            QStringLiteral("claim: the link socket %1 belongs to another user; running as the first instance "
+                           "without it")
+                .arg(m_serverName));
         pushLinks(links);
         return Role::Failed;
-    case HandOver::NoServer: break;
+    case HandOver::NoServer:
+        break;
     }
 
     m_server = new QLocalServer(this);
@@ -207,8 +216,7 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &links)
         socket.write("\n");
     }
     socket.flush();
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kHandOverTimeoutMs)) {
-    }
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kHandOverTimeoutMs)) { }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(kHandOverTimeoutMs);

@@ -3,16 +3,15 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <chrono>
 #include <optional>
-
 #include <sys/types.h>
 
 class QLocalServer;
 class QLocalSocket;
 
-namespace telvana {
+namespace telvana
+{
 
 class DeepLinkSource;
 
@@ -29,7 +28,8 @@ class DeepLinkSource;
 // refused whole; a connection that sends more than maxConnectionBytes, or
 // stays open longer than the connection lifetime, is closed; at most
 // maxConnections are served at once.
-class SingleInstance : public QObject {
+class SingleInstance : public QObject
+{
     Q_OBJECT
 public:
     // Longest link accepted from another process.
@@ -46,7 +46,7 @@ public:
         // The user both ends must belong to; unset: the user running this process.
         std::optional<uid_t> ownerUid;
         // How long one connection may stay open.
-        std::chrono::milliseconds connectionLifetime{10000};
+        std::chrono::milliseconds connectionLifetime { 10000 };
     };
 
     explicit SingleInstance(DeepLinkSource *links, QObject *parent = nullptr, const QString &serverName = {});

@@ -1,6 +1,7 @@
 #include "app/tools.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QCoro::Task<> Tools::requestUseFullScreen()
 {

@@ -4,10 +4,12 @@
 
 #include <QCoroTask>
 
-namespace telvana {
+namespace telvana
+{
 
 // Small platform extensions of the application.
-class Tools {
+class Tools
+{
 public:
     // Full-screen use of mobile platforms; on the desktop it fails at once with
     // UnimplementedError("requestUseFullScreen() has not been implemented.").

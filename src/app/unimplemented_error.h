@@ -2,10 +2,12 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 // An operation the running platform does not implement.
-class UnimplementedError : public std::logic_error {
+class UnimplementedError : public std::logic_error
+{
 public:
     using std::logic_error::logic_error;
 };

@@ -2,7 +2,8 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
 bool UnsupportedMobileCallScreen::isPlatformCompliant()
 {
@@ -15,11 +16,12 @@ QCoro::Task<bool> UnsupportedMobileCallScreen::initialization()
     co_return false;
 }
 
-QCoro::Task<> UnsupportedMobileCallScreen::startCall(const QString &nativeCallId, const QString &callId,
-                                                     const QString &number, const QString &name)
+QCoro::Task<> UnsupportedMobileCallScreen::startCall(
+    const QString &nativeCallId, const QString &callId, const QString &number, const QString &name)
 {
-    log.w(this, QStringLiteral("startCall nativeCallId:") + nativeCallId + QStringLiteral(" callId:") + callId
-                    + QStringLiteral(" number:") + number + QStringLiteral(" name:") + name);
+    log.w(this,
+        QStringLiteral("startCall nativeCallId:") + nativeCallId + QStringLiteral(" callId:") + callId
+            + QStringLiteral(" number:") + number + QStringLiteral(" name:") + name);
     co_return;
 }
 
@@ -49,8 +51,9 @@ QCoro::Task<> UnsupportedMobileCallScreen::endAllCalls()
 
 QCoro::Task<> UnsupportedMobileCallScreen::setMuted(const QString &callId, bool shouldMute)
 {
-    log.w(this, QStringLiteral("setMuted callId:") + callId + QStringLiteral(" shouldMute:")
-                    + (shouldMute ? QStringLiteral("true") : QStringLiteral("false")));
+    log.w(this,
+        QStringLiteral("setMuted callId:") + callId + QStringLiteral(" shouldMute:")
+            + (shouldMute ? QStringLiteral("true") : QStringLiteral("false")));
     co_return;
 }
 

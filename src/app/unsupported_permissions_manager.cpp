@@ -2,7 +2,8 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QCoro::Task<bool> UnsupportedPermissionsManager::initialization()
 {
@@ -12,7 +13,7 @@ QCoro::Task<bool> UnsupportedPermissionsManager::initialization()
 QCoro::Task<AppPermissions> UnsupportedPermissionsManager::check()
 {
     log.w(this, QStringLiteral("check"));
-    co_return AppPermissions{};
+    co_return AppPermissions {};
 }
 
 QCoro::Task<std::optional<AppPermissions>> UnsupportedPermissionsManager::request()

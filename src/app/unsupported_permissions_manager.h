@@ -2,10 +2,12 @@
 
 #include "app/permissions_manager.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // The desktop has no permissions to ask for: every operation logs a warning.
-class UnsupportedPermissionsManager final : public PermissionsManager {
+class UnsupportedPermissionsManager final : public PermissionsManager
+{
 public:
     QCoro::Task<AppPermissions> check() override;
     QCoro::Task<std::optional<AppPermissions>> request() override;

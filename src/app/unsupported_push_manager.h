@@ -2,11 +2,13 @@
 
 #include "app/push_manager.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // The desktop gets no push messages: the service is not platform compliant
 // and every operation logs a warning.
-class UnsupportedPushManager final : public PushManager {
+class UnsupportedPushManager final : public PushManager
+{
 public:
     bool isPlatformCompliant() override;
     QCoro::Task<std::optional<QString>> getPushToken() override;

@@ -1,15 +1,17 @@
 #pragma once
 
 #include <QSize>
-#include <QtGlobal>
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The one desktop window as the window manager drives it. The widgets layer
 // implements it (MainWindow); the foundation never sees a widget.
-class WindowHost {
+class WindowHost
+{
 public:
     virtual ~WindowHost() = default;
 

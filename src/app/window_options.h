@@ -3,7 +3,8 @@
 #include <QSize>
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // What setupWindowSize applies to the window.
 struct WindowOptions {

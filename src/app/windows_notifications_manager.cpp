@@ -9,9 +9,11 @@
 #include <QDBusPendingCall>
 #include <QUuid>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 const QString kAcceptKey = QStringLiteral("accept");
 const QString kDeclineKey = QStringLiteral("decline");
 const QString kDefaultKey = QStringLiteral("default");
@@ -40,11 +42,10 @@ QCoro::Task<bool> WindowsNotificationsManager::ensureInitialized()
         co_return false;
     }
     const bool actions = m_bus.connect(QString::fromLatin1(service), QString::fromLatin1(path),
-                                       QString::fromLatin1(interface), QStringLiteral("ActionInvoked"), this,
-                                       SLOT(onActionInvoked(uint, QString)));
-    const bool closed = m_bus.connect(QString::fromLatin1(service), QString::fromLatin1(path),
-                                      QString::fromLatin1(interface), QStringLiteral("NotificationClosed"), this,
-                                      SLOT(onNotificationClosed(uint, uint)));
+        QString::fromLatin1(interface), QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    const bool closed
+        = m_bus.connect(QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interface),
+            QStringLiteral("NotificationClosed"), this, SLOT(onNotificationClosed(uint, uint)));
     if (!actions || !closed) {
         log.e(this, QStringLiteral("initialization"), LogError(m_bus.lastError().message()));
         co_return false;
@@ -53,9 +54,8 @@ QCoro::Task<bool> WindowsNotificationsManager::ensureInitialized()
     co_return true;
 }
 
-QCoro::Task<int> WindowsNotificationsManager::send(const QString &body, const QString &title,
-                                                   std::optional<QString> id, NotificationPayload payload,
-                                                   bool playSound)
+QCoro::Task<int> WindowsNotificationsManager::send(
+    const QString &body, const QString &title, std::optional<QString> id, NotificationPayload payload, bool playSound)
 {
     log.d(this, QStringLiteral("send"));
     const bool incoming = payload.isIncomingCall;
@@ -74,7 +74,7 @@ QCoro::Task<int> WindowsNotificationsManager::send(const QString &body, const QS
     }
     m_toasts.emplace(key, toast);
 
-    QStringList actions{kDefaultKey, QString()};
+    QStringList actions { kDefaultKey, QString() };
     if (incoming)
         actions << kAcceptKey << translate("Accept") << kDeclineKey << translate("Decline");
     QVariantMap hints;
@@ -84,7 +84,7 @@ QCoro::Task<int> WindowsNotificationsManager::send(const QString &body, const QS
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("telvana"));
 
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
-                                                       QString::fromLatin1(interface), QStringLiteral("Notify"));
+        QString::fromLatin1(interface), QStringLiteral("Notify"));
     call << QStringLiteral("Telvana") << uint(0) << QStringLiteral("telvana") << title << body << actions << hints
          << int(incoming ? 0 : -1);
     const QDBusMessage reply = co_await m_bus.asyncCall(call);
@@ -151,8 +151,7 @@ QStringList WindowsNotificationsManager::rememberedIds() const
 QCoro::Task<bool> WindowsNotificationsManager::closeOnServer(uint serverId)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
-                                                       QString::fromLatin1(interface),
-                                                       QStringLiteral("CloseNotification"));
+        QString::fromLatin1(interface), QStringLiteral("CloseNotification"));
     call << serverId;
     const QDBusMessage reply = co_await m_bus.asyncCall(call);
     co_return reply.type() == QDBusMessage::ReplyMessage;

@@ -1,16 +1,16 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-#include <QCoroTask>
-
 #include <functional>
 #include <map>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // What a caller passes with a toast.
 struct NotificationPayload {
@@ -23,14 +23,16 @@ struct NotificationPayload {
 // Desktop toasts through the freedesktop notification service on the session
 // bus. Incoming-call toasts carry Accept and Decline and are remembered under
 // the call's id so that they can be withdrawn when the call ends elsewhere.
-class WindowsNotificationsManager : public QObject {
+class WindowsNotificationsManager : public QObject
+{
     Q_OBJECT
 public:
     static constexpr const char *service = "org.freedesktop.Notifications";
     static constexpr const char *path = "/org/freedesktop/Notifications";
     static constexpr const char *interface = "org.freedesktop.Notifications";
 
-    explicit WindowsNotificationsManager(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    explicit WindowsNotificationsManager(
+        QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
 
     bool isPlatformCompliant() const;
     // Connects to the notification service's signals; false (and retried by the
@@ -39,7 +41,7 @@ public:
     bool isInitialized() const { return m_initialized; }
 
     QCoro::Task<int> send(const QString &body, const QString &title, std::optional<QString> id = std::nullopt,
-                          NotificationPayload payload = {}, bool playSound = true);
+        NotificationPayload payload = {}, bool playSound = true);
     QCoro::Task<> clearByStringId(const QString &id);
 
     // Shows the window on a click on a toast.
@@ -69,7 +71,7 @@ private:
     QDBusConnection m_bus;
     bool m_initialized = false;
     quint64 m_nextKey = 1;
-    std::map<quint64, Toast> m_toasts;               // every toast that may still be clicked
+    std::map<quint64, Toast> m_toasts; // every toast that may still be clicked
     std::map<QString, quint64> m_incomingByCallerId; // incoming-call toasts by the caller's id
     std::function<void()> m_showWindow;
 };

@@ -3,20 +3,23 @@
 #include "bloc/abstract_internet_bloc.h"
 #include "models/events_listener.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // A state object that also hears the server events: override the callbacks of
 // the kinds it cares about; the base ignores every kind. The events repository
 // is given to the constructor, so it is in place before init() registers the
 // listener.
 template <class Event, class State, class Presentation = NoPresentationEvent>
-class AbstractEventsBloc : public AbstractInternetBloc<Event, State, Presentation> {
+class AbstractEventsBloc : public AbstractInternetBloc<Event, State, Presentation>
+{
     using Base = AbstractInternetBloc<Event, State, Presentation>;
 
 public:
     AbstractEventsBloc(State initial, LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet,
-                       EventsListenerRegistry &eventsRepository, QObject *parent = nullptr)
-        : Base(std::move(initial), lifecycle, internet, parent), m_eventsRepository(eventsRepository)
+        EventsListenerRegistry &eventsRepository, QObject *parent = nullptr)
+        : Base(std::move(initial), lifecycle, internet, parent)
+        , m_eventsRepository(eventsRepository)
     {
     }
     ~AbstractEventsBloc() override
@@ -45,26 +48,26 @@ protected:
         m_eventsRegistered = false;
     }
 
-    virtual void onNewDialogEvent() {}
-    virtual void onDialogTakenEvent() {}
-    virtual void onDialogClosedEvent(const QString &dialogId, bool isAutoClosedByTimeout) {}
-    virtual void onOutBoundCallEvent(const QString &to, const QString &from) {}
-    virtual void onLiveEvent(const QString &clientId) {}
-    virtual void onCrmData(const QString &caller, const Json &text) {}
-    virtual void onTransferCall(const QString &originCallerId, const QString &caller, const QString &to,
-                                const std::optional<QString> &clientId)
+    virtual void onNewDialogEvent() { }
+    virtual void onDialogTakenEvent() { }
+    virtual void onDialogClosedEvent(const QString &dialogId, bool isAutoClosedByTimeout) { }
+    virtual void onOutBoundCallEvent(const QString &to, const QString &from) { }
+    virtual void onLiveEvent(const QString &clientId) { }
+    virtual void onCrmData(const QString &caller, const Json &text) { }
+    virtual void onTransferCall(
+        const QString &originCallerId, const QString &caller, const QString &to, const std::optional<QString> &clientId)
     {
     }
-    virtual void onContactsSyncedMiniCrm() {}
-    virtual void onChatMessage(const MessengerWSSDialogChat &chat) {}
-    virtual void onChatMediaMessageError(const MessengerWSSMediaError &error) {}
-    virtual void onChatMediaUploaded(const MessengerWSSMediaUploaded &uploaded) {}
-    virtual void onReceivedPhoneNumber(const QString &dialogId, const QString &phone) {}
-    virtual void onReceivedClientData(const QString &dialogId, const std::optional<QString> &clientPhoneNumber) {}
-    virtual void onDialogTransferVrok(const QString &fromManagerName) {}
-    virtual void onStaffWasRemovedFromPowerDialer(const QString &sipName) {}
-    virtual void onStaffWasAddedToPowerDialer(const QString &sipName) {}
-    virtual void onPowerDialerHasNewNumbers(const QString &sipName) {}
+    virtual void onContactsSyncedMiniCrm() { }
+    virtual void onChatMessage(const MessengerWSSDialogChat &chat) { }
+    virtual void onChatMediaMessageError(const MessengerWSSMediaError &error) { }
+    virtual void onChatMediaUploaded(const MessengerWSSMediaUploaded &uploaded) { }
+    virtual void onReceivedPhoneNumber(const QString &dialogId, const QString &phone) { }
+    virtual void onReceivedClientData(const QString &dialogId, const std::optional<QString> &clientPhoneNumber) { }
+    virtual void onDialogTransferVrok(const QString &fromManagerName) { }
+    virtual void onStaffWasRemovedFromPowerDialer(const QString &sipName) { }
+    virtual void onStaffWasAddedToPowerDialer(const QString &sipName) { }
+    virtual void onPowerDialerHasNewNumbers(const QString &sipName) { }
 
 private:
     // Every callback calls this object's (possibly overridden) method.
@@ -77,18 +80,16 @@ private:
         l.onOutBoundCallEvent = [this](const QString &to, const QString &from) { onOutBoundCallEvent(to, from); };
         l.onLiveEvent = [this](const QString &clientId) { onLiveEvent(clientId); };
         l.onCrmData = [this](const QString &caller, const Json &text) { onCrmData(caller, text); };
-        l.onTransferCall = [this](const QString &origin, const QString &caller, const QString &to,
-                                  const std::optional<QString> &clientId) {
-            onTransferCall(origin, caller, to, clientId);
-        };
+        l.onTransferCall
+            = [this](const QString &origin, const QString &caller, const QString &to,
+                  const std::optional<QString> &clientId) { onTransferCall(origin, caller, to, clientId); };
         l.onContactsSyncedMiniCrm = [this] { onContactsSyncedMiniCrm(); };
         l.onChatMessage = [this](const MessengerWSSDialogChat &chat) { onChatMessage(chat); };
         l.onChatMediaMessageError = [this](const MessengerWSSMediaError &error) { onChatMediaMessageError(error); };
         l.onChatMediaUploaded = [this](const MessengerWSSMediaUploaded &uploaded) { onChatMediaUploaded(uploaded); };
         l.onReceivedPhoneNumber = [this](const QString &id, const QString &phone) { onReceivedPhoneNumber(id, phone); };
-        l.onReceivedClientData = [this](const QString &id, const std::optional<QString> &phone) {
-            onReceivedClientData(id, phone);
-        };
+        l.onReceivedClientData
+            = [this](const QString &id, const std::optional<QString> &phone) { onReceivedClientData(id, phone); };
         l.onDialogTransferVrok = [this](const QString &name) { onDialogTransferVrok(name); };
         l.onStaffWasRemovedFromPowerDialer = [this](const QString &sip) { onStaffWasRemovedFromPowerDialer(sip); };
         l.onStaffWasAddedToPowerDialer = [this](const QString &sip) { onStaffWasAddedToPowerDialer(sip); };

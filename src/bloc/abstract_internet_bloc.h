@@ -3,18 +3,21 @@
 #include "app/internet_connection_listener.h"
 #include "bloc/abstract_lifecycle_bloc.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // A state object that also hears the connectivity watcher: override the
 // connectivity callbacks it cares about (each of the base only logs its name).
 template <class Event, class State, class Presentation = NoPresentationEvent>
-class AbstractInternetBloc : public AbstractLifecycleBloc<Event, State, Presentation> {
+class AbstractInternetBloc : public AbstractLifecycleBloc<Event, State, Presentation>
+{
     using Base = AbstractLifecycleBloc<Event, State, Presentation>;
 
 public:
     AbstractInternetBloc(State initial, LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet,
-                         QObject *parent = nullptr)
-        : Base(std::move(initial), lifecycle, parent), m_internet(internet)
+        QObject *parent = nullptr)
+        : Base(std::move(initial), lifecycle, parent)
+        , m_internet(internet)
     {
     }
     ~AbstractInternetBloc() override
@@ -28,7 +31,7 @@ protected:
     {
         Base::addListeners();
         if (!m_internetListener) {
-            m_internetListener = std::make_shared<const InternetConnectionListener>(InternetConnectionListener{
+            m_internetListener = std::make_shared<const InternetConnectionListener>(InternetConnectionListener {
                 .onInternetOnline = [this] { onInternetOnline(); },
                 .onInternetOffline = [this] { onInternetOffline(); },
                 .onIPAddressChanged = [this] { onIPAddressChanged(); },

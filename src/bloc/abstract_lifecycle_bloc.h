@@ -3,17 +3,20 @@
 #include "app/lifecycle_listener_registry.h"
 #include "bloc/abstract_listeners_bloc.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // A state object that hears the application's life cycle: override the
 // on...Lifecycle callbacks it cares about (each of the base only logs its name).
 template <class Event, class State, class Presentation = NoPresentationEvent>
-class AbstractLifecycleBloc : public AbstractListenersBloc<Event, State, Presentation> {
+class AbstractLifecycleBloc : public AbstractListenersBloc<Event, State, Presentation>
+{
     using Base = AbstractListenersBloc<Event, State, Presentation>;
 
 public:
     AbstractLifecycleBloc(State initial, LifecycleListenerRegistry &lifecycle, QObject *parent = nullptr)
-        : Base(std::move(initial), parent), m_lifecycle(lifecycle)
+        : Base(std::move(initial), parent)
+        , m_lifecycle(lifecycle)
     {
     }
     ~AbstractLifecycleBloc() override
@@ -28,7 +31,7 @@ protected:
     {
         Base::addListeners();
         if (!m_lifecycleListener) {
-            m_lifecycleListener = std::make_shared<const AppLifecycleListener>(AppLifecycleListener{
+            m_lifecycleListener = std::make_shared<const AppLifecycleListener>(AppLifecycleListener {
                 .onDetached = [this] { onDetachedLifecycle(); },
                 .onResumed = [this] { onResumedLifecycle(); },
                 .onInactive = [this] { onInactiveLifecycle(); },

@@ -2,7 +2,8 @@
 
 #include "bloc/base_bloc.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // A state object that registers listeners when it is created and removes them
 // when it closes. Construction has two phases: the constructor sets the object
@@ -15,7 +16,8 @@ namespace telvana {
 //       m_registry.addListener(m_myListener);
 //   }
 template <class Event, class State, class Presentation = NoPresentationEvent>
-class AbstractListenersBloc : public BaseBloc<Event, State, Presentation> {
+class AbstractListenersBloc : public BaseBloc<Event, State, Presentation>
+{
     using Base = BaseBloc<Event, State, Presentation>;
 
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace telvana {
+namespace telvana
+{
 
 // Base of the feature states. A state compares by value over its own fields:
 // each state declares `bool operator==(const XState &) const = default;`, and the

@@ -2,7 +2,8 @@
 
 #include "bloc/bloc.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // A state object with handlers that run only in one state.
 //
@@ -11,7 +12,8 @@ namespace telvana {
 // runs the handler only while the current state is exactly a LoadedState; in any
 // other state the event is dropped and the skip is logged.
 template <class Event, class State, class Presentation = NoPresentationEvent>
-class BaseBloc : public Bloc<Event, State, Presentation> {
+class BaseBloc : public Bloc<Event, State, Presentation>
+{
     using Base = Bloc<Event, State, Presentation>;
 
 public:
@@ -23,16 +25,16 @@ protected:
     void onIf(typename Base::template Handler<E> handler, EventMode mode = EventMode::concurrent)
     {
         log.d(this, QStringLiteral("onIf"));
-        this->template on<E>(
-            typename Base::template Handler<E>([this, handler = std::move(handler)](E event, Emitter emitter) {
-                if (!holds<RequiredState>(this->state())) {
-                    log.d(this, QStringLiteral("onIf: skip due to state need:%1 exist:%2")
-                                    .arg(LogTag::typeNameOf(typeid(RequiredState)),
-                                         bloc_detail::concreteTypeName(this->state())));
-                    return Base::nothing();
-                }
-                return handler(std::move(event), std::move(emitter));
-            }),
+        this->template on<E>(typename Base::template Handler<E>([this, handler = std::move(handler)](
+                                                                    E event, Emitter emitter) {
+            if (!holds<RequiredState>(this->state())) {
+                log.d(this,
+                    QStringLiteral("onIf: skip due to state need:%1 exist:%2")
+                        .arg(LogTag::typeNameOf(typeid(RequiredState)), bloc_detail::concreteTypeName(this->state())));
+                return Base::nothing();
+            }
+            return handler(std::move(event), std::move(emitter));
+        }),
             mode);
     }
 
@@ -41,15 +43,14 @@ protected:
     {
         auto *self = static_cast<Derived *>(this);
         onIf<E, RequiredState>(typename Base::template Handler<E>([self, handler](E event, Emitter emitter) {
-                                   return (self->*handler)(std::move(event), std::move(emitter));
-                               }),
-                               mode);
+            return (self->*handler)(std::move(event), std::move(emitter));
+        }),
+            mode);
     }
 
 private:
     // Exactly the given type: a variant's active alternative, or the state type itself.
-    template <class Required>
-    static bool holds(const State &state)
+    template <class Required> static bool holds(const State &state)
     {
         if constexpr (bloc_detail::IsVariant<State>::value)
             return std::holds_alternative<Required>(state);

@@ -55,7 +55,6 @@
 
 #include <QCoroSignal>
 #include <QCoroTask>
-
 #include <deque>
 #include <functional>
 #include <memory>
@@ -64,7 +63,8 @@
 #include <utility>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // What happens to an event whose handler is still running.
 enum class EventMode { concurrent, sequential, droppable, restartable };
@@ -74,21 +74,22 @@ struct NoPresentationEvent {
     bool operator==(const NoPresentationEvent &) const = default;
 };
 
-namespace bloc_detail {
+namespace bloc_detail
+{
 
-template <class T>
-struct IsVariant : std::false_type {};
-template <class... Ts>
-struct IsVariant<std::variant<Ts...>> : std::true_type {};
+template <class T> struct IsVariant : std::false_type {
+};
+template <class... Ts> struct IsVariant<std::variant<Ts...>> : std::true_type {
+};
 
-template <class T, class Of>
-struct IsAlternative : std::is_same<T, Of> {};
+template <class T, class Of> struct IsAlternative : std::is_same<T, Of> {
+};
 template <class T, class... Ts>
-struct IsAlternative<T, std::variant<Ts...>> : std::bool_constant<(std::is_same_v<T, Ts> || ...)> {};
+struct IsAlternative<T, std::variant<Ts...>> : std::bool_constant<(std::is_same_v<T, Ts> || ...)> {
+};
 
 // The concrete type of a value: the active alternative of a variant, or the type itself.
-template <class T>
-std::type_index concreteType(const T &value)
+template <class T> std::type_index concreteType(const T &value)
 {
     if constexpr (IsVariant<T>::value)
         return std::visit([](const auto &v) { return std::type_index(typeid(v)); }, value);
@@ -96,8 +97,7 @@ std::type_index concreteType(const T &value)
         return std::type_index(typeid(T));
 }
 
-template <class T>
-QString concreteTypeName(const T &value)
+template <class T> QString concreteTypeName(const T &value)
 {
     if constexpr (IsVariant<T>::value)
         return std::visit([](const auto &v) { return LogTag::typeNameOf(typeid(v)); }, value);
@@ -105,8 +105,7 @@ QString concreteTypeName(const T &value)
         return LogTag::typeNameOf(typeid(T));
 }
 
-template <class E, class T>
-E take(T &&value)
+template <class E, class T> E take(T &&value)
 {
     if constexpr (IsVariant<std::decay_t<T>>::value)
         return std::get<E>(std::forward<T>(value));
@@ -130,15 +129,16 @@ QString userFailureText(std::exception_ptr failure, const QString &fallback = {}
 // What the log says of a failure: its kind and text.
 QString failureLogText(std::exception_ptr failure);
 
-template <class Event, class State, class Presentation = NoPresentationEvent>
-class Bloc : public BlocObject {
+template <class Event, class State, class Presentation = NoPresentationEvent> class Bloc : public BlocObject
+{
 public:
     using EventType = Event;
     using StateType = State;
     using PresentationType = Presentation;
 
     // Handed to each run of a handler: emits states and presentation events for it.
-    class Emitter {
+    class Emitter
+    {
     public:
         // Emits a state unless this run was replaced or the object is closed.
         void operator()(State next) const
@@ -157,15 +157,22 @@ public:
 
     private:
         friend class Bloc;
-        Emitter(Bloc *bloc, std::shared_ptr<bloc_detail::Run> run) : m_bloc(bloc), m_run(std::move(run)) {}
+        Emitter(Bloc *bloc, std::shared_ptr<bloc_detail::Run> run)
+            : m_bloc(bloc)
+            , m_run(std::move(run))
+        {
+        }
         Bloc *m_bloc;
         std::shared_ptr<bloc_detail::Run> m_run;
     };
 
-    template <class E>
-    using Handler = std::function<QCoro::Task<>(E, Emitter)>;
+    template <class E> using Handler = std::function<QCoro::Task<>(E, Emitter)>;
 
-    explicit Bloc(State initial, QObject *parent = nullptr) : BlocObject(parent), m_state(std::move(initial)) {}
+    explicit Bloc(State initial, QObject *parent = nullptr)
+        : BlocObject(parent)
+        , m_state(std::move(initial))
+    {
+    }
     ~Bloc() override
     {
         if (m_running > 0)
@@ -237,28 +244,25 @@ public:
     }
 
     // Calls onState(const State &) with every new state while context lives.
-    template <class F>
-    QMetaObject::Connection subscribe(QObject *context, F onState)
+    template <class F> QMetaObject::Connection subscribe(QObject *context, F onState)
     {
         return QObject::connect(this, &BlocObject::stateChanged, context,
-                                [this, onState = std::move(onState)]() { onState(m_emitting ? *m_emitting : m_state); });
+            [this, onState = std::move(onState)]() { onState(m_emitting ? *m_emitting : m_state); });
     }
 
     // Calls onEvent(const Presentation &) with every presentation event while context lives.
-    template <class F>
-    QMetaObject::Connection subscribePresentation(QObject *context, F onEvent)
+    template <class F> QMetaObject::Connection subscribePresentation(QObject *context, F onEvent)
     {
-        return QObject::connect(this, &BlocObject::presentationEventEmitted, context,
-                                [this, onEvent = std::move(onEvent)]() {
-                                    if (m_presenting)
-                                        onEvent(*m_presenting);
-                                });
+        return QObject::connect(
+            this, &BlocObject::presentationEventEmitted, context, [this, onEvent = std::move(onEvent)]() {
+                if (m_presenting)
+                    onEvent(*m_presenting);
+            });
     }
 
 protected:
     // Registers the handler of events of type E. Call it in the constructor, once per type.
-    template <class E>
-    void on(Handler<E> handler, EventMode mode = EventMode::concurrent)
+    template <class E> void on(Handler<E> handler, EventMode mode = EventMode::concurrent)
     {
         static_assert(bloc_detail::IsAlternative<E, Event>::value, "E is not an event of this state object");
         log.d(this, QStringLiteral("on: %1").arg(LogTag::typeNameOf(typeid(E))));
@@ -279,9 +283,9 @@ protected:
     {
         auto *self = static_cast<Derived *>(this);
         on<E>(Handler<E>([self, handler](E event, Emitter emitter) {
-                  return (self->*handler)(std::move(event), std::move(emitter));
-              }),
-              mode);
+            return (self->*handler)(std::move(event), std::move(emitter));
+        }),
+            mode);
     }
 
     // An already finished handler run, for handlers that decide to do nothing.
@@ -301,7 +305,7 @@ protected:
     //   }
     using FailureState = std::function<void(State &next, const QString &text)>;
     QCoro::Task<bool> attempt(QString where, Emitter emitter, std::function<QCoro::Task<>()> work,
-                              FailureState onFailure, QString fallback = {})
+        FailureState onFailure, QString fallback = {})
     {
         std::exception_ptr failure;
         try {
@@ -325,8 +329,8 @@ private:
         EventMode mode = EventMode::concurrent;
         std::function<QCoro::Task<>(Event, Emitter)> handler;
         int running = 0;
-        std::deque<Event> queue;                     // sequential: waiting events
-        std::shared_ptr<bloc_detail::Run> current;   // restartable: the latest run
+        std::deque<Event> queue; // sequential: waiting events
+        std::shared_ptr<bloc_detail::Run> current; // restartable: the latest run
     };
 
     void startRun(Slot &slot, Event event)
@@ -400,11 +404,10 @@ private:
 // Builds a state object and runs its second construction phase (listener
 // registration), which a base constructor cannot do as it cannot reach the
 // overrides of the derived class.
-template <class T, class... Args>
-std::unique_ptr<T> createBloc(Args &&...args)
+template <class T, class... Args> std::unique_ptr<T> createBloc(Args &&...args)
 {
     auto bloc = std::make_unique<T>(std::forward<Args>(args)...);
-    if constexpr (requires(T &b) { b.init(); })
+    if constexpr (requires(T & b) { b.init(); })
         bloc->init();
     return bloc;
 }
@@ -412,8 +415,7 @@ std::unique_ptr<T> createBloc(Args &&...args)
 // Closes a state object and destroys it once close() has completed; for owners
 // that go away without waiting (a screen being destroyed):
 //   closeAndDestroy(std::move(m_bloc));
-template <class T>
-QCoro::Task<> closeAndDestroy(std::unique_ptr<T> bloc)
+template <class T> QCoro::Task<> closeAndDestroy(std::unique_ptr<T> bloc)
 {
     if (bloc)
         co_await bloc->close();

@@ -1,11 +1,12 @@
 #include "bloc/bloc_object.h"
-#include "bloc/failure_text.h"
 
 #include "api/api_exceptions.h"
 #include "bloc/bloc.h"
+#include "bloc/failure_text.h"
 #include "services/localization.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QString userFailureText(std::exception_ptr failure, const QString &fallback)
 {

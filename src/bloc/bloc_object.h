@@ -2,12 +2,14 @@
 
 #include <QObject>
 
-namespace telvana {
+namespace telvana
+{
 
 // The Qt side of every state object. Templates cannot carry signals, so the
 // signals live here without arguments; Bloc<Event, State>::subscribe() and
 // subscribePresentation() hand the typed value to a callback.
-class BlocObject : public QObject {
+class BlocObject : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;

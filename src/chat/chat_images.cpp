@@ -7,7 +7,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 ChatImages::ChatImages(RemoteImageLoader *remote, QObject *parent)
     : QObject(parent)
@@ -33,10 +34,13 @@ ChatImages::Availability ChatImages::availability(const QString &path)
 {
     if (isRemote(path)) {
         switch (m_remote->request(path)) {
-        case RemoteImageLoader::State::ready: return Availability::ready;
-        case RemoteImageLoader::State::failed: return Availability::failed;
+        case RemoteImageLoader::State::ready:
+            return Availability::ready;
+        case RemoteImageLoader::State::failed:
+            return Availability::failed;
         case RemoteImageLoader::State::idle:
-        case RemoteImageLoader::State::loading: break;
+        case RemoteImageLoader::State::loading:
+            break;
         }
         return Availability::loading;
     }
@@ -74,7 +78,8 @@ QImage ChatImages::image(const QString &path)
     return copy;
 }
 
-namespace {
+namespace
+{
 QImage tinted(const QString &asset, QColor color, int size, qreal dpr)
 {
     static QHash<QString, QImage> cache;

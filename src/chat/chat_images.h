@@ -8,7 +8,8 @@
 #include <QSize>
 #include <QString>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 class RemoteImageLoader;
 
@@ -16,7 +17,8 @@ class RemoteImageLoader;
 // remote loader, a path starting "assets" from the application's assets, any
 // other path from the local disk. Pictures are read once and kept in a
 // bounded cache; sizes are read from the file header for the layout.
-class ChatImages : public QObject {
+class ChatImages : public QObject
+{
     Q_OBJECT
 public:
     explicit ChatImages(RemoteImageLoader *remote, QObject *parent = nullptr);

@@ -9,13 +9,13 @@
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
 class QTextDocument;
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 enum class SeparatorFrequency { days };
 
@@ -40,7 +40,7 @@ struct MessageOptions {
     bool showOthersName = false;
     std::optional<QColor> ownTimeColor;
     std::optional<QColor> timeColor;
-    QMargins bubblePadding{16, 8, 16, 8};
+    QMargins bubblePadding { 16, 8, 16, 8 };
     // The widest message column as a share of the window width (0.7 when absent).
     std::optional<double> maxBubbleWidthFactor;
     // The decoration of a bubble given the message and its older and newer neighbours.
@@ -67,12 +67,12 @@ struct InputOptions {
     int fieldFontPixelSize = 16;
     int maxFieldLines = 1;
     bool trailingBeforeSend = false;
-    QMargins barPadding{0, 0, 0, 0};
+    QMargins barPadding { 0, 0, 0, 0 };
     QColor barLineColor = QColor(Qt::transparent);
     // The field's look: fill, corner radius, inner space, hint.
     QColor fieldFill = QColor(0xF5, 0xF5, 0xF5);
     int fieldRadius = 25;
-    QMargins fieldContentPadding{18, 10, 0, 10};
+    QMargins fieldContentPadding { 18, 10, 0, 10 };
     QString hint = QStringLiteral("Write a message...");
 };
 

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 bool shouldShowDateSeparator(const ChatMessage *older, const ChatMessage &newer)
 {
@@ -65,7 +66,7 @@ int rowTopMargin(const RowContext &context)
 
 BubbleCorners defaultBubbleCorners(const RowContext &c, double radius)
 {
-    BubbleCorners corners{radius, radius, radius, radius};
+    BubbleCorners corners { radius, radius, radius, radius };
     if (!c.own && c.previousSameAuthor && !c.afterSeparator)
         corners.topLeft = 0;
     if (c.own && c.previousSameAuthor && !c.afterSeparator)
@@ -99,11 +100,15 @@ MediaContent mediaContent(const ChatMedia &media)
 char16_t fileKindGlyph(MediaType kind)
 {
     switch (kind) {
-    case MediaType::image: return glyph::imageFile;
-    case MediaType::audio: return glyph::audioFile;
-    case MediaType::video: return glyph::videoFile;
+    case MediaType::image:
+        return glyph::imageFile;
+    case MediaType::audio:
+        return glyph::audioFile;
+    case MediaType::video:
+        return glyph::videoFile;
     case MediaType::text:
-    case MediaType::file: break;
+    case MediaType::file:
+        break;
     }
     return glyph::otherFile;
 }
@@ -113,18 +118,20 @@ MediaGlyph mediaGlyph(const ChatMedia &media)
     const QColor black(Qt::black);
     const QColor white(Qt::white);
     if (media.isUploading)
-        return {glyph::transfer, QColor::fromRgba(uploadGlyph), blackAlpha(0.5), true, media.progress};
+        return { glyph::transfer, QColor::fromRgba(uploadGlyph), blackAlpha(0.5), true, media.progress };
     if (media.needsDownload)
-        return {glyph::downloadAvailable, white, blackAlpha(0.5), false, std::nullopt};
+        return { glyph::downloadAvailable, white, blackAlpha(0.5), false, std::nullopt };
     switch (media.type) {
     case MediaType::image:
     case MediaType::audio:
-    case MediaType::video: return {fileKindGlyph(media.type), black, white, false, std::nullopt};
+    case MediaType::video:
+        return { fileKindGlyph(media.type), black, white, false, std::nullopt };
     case MediaType::text:
-    case MediaType::file: break;
+    case MediaType::file:
+        break;
     }
     const MediaType kind = media.mimeType ? media.mimeType->kind : MediaType::file;
-    return {fileKindGlyph(kind), black, white, false, std::nullopt};
+    return { fileKindGlyph(kind), black, white, false, std::nullopt };
 }
 
 } // namespace telvana::chat

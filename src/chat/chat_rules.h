@@ -7,11 +7,11 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
-
 #include <optional>
 
 // The display rules of the message list, as pure functions.
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 // Whether a date separator stands between an older message and a newer one:
 // always above the oldest message (no older one), else when the two local
@@ -32,11 +32,11 @@ QString formatMessageTime(const ChatMessage &message);
 // What a row knows of its neighbours. Index 0 is the newest message.
 struct RowContext {
     const ChatMessage *previous = nullptr; // the older neighbour
-    const ChatMessage *next = nullptr;     // the newer neighbour
+    const ChatMessage *next = nullptr; // the newer neighbour
     bool own = false;
     bool previousSameAuthor = false;
     bool nextSameAuthor = false;
-    bool afterSeparator = false;  // a separator stands above this row
+    bool afterSeparator = false; // a separator stands above this row
     bool beforeSeparator = false; // a separator stands above the newer row
 };
 RowContext rowContext(const QList<ChatMessage> &messages, int index, const QString &currentUserId);

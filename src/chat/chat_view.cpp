@@ -11,16 +11,18 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
-namespace {
+namespace
+{
 constexpr double bubbleRadius = 16;
-constexpr QMargins barPadding{10, 8, 2, 8};
+constexpr QMargins barPadding { 10, 8, 2, 8 };
 constexpr int smsFloatingTop = 18;
 } // namespace
 
-MessageOptions ChatView::appMessageOptions(const ChatUserPtr &currentUser,
-                                           std::function<void(const ChatMedia &)> onTapMedia)
+MessageOptions ChatView::appMessageOptions(
+    const ChatUserPtr &currentUser, std::function<void(const ChatMedia &)> onTapMedia)
 {
     MessageOptions options;
     options.showMessageTime = true;
@@ -34,11 +36,11 @@ MessageOptions ChatView::appMessageOptions(const ChatUserPtr &currentUser,
     const QString ownId = currentUser ? currentUser->id : QString();
     const QColor primary = options.primaryColor;
     // Every corner round, own bubbles in the primary colour: authors' bubbles are not joined.
-    options.bubbleDecorationBuilder = [ownId, primary](const ChatMessage &message, const ChatMessage *,
-                                                       const ChatMessage *) {
-        return BubbleDecoration{message.userId() == ownId ? primary : QColor::fromRgba(othersBubble),
-                                {bubbleRadius, bubbleRadius, bubbleRadius, bubbleRadius}};
-    };
+    options.bubbleDecorationBuilder
+        = [ownId, primary](const ChatMessage &message, const ChatMessage *, const ChatMessage *) {
+              return BubbleDecoration { message.userId() == ownId ? primary : QColor::fromRgba(othersBubble),
+                  { bubbleRadius, bubbleRadius, bubbleRadius, bubbleRadius } };
+          };
     options.onTapMedia = std::move(onTapMedia);
     options.bubbleRadius = bubbleRadius;
     return options;
@@ -56,8 +58,8 @@ ChatView::ChatView(Args args, QWidget *parent)
     listOptions.circularLoadEarlierIndicator = false;
     listOptions.onLoadEarlier = m_args.onLoadEarlier;
 
-    const MessageOptions messageOptions =
-        appMessageOptions(m_args.currentUser, m_args.isSms ? nullptr : m_args.onTapMedia);
+    const MessageOptions messageOptions
+        = appMessageOptions(m_args.currentUser, m_args.isSms ? nullptr : m_args.onTapMedia);
 
     InputOptions input;
     input.inputController = m_args.inputController;
@@ -88,8 +90,8 @@ ChatView::ChatView(Args args, QWidget *parent)
         input.trailingActions.append(m_emojiButton);
     }
     input.sendButtonBuilder = [this](std::function<void()> send) -> QWidget * {
-        m_sendButton = new GlyphButton(qorIconPath(glyph::send), QColor::fromRgba(sendEnabled), 24,
-                                       QMargins(12, 10, 12, 10));
+        m_sendButton
+            = new GlyphButton(qorIconPath(glyph::send), QColor::fromRgba(sendEnabled), 24, QMargins(12, 10, 12, 10));
         m_sendButton->setObjectName(QStringLiteral("chatSend"));
         m_sendButton->setToolTip(translate("Send"));
         connect(m_sendButton, &QAbstractButton::clicked, this, [this, send] {
@@ -99,8 +101,7 @@ ChatView::ChatView(Args args, QWidget *parent)
         return m_sendButton;
     };
 
-    m_chat = new Velchat(m_args.currentUser, m_args.onSend, m_args.messages, input, messageOptions, listOptions,
-                         this);
+    m_chat = new Velchat(m_args.currentUser, m_args.onSend, m_args.messages, input, messageOptions, listOptions, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -132,8 +133,8 @@ void ChatView::setMessages(const QList<ChatMessage> &messages)
 
 bool ChatView::isOverLimit() const
 {
-    return m_smsCountService && m_args.inputController &&
-           m_smsCountService->isSmsLimitExceeded(m_args.inputController->toPlainText());
+    return m_smsCountService && m_args.inputController
+        && m_smsCountService->isSmsLimitExceeded(m_args.inputController->toPlainText());
 }
 
 void ChatView::updateSmsCount()

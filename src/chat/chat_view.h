@@ -6,14 +6,14 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QTextDocument;
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 class EmojiView;
 class GlyphButton;
@@ -23,7 +23,8 @@ class SmsInputLabel;
 // attach and emoji buttons and the emoji panel, and in SMS mode the segment
 // counter that refuses texts of more than six segments. It holds no
 // conversation of its own: the screen hands it the messages.
-class ChatView : public QWidget {
+class ChatView : public QWidget
+{
     Q_OBJECT
 public:
     struct Args {
@@ -32,9 +33,9 @@ public:
         InputToolbar::SendCallback onSend;
         QPointer<QTextDocument> inputController; // the screen's
         bool isSms = false;
-        std::function<void()> onAttach;                   // absent: no attach button
+        std::function<void()> onAttach; // absent: no attach button
         std::function<void(const ChatMedia &)> onTapMedia; // absent: tiles do not react
-        std::function<QCoro::Task<>()> onLoadEarlier;      // absent: no paging
+        std::function<QCoro::Task<>()> onLoadEarlier; // absent: no paging
     };
 
     explicit ChatView(Args args, QWidget *parent = nullptr);
@@ -57,8 +58,8 @@ public:
     const SMSCountService *smsCountService() const { return m_smsCountService.get(); }
 
     // Message options of the app's look, for a window width.
-    static MessageOptions appMessageOptions(const ChatUserPtr &currentUser,
-                                            std::function<void(const ChatMedia &)> onTapMedia);
+    static MessageOptions appMessageOptions(
+        const ChatUserPtr &currentUser, std::function<void(const ChatMedia &)> onTapMedia);
 
 private:
     void updateSmsCount();

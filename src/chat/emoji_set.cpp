@@ -1,8 +1,10 @@
 #include "chat/emoji_set.h"
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
-namespace {
+namespace
+{
 
 struct EmojiRow {
     const char16_t *emoji;
@@ -12,13 +14,12 @@ struct EmojiRow {
 
 #include "chat/emoji_set_data.inc"
 
-template <std::size_t N>
-QList<Emoji> rows(const EmojiRow (&table)[N])
+template <std::size_t N> QList<Emoji> rows(const EmojiRow (&table)[N])
 {
     QList<Emoji> list;
     list.reserve(qsizetype(N));
     for (const EmojiRow &row : table)
-        list.append({QString::fromUtf16(row.emoji), QString::fromUtf16(row.name), row.hasSkinTone});
+        list.append({ QString::fromUtf16(row.emoji), QString::fromUtf16(row.name), row.hasSkinTone });
     return list;
 }
 
@@ -31,20 +32,22 @@ bool isSkinTone(char32_t codePoint)
 
 const QList<CategoryEmoji> &getQOREmojiSet(const QLocale &)
 {
-    static const QList<CategoryEmoji> table{
-        {EmojiCategory::SMILEYS, rows(kSmileys)},       {EmojiCategory::ANIMALS, rows(kAnimals)},
-        {EmojiCategory::FOODS, rows(kFoods)},           {EmojiCategory::TRAVEL, rows(kTravel)},
-        {EmojiCategory::ACTIVITIES, rows(kActivities)}, {EmojiCategory::OBJECTS, rows(kObjects)},
-        {EmojiCategory::SYMBOLS, rows(kSymbols)},
+    static const QList<CategoryEmoji> table {
+        { EmojiCategory::SMILEYS, rows(kSmileys) },
+        { EmojiCategory::ANIMALS, rows(kAnimals) },
+        { EmojiCategory::FOODS, rows(kFoods) },
+        { EmojiCategory::TRAVEL, rows(kTravel) },
+        { EmojiCategory::ACTIVITIES, rows(kActivities) },
+        { EmojiCategory::OBJECTS, rows(kObjects) },
+        { EmojiCategory::SYMBOLS, rows(kSymbols) },
     };
     return table;
 }
 
 const QList<QString> &skinToneModifiers()
 {
-    static const QList<QString> tones{QString::fromUtf16(u"\U0001F3FB"), QString::fromUtf16(u"\U0001F3FC"),
-                                      QString::fromUtf16(u"\U0001F3FD"), QString::fromUtf16(u"\U0001F3FE"),
-                                      QString::fromUtf16(u"\U0001F3FF")};
+    static const QList<QString> tones { QString::fromUtf16(u"\U0001F3FB"), QString::fromUtf16(u"\U0001F3FC"),
+        QString::fromUtf16(u"\U0001F3FD"), QString::fromUtf16(u"\U0001F3FE"), QString::fromUtf16(u"\U0001F3FF") };
     return tones;
 }
 

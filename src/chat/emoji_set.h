@@ -4,7 +4,8 @@
 #include <QLocale>
 #include <QString>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 enum class EmojiCategory { RECENT, SMILEYS, ANIMALS, FOODS, TRAVEL, ACTIVITIES, OBJECTS, SYMBOLS, FLAGS };
 

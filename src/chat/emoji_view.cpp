@@ -16,12 +16,14 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QTextCursor>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
-namespace {
+namespace
+{
 QFont emojiFont(int pixels)
 {
     QFont font(QStringLiteral("Noto Color Emoji"));
@@ -30,7 +32,8 @@ QFont emojiFont(int pixels)
 }
 
 // One skin-tone variant in the overlay.
-class ToneButton : public QAbstractButton {
+class ToneButton : public QAbstractButton
+{
 public:
     ToneButton(const QString &emoji, QSize size, QWidget *parent)
         : QAbstractButton(parent)
@@ -105,7 +108,7 @@ int EmojiGrid::heightForWidth(int width) const
 
 QSize EmojiGrid::sizeHint() const
 {
-    return {320, heightForWidth(qMax(width(), 320))};
+    return { 320, heightForWidth(qMax(width(), 320)) };
 }
 
 void EmojiGrid::paintEvent(QPaintEvent *event)
@@ -157,7 +160,7 @@ void EmojiGrid::mouseReleaseEvent(QMouseEvent *event)
 
 EmojiCategoryBar::EmojiCategoryBar(QWidget *parent)
     : QWidget(parent)
-    , m_icons{"clock", "smile", "paw", "fastfood", "city", "running", "lightbulb", "symbols"}
+    , m_icons { "clock", "smile", "paw", "fastfood", "city", "running", "lightbulb", "symbols" }
     , m_animation(new QVariantAnimation(this))
 {
     m_animation->setDuration(300);
@@ -172,7 +175,7 @@ EmojiCategoryBar::EmojiCategoryBar(QWidget *parent)
 
 QSize EmojiCategoryBar::sizeHint() const
 {
-    return {320, barHeight};
+    return { 320, barHeight };
 }
 
 void EmojiCategoryBar::setCurrent(int index)
@@ -239,8 +242,8 @@ EmojiView::EmojiView(ChatInputField *field, QWidget *parent)
     m_search->setClearButtonEnabled(true);
     m_search->setFrame(false);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: #F0F0F0; border-radius: 4px; padding: 4px 8px; }"));
-    m_backspace = new GlyphButton(chatIconPath("backspace"), QColor::fromRgba(AppColors::primary), 22,
-                                  QMargins(8, 6, 8, 6), this);
+    m_backspace = new GlyphButton(
+        chatIconPath("backspace"), QColor::fromRgba(AppColors::primary), 22, QMargins(8, 6, 8, 6), this);
     actions->addWidget(m_search, 1);
     actions->addWidget(m_backspace);
     column->addLayout(actions);
@@ -336,7 +339,7 @@ void EmojiView::pick(const QString &emoji)
     }
     // The head of the recently used list, without its skin tone.
     const QString plain = removeSkinTone(emoji);
-    Emoji entry{plain, QString(), false};
+    Emoji entry { plain, QString(), false };
     for (const CategoryEmoji &category : getQOREmojiSet()) {
         for (const Emoji &candidate : category.emoji) {
             if (candidate.emoji == plain || removeSkinTone(applySkinTone(candidate.emoji, QString())) == plain) {
@@ -348,8 +351,8 @@ void EmojiView::pick(const QString &emoji)
             break;
     }
     QList<Emoji> &list = recents();
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const Emoji &e) { return e.emoji == entry.emoji; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [&](const Emoji &e) { return e.emoji == entry.emoji; }), list.end());
     list.prepend(entry);
     while (list.size() > maxRecents)
         list.removeLast();
@@ -396,7 +399,7 @@ void EmojiView::showSkinTones(const Emoji &emoji, QRect cell)
     overlay->adjustSize();
     const QPoint at = m_grid->mapTo(this, cell.topLeft());
     overlay->move(qBound(0, at.x() - overlay->width() / 2 + cell.width() / 2, qMax(0, width() - overlay->width())),
-                  qMax(0, at.y() - overlay->height()));
+        qMax(0, at.y() - overlay->height()));
     overlay->show();
     overlay->raise();
 }

@@ -13,13 +13,15 @@ class QLineEdit;
 class QScrollArea;
 class QVariantAnimation;
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 class ChatInputField;
 class GlyphButton;
 
 // A grid of emoji, ten to a row, drawn with the colour emoji font.
-class EmojiGrid : public QWidget {
+class EmojiGrid : public QWidget
+{
     Q_OBJECT
 public:
     explicit EmojiGrid(QWidget *parent = nullptr);
@@ -53,7 +55,8 @@ private:
 };
 
 // The category tabs: recently used, then the seven categories of the table.
-class EmojiCategoryBar : public QWidget {
+class EmojiCategoryBar : public QWidget
+{
     Q_OBJECT
 public:
     explicit EmojiCategoryBar(QWidget *parent = nullptr);
@@ -81,7 +84,8 @@ private:
 // The emoji panel under the chat: search and backspace, the grid, the
 // category tabs; picking an emoji writes it into the message field, puts it
 // at the head of the recently used ones and gives the focus back to the field.
-class EmojiView : public QWidget {
+class EmojiView : public QWidget
+{
     Q_OBJECT
 public:
     explicit EmojiView(ChatInputField *field, QWidget *parent = nullptr);

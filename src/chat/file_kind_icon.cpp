@@ -5,7 +5,8 @@
 
 #include <QPainter>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 FileKindIcon::FileKindIcon(const PlatformFile &file, int size, QWidget *parent)
     : QWidget(parent)

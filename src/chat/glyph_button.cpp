@@ -5,7 +5,8 @@
 #include <QEnterEvent>
 #include <QPainter>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 GlyphButton::GlyphButton(const QString &assetPath, QColor color, int glyphSize, QMargins padding, QWidget *parent)
     : QAbstractButton(parent)
@@ -66,9 +67,8 @@ void GlyphButton::paintEvent(QPaintEvent *)
         painter.setBrush(QColor(0, 0, 0, 14));
         painter.drawEllipse(centre, 20, 20);
     }
-    const QImage image =
-        SvgPicture::render(m_asset, QSize(m_glyphSize, m_glyphSize), m_color, SvgPicture::Fit::Contain,
-                           devicePixelRatioF());
+    const QImage image = SvgPicture::render(
+        m_asset, QSize(m_glyphSize, m_glyphSize), m_color, SvgPicture::Fit::Contain, devicePixelRatioF());
     painter.drawImage(glyph, image);
 }
 

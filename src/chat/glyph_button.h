@@ -5,11 +5,13 @@
 #include <QMargins>
 #include <QString>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 // An icon button drawing one picture of the chat's glyph set, tinted; filled:
 // on a disc of the fill colour. Its hover splash is a soft disc of radius 20.
-class GlyphButton : public QAbstractButton {
+class GlyphButton : public QAbstractButton
+{
     Q_OBJECT
 public:
     GlyphButton(const QString &assetPath, QColor color, int glyphSize, QMargins padding, QWidget *parent = nullptr);
@@ -18,7 +20,11 @@ public:
     QString asset() const { return m_asset; }
     void setColor(QColor color);
     QColor color() const { return m_color; }
-    void setFill(QColor fill) { m_fill = fill; update(); }
+    void setFill(QColor fill)
+    {
+        m_fill = fill;
+        update();
+    }
 
     QSize sizeHint() const override;
 

@@ -14,7 +14,8 @@
 #include <QScrollBar>
 #include <QTextDocument>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 // ---- field ----
 
@@ -29,11 +30,12 @@ ChatInputField::ChatInputField(QWidget *parent)
     setTabChangesFocus(true);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"
-                                 "QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
-                                 "QScrollBar::handle:vertical { background: #C4C4C4; border-radius: 2px; min-height: 24px; }"
-                                 "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                                 "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; }"
+                       "QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: #C4C4C4; border-radius: 2px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     document()->setDocumentMargin(0);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { updateGeometry(); });
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateGeometry(); });
@@ -52,12 +54,12 @@ QSize ChatInputField::sizeHint() const
     if (auto *layout = document()->documentLayout())
         lines = qBound(1, int(std::ceil(layout->documentSize().height())), m_maxLines);
     const int height = lines * metrics.lineSpacing() + int(2 * document()->documentMargin()) + 2;
-    return {120, height};
+    return { 120, height };
 }
 
 QSize ChatInputField::minimumSizeHint() const
 {
-    return {40, sizeHint().height()};
+    return { 40, sizeHint().height() };
 }
 
 void ChatInputField::keyPressEvent(QKeyEvent *event)
@@ -141,7 +143,7 @@ QSize InputFieldBox::sizeHint() const
         height += m_label->sizeHint().height();
     else if (m_label)
         height = qMax(height, m_padding.top() + m_padding.bottom() + m_label->sizeHint().height());
-    return {160, height};
+    return { 160, height };
 }
 
 void InputFieldBox::relayout()
@@ -162,8 +164,8 @@ void InputFieldBox::relayout()
         } else {
             // Inside the empty field, centred on its first line.
             const int lineHeight = m_field->sizeHint().height();
-            m_label->setGeometry(inner.left(), inner.top() + (lineHeight - labelHeight) / 2, inner.width(),
-                                 labelHeight);
+            m_label->setGeometry(
+                inner.left(), inner.top() + (lineHeight - labelHeight) / 2, inner.width(), labelHeight);
             m_label->setVisible(m_field->document()->isEmpty());
         }
     }
@@ -186,9 +188,11 @@ void InputFieldBox::paintEvent(QPaintEvent *)
 
 // ---- bar ----
 
-namespace {
+namespace
+{
 
-class DefaultSendButton : public QAbstractButton {
+class DefaultSendButton : public QAbstractButton
+{
 public:
     explicit DefaultSendButton(QWidget *parent)
         : QAbstractButton(parent)
@@ -202,8 +206,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const QImage image =
-            ChatImages::glyph(glyph::send, QColor::fromRgba(sendEnabled), 24, devicePixelRatioF());
+        const QImage image = ChatImages::glyph(glyph::send, QColor::fromRgba(sendEnabled), 24, devicePixelRatioF());
         painter.drawImage(QRect(8, 10, 24, 24), image);
     }
 };
@@ -219,8 +222,8 @@ InputToolbar::InputToolbar(const InputOptions &options, SendCallback onSend, Cha
 {
     m_field = new ChatInputField;
     if (m_options.inputController) {
-        if (!m_options.inputController->documentLayout() ||
-            !qobject_cast<QPlainTextDocumentLayout *>(m_options.inputController->documentLayout()))
+        if (!m_options.inputController->documentLayout()
+            || !qobject_cast<QPlainTextDocumentLayout *>(m_options.inputController->documentLayout()))
             m_options.inputController->setDocumentLayout(new QPlainTextDocumentLayout(m_options.inputController));
         m_field->setDocument(m_options.inputController);
         m_options.inputController->setDocumentMargin(0);

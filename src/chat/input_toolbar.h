@@ -5,18 +5,19 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 
 class QHBoxLayout;
 class QLabel;
 class QTextDocument;
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 // The message field: Enter sends (when allowed) and never inserts a new
 // line; Shift+Enter and the keypad's Enter insert one.
-class ChatInputField : public QPlainTextEdit {
+class ChatInputField : public QPlainTextEdit
+{
     Q_OBJECT
 public:
     explicit ChatInputField(QWidget *parent = nullptr);
@@ -40,7 +41,8 @@ private:
 
 // The field with its background and its label: inside the empty field, or
 // floating above the text while the field holds text.
-class InputFieldBox : public QWidget {
+class InputFieldBox : public QWidget
+{
     Q_OBJECT
 public:
     InputFieldBox(ChatInputField *field, const InputOptions &options, QWidget *parent = nullptr);
@@ -69,13 +71,13 @@ private:
 
 // The input bar under the list: leading actions, the field, trailing actions
 // and the send control.
-class InputToolbar : public QWidget {
+class InputToolbar : public QWidget
+{
     Q_OBJECT
 public:
     using SendCallback = std::function<void(const ChatMessage &, QTextDocument *)>;
 
-    InputToolbar(const InputOptions &options, SendCallback onSend, ChatUserPtr currentUser,
-                 QWidget *parent = nullptr);
+    InputToolbar(const InputOptions &options, SendCallback onSend, ChatUserPtr currentUser, QWidget *parent = nullptr);
 
     // The send action: sends the field's text unless it is empty, then empties the field.
     void send();

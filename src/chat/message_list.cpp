@@ -16,7 +16,8 @@
 #include <QPropertyAnimation>
 #include <QScrollBar>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 // ---- model ----
 
@@ -77,7 +78,7 @@ MessageRowDelegate::Slot &MessageRowDelegate::slot(int row) const
 void MessageRowDelegate::forgetRow(int row)
 {
     if (row >= 0 && row < m_model->rowCount())
-        slot(row) = Slot{};
+        slot(row) = Slot {};
 }
 
 void MessageRowDelegate::messagesChanged(const QList<ChatMessage> &before, const QList<ChatMessage> &after)
@@ -85,8 +86,9 @@ void MessageRowDelegate::messagesChanged(const QList<ChatMessage> &before, const
     std::vector<Slot> kept(size_t(after.size()));
     if (m_cache.size() == size_t(before.size())) {
         const auto same = [&](qsizetype i) {
-            return i < 0 || (i < before.size() && i < after.size() ? before[i] == after[i]
-                                                                   : i >= before.size() && i >= after.size());
+            return i < 0
+                || (i < before.size() && i < after.size() ? before[i] == after[i]
+                                                          : i >= before.size() && i >= after.size());
         };
         const qsizetype common = qMin(before.size(), after.size());
         for (qsizetype i = 0; i < common; ++i) {
@@ -117,22 +119,22 @@ int MessageRowDelegate::height(int row) const
     if (s.exact)
         return s.exact->height;
     if (s.estimate < 0)
-        s.estimate = m_renderer->estimateHeight(m_model->messages(), m_model->messageIndexOf(row),
-                                                m_list->environment());
+        s.estimate
+            = m_renderer->estimateHeight(m_model->messages(), m_model->messageIndexOf(row), m_list->environment());
     return s.estimate;
 }
 
 QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    return {m_cacheWidth > 0 ? m_cacheWidth : m_list->environment().width, height(index.row())};
+    return { m_cacheWidth > 0 ? m_cacheWidth : m_list->environment().width, height(index.row()) };
 }
 
 void MessageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const RowGeometry &g = geometry(index.row());
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    m_renderer->paint(painter, option.rect.topLeft(), m_model->messages(), m_model->messageIndexOf(index.row()), g,
-                      dpr, m_list->animationStep());
+    m_renderer->paint(painter, option.rect.topLeft(), m_model->messages(), m_model->messageIndexOf(index.row()), g, dpr,
+        m_list->animationStep());
 }
 
 // ---- view ----
@@ -167,9 +169,11 @@ void ChatListView::updateGeometries()
 
 // ---- overlays ----
 
-namespace {
+namespace
+{
 
-class LoadEarlierBar : public QWidget {
+class LoadEarlierBar : public QWidget
+{
 public:
     LoadEarlierBar(MessageList *list, bool circular)
         : QWidget(list)
@@ -188,7 +192,7 @@ protected:
         const QColor primary = QColor::fromRgba(sendEnabled);
         const int step = m_list->animationStep();
         if (m_circular) {
-            const MediaGlyph none{glyph::processing, primary, Qt::white, true, std::nullopt};
+            const MediaGlyph none { glyph::processing, primary, Qt::white, true, std::nullopt };
             paintGlyphDisc(&painter, QRect(width() / 2 - 16, 4, 32, 32), none, devicePixelRatioF(), step);
             return;
         }
@@ -206,7 +210,8 @@ private:
     bool m_circular;
 };
 
-class ScrollToBottomButton : public QAbstractButton {
+class ScrollToBottomButton : public QAbstractButton
+{
 public:
     explicit ScrollToBottomButton(QWidget *parent)
         : QAbstractButton(parent)
@@ -255,7 +260,7 @@ bool needsAnimation(const QList<ChatMessage> &messages)
 // ---- list ----
 
 MessageList::MessageList(ChatUserPtr currentUser, const MessageOptions &messageOptions,
-                         const MessageListOptions &listOptions, QWidget *parent)
+    const MessageListOptions &listOptions, QWidget *parent)
     : QWidget(parent)
     , m_currentUser(std::move(currentUser))
     , m_listOptions(listOptions)
@@ -278,7 +283,7 @@ MessageList::MessageList(ChatUserPtr currentUser, const MessageOptions &messageO
     m_scrollAnimation->setDuration(300);
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutCubic);
     connect(static_cast<QAbstractButton *>(m_scrollToBottom), &QAbstractButton::clicked, this,
-            [this] { scrollToNewest(true); });
+        [this] { scrollToNewest(true); });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         measureVisibleRows();
         onScroll();
@@ -392,7 +397,8 @@ void MessageList::measureVisibleRows()
         const QModelIndex top = m_view->indexAt(QPoint(1, area.top()));
         const QModelIndex bottom = m_view->indexAt(QPoint(1, area.bottom()));
         const int first = qMax(0, (top.isValid() ? top.row() : 0) - margin);
-        const int last = qMin(m_model->rowCount() - 1, (bottom.isValid() ? bottom.row() : m_model->rowCount() - 1) + margin);
+        const int last
+            = qMin(m_model->rowCount() - 1, (bottom.isValid() ? bottom.row() : m_model->rowCount() - 1) + margin);
         bool changed = false;
         for (int row = first; row <= last; ++row) {
             if (m_delegate->hasExactGeometry(row))
@@ -504,7 +510,7 @@ void MessageList::layoutOverlays()
     auto *bar = static_cast<LoadEarlierBar *>(m_loadingBar);
     m_loadingBar->setGeometry(0, 0, width(), bar->barHeight());
     m_scrollToBottom->move((width() - m_scrollToBottom->width()) / 2,
-                           height() - 10 - m_scrollToBottom->height() + ScrollToBottomButton::shadow);
+        height() - 10 - m_scrollToBottom->height() + ScrollToBottomButton::shadow);
 }
 
 void MessageList::resizeEvent(QResizeEvent *event)
@@ -572,8 +578,8 @@ void MessageList::updateCursor(QPoint viewportPoint)
         const RowGeometry &g = m_delegate->geometry(index.row());
         const QPoint local = viewportPoint - m_view->visualRect(index).topLeft();
         const ChatMessage &message = m_model->messages().at(m_model->messageIndexOf(index.row()));
-        pointing = m_renderer->linkAt(message, g, local) != nullptr ||
-                   (m_renderer->mediaAt(g, local) >= 0 && m_renderer->options().onTapMedia);
+        pointing = m_renderer->linkAt(message, g, local) != nullptr
+            || (m_renderer->mediaAt(g, local) >= 0 && m_renderer->options().onTapMedia);
     }
     m_view->viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
@@ -611,7 +617,8 @@ bool MessageList::eventFilter(QObject *watched, QEvent *event)
                 copyTextAt(point);
             return true;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -11,21 +11,22 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 #include <vector>
 
 class QPropertyAnimation;
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 class ChatImages;
 class RemoteImageLoader;
 
 // The conversation as a list model: row 0 is the oldest message at the top,
 // the last row the newest at the bottom (the messages come newest first).
-class MessageListModel : public QAbstractListModel {
+class MessageListModel : public QAbstractListModel
+{
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -45,7 +46,8 @@ private:
 class MessageList;
 
 // Paints rows through the renderer; their geometry is cached per width.
-class MessageRowDelegate : public QAbstractItemDelegate {
+class MessageRowDelegate : public QAbstractItemDelegate
+{
     Q_OBJECT
 public:
     MessageRowDelegate(MessageList *list, MessageListModel *model, MessageRowRenderer *renderer);
@@ -83,7 +85,8 @@ private:
 };
 
 // The view: pixel scrolling, rows at the bottom when they do not fill it.
-class ChatListView : public QListView {
+class ChatListView : public QListView
+{
     Q_OBJECT
 public:
     explicit ChatListView(QWidget *parent = nullptr);
@@ -95,11 +98,12 @@ protected:
 
 // The scrolling list of messages with date separators, the load-earlier
 // trigger at the top (oldest end) and the scroll-to-bottom button.
-class MessageList : public QWidget {
+class MessageList : public QWidget
+{
     Q_OBJECT
 public:
-    MessageList(ChatUserPtr currentUser, const MessageOptions &messageOptions,
-                const MessageListOptions &listOptions, QWidget *parent = nullptr);
+    MessageList(ChatUserPtr currentUser, const MessageOptions &messageOptions, const MessageListOptions &listOptions,
+        QWidget *parent = nullptr);
     ~MessageList() override;
 
     void setMessages(const QList<ChatMessage> &messages);

@@ -7,12 +7,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
-
 #include <cmath>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
-namespace {
+namespace
+{
 
 QFont pixelFont(int pixels, QFont::Weight weight = QFont::Normal)
 {
@@ -86,9 +87,9 @@ QString fileRowCaption(const ChatMedia &media, MediaContent content)
 
 bool isFileLike(const MediaTile &tile)
 {
-    return tile.remoteFailed || tile.content == MediaContent::error || tile.content == MediaContent::processing ||
-           tile.content == MediaContent::fileRow || tile.content == MediaContent::videoFileRow ||
-           tile.content == MediaContent::lottie;
+    return tile.remoteFailed || tile.content == MediaContent::error || tile.content == MediaContent::processing
+        || tile.content == MediaContent::fileRow || tile.content == MediaContent::videoFileRow
+        || tile.content == MediaContent::lottie;
 }
 
 } // namespace
@@ -99,12 +100,30 @@ MessageRowRenderer::MessageRowRenderer(const MessageOptions &options, ChatImages
 {
 }
 
-QFont MessageRowRenderer::textFont() const { return pixelFont(15); }
-QFont MessageRowRenderer::timeFont() const { return pixelFont(10); }
-QFont MessageRowRenderer::separatorFont() const { return pixelFont(13); }
-QFont MessageRowRenderer::nameFont() const { return pixelFont(10); }
-QFont MessageRowRenderer::fileNameFont() const { return pixelFont(14); }
-QFont MessageRowRenderer::statusFont() const { return pixelFont(12); }
+QFont MessageRowRenderer::textFont() const
+{
+    return pixelFont(15);
+}
+QFont MessageRowRenderer::timeFont() const
+{
+    return pixelFont(10);
+}
+QFont MessageRowRenderer::separatorFont() const
+{
+    return pixelFont(13);
+}
+QFont MessageRowRenderer::nameFont() const
+{
+    return pixelFont(10);
+}
+QFont MessageRowRenderer::fileNameFont() const
+{
+    return pixelFont(14);
+}
+QFont MessageRowRenderer::statusFont() const
+{
+    return pixelFont(12);
+}
 
 QSize MessageRowRenderer::textSize(const QString &text, int maxWidth) const
 {
@@ -113,11 +132,11 @@ QSize MessageRowRenderer::textSize(const QString &text, int maxWidth) const
     qreal width = 0;
     for (int i = 0; i < layout.lineCount(); ++i)
         width = qMax(width, layout.lineAt(i).naturalTextWidth());
-    return {qMin(maxWidth, int(std::ceil(width))), int(std::ceil(height))};
+    return { qMin(maxWidth, int(std::ceil(width))), int(std::ceil(height)) };
 }
 
-QSize MessageRowRenderer::fileRowContentSize(const QString &fileName, const QString &line, const QString &caption,
-                                             int maxWidth) const
+QSize MessageRowRenderer::fileRowContentSize(
+    const QString &fileName, const QString &line, const QString &caption, int maxWidth) const
 {
     const QFontMetrics nameMetrics(fileNameFont());
     const QFontMetrics statusMetrics(statusFont());
@@ -132,7 +151,7 @@ QSize MessageRowRenderer::fileRowContentSize(const QString &fileName, const QStr
     }
     // A pixel of room against rounding, so that nothing fitting is cut.
     const int width = qMin(maxWidth, glyphDisc + fileRowGap + textWidth + 2);
-    return {width, qMax(glyphDisc, textHeight)};
+    return { width, qMax(glyphDisc, textHeight) };
 }
 
 RowGeometry MessageRowRenderer::layout(const QList<ChatMessage> &messages, int index, const RowEnvironment &env) const
@@ -219,8 +238,8 @@ RowGeometry MessageRowRenderer::layout(const QList<ChatMessage> &messages, int i
                 const QString name = tile.remoteFailed ? *media.url : media.fileName;
                 const QString second = fileRowSecondLine(media, tile.content);
                 const QString caption = fileRowCaption(media, tile.content);
-                const QSize content =
-                    fileRowContentSize(name, second, caption, maxTileWidth - pad.left() - pad.right());
+                const QSize content
+                    = fileRowContentSize(name, second, caption, maxTileWidth - pad.left() - pad.right());
                 size = content + QSize(pad.left() + pad.right(), pad.top() + pad.bottom());
             } else if (several && media.type == MediaType::image) {
                 size = QSize(square, square);
@@ -276,7 +295,7 @@ RowGeometry MessageRowRenderer::layout(const QList<ChatMessage> &messages, int i
         g.textRect = QRect(g.bubbleRect.left() + pad.left(), y + pad.top(), inner, text.height());
         if (m_options.showMessageTime)
             g.timeRect = QRect(g.bubbleRect.right() - pad.right() - time.width() + 1,
-                               g.textRect.top() + text.height() + timeGap, time.width(), time.height());
+                g.textRect.top() + text.height() + timeGap, time.width(), time.height());
         g.links = parseLinks(message.text);
         y = g.bubbleRect.bottom() + 1;
     }
@@ -295,9 +314,9 @@ int MessageRowRenderer::estimateHeight(const QList<ChatMessage> &messages, int i
     const ChatMessage *previous = index + 1 < messages.size() ? &messages.at(index + 1) : nullptr;
     const QMargins pad = m_options.bubblePadding;
     const int windowWidth = env.windowWidth > 0 ? env.windowWidth : env.width;
-    const int inner = qMax(40, qMin(int(windowWidth * m_options.maxBubbleWidthFactor.value_or(0.7)),
-                                    env.width - 2 * sideGap) -
-                                   pad.left() - pad.right());
+    const int inner = qMax(40,
+        qMin(int(windowWidth * m_options.maxBubbleWidthFactor.value_or(0.7)), env.width - 2 * sideGap) - pad.left()
+            - pad.right());
     static const int lineSpacing = QFontMetrics(textFont()).lineSpacing();
     static const int separatorHeight = separatorPadding * 2 + QFontMetrics(separatorFont()).lineSpacing() * 3;
     static const int averageChar = qMax(1, QFontMetrics(textFont()).averageCharWidth());
@@ -326,11 +345,12 @@ BubbleDecoration MessageRowRenderer::decorationFor(const ChatMessage &message, c
 {
     if (m_options.bubbleDecorationBuilder)
         return m_options.bubbleDecorationBuilder(message, context.previous, context.next);
-    return {context.own ? m_options.primaryColor : QColor::fromRgba(othersBubble),
-            defaultBubbleCorners(context, m_options.bubbleRadius)};
+    return { context.own ? m_options.primaryColor : QColor::fromRgba(othersBubble),
+        defaultBubbleCorners(context, m_options.bubbleRadius) };
 }
 
-namespace {
+namespace
+{
 
 QPainterPath roundedPath(const QRectF &rect, const BubbleCorners &c)
 {
@@ -354,14 +374,14 @@ QPainterPath roundedPath(const QRectF &rect, const BubbleCorners &c)
 }
 
 void paintParsedText(QPainter *painter, QPointF at, const QString &text, const QList<TextMatch> &links,
-                     const QFont &font, QColor color, qreal wrapWidth)
+    const QFont &font, QColor color, qreal wrapWidth)
 {
     QTextLayout layout(layoutText(text), font);
     QList<QTextLayout::FormatRange> formats;
     for (const TextMatch &link : links) {
         QTextCharFormat format;
         format.setFontUnderline(true);
-        formats.append({link.start, link.length, format});
+        formats.append({ link.start, link.length, format });
     }
     layout.setFormats(formats);
     buildLayout(layout, wrapWidth);
@@ -380,9 +400,9 @@ void paintGlyphDisc(QPainter *painter, QRect disc, const MediaGlyph &glyph, qrea
     painter->drawEllipse(disc);
     const int glyphSize = 20;
     const QImage image = ChatImages::glyph(glyph.codePoint, glyph.color, glyphSize, dpr);
-    painter->drawImage(QRect(disc.center().x() - glyphSize / 2 + 1, disc.center().y() - glyphSize / 2 + 1, glyphSize,
-                             glyphSize),
-                       image);
+    painter->drawImage(
+        QRect(disc.center().x() - glyphSize / 2 + 1, disc.center().y() - glyphSize / 2 + 1, glyphSize, glyphSize),
+        image);
     if (glyph.ring) {
         QPen pen(glyph.color == QColor(Qt::white) ? QColor(Qt::white) : QColor::fromRgba(sendEnabled), 3);
         pen.setCapStyle(Qt::RoundCap);
@@ -400,9 +420,8 @@ void paintGlyphDisc(QPainter *painter, QRect disc, const MediaGlyph &glyph, qrea
     painter->restore();
 }
 
-void MessageRowRenderer::paintFileRow(QPainter *painter, QRect rect, const ChatMessage &message,
-                                      const ChatMedia &media, bool own, MediaContent content, bool remoteFailed,
-                                      qreal dpr, int animationStep) const
+void MessageRowRenderer::paintFileRow(QPainter *painter, QRect rect, const ChatMessage &message, const ChatMedia &media,
+    bool own, MediaContent content, bool remoteFailed, qreal dpr, int animationStep) const
 {
     RowContext context;
     context.own = own;
@@ -416,13 +435,13 @@ void MessageRowRenderer::paintFileRow(QPainter *painter, QRect rect, const ChatM
     const QColor textColor = own ? m_options.currentUserTextColor() : QColor(Qt::black);
     MediaGlyph glyph = mediaGlyph(media);
     if (content == MediaContent::error)
-        glyph = {glyph::failed, QColor::fromRgba(errorRed), blackAlpha(0.5), false, std::nullopt};
+        glyph = { glyph::failed, QColor::fromRgba(errorRed), blackAlpha(0.5), false, std::nullopt };
     else if (content == MediaContent::processing)
-        glyph = {glyph::processing, Qt::white, blackAlpha(0.5), true, std::nullopt};
+        glyph = { glyph::processing, Qt::white, blackAlpha(0.5), true, std::nullopt };
     else if (content == MediaContent::videoFileRow && !media.isUploading)
-        glyph = {glyph::videoFile, Qt::black, Qt::white, false, std::nullopt};
+        glyph = { glyph::videoFile, Qt::black, Qt::white, false, std::nullopt };
     else if (remoteFailed)
-        glyph = {glyph::imageFile, Qt::black, Qt::white, false, std::nullopt};
+        glyph = { glyph::imageFile, Qt::black, Qt::white, false, std::nullopt };
     const QRect disc(inner.left(), inner.top() + (inner.height() - glyphDisc) / 2, glyphDisc, glyphDisc);
     paintGlyphDisc(painter, disc, glyph, dpr, animationStep);
 
@@ -440,7 +459,7 @@ void MessageRowRenderer::paintFileRow(QPainter *painter, QRect rect, const ChatM
     painter->setFont(nameFont);
     painter->setPen(textColor);
     painter->drawText(QRect(textLeft, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(name, Qt::ElideMiddle, textWidth));
+        nameMetrics.elidedText(name, Qt::ElideMiddle, textWidth));
     if (!second.isEmpty()) {
         y += nameMetrics.height() + lineGap;
         QColor dim = textColor;
@@ -448,19 +467,18 @@ void MessageRowRenderer::paintFileRow(QPainter *painter, QRect rect, const ChatM
         painter->setFont(statusFont());
         painter->setPen(dim);
         const int secondWidth = statusMetrics.horizontalAdvance(second);
-        painter->drawText(QRect(textLeft, y, textWidth, statusMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          second);
+        painter->drawText(
+            QRect(textLeft, y, textWidth, statusMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, second);
         const int captionLeft = textLeft + secondWidth + sizeStatusGap;
         const int captionWidth = textLeft + textWidth - captionLeft;
         if (captionWidth > 0)
             painter->drawText(QRect(captionLeft, y, captionWidth, statusMetrics.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter,
-                              statusMetrics.elidedText(caption, Qt::ElideRight, captionWidth));
+                Qt::AlignLeft | Qt::AlignVCenter, statusMetrics.elidedText(caption, Qt::ElideRight, captionWidth));
     }
 }
 
 void MessageRowRenderer::paintTile(QPainter *painter, const ChatMessage &message, const ChatMedia &media,
-                                   const MediaTile &tile, bool own, qreal dpr, int animationStep) const
+    const MediaTile &tile, bool own, qreal dpr, int animationStep) const
 {
     painter->save();
     QPainterPath clip;
@@ -487,9 +505,9 @@ void MessageRowRenderer::paintTile(QPainter *painter, const ChatMessage &message
     if (!isFileLike(tile) && (media.isUploading || tile.remoteLoading)) {
         MediaGlyph glyph = mediaGlyph(media);
         if (!media.isUploading)
-            glyph = {glyph::transfer, QColor::fromRgba(uploadGlyph), blackAlpha(0.5), true, std::nullopt};
-        const QRect disc(tile.rect.center().x() - glyphDisc / 2, tile.rect.center().y() - glyphDisc / 2, glyphDisc,
-                         glyphDisc);
+            glyph = { glyph::transfer, QColor::fromRgba(uploadGlyph), blackAlpha(0.5), true, std::nullopt };
+        const QRect disc(
+            tile.rect.center().x() - glyphDisc / 2, tile.rect.center().y() - glyphDisc / 2, glyphDisc, glyphDisc);
         painter->setClipping(false);
         paintGlyphDisc(painter, disc, glyph, dpr, animationStep);
     }
@@ -497,7 +515,7 @@ void MessageRowRenderer::paintTile(QPainter *painter, const ChatMessage &message
 }
 
 void MessageRowRenderer::paint(QPainter *painter, QPoint origin, const QList<ChatMessage> &messages, int index,
-                               const RowGeometry &g, qreal dpr, int animationStep) const
+    const RowGeometry &g, qreal dpr, int animationStep) const
 {
     const ChatMessage &message = messages.at(index);
     painter->save();
@@ -508,23 +526,22 @@ void MessageRowRenderer::paint(QPainter *painter, QPoint origin, const QList<Cha
     if (g.separator) {
         painter->setFont(separatorFont());
         painter->setPen(QColor(Qt::gray));
-        painter->drawText(g.separatorRect.adjusted(0, separatorPadding, 0, -separatorPadding), Qt::AlignCenter,
-                          g.separatorText);
+        painter->drawText(
+            g.separatorRect.adjusted(0, separatorPadding, 0, -separatorPadding), Qt::AlignCenter, g.separatorText);
     }
 
     if (g.autoclosed) {
         const QMargins pad = m_options.bubblePadding;
         const QRect inner = g.noticeRect.marginsRemoved(pad);
         const QImage check = ChatImages::chatIcon("check_circle_outline", Qt::gray, noticeGlyph, dpr);
-        painter->drawImage(QRect(inner.left(), inner.top() + (inner.height() - noticeGlyph) / 2, noticeGlyph,
-                                 noticeGlyph),
-                           check);
+        painter->drawImage(
+            QRect(inner.left(), inner.top() + (inner.height() - noticeGlyph) / 2, noticeGlyph, noticeGlyph), check);
         const int textLeft = inner.left() + noticeGlyph + noticeGap;
         const int wrap = inner.right() + 1 - textLeft;
         QTextLayout probe(layoutText(message.text), textFont());
         const qreal textHeight = buildLayout(probe, wrap);
         paintParsedText(painter, QPointF(textLeft, inner.top() + (inner.height() - textHeight) / 2), message.text, {},
-                        textFont(), Qt::black, wrap);
+            textFont(), Qt::black, wrap);
         painter->restore();
         return;
     }
@@ -533,7 +550,7 @@ void MessageRowRenderer::paint(QPainter *painter, QPoint origin, const QList<Cha
         painter->setFont(nameFont());
         painter->setPen(QColor(Qt::gray));
         painter->drawText(g.nameRect.adjusted(sideGap, 0, -sideGap, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          message.user->getFullName());
+            message.user->getFullName());
     }
 
     if (g.avatarRect.isValid() && g.avatarVisible && message.user) {
@@ -555,12 +572,12 @@ void MessageRowRenderer::paint(QPainter *painter, QPoint origin, const QList<Cha
         painter->setBrush(decoration.color);
         painter->drawPath(roundedPath(g.bubbleRect, decoration.corners));
         const QColor textColor = g.context.own ? m_options.currentUserTextColor() : QColor(Qt::black);
-        paintParsedText(painter, g.textRect.topLeft(), message.text, g.links, textFont(), textColor,
-                        g.textRect.width());
+        paintParsedText(
+            painter, g.textRect.topLeft(), message.text, g.links, textFont(), textColor, g.textRect.width());
         if (g.timeRect.isValid()) {
             painter->setFont(timeFont());
-            painter->setPen(g.context.own ? m_options.currentUserTimeTextColor()
-                                          : m_options.timeColor.value_or(QColor(Qt::black)));
+            painter->setPen(
+                g.context.own ? m_options.currentUserTimeTextColor() : m_options.timeColor.value_or(QColor(Qt::black)));
             painter->drawText(g.timeRect, Qt::AlignRight | Qt::AlignVCenter, formatMessageTime(message));
         }
     }

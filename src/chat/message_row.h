@@ -5,15 +5,16 @@
 #include "chat/parsed_text.h"
 
 #include <QFont>
-#include <QLocale>
 #include <QList>
+#include <QLocale>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
 class QPainter;
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 class ChatImages;
 
@@ -48,17 +49,18 @@ struct RowGeometry {
 
 // What the rows need of the surroundings.
 struct RowEnvironment {
-    int width = 0;        // the list's width
-    int windowWidth = 0;  // the window's width, for the bubble and tile bounds
+    int width = 0; // the list's width
+    int windowWidth = 0; // the window's width, for the bubble and tile bounds
     int windowHeight = 0;
-    QDateTime now;        // for the separator texts
+    QDateTime now; // for the separator texts
     QString currentUserId;
-    QLocale locale;       // month and weekday names of the separators
+    QLocale locale; // month and weekday names of the separators
 };
 
 // Lays out and paints message rows: separator, name, media tiles, bubble
 // with links and time, the auto-closed notice.
-class MessageRowRenderer {
+class MessageRowRenderer
+{
 public:
     MessageRowRenderer(const MessageOptions &options, ChatImages *images);
 
@@ -70,7 +72,7 @@ public:
     int estimateHeight(const QList<ChatMessage> &messages, int index, const RowEnvironment &env) const;
     // Paints the row with its top-left corner at origin.
     void paint(QPainter *painter, QPoint origin, const QList<ChatMessage> &messages, int index,
-               const RowGeometry &geometry, qreal dpr, int animationStep) const;
+        const RowGeometry &geometry, qreal dpr, int animationStep) const;
 
     // The link under a point of the row, if any.
     const TextMatch *linkAt(const ChatMessage &message, const RowGeometry &geometry, QPoint point) const;
@@ -91,9 +93,9 @@ private:
     QSize fileRowContentSize(const QString &fileName, const QString &line, const QString &caption, int maxWidth) const;
     QSize textSize(const QString &text, int maxWidth) const;
     void paintTile(QPainter *painter, const ChatMessage &message, const ChatMedia &media, const MediaTile &tile,
-                   bool own, qreal dpr, int animationStep) const;
+        bool own, qreal dpr, int animationStep) const;
     void paintFileRow(QPainter *painter, QRect rect, const ChatMessage &message, const ChatMedia &media, bool own,
-                      MediaContent content, bool remoteFailed, qreal dpr, int animationStep) const;
+        MediaContent content, bool remoteFailed, qreal dpr, int animationStep) const;
     BubbleDecoration decorationFor(const ChatMessage &message, const RowContext &context) const;
 
     MessageOptions m_options;

@@ -4,7 +4,8 @@
 #include <QRegularExpression>
 #include <QString>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 enum class ParsedType { EMAIL, PHONE, URL };
 
@@ -13,7 +14,7 @@ struct TextMatch {
     int start = 0;
     int length = 0;
     ParsedType type = ParsedType::URL;
-    QString text;   // the matched text
+    QString text; // the matched text
     QString target; // the address a tap opens
     bool operator==(const TextMatch &) const = default;
 };

@@ -3,15 +3,15 @@
 #include "app/app_logs.h"
 
 #include <QBuffer>
-
-#include <algorithm>
 #include <QImageReader>
 #include <QMovie>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 RemoteImageLoader::RemoteImageLoader(QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
@@ -47,7 +47,7 @@ RemoteImageLoader::State RemoteImageLoader::state(const QString &url) const
 bool RemoteImageLoader::hasLoading() const
 {
     return std::any_of(m_entries.cbegin(), m_entries.cend(),
-                       [](const std::shared_ptr<Entry> &entry) { return entry->state == State::loading; });
+        [](const std::shared_ptr<Entry> &entry) { return entry->state == State::loading; });
 }
 
 QImage RemoteImageLoader::image(const QString &url) const

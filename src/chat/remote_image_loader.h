@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-
 #include <memory>
 
 class QMovie;
@@ -14,14 +13,16 @@ class QBuffer;
 class QNetworkAccessManager;
 class QNetworkReply;
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 // Pictures of messages that point at the network (GIF links). A picture is
 // fetched only over https, at most maxBytes large and within timeoutMs; any
 // other address is never fetched. Until a picture is ready its state is
 // loading; a refused or failed fetch stays failed (the chat then shows the
 // link as text). Animated pictures play; every new frame is announced.
-class RemoteImageLoader : public QObject {
+class RemoteImageLoader : public QObject
+{
     Q_OBJECT
 public:
     enum class State { idle, loading, ready, failed };

@@ -8,9 +8,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
-namespace {
+namespace
+{
 void setLook(QLabel *label, int pixels, QColor color)
 {
     QFont font(QStringLiteral("Roboto"));
@@ -29,8 +31,8 @@ SmsInputLabel::SmsInputLabel(QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     m_text = new QLabel(this);
-    m_icon = new SvgPicture(chatIconPath("error"), 18, QColor::fromRgba(errorRed), SvgPicture::Fit::Contain,
-                            std::nullopt, this);
+    m_icon = new SvgPicture(
+        chatIconPath("error"), 18, QColor::fromRgba(errorRed), SvgPicture::Fit::Contain, std::nullopt, this);
     m_limit = new QLabel(QStringLiteral("6 SMS max."), this);
     setLook(m_limit, 12, QColor::fromRgba(errorRed));
     row->addWidget(m_text);

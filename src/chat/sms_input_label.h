@@ -5,12 +5,14 @@
 
 class QLabel;
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 // The counter row of the SMS field: "161/2 SMS", in red with "6 SMS max."
 // and an error icon at its far end while the limit is exceeded; "Write
 // message" while there is nothing to count.
-class SmsInputLabel : public QWidget {
+class SmsInputLabel : public QWidget
+{
     Q_OBJECT
 public:
     explicit SmsInputLabel(QWidget *parent = nullptr);

@@ -2,11 +2,12 @@
 
 #include <QVBoxLayout>
 
-namespace telvana::chat {
+namespace telvana::chat
+{
 
 Velchat::Velchat(ChatUserPtr currentUser, InputToolbar::SendCallback onSend, const QList<ChatMessage> &messages,
-                 const InputOptions &inputOptions, const MessageOptions &messageOptions,
-                 const MessageListOptions &messageListOptions, QWidget *parent)
+    const InputOptions &inputOptions, const MessageOptions &messageOptions,
+    const MessageListOptions &messageListOptions, QWidget *parent)
     : QWidget(parent)
 {
     m_list = new MessageList(currentUser, messageOptions, messageListOptions, this);

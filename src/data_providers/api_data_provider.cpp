@@ -5,7 +5,8 @@
 
 #include <QStringList>
 
-namespace telvana {
+namespace telvana
+{
 
 APIDataProvider::APIDataProvider(std::unique_ptr<ApiClient> client, ApiEndpoints endpoints)
     : m_client(client ? std::move(client) : std::make_unique<ApiClient>())
@@ -23,11 +24,13 @@ QString APIDataProvider::dateFrom(int daysPeriod, const QDateTime &now)
 
 QString APIDataProvider::getDateFrom(int daysPeriod) const
 {
-    log.d(this, debugLine(QStringLiteral("getDateFrom"), {{QStringLiteral("daysPeriod"), QString::number(daysPeriod)}}));
+    log.d(this,
+        debugLine(QStringLiteral("getDateFrom"), { { QStringLiteral("daysPeriod"), QString::number(daysPeriod) } }));
     return dateFrom(daysPeriod, QDateTime::currentDateTime());
 }
 
-QString APIDataProvider::debugLine(const QString &operation, std::initializer_list<std::pair<QString, QString>> arguments)
+QString APIDataProvider::debugLine(
+    const QString &operation, std::initializer_list<std::pair<QString, QString>> arguments)
 {
     if (arguments.size() == 0)
         return operation;

@@ -7,14 +7,14 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
-
 #include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
 
-namespace telvana {
+namespace telvana
+{
 
 // The base of every back-end data provider: a thin adapter without state of
 // its own that owns one ApiClient (never shared with another provider).
@@ -24,9 +24,11 @@ namespace telvana {
 //   try { ...build, send, read... }
 //   catch (...) { rethrowAs("authSips", std::current_exception()); }
 // or, for a coroutine body, `co_return co_await guarded<T>("authSips", [&]() -> QCoro::Task<T> {...});`
-class APIDataProvider {
+class APIDataProvider
+{
 public:
-    explicit APIDataProvider(std::unique_ptr<ApiClient> client = nullptr, ApiEndpoints endpoints = ApiEndpoints::fromEnv());
+    explicit APIDataProvider(
+        std::unique_ptr<ApiClient> client = nullptr, ApiEndpoints endpoints = ApiEndpoints::fromEnv());
     virtual ~APIDataProvider();
 
     APIDataProvider(const APIDataProvider &) = delete;
@@ -41,15 +43,15 @@ public:
     static QString dateFrom(int daysPeriod, const QDateTime &now);
 
     // "<operation>: key:value key:value" (no argument: "<operation>").
-    static QString debugLine(const QString &operation, std::initializer_list<std::pair<QString, QString>> arguments = {});
+    static QString debugLine(
+        const QString &operation, std::initializer_list<std::pair<QString, QString>> arguments = {});
 
     // Writes the operation's error line and throws the failure as an
     // ApiException: a failure kind unchanged, anything else mapped.
     [[noreturn]] void rethrowAs(const QString &operation, std::exception_ptr error) const;
 
     // Runs `body` inside the guarded block of the request pattern.
-    template <typename T>
-    QCoro::Task<T> guarded(QString operation, std::function<QCoro::Task<T>()> body) const
+    template <typename T> QCoro::Task<T> guarded(QString operation, std::function<QCoro::Task<T>()> body) const
     {
         std::exception_ptr failure;
         try {

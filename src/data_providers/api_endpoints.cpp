@@ -2,7 +2,8 @@
 
 #include "app/env.h"
 
-namespace telvana {
+namespace telvana
+{
 
 ApiEndpoints ApiEndpoints::fromEnv()
 {
@@ -20,7 +21,8 @@ ApiEndpoints ApiEndpoints::fromEnv()
     return endpoints;
 }
 
-namespace {
+namespace
+{
 
 QString moveTo(const QString &address, const QUrl &origin)
 {
@@ -36,9 +38,9 @@ QString moveTo(const QString &address, const QUrl &origin)
 ApiEndpoints ApiEndpoints::withOrigin(const QUrl &origin)
 {
     ApiEndpoints endpoints = fromEnv();
-    for (QString *field : {&endpoints.qorBackendApi, &endpoints.api, &endpoints.apiV3, &endpoints.reportsApi,
-                           &endpoints.analyticsApi, &endpoints.platformIntegration, &endpoints.miniCRM,
-                           &endpoints.powerDialer, &endpoints.vrok})
+    for (QString *field :
+        { &endpoints.qorBackendApi, &endpoints.api, &endpoints.apiV3, &endpoints.reportsApi, &endpoints.analyticsApi,
+            &endpoints.platformIntegration, &endpoints.miniCRM, &endpoints.powerDialer, &endpoints.vrok })
         *field = moveTo(*field, origin);
     return endpoints;
 }

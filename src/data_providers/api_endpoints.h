@@ -3,7 +3,8 @@
 #include <QString>
 #include <QUrl>
 
-namespace telvana {
+namespace telvana
+{
 
 // The base addresses of the service's back-end groups. By default those of the
 // build profile; tests point them at a simulator on a port of its own.

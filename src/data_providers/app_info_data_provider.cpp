@@ -2,7 +2,8 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
 std::optional<AppInfo> AppInfoDataProvider::getAppInfo() const
 {

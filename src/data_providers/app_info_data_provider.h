@@ -4,13 +4,14 @@
 #include "models/app_info.h"
 
 #include <QCoroTask>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The installed build's information under "app_info"; it stays through sign-out.
-class AppInfoDataProvider : public StoreDataProvider {
+class AppInfoDataProvider : public StoreDataProvider
+{
 public:
     static constexpr const char *storeKey = "app_info";
 

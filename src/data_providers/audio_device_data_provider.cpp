@@ -6,9 +6,11 @@
 
 #include <exception>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 const char *kAudioDevicesDataProviderTag = "AudioDevicesDataProvider";
 
@@ -22,7 +24,7 @@ AudioDevice audioDeviceFromMediaDeviceInfo(const media::MediaDeviceInfo &info)
     } else if (info.kind == QLatin1String("audiooutput")) {
         type = AudioDeviceType::output;
     }
-    return AudioDevice{info.deviceId, info.label, type};
+    return AudioDevice { info.deviceId, info.label, type };
 }
 
 void BaseAudioDevicesDataProvider::addListener(const std::shared_ptr<AudioDevicesChangeListener> &listener)
@@ -49,15 +51,17 @@ void BaseAudioDevicesDataProvider::notifyListeners(const QString &notice)
                 listener->callback(notice);
             }
         } catch (const std::exception &error) {
-            log.e(kAudioDevicesDataProviderTag, QStringLiteral("AndroidAudioDevicesDataProvider:AudioDevicesChangeListener"), error);
+            log.e(kAudioDevicesDataProviderTag,
+                QStringLiteral("AndroidAudioDevicesDataProvider:AudioDevicesChangeListener"), error);
         } catch (...) {
-            log.e(kAudioDevicesDataProviderTag, QStringLiteral("AndroidAudioDevicesDataProvider:AudioDevicesChangeListener"), "unknown error");
+            log.e(kAudioDevicesDataProviderTag,
+                QStringLiteral("AndroidAudioDevicesDataProvider:AudioDevicesChangeListener"), "unknown error");
         }
     }
 }
 
-WindowsAudioDevicesDataProvider::WindowsAudioDevicesDataProvider(media::MediaDevices &engine,
-                                                                 std::shared_ptr<media::SystemAudioDevices> system)
+WindowsAudioDevicesDataProvider::WindowsAudioDevicesDataProvider(
+    media::MediaDevices &engine, std::shared_ptr<media::SystemAudioDevices> system)
     : m_engine(engine)
     , m_system(std::move(system))
 {
@@ -75,7 +79,8 @@ void WindowsAudioDevicesDataProvider::setListenerOnWebRTC()
     m_engine.setOnDeviceChange([this](const QString &notice) { notifyListeners(notice); });
 }
 
-std::optional<QList<AudioDevice>> WindowsAudioDevicesDataProvider::devicesOfKind(const QString &kind, const char *operation)
+std::optional<QList<AudioDevice>> WindowsAudioDevicesDataProvider::devicesOfKind(
+    const QString &kind, const char *operation)
 {
     try {
         QList<AudioDevice> devices;
@@ -101,7 +106,8 @@ QCoro::Task<std::optional<QList<AudioDevice>>> WindowsAudioDevicesDataProvider::
 
 QCoro::Task<std::optional<AudioDevice>> WindowsAudioDevicesDataProvider::defaultDevice(bool output)
 {
-    const QString operation = output ? QStringLiteral("getDefaultOutputDevice") : QStringLiteral("getDefaultInputDevice");
+    const QString operation
+        = output ? QStringLiteral("getDefaultOutputDevice") : QStringLiteral("getDefaultInputDevice");
     // (not a conditional expression around co_await: g++ 12 miscompiles it)
     std::optional<QList<AudioDevice>> devices;
     if (output) {
@@ -120,7 +126,7 @@ QCoro::Task<std::optional<AudioDevice>> WindowsAudioDevicesDataProvider::default
             log.e(kAudioDevicesDataProviderTag, operation, "the system reports no default device");
             co_return std::nullopt;
         }
-        co_return AudioDevice{device->id, device->name, output ? AudioDeviceType::output : AudioDeviceType::input};
+        co_return AudioDevice { device->id, device->name, output ? AudioDeviceType::output : AudioDeviceType::input };
     } catch (const std::exception &error) {
         log.e(kAudioDevicesDataProviderTag, operation, error);
         co_return std::nullopt;

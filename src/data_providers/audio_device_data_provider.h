@@ -1,19 +1,20 @@
 #pragma once
 
-#include "models/audio_device.h"
 #include "media/media_device_info.h"
+#include "models/audio_device.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace media {
+namespace media
+{
 class MediaDevices;
 class SystemAudioDevices;
 } // namespace media
@@ -30,7 +31,8 @@ AudioDevice audioDeviceFromMediaDeviceInfo(const media::MediaDeviceInfo &info);
 // Audio devices from the WebRTC engine and the system's default devices.
 // Holds the registered change listeners and owns the engine's one
 // device-change handler.
-class BaseAudioDevicesDataProvider {
+class BaseAudioDevicesDataProvider
+{
 public:
     virtual ~BaseAudioDevicesDataProvider() = default;
 
@@ -59,7 +61,8 @@ private:
 // The desktop provider: GStreamer's device monitor over PulseAudio for the
 // lists, the selection and the capture check; PulseAudio's defaults for the
 // system devices.
-class WindowsAudioDevicesDataProvider : public BaseAudioDevicesDataProvider {
+class WindowsAudioDevicesDataProvider : public BaseAudioDevicesDataProvider
+{
 public:
     WindowsAudioDevicesDataProvider(media::MediaDevices &engine, std::shared_ptr<media::SystemAudioDevices> system);
     ~WindowsAudioDevicesDataProvider() override;

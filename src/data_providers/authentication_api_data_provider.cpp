@@ -7,11 +7,16 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
-std::string text(const QString &value) { return value.toStdString(); }
+std::string text(const QString &value)
+{
+    return value.toStdString();
+}
 
 Json textList(const QList<QString> &values)
 {
@@ -21,9 +26,15 @@ Json textList(const QList<QString> &values)
     return list;
 }
 
-bool qualifies(const Account &account) { return account.qorProductEnabled && !account.sipForQor.isEmpty(); }
+bool qualifies(const Account &account)
+{
+    return account.qorProductEnabled && !account.sipForQor.isEmpty();
+}
 
-QString platformName() { return Env::servicePlatformName(); }
+QString platformName()
+{
+    return Env::servicePlatformName();
+}
 
 // With an identity provider's sign-in the login is the provider's one-time code.
 QString loggedLogin(const QString &login, LoginType loginType)
@@ -33,8 +44,8 @@ QString loggedLogin(const QString &login, LoginType loginType)
 
 } // namespace
 
-QString AuthenticationAPIDataProvider::passwordDigest(const QString &login, const QString &password, LoginType loginType,
-                                                      const QString &realm, const QString &timestamp)
+QString AuthenticationAPIDataProvider::passwordDigest(
+    const QString &login, const QString &password, LoginType loginType, const QString &realm, const QString &timestamp)
 {
     if (!login.contains(QLatin1Char('@')) && loginType == LoginType::credentials)
         return getSIPEncodedPassword(login, password, realm, timestamp);
@@ -55,8 +66,8 @@ QList<Account> AuthenticationAPIDataProvider::orderAccounts(QList<Account> accou
     return accounts;
 }
 
-Json AuthenticationAPIDataProvider::credentialParams(const QString &login, const QString &password,
-                                                     LoginType loginType) const
+Json AuthenticationAPIDataProvider::credentialParams(
+    const QString &login, const QString &password, LoginType loginType) const
 {
     const QString timestamp = getTimestamp();
     Json data = Json::object();
@@ -71,13 +82,15 @@ Json AuthenticationAPIDataProvider::credentialParams(const QString &login, const
 
 QCoro::Task<QList<Account>> AuthenticationAPIDataProvider::login(QString login, QString password, LoginType loginType)
 {
-    log.d(this, debugLine(QStringLiteral("login"),
-                          {{QStringLiteral("username"), loggedLogin(login, loginType)}, {QStringLiteral("platform"), platformName()}}));
+    log.d(this,
+        debugLine(QStringLiteral("login"),
+            { { QStringLiteral("username"), loggedLogin(login, loginType) },
+                { QStringLiteral("platform"), platformName() } }));
     // No guarded block here: the caller (the authentication repository) maps failures.
     Json params = credentialParams(login, password, loginType);
     params["platform"] = text(platformName());
-    const ApiResponse response =
-        co_await client().rpc(QStringLiteral("qorApplicationGetSips"), QUrl(endpoints().qorBackendApi), std::move(params));
+    const ApiResponse response = co_await client().rpc(
+        QStringLiteral("qorApplicationGetSips"), QUrl(endpoints().qorBackendApi), std::move(params));
     QList<Account> accounts;
     for (const Json &item : response.data().at("result"))
         accounts.append(Account::fromJson(item));
@@ -85,12 +98,13 @@ QCoro::Task<QList<Account>> AuthenticationAPIDataProvider::login(QString login, 
 }
 
 QCoro::Task<QString> AuthenticationAPIDataProvider::authSips(QString login, QString password, QList<QString> sips,
-                                                             LoginType loginType, qint64 projectId,
-                                                             std::optional<QString> vrokId)
+    LoginType loginType, qint64 projectId, std::optional<QString> vrokId)
 {
-    log.d(this, debugLine(QStringLiteral("authSips"), {{QStringLiteral("username"), loggedLogin(login, loginType)},
-                                                       {QStringLiteral("projectId"), QString::number(projectId)},
-                                                       {QStringLiteral("vrokId"), vrokId.value_or(QStringLiteral("null"))}}));
+    log.d(this,
+        debugLine(QStringLiteral("authSips"),
+            { { QStringLiteral("username"), loggedLogin(login, loginType) },
+                { QStringLiteral("projectId"), QString::number(projectId) },
+                { QStringLiteral("vrokId"), vrokId.value_or(QStringLiteral("null")) } }));
     co_return co_await guarded<QString>(QStringLiteral("authSips"), [&]() -> QCoro::Task<QString> {
         const Json credentials = credentialParams(login, password, loginType);
         Json params = Json::object();
@@ -99,8 +113,8 @@ QCoro::Task<QString> AuthenticationAPIDataProvider::authSips(QString login, QStr
         params["sips"] = textList(sips);
         params["platform"] = text(platformName());
         params["data"] = credentials.at("data");
-        const ApiResponse response =
-            co_await client().rpc(QStringLiteral("qorApplicationAuthSips"), QUrl(endpoints().qorBackendApi), std::move(params));
+        const ApiResponse response = co_await client().rpc(
+            QStringLiteral("qorApplicationAuthSips"), QUrl(endpoints().qorBackendApi), std::move(params));
         const Json &result = response.data().at("result");
         if (result.is_array() && result.empty())
             throw std::runtime_error("authSips: empty result");
@@ -108,18 +122,22 @@ QCoro::Task<QString> AuthenticationAPIDataProvider::authSips(QString login, QStr
     });
 }
 
-QCoro::Task<Json> AuthenticationAPIDataProvider::getTurnCredentials(QString login, QString password, LoginType loginType)
+QCoro::Task<Json> AuthenticationAPIDataProvider::getTurnCredentials(
+    QString login, QString password, LoginType loginType)
 {
-    log.d(this, debugLine(QStringLiteral("getTurnCredentials"),
-                          {{QStringLiteral("username"), loggedLogin(login, loginType)}, {QStringLiteral("platform"), platformName()}}));
+    log.d(this,
+        debugLine(QStringLiteral("getTurnCredentials"),
+            { { QStringLiteral("username"), loggedLogin(login, loginType) },
+                { QStringLiteral("platform"), platformName() } }));
     co_return co_await guarded<Json>(QStringLiteral("getTurnCredentials"), [&]() -> QCoro::Task<Json> {
         Json params = credentialParams(login, password, loginType);
         params["platform"] = text(platformName());
-        const ApiResponse response =
-            co_await client().rpc(QStringLiteral("getTurnCreds"), QUrl(endpoints().qorBackendApi), std::move(params));
+        const ApiResponse response
+            = co_await client().rpc(QStringLiteral("getTurnCreds"), QUrl(endpoints().qorBackendApi), std::move(params));
         const Json &result = response.data().at("result");
         if (!result.is_array() || result.empty())
-            throw std::runtime_error("Unexpected result format from getTurnCredentials: " + std::string(result.type_name()));
+            throw std::runtime_error(
+                "Unexpected result format from getTurnCredentials: " + std::string(result.type_name()));
         // A first element that is not a map is a type mismatch of the answer.
         (void)result.at(0).get_ref<const Json::object_t &>();
         co_return result.at(0);
@@ -128,13 +146,13 @@ QCoro::Task<Json> AuthenticationAPIDataProvider::getTurnCredentials(QString logi
 
 QCoro::Task<bool> AuthenticationAPIDataProvider::logout(QList<QString> sips, qint64 projectId)
 {
-    log.d(this, debugLine(QStringLiteral("logout"), {{QStringLiteral("projectId"), QString::number(projectId)}}));
+    log.d(this, debugLine(QStringLiteral("logout"), { { QStringLiteral("projectId"), QString::number(projectId) } }));
     co_return co_await guarded<bool>(QStringLiteral("logout"), [&]() -> QCoro::Task<bool> {
         Json params = Json::object();
         params["sips"] = textList(sips);
         params["projectId"] = projectId;
-        const ApiResponse response =
-            co_await client().rpc(QStringLiteral("qorApplicationLogout"), QUrl(endpoints().qorBackendApi), std::move(params));
+        const ApiResponse response = co_await client().rpc(
+            QStringLiteral("qorApplicationLogout"), QUrl(endpoints().qorBackendApi), std::move(params));
         co_return response.data().at("result").at("logout").get<bool>();
     });
 }

@@ -6,15 +6,16 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Sign-in operations of the main back-end: the accounts of an employee, the
 // authorisation of SIP names, sign-out and fresh TURN credentials. The plain
 // password is never sent and never logged: only its timestamped digest is.
-class AuthenticationAPIDataProvider : public APIDataProvider {
+class AuthenticationAPIDataProvider : public APIDataProvider
+{
 public:
     using APIDataProvider::APIDataProvider;
 
@@ -23,7 +24,7 @@ public:
     QCoro::Task<QList<Account>> login(QString login, QString password, LoginType loginType);
     // Authorises the SIP names; gives the SIP password. projectId and vrokId are logged only.
     QCoro::Task<QString> authSips(QString login, QString password, QList<QString> sips, LoginType loginType,
-                                  qint64 projectId, std::optional<QString> vrokId);
+        qint64 projectId, std::optional<QString> vrokId);
     // The first element of the answer, unchanged ("turnTtl", "turnPassword", "turnServers").
     QCoro::Task<Json> getTurnCredentials(QString login, QString password, LoginType loginType);
     QCoro::Task<bool> logout(QList<QString> sips, qint64 projectId);
@@ -34,7 +35,7 @@ public:
     static QList<Account> orderAccounts(QList<Account> accounts);
     // The password digest the service expects for this login.
     static QString passwordDigest(const QString &login, const QString &password, LoginType loginType,
-                                  const QString &realm, const QString &timestamp);
+        const QString &realm, const QString &timestamp);
 
 private:
     Json credentialParams(const QString &login, const QString &password, LoginType loginType) const;

@@ -15,7 +15,8 @@
 #include <QTimer>
 #include <QUuid>
 
-namespace telvana {
+namespace telvana
+{
 
 struct BackgroundTransferManager::Job {
     enum class Kind { download, upload };
@@ -39,12 +40,14 @@ struct BackgroundTransferManager::Job {
     QString taskId() const { return kind == Kind::download ? download.taskId : upload.taskId; }
     QString partialPath() const
     {
-        return QDir(download.directory).filePath(QStringLiteral(".") + download.fileName + QStringLiteral(".")
-                                                 + download.taskId + QStringLiteral(".part"));
+        return QDir(download.directory)
+            .filePath(QStringLiteral(".") + download.fileName + QStringLiteral(".") + download.taskId
+                + QStringLiteral(".part"));
     }
 };
 
-namespace {
+namespace
+{
 
 // "name.ext", then "name (1).ext", "name (2).ext", ... : the first that is free.
 QString firstFreeFilePath(const QString &directory, const QString &fileName)
@@ -91,7 +94,8 @@ bool retryable(QNetworkReply::NetworkError error, int statusCode)
 } // namespace
 
 BackgroundTransferManager::BackgroundTransferManager(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this))
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
 {
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -106,7 +110,7 @@ BackgroundTransferManager::~BackgroundTransferManager()
             job->reply->abort();
         }
         if (!job->future.isFinished()) {
-            job->promise->addResult(TransferResult{TransferStatus::canceled, {}, {}, {}});
+            job->promise->addResult(TransferResult { TransferStatus::canceled, {}, {}, {} });
             job->promise->finish();
         }
     }
@@ -144,8 +148,8 @@ QString BackgroundTransferManager::partialFilePath(const QString &taskId) const
     return job->partialPath();
 }
 
-QCoro::Task<TransferResult> BackgroundTransferManager::download(DownloadTask task, ProgressCallback progress,
-                                                                StatusCallback status)
+QCoro::Task<TransferResult> BackgroundTransferManager::download(
+    DownloadTask task, ProgressCallback progress, StatusCallback status)
 {
     auto job = std::make_shared<Job>();
     job->kind = Job::Kind::download;
@@ -156,8 +160,8 @@ QCoro::Task<TransferResult> BackgroundTransferManager::download(DownloadTask tas
     co_return co_await submit(job);
 }
 
-QCoro::Task<TransferResult> BackgroundTransferManager::upload(UploadTask task, ProgressCallback progress,
-                                                              StatusCallback status)
+QCoro::Task<TransferResult> BackgroundTransferManager::upload(
+    UploadTask task, ProgressCallback progress, StatusCallback status)
 {
     auto job = std::make_shared<Job>();
     job->kind = Job::Kind::upload;
@@ -219,7 +223,7 @@ void BackgroundTransferManager::startDownload(const std::shared_ptr<Job> &job)
         const QString error = job->partial->errorString();
         QTimer::singleShot(0, this, [this, job, error] {
             --m_running;
-            finish(job, TransferResult{TransferStatus::failed, {}, failureRecord(error, 0, {}), {}});
+            finish(job, TransferResult { TransferStatus::failed, {}, failureRecord(error, 0, {}), {} });
         });
         return;
     }
@@ -285,8 +289,9 @@ void BackgroundTransferManager::onDownloadFinished(const std::shared_ptr<Job> &j
         setStatus(*job, TransferStatus::paused);
     } else if (job->stop == Job::Stop::cancel) {
         QFile::remove(job->partialPath());
-        finish(job, TransferResult{TransferStatus::canceled, {},
-                                   failureRecord(QStringLiteral("Bad state: Canceled"), 0, {}), {}});
+        finish(job,
+            TransferResult {
+                TransferStatus::canceled, {}, failureRecord(QStringLiteral("Bad state: Canceled"), 0, {}), {} });
     } else if (code == 416 && job->offset > 0) {
         // The kept part no longer fits the file on the server: start over.
         QFile::remove(job->partialPath());
@@ -294,17 +299,18 @@ void BackgroundTransferManager::onDownloadFinished(const std::shared_ptr<Job> &j
         m_queue.append(job->taskId());
     } else if (code == 404) {
         QFile::remove(job->partialPath());
-        finish(job, TransferResult{TransferStatus::notFound, {}, failureRecord(errorText, code, body), {}});
+        finish(job, TransferResult { TransferStatus::notFound, {}, failureRecord(errorText, code, body), {} });
     } else if (error == QNetworkReply::NoError && code >= 200 && code < 300) {
         const QString target = firstFreeFilePath(job->download.directory, job->download.fileName);
         if (QFile::rename(job->partialPath(), target)) {
             if (job->onProgress)
                 job->onProgress(1.0);
-            finish(job, TransferResult{TransferStatus::complete, target, {}, {}});
+            finish(job, TransferResult { TransferStatus::complete, target, {}, {} });
         } else {
             QFile::remove(job->partialPath());
-            finish(job, TransferResult{TransferStatus::failed, {},
-                                       failureRecord(QStringLiteral("Could not save ") + target, 0, {}), {}});
+            finish(job,
+                TransferResult {
+                    TransferStatus::failed, {}, failureRecord(QStringLiteral("Could not save ") + target, 0, {}), {} });
         }
     } else if (retryable(error, code) && job->retriesLeft > 0) {
         --job->retriesLeft;
@@ -318,7 +324,7 @@ void BackgroundTransferManager::onDownloadFinished(const std::shared_ptr<Job> &j
         });
     } else {
         QFile::remove(job->partialPath());
-        finish(job, TransferResult{TransferStatus::failed, {}, failureRecord(errorText, code, body), {}});
+        finish(job, TransferResult { TransferStatus::failed, {}, failureRecord(errorText, code, body), {} });
     }
     pump();
 }
@@ -332,7 +338,7 @@ void BackgroundTransferManager::startUpload(const std::shared_ptr<Job> &job)
         delete file;
         QTimer::singleShot(0, this, [this, job, error] {
             --m_running;
-            finish(job, TransferResult{TransferStatus::failed, {}, failureRecord(error, 0, {}), {}});
+            finish(job, TransferResult { TransferStatus::failed, {}, failureRecord(error, 0, {}), {} });
         });
         return;
     }
@@ -340,11 +346,12 @@ void BackgroundTransferManager::startUpload(const std::shared_ptr<Job> &job)
     QHttpPart part;
     const QString sentName = job->upload.sentName.isEmpty() ? job->upload.fileName : job->upload.sentName;
     const QString mimeType = QMimeDatabase().mimeTypeForFile(sentName, QMimeDatabase::MatchExtension).name();
-    part.setHeader(QNetworkRequest::ContentTypeHeader, mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : mimeType);
+    part.setHeader(
+        QNetworkRequest::ContentTypeHeader, mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : mimeType);
     QString quoted = sentName;
     quoted.replace(u'"', QStringLiteral("%22"));
     part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(quoted));
+        QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(quoted));
     part.setBodyDevice(file);
     file->setParent(multipart);
     multipart->append(part);
@@ -370,14 +377,15 @@ void BackgroundTransferManager::onUploadFinished(const std::shared_ptr<Job> &job
     const QString errorText = reply->errorString();
     reply->deleteLater();
     if (job->stop == Job::Stop::cancel)
-        finish(job, TransferResult{TransferStatus::canceled, {},
-                                   failureRecord(QStringLiteral("Bad state: Canceled"), 0, {}), {}});
+        finish(job,
+            TransferResult {
+                TransferStatus::canceled, {}, failureRecord(QStringLiteral("Bad state: Canceled"), 0, {}), {} });
     else if (code == 404)
-        finish(job, TransferResult{TransferStatus::notFound, {}, failureRecord(errorText, code, body), body});
+        finish(job, TransferResult { TransferStatus::notFound, {}, failureRecord(errorText, code, body), body });
     else if (error == QNetworkReply::NoError && code >= 200 && code < 300)
-        finish(job, TransferResult{TransferStatus::complete, {}, {}, body});
+        finish(job, TransferResult { TransferStatus::complete, {}, {}, body });
     else
-        finish(job, TransferResult{TransferStatus::failed, {}, failureRecord(errorText, code, body), body});
+        finish(job, TransferResult { TransferStatus::failed, {}, failureRecord(errorText, code, body), body });
     pump();
 }
 
@@ -435,7 +443,9 @@ QCoro::Task<bool> BackgroundTransferManager::cancel(QString taskId)
     } else {
         if (job->kind == Job::Kind::download)
             QFile::remove(job->partialPath());
-        finish(job, TransferResult{TransferStatus::canceled, {}, failureRecord(QStringLiteral("Bad state: Canceled"), 0, {}), {}});
+        finish(job,
+            TransferResult {
+                TransferStatus::canceled, {}, failureRecord(QStringLiteral("Bad state: Canceled"), 0, {}), {} });
     }
     co_await job->future;
     co_return true;

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -18,7 +17,8 @@
 
 class QNetworkAccessManager;
 
-namespace telvana {
+namespace telvana
+{
 
 // One download: GET of the address into the destination folder under the file name.
 struct DownloadTask {
@@ -35,17 +35,17 @@ struct DownloadTask {
 struct UploadTask {
     QString taskId;
     QUrl url;
-    QString fileName;  // the file on disk, in `directory`
+    QString fileName; // the file on disk, in `directory`
     QString directory; // absolute
-    QString sentName;  // the name the service is given; empty: fileName
+    QString sentName; // the name the service is given; empty: fileName
 };
 
 // How a transfer ended.
 struct TransferResult {
     TransferStatus status = TransferStatus::failed;
-    QString filePath;              // where a completed download was saved
-    std::optional<Json> failure;   // for failed and canceled: {"description", "error"?, "statusCode"?}
-    QByteArray responseBody;       // the service's answer to an upload
+    QString filePath; // where a completed download was saved
+    std::optional<Json> failure; // for failed and canceled: {"description", "error"?, "statusCode"?}
+    QByteArray responseBody; // the service's answer to an upload
 };
 
 // The transfer manager of this application: runs downloads and uploads on Qt Network
@@ -57,7 +57,8 @@ struct TransferResult {
 // destination folder) and moved to its final name when complete; when that name is
 // taken, a free one ("name (1).ext", ...) is used, so no earlier file is overwritten. A
 // cancel deletes only that partial file.
-class BackgroundTransferManager : public QObject {
+class BackgroundTransferManager : public QObject
+{
     Q_OBJECT
 public:
     using ProgressCallback = std::function<void(double)>;
@@ -107,7 +108,7 @@ private:
     QList<QString> m_queue;
     int m_running = 0;
     int m_maxConcurrent = 3;
-    std::chrono::milliseconds m_retryDelay{2000};
+    std::chrono::milliseconds m_retryDelay { 2000 };
 };
 
 } // namespace telvana

@@ -1,14 +1,12 @@
 #include "data_providers/base_media_data_provider.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include "api/api_response.h"
 #include "app/app_logs.h"
 #include "env_values.h"
 #include "services/helpers/crypto_helper.h"
 #include "services/helpers/platform_file.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,10 +15,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 [[noreturn]] void rethrowAsApiException(std::exception_ptr error)
 {
@@ -44,7 +45,8 @@ QString defaultDownloadsFolder()
 } // namespace
 
 BaseMediaDataProvider::BaseMediaDataProvider(MediaDataProviderOptions options, QObject *parent)
-    : QObject(parent), m_options(std::move(options))
+    : QObject(parent)
+    , m_options(std::move(options))
 {
     if (!m_options.database)
         m_options.database = &MediaDatabase::instance();
@@ -89,12 +91,12 @@ void BaseMediaDataProvider::broadcast()
     Q_EMIT mediaStreamChanged(m_mediaStreamValues);
 }
 
-QMetaObject::Connection BaseMediaDataProvider::dialogMediaStream(const QString &dialogId, QObject *context,
-                                                                 Listener listener)
+QMetaObject::Connection BaseMediaDataProvider::dialogMediaStream(
+    const QString &dialogId, QObject *context, Listener listener)
 {
     log.d(this, QStringLiteral("dialogMediaStream"));
     auto connection = connect(this, &BaseMediaDataProvider::mediaStreamChanged, context,
-                              [listener = std::move(listener)](const MediaStreamTable &table) { listener(table); });
+        [listener = std::move(listener)](const MediaStreamTable &table) { listener(table); });
     startDetached(getStreamUpdatesFromDb(dialogId), QStringLiteral("dialogMediaStream"));
     return connection;
 }
@@ -105,7 +107,7 @@ QCoro::Task<> BaseMediaDataProvider::getStreamUpdatesFromDb(QString dialogId)
     log.d(this, QStringLiteral("getStreamUpdatesFromDb"));
     const auto rows = co_await database().getMediaForDialog(dialogId);
     if (!alive)
-        co_return;   // the provider went away meanwhile
+        co_return; // the provider went away meanwhile
     for (auto it = rows.begin(); it != rows.end(); ++it) {
         MediaStreamValue value;
         value.files = it.value();
@@ -119,8 +121,7 @@ QCoro::Task<> BaseMediaDataProvider::getStreamUpdatesFromDb(QString dialogId)
 }
 
 QCoro::Task<> BaseMediaDataProvider::updateMediaStream(QString mediaId, std::optional<MediaErrorType> errorType,
-                                                       std::optional<double> progress,
-                                                       std::optional<TransferStatus> status)
+    std::optional<double> progress, std::optional<TransferStatus> status)
 {
     const QPointer<BaseMediaDataProvider> alive(this);
     if (!m_mediaStreamValues.contains(mediaId))
@@ -131,7 +132,7 @@ QCoro::Task<> BaseMediaDataProvider::updateMediaStream(QString mediaId, std::opt
         m_mediaStreamValues[mediaId].taskStatus = status;
         co_await database().updateMediaStatus(mediaId, *status);
         if (!alive)
-            co_return;   // the provider went away meanwhile
+            co_return; // the provider went away meanwhile
     }
     if (errorType && m_mediaStreamValues.contains(mediaId)
         && m_mediaStreamValues[mediaId].taskStatus != TransferStatus::complete)
@@ -162,8 +163,8 @@ MediaErrorType BaseMediaDataProvider::parseErrorType(const std::optional<Json> &
     return MediaErrorType::unknown;
 }
 
-DownloadTask BaseMediaDataProvider::buildDownloadTask(const MessengerDialogMedia &media, const QString &messageId,
-                                                      const QString &folder) const
+DownloadTask BaseMediaDataProvider::buildDownloadTask(
+    const MessengerDialogMedia &media, const QString &messageId, const QString &folder) const
 {
     log.d(this, QStringLiteral("getHeaders: mediaId: ") + media.id + QStringLiteral(", messageId: ") + messageId);
     if (!MediaPathGuard::isSafeName(media.fileName)) {
@@ -172,9 +173,10 @@ DownloadTask BaseMediaDataProvider::buildDownloadTask(const MessengerDialogMedia
     }
     DownloadTask task;
     task.taskId = BackgroundTransferManager::newTaskId();
-    task.url = QUrl(m_options.storageUrl + QStringLiteral("/file/") + QString::fromUtf8(QUrl::toPercentEncoding(media.id)));
-    task.headers = {{"vex-media-hash", getMediaFileHash(media.id, messageId).toUtf8()},
-                    {"vex-timestamp", getTimestamp().toUtf8()}};
+    task.url
+        = QUrl(m_options.storageUrl + QStringLiteral("/file/") + QString::fromUtf8(QUrl::toPercentEncoding(media.id)));
+    task.headers = { { "vex-media-hash", getMediaFileHash(media.id, messageId).toUtf8() },
+        { "vex-timestamp", getTimestamp().toUtf8() } };
     task.fileName = media.fileName;
     task.directory = QDir(folder).absolutePath();
     task.retries = 3;
@@ -182,8 +184,8 @@ DownloadTask BaseMediaDataProvider::buildDownloadTask(const MessengerDialogMedia
     return task;
 }
 
-UploadTask BaseMediaDataProvider::buildUploadTask(const QString &url, const QString &folder, const QString &fileName,
-                                                  const QString &sentName) const
+UploadTask BaseMediaDataProvider::buildUploadTask(
+    const QString &url, const QString &folder, const QString &fileName, const QString &sentName) const
 {
     if (!MediaPathGuard::isSafeName(fileName) || (!sentName.isEmpty() && !MediaPathGuard::isSafeName(sentName))) {
         log.w(this, QStringLiteral("refused file name: ") + fileName);
@@ -198,8 +200,8 @@ UploadTask BaseMediaDataProvider::buildUploadTask(const QString &url, const QStr
     return task;
 }
 
-QCoro::Task<> BaseMediaDataProvider::requestMediaFiles(QString dialogId, QString userId,
-                                                       QList<MessengerDialogChatMessage> messages)
+QCoro::Task<> BaseMediaDataProvider::requestMediaFiles(
+    QString dialogId, QString userId, QList<MessengerDialogChatMessage> messages)
 {
     const QPointer<BaseMediaDataProvider> alive(this);
     log.d(this, QStringLiteral("requestMediaFiles: dialogId: ") + dialogId);
@@ -213,7 +215,7 @@ QCoro::Task<> BaseMediaDataProvider::requestMediaFiles(QString dialogId, QString
             try {
                 const auto row = co_await database().getMedia(media.id);
                 if (!alive)
-                    co_return;   // the provider went away meanwhile
+                    co_return; // the provider went away meanwhile
                 qint64 entityId = 0;
                 bool downloadIt = true;
                 if (!row) {
@@ -227,26 +229,26 @@ QCoro::Task<> BaseMediaDataProvider::requestMediaFiles(QString dialogId, QString
                     insert.createdAt = QDateTime::currentDateTime();
                     entityId = co_await database().insertMedia(insert);
                     if (!alive)
-                        co_return;   // the provider went away meanwhile
+                        co_return; // the provider went away meanwhile
                     co_await getStreamUpdatesFromDb(dialogId);
                     if (!alive)
-                        co_return;   // the provider went away meanwhile
+                        co_return; // the provider went away meanwhile
                 } else {
                     entityId = row->id;
                     co_await updateEntityIfNeeded(*row, media.fileType, media.id, message.id);
                     if (!alive)
-                        co_return;   // the provider went away meanwhile
+                        co_return; // the provider went away meanwhile
                     const auto path = co_await database().getMediaFilePath(row->id);
                     if (!alive)
-                        co_return;   // the provider went away meanwhile
+                        co_return; // the provider went away meanwhile
                     const bool present = path && QFileInfo::exists(*path);
                     if (!present && row->downloadStatus == transferStatusName(TransferStatus::complete)) {
                         co_await database().removeMediaFile(row->id);
                         if (!alive)
-                            co_return;   // the provider went away meanwhile
+                            co_return; // the provider went away meanwhile
                         co_await updateMediaStream(media.id, std::nullopt, std::nullopt, TransferStatus::enqueued);
                         if (!alive)
-                            co_return;   // the provider went away meanwhile
+                            co_return; // the provider went away meanwhile
                     }
                     if (media.status == 0 && message.direction == MessengerDialogChatMessageDirection::fromManager)
                         startDetached(retryUpload(media.id, row->id), QStringLiteral("_retryUpload"));
@@ -255,8 +257,8 @@ QCoro::Task<> BaseMediaDataProvider::requestMediaFiles(QString dialogId, QString
                 }
                 if (downloadIt && media.fileType == u"image" && !media.fileName.isEmpty())
                     co_await downloadFile(dialogId, media, message.id, entityId, *folder);
-                    if (!alive)
-                        co_return;   // the provider went away meanwhile
+                if (!alive)
+                    co_return; // the provider went away meanwhile
             } catch (const std::exception &error) {
                 log.e(this, QStringLiteral("requestMediaFiles"), LogError(error));
             }
@@ -265,19 +267,19 @@ QCoro::Task<> BaseMediaDataProvider::requestMediaFiles(QString dialogId, QString
     co_await getStreamUpdatesFromDb(dialogId);
 }
 
-QCoro::Task<> BaseMediaDataProvider::updateEntityIfNeeded(MessengerMediaData row, QString fileType, QString mediaId,
-                                                          QString messageId)
+QCoro::Task<> BaseMediaDataProvider::updateEntityIfNeeded(
+    MessengerMediaData row, QString fileType, QString mediaId, QString messageId)
 {
     const QPointer<BaseMediaDataProvider> alive(this);
     if (row.type != fileType)
         co_await database().updateMediaFileType(mediaId, fileType);
-        if (!alive)
-            co_return;   // the provider went away meanwhile
+    if (!alive)
+        co_return; // the provider went away meanwhile
     if (row.downloadStatus == transferStatusName(TransferStatus::running)) {
         // A status left "running" by a transfer that is no longer in flight is stale.
         const auto taskId = co_await database().getTaskId(mediaId);
         if (!alive)
-            co_return;   // the provider went away meanwhile
+            co_return; // the provider went away meanwhile
         bool inFlight = m_activeTaskIds.contains(mediaId);
         if (taskId) {
             for (const QString &active : m_activeTaskIds) {
@@ -286,14 +288,15 @@ QCoro::Task<> BaseMediaDataProvider::updateEntityIfNeeded(MessengerMediaData row
             }
         }
         if (!inFlight)
-            startDetached(database().updateMediaStatus(mediaId, TransferStatus::complete), QStringLiteral("updateEntityIfNeeded"));
+            startDetached(database().updateMediaStatus(mediaId, TransferStatus::complete),
+                QStringLiteral("updateEntityIfNeeded"));
     }
     if (!row.messageId)
         co_await database().updateMediaMessageId(mediaId, messageId);
 }
 
 QCoro::Task<> BaseMediaDataProvider::downloadFile(QString dialogId, MessengerDialogMedia media, QString messageId,
-                                                  qint64 messengerMediaId, std::optional<QString> downloadPath)
+    qint64 messengerMediaId, std::optional<QString> downloadPath)
 {
     const QPointer<BaseMediaDataProvider> alive(this);
     log.d(this, QStringLiteral("downloadFile: mediaId: ") + media.id + QStringLiteral(", messageId: ") + messageId);
@@ -317,15 +320,17 @@ QCoro::Task<> BaseMediaDataProvider::downloadFile(QString dialogId, MessengerDia
     try {
         BackgroundTransferManager::ProgressCallback onProgress = [self = QPointer(this), mediaId](double progress) {
             if (self)
-                self->startDetached(self->updateMediaStream(mediaId, std::nullopt, progress), QStringLiteral("downloadFile"));
+                self->startDetached(
+                    self->updateMediaStream(mediaId, std::nullopt, progress), QStringLiteral("downloadFile"));
         };
         BackgroundTransferManager::StatusCallback onStatus = [self = QPointer(this), mediaId](TransferStatus status) {
             if (self)
-                self->startDetached(self->updateMediaStream(mediaId, std::nullopt, std::nullopt, status), QStringLiteral("downloadFile"));
+                self->startDetached(self->updateMediaStream(mediaId, std::nullopt, std::nullopt, status),
+                    QStringLiteral("downloadFile"));
         };
         const TransferResult result = co_await transfers().download(task, std::move(onProgress), std::move(onStatus));
         if (!alive)
-            co_return;   // the provider went away meanwhile
+            co_return; // the provider went away meanwhile
         if (result.status == TransferStatus::complete) {
             MediaFileCompanion file;
             file.messengerMediaId = messengerMediaId;
@@ -335,7 +340,7 @@ QCoro::Task<> BaseMediaDataProvider::downloadFile(QString dialogId, MessengerDia
             file.createdAt = QDateTime::currentDateTime();
             co_await database().insertMediaFile(file);
             if (!alive)
-                co_return;   // the provider went away meanwhile
+                co_return; // the provider went away meanwhile
         } else if (result.status == TransferStatus::failed) {
             startDetached(updateMediaStream(mediaId, parseErrorType(result.failure)), QStringLiteral("downloadFile"));
         }
@@ -343,7 +348,7 @@ QCoro::Task<> BaseMediaDataProvider::downloadFile(QString dialogId, MessengerDia
         failure = std::current_exception();
     }
     if (!alive && failure)
-        rethrowAsApiException(failure);   // nothing of the provider is touched
+        rethrowAsApiException(failure); // nothing of the provider is touched
     if (m_activeTaskIds.value(mediaId) == task.taskId)
         m_activeTaskIds.remove(mediaId);
     if (failure) {
@@ -373,7 +378,8 @@ QCoro::Task<> BaseMediaDataProvider::uploadMediaFiles(QString dialogId, QList<Pl
         for (const PlatformMediaFile &file : files) {
             // The local copy may carry a name of its own ("name (1).ext"); the service gets the picked name.
             const QFileInfo copy(file.localPath);
-            const UploadTask task = buildUploadTask(file.uploadUrl, copy.absolutePath(), copy.fileName(), file.file.name);
+            const UploadTask task
+                = buildUploadTask(file.uploadUrl, copy.absolutePath(), copy.fileName(), file.file.name);
             const QString path = QUrl(file.uploadUrl).path();
             const QString mediaId = path.section(u'/', -1);
             if (mediaId.isEmpty())
@@ -387,7 +393,7 @@ QCoro::Task<> BaseMediaDataProvider::uploadMediaFiles(QString dialogId, QList<Pl
             insert.createdAt = QDateTime::currentDateTime();
             const qint64 entityId = co_await database().insertMedia(insert);
             if (!alive)
-                co_return;   // the provider went away meanwhile
+                co_return; // the provider went away meanwhile
             MediaFileCompanion fileRow;
             fileRow.messengerMediaId = entityId;
             fileRow.name = file.file.name;
@@ -396,15 +402,16 @@ QCoro::Task<> BaseMediaDataProvider::uploadMediaFiles(QString dialogId, QList<Pl
             fileRow.createdAt = QDateTime::currentDateTime();
             co_await database().insertMediaFile(fileRow);
             if (!alive)
-                co_return;   // the provider went away meanwhile
+                co_return; // the provider went away meanwhile
             const auto entity = co_await database().getMediaEntity(entityId);
             if (!alive)
-                co_return;   // the provider went away meanwhile
+                co_return; // the provider went away meanwhile
             if (entity) {
-                m_mediaStreamValues.insert(mediaId, MediaStreamValue{*entity, TransferStatus::enqueued, 0.0, std::nullopt});
+                m_mediaStreamValues.insert(
+                    mediaId, MediaStreamValue { *entity, TransferStatus::enqueued, 0.0, std::nullopt });
                 broadcast();
             }
-            uploads.append({mediaId, task});
+            uploads.append({ mediaId, task });
         }
     } catch (...) {
         log.e(this, QStringLiteral("uploadMediaFiles"));
@@ -428,15 +435,17 @@ QCoro::Task<> BaseMediaDataProvider::runUpload(QString mediaId, UploadTask task)
     try {
         BackgroundTransferManager::ProgressCallback onProgress = [self = QPointer(this), mediaId](double progress) {
             if (self)
-                self->startDetached(self->updateMediaStream(mediaId, std::nullopt, progress), QStringLiteral("uploadMediaFile"));
+                self->startDetached(
+                    self->updateMediaStream(mediaId, std::nullopt, progress), QStringLiteral("uploadMediaFile"));
         };
         BackgroundTransferManager::StatusCallback onStatus = [self = QPointer(this), mediaId](TransferStatus status) {
             if (self)
-                self->startDetached(self->updateMediaStream(mediaId, std::nullopt, std::nullopt, status), QStringLiteral("uploadMediaFile"));
+                self->startDetached(self->updateMediaStream(mediaId, std::nullopt, std::nullopt, status),
+                    QStringLiteral("uploadMediaFile"));
         };
         result = co_await transfers().upload(task, std::move(onProgress), std::move(onStatus));
         if (!alive)
-            co_return;   // the provider went away meanwhile
+            co_return; // the provider went away meanwhile
     } catch (...) {
         if (alive && m_activeTaskIds.value(mediaId) == task.taskId)
             m_activeTaskIds.remove(mediaId);
@@ -447,7 +456,7 @@ QCoro::Task<> BaseMediaDataProvider::runUpload(QString mediaId, UploadTask task)
         if (kind == MediaErrorType::canceled) {
             log.w(this, QStringLiteral("uploadMediaFile: upload cancelled. MediaId: ") + mediaId);
             startDetached(updateMediaStream(mediaId, std::nullopt, std::nullopt, TransferStatus::canceled),
-                          QStringLiteral("uploadMediaFile"));
+                QStringLiteral("uploadMediaFile"));
         } else {
             log.w(this, QStringLiteral("uploadMediaFile: upload failed. MediaId: ") + mediaId);
             startDetached(updateMediaStream(mediaId, kind), QStringLiteral("uploadMediaFile"));
@@ -465,10 +474,11 @@ QCoro::Task<> BaseMediaDataProvider::retryUpload(QString mediaId, qint64 entityI
         co_return;
     const auto entity = co_await database().getMediaEntity(entityId);
     if (!alive)
-        co_return;   // the provider went away meanwhile
+        co_return; // the provider went away meanwhile
     if (!entity || !entity->file || !entity->file->filePath || m_activeTaskIds.contains(mediaId))
         co_return;
-    const QString url = m_options.mediaUrl + QStringLiteral("/upload/") + QString::fromUtf8(QUrl::toPercentEncoding(mediaId));
+    const QString url
+        = m_options.mediaUrl + QStringLiteral("/upload/") + QString::fromUtf8(QUrl::toPercentEncoding(mediaId));
     const QFileInfo copy(*entity->file->filePath);
     const UploadTask task = buildUploadTask(url, copy.absolutePath(), copy.fileName(), entity->file->name);
     uploadMediaFile(mediaId, task);
@@ -476,7 +486,8 @@ QCoro::Task<> BaseMediaDataProvider::retryUpload(QString mediaId, qint64 entityI
 
 QCoro::Task<QString> BaseMediaDataProvider::copyFileToAppMemory(QString filePath, QString dialogId)
 {
-    log.d(this, QStringLiteral("copyFileToAppMemory: filePath: ") + filePath + QStringLiteral(", dialogId: ") + dialogId);
+    log.d(
+        this, QStringLiteral("copyFileToAppMemory: filePath: ") + filePath + QStringLiteral(", dialogId: ") + dialogId);
     if (filePath.isEmpty()) {
         log.w(this, QStringLiteral("copyFileToAppMemory: invalid file path"));
         throw MediaInvalidArgumentError("File path cannot be empty");
@@ -496,8 +507,8 @@ QCoro::Task<QString> BaseMediaDataProvider::copyFileToAppMemory(QString filePath
             throw std::runtime_error("unsafe file name");
         // A free name of its own: an earlier copy of another file with the same
         // name keeps its content, and this one is uploaded as it is now.
-        const auto target = MediaPathGuard::resolveInside(
-            *folder, QFileInfo(BackgroundTransferManager::freeFilePath(*folder, QFileInfo(*named).fileName())).fileName());
+        const auto target = MediaPathGuard::resolveInside(*folder,
+            QFileInfo(BackgroundTransferManager::freeFilePath(*folder, QFileInfo(*named).fileName())).fileName());
         if (!target)
             throw std::runtime_error("unsafe file name");
         {
@@ -524,17 +535,17 @@ QCoro::Task<QString> BaseMediaDataProvider::copyFileToAppMemory(QString filePath
     }
 }
 
-QCoro::Task<QString> BaseMediaDataProvider::copyVirtualFileToAppMemory(QByteArray bytes, QString dialogId, QString fileName)
+QCoro::Task<QString> BaseMediaDataProvider::copyVirtualFileToAppMemory(
+    QByteArray bytes, QString dialogId, QString fileName)
 {
     log.d(this, QStringLiteral("copyVirtualFileToAppMemory: dialogId: ") + dialogId);
     const auto folder = dialogFolder(dialogId);
     const auto named = folder ? MediaPathGuard::resolveInside(*folder, fileName) : std::nullopt;
     // A free name of its own, as for a copied file.
-    const auto target = named ? MediaPathGuard::resolveInside(
-                                    *folder, QFileInfo(BackgroundTransferManager::freeFilePath(
-                                                           *folder, QFileInfo(*named).fileName()))
-                                                 .fileName())
-                              : std::nullopt;
+    const auto target = named
+        ? MediaPathGuard::resolveInside(*folder,
+            QFileInfo(BackgroundTransferManager::freeFilePath(*folder, QFileInfo(*named).fileName())).fileName())
+        : std::nullopt;
     if (!target) {
         log.e(this, QStringLiteral("copyVirtualFileToAppMemory"), LogError("refused name: " + fileName));
         throw MediaInvalidArgumentError("unsafe dialog id or file name");
@@ -593,7 +604,8 @@ QCoro::Task<> BaseMediaDataProvider::deleteCachedMedia()
     // An empty folder name would be the working directory; a root or the home
     // folder is never the cache. Nothing outside the cache is ever deleted.
     const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (folder.isEmpty() || QDir(folder).isRoot() || (!canonical.isEmpty() && (QDir(canonical).isRoot() || canonical == QDir::homePath()))) {
+    if (folder.isEmpty() || QDir(folder).isRoot()
+        || (!canonical.isEmpty() && (QDir(canonical).isRoot() || canonical == QDir::homePath()))) {
         log.e(this, QStringLiteral("deleteCachedMedia: refused to delete ") + folder);
         throw MediaFileSystemError(QStringLiteral("Failed to delete cached media"), folder);
     }
@@ -606,7 +618,9 @@ QCoro::Task<> BaseMediaDataProvider::deleteCachedMedia()
         } catch (const std::exception &error) {
             log.w(this, QStringLiteral("deleteCachedMedia: cancel ") + taskId, error);
         }
-        log.d(this, QStringLiteral("deleteCachedMedia: canceled ") + taskId + (canceled ? QString() : QStringLiteral(" (already done)")));
+        log.d(this,
+            QStringLiteral("deleteCachedMedia: canceled ") + taskId
+                + (canceled ? QString() : QStringLiteral(" (already done)")));
     }
     startDetached(database().clearDatabase(), QStringLiteral("deleteCachedMedia"));
     QDir dir(folder);
@@ -625,8 +639,9 @@ QCoro::Task<> BaseMediaDataProvider::deleteCachedMedia()
 QCoro::Task<> BaseMediaDataProvider::deleteDialogMedia(QString dialogId)
 {
     log.d(this, QStringLiteral("deleteDialogMedia: dialogId: ") + dialogId);
-    startDetached([](MediaDatabase &db, QString id) -> QCoro::Task<> { co_await db.deleteDialogMedia(id); }(database(), dialogId),
-                  QStringLiteral("deleteDialogMedia"));
+    startDetached(
+        [](MediaDatabase &db, QString id) -> QCoro::Task<> { co_await db.deleteDialogMedia(id); }(database(), dialogId),
+        QStringLiteral("deleteDialogMedia"));
     const auto folder = dialogFolder(dialogId);
     if (!folder)
         co_return;

@@ -12,19 +12,22 @@
 #include <QMap>
 #include <QObject>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 // A copy, size or delete of the media files failed.
-class MediaFileSystemError : public std::runtime_error {
+class MediaFileSystemError : public std::runtime_error
+{
 public:
     MediaFileSystemError(const QString &message, const QString &path = {}, const QString &osError = {})
-        : std::runtime_error(compose(message, path, osError).toStdString()), m_message(message), m_path(path),
-          m_osError(osError)
+        : std::runtime_error(compose(message, path, osError).toStdString())
+        , m_message(message)
+        , m_path(path)
+        , m_osError(osError)
     {
     }
     QString message() const { return m_message; }
@@ -45,26 +48,28 @@ private:
 };
 
 // A name from the service or the employee that would leave its folder.
-class MediaInvalidArgumentError : public std::invalid_argument {
+class MediaInvalidArgumentError : public std::invalid_argument
+{
 public:
     using std::invalid_argument::invalid_argument;
 };
 
 // Where the provider keeps its files and where the service's media storage is.
 struct MediaDataProviderOptions {
-    MediaDatabase *database = nullptr;              // default: MediaDatabase::instance()
+    MediaDatabase *database = nullptr; // default: MediaDatabase::instance()
     BackgroundTransferManager *transfers = nullptr; // default: BackgroundTransferManager::instance()
-    QString mediaFolder;     // default: "media" in the temporary folder
+    QString mediaFolder; // default: "media" in the temporary folder
     QString downloadsFolder; // default: "Telvana" in the downloads folder
-    QString storageUrl;      // default: the build's vrokStorage
-    QString mediaUrl;        // default: the build's media upload address
+    QString storageUrl; // default: the build's vrokStorage
+    QString mediaUrl; // default: the build's media upload address
 };
 
 // Moves messenger media between the service's media storage and the disk: registers
 // the media of chat messages in the media database, downloads images by itself,
 // uploads what the employee sends and keeps a live table of per-media states that it
 // broadcasts whole on every change.
-class BaseMediaDataProvider : public QObject {
+class BaseMediaDataProvider : public QObject
+{
     Q_OBJECT
 public:
     using MediaStreamTable = QMap<QString, MediaStreamValue>;
@@ -79,14 +84,13 @@ public:
 
     QCoro::Task<> requestMediaFiles(QString dialogId, QString userId, QList<MessengerDialogChatMessage> messages);
     QCoro::Task<> downloadFile(QString dialogId, MessengerDialogMedia media, QString messageId, qint64 messengerMediaId,
-                               std::optional<QString> downloadPath = std::nullopt);
+        std::optional<QString> downloadPath = std::nullopt);
     virtual QCoro::Task<> downloadOnRequest(QString dialogId, MessengerDialogMedia media);
     virtual QCoro::Task<> cancelDownload(MessengerDialogMedia media, QString dialogId);
     QCoro::Task<> uploadMediaFiles(QString dialogId, QList<PlatformMediaFile> files, QString userId);
     void uploadMediaFile(const QString &mediaId, const UploadTask &task);
     QCoro::Task<> updateMediaStream(QString mediaId, std::optional<MediaErrorType> errorType = std::nullopt,
-                                    std::optional<double> progress = std::nullopt,
-                                    std::optional<TransferStatus> status = std::nullopt);
+        std::optional<double> progress = std::nullopt, std::optional<TransferStatus> status = std::nullopt);
     QCoro::Task<> getStreamUpdatesFromDb(QString dialogId);
     QCoro::Task<QString> copyFileToAppMemory(QString filePath, QString dialogId);
     QCoro::Task<QString> copyVirtualFileToAppMemory(QByteArray bytes, QString dialogId, QString fileName);
@@ -116,10 +120,11 @@ Q_SIGNALS:
 
 protected:
     // A download task for the media into the folder; throws for a name that is unsafe.
-    DownloadTask buildDownloadTask(const MessengerDialogMedia &media, const QString &messageId, const QString &folder) const;
+    DownloadTask buildDownloadTask(
+        const MessengerDialogMedia &media, const QString &messageId, const QString &folder) const;
     // The upload of the file `fileName` in the folder, given to the service as `sentName` (empty: fileName).
-    UploadTask buildUploadTask(const QString &url, const QString &folder, const QString &fileName,
-                               const QString &sentName = {}) const;
+    UploadTask buildUploadTask(
+        const QString &url, const QString &folder, const QString &fileName, const QString &sentName = {}) const;
     void broadcast();
     void startDetached(QCoro::Task<> task, const QString &what);
 

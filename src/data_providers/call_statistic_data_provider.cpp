@@ -2,22 +2,25 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr const char *kCallStatisticDataProviderTag = "CallStatisticDataProvider";
 }
 
 QCoro::Task<bool> CallStatisticDataProvider::setQORCallStatisticRedis(QString sip, QString projectId)
 {
-    log.d(kCallStatisticDataProviderTag, QStringLiteral("setQORCallStatisticRedis: sipName:%1 projectId:%2").arg(sip, projectId));
+    log.d(kCallStatisticDataProviderTag,
+        QStringLiteral("setQORCallStatisticRedis: sipName:%1 projectId:%2").arg(sip, projectId));
     Json params = Json::object();
     params["sip"] = sip.toStdString();
     params["projectId"] = projectId.toStdString();
     params["isQORApp"] = true;
-    co_return co_await service::rpcOperation<bool>(client(), kCallStatisticDataProviderTag, "setQORCallStatisticRedis", endpoints().qorBackendApi,
-                                                   QStringLiteral("setTavixCallStatisticsRedis"), std::move(params),
-                                                   [](const Json &result) { return result == "OK"; });
+    co_return co_await service::rpcOperation<bool>(client(), kCallStatisticDataProviderTag, "setQORCallStatisticRedis",
+        endpoints().qorBackendApi, QStringLiteral("setTavixCallStatisticsRedis"), std::move(params),
+        [](const Json &result) { return result == "OK"; });
 }
 
 } // namespace telvana

@@ -2,14 +2,15 @@
 
 #include "data_providers/service/service_request.h"
 
-
 #include <QCoroTask>
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The call-statistics flag of the employee's SIP account.
-class CallStatisticDataProvider : public APIDataProvider {
+class CallStatisticDataProvider : public APIDataProvider
+{
 public:
     using APIDataProvider::APIDataProvider;
     QCoro::Task<bool> setQORCallStatisticRedis(QString sip, QString projectId);

@@ -2,9 +2,11 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr const char *kCheckProjectStatusAndIsVydEnabledProviderTag = "CheckProjectStatusAndIsVydEnabledProvider";
 }
 
@@ -21,17 +23,17 @@ bool CheckProjectStatusAndIsVydEnabledProvider::readAnswer(const Json &result)
     return json::reqBool(result, "isVydEnabled");
 }
 
-QCoro::Task<bool> CheckProjectStatusAndIsVydEnabledProvider::checkProjectStatusAndIsVydEnabled(QString sipName,
-                                                                                               QString projectId)
+QCoro::Task<bool> CheckProjectStatusAndIsVydEnabledProvider::checkProjectStatusAndIsVydEnabled(
+    QString sipName, QString projectId)
 {
-    log.d(kCheckProjectStatusAndIsVydEnabledProviderTag, QStringLiteral("checkProjectStatusAndIsVydEnabled: sipName:%1 projectId:%2").arg(sipName, projectId));
+    log.d(kCheckProjectStatusAndIsVydEnabledProviderTag,
+        QStringLiteral("checkProjectStatusAndIsVydEnabled: sipName:%1 projectId:%2").arg(sipName, projectId));
     Json params = Json::object();
     params["sipName"] = sipName.toStdString();
     params["projectId"] = projectId.toStdString();
-    co_return co_await service::rpcOperation<bool>(client(), kCheckProjectStatusAndIsVydEnabledProviderTag, "checkProjectStatusAndIsVydEnabled",
-                                                   endpoints().qorBackendApi,
-                                                   QStringLiteral("checkProjectStatusAndIsVydEnabled"), std::move(params),
-                                                   readAnswer);
+    co_return co_await service::rpcOperation<bool>(client(), kCheckProjectStatusAndIsVydEnabledProviderTag,
+        "checkProjectStatusAndIsVydEnabled", endpoints().qorBackendApi,
+        QStringLiteral("checkProjectStatusAndIsVydEnabled"), std::move(params), readAnswer);
 }
 
 } // namespace telvana

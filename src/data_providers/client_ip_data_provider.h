@@ -1,15 +1,17 @@
 #pragma once
 
 #include "data_providers/service/service_request.h"
-#include <optional>
 
 #include <QCoroTask>
 #include <QString>
+#include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The public address the service sees this client at.
-class ClientIpDataProvider : public APIDataProvider {
+class ClientIpDataProvider : public APIDataProvider
+{
 public:
     using APIDataProvider::APIDataProvider;
     QCoro::Task<std::optional<QString>> getClientIp();

@@ -2,9 +2,11 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr const char *kClientsOnSiteDataProviderTag = "ClientsOnSiteDataProvider";
 }
 
@@ -13,9 +15,9 @@ QCoro::Task<QList<ClientOnSite>> ClientsOnSiteDataProvider::getClientOnSiteList(
     log.d(kClientsOnSiteDataProviderTag, QStringLiteral("getClientOnSiteList: projectId:%1").arg(projectId));
     Json params = Json::object();
     params["projectId"] = projectId;
-    co_return co_await service::rpcOperation<QList<ClientOnSite>>(
-        client(), kClientsOnSiteDataProviderTag, "getClientOnSiteList", endpoints().platformIntegration, QStringLiteral("getRealtimeUsers"),
-        std::move(params), [](const Json &result) {
+    co_return co_await service::rpcOperation<QList<ClientOnSite>>(client(), kClientsOnSiteDataProviderTag,
+        "getClientOnSiteList", endpoints().platformIntegration, QStringLiteral("getRealtimeUsers"), std::move(params),
+        [](const Json &result) {
             QList<ClientOnSite> visitors;
             if ((result.is_array() || result.is_object()) && result.empty())
                 return visitors;

@@ -2,15 +2,17 @@
 
 #include "data_providers/service/service_request.h"
 #include "models/client_on_site.h"
-#include <QList>
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The visitors now on the project's site.
-class ClientsOnSiteDataProvider : public APIDataProvider {
+class ClientsOnSiteDataProvider : public APIDataProvider
+{
 public:
     using APIDataProvider::APIDataProvider;
     QCoro::Task<QList<ClientOnSite>> getClientOnSiteList(qint64 projectId);

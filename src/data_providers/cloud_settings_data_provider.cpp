@@ -2,9 +2,11 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr const char *kCloudSettingsDataProviderTag = "CloudSettingsDataProvider";
 }
 
@@ -16,9 +18,8 @@ QCoro::Task<bool> CloudSettingsDataProvider::saveSettingsToCloud(QString login, 
     params["platform"] = "windows";
     params["settings"] = settings.toBase64().toStdString();
     params["lang"] = settings.applicationSettings.lang.toStdString();
-    co_return co_await service::rpcOperation<bool>(client(), kCloudSettingsDataProviderTag, "saveSettingsToCloud", endpoints().qorBackendApi,
-                                                   QStringLiteral("saveSettings"), std::move(params),
-                                                   service::boolResult);
+    co_return co_await service::rpcOperation<bool>(client(), kCloudSettingsDataProviderTag, "saveSettingsToCloud",
+        endpoints().qorBackendApi, QStringLiteral("saveSettings"), std::move(params), service::boolResult);
 }
 
 } // namespace telvana

@@ -6,10 +6,12 @@
 #include <QCoroTask>
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The cloud copy of the employee's settings.
-class CloudSettingsDataProvider : public APIDataProvider {
+class CloudSettingsDataProvider : public APIDataProvider
+{
 public:
     using APIDataProvider::APIDataProvider;
     QCoro::Task<bool> saveSettingsToCloud(QString login, Settings settings);

@@ -2,9 +2,11 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr const char *kCustomStatusDataProviderTag = "CustomStatusDataProvider";
 }
 
@@ -13,8 +15,8 @@ QCoro::Task<QList<CustomStatus>> CustomStatusDataProvider::getCustomStatusesList
     log.d(kCustomStatusDataProviderTag, QStringLiteral("getCustomStatusesList: projectId:%1").arg(projectId));
     Json params = Json::object();
     params["projectId"] = projectId;
-    co_return co_await service::rpcOperation<QList<CustomStatus>>(
-        client(), kCustomStatusDataProviderTag, "getCustomStatusesList", endpoints().apiV3, QStringLiteral("getCustomStatuses"), std::move(params),
+    co_return co_await service::rpcOperation<QList<CustomStatus>>(client(), kCustomStatusDataProviderTag,
+        "getCustomStatusesList", endpoints().apiV3, QStringLiteral("getCustomStatuses"), std::move(params),
         [](const Json &result) { return json::readList<CustomStatus>(result, CustomStatus::fromJson); });
 }
 

@@ -6,10 +6,12 @@
 #include <QCoroTask>
 #include <QList>
 
-namespace telvana {
+namespace telvana
+{
 
 // The project's departments (version-3 API).
-class DepartmentsDataProvider : public APIDataProvider {
+class DepartmentsDataProvider : public APIDataProvider
+{
 public:
     using APIDataProvider::APIDataProvider;
     QCoro::Task<QList<Department>> getDepartmentsList(qint64 projectId, QString sip, QString kongAuthKey);

@@ -5,7 +5,8 @@
 #include <QFile>
 #include <QPointer>
 
-namespace telvana {
+namespace telvana
+{
 
 QCoro::Task<> DesktopMediaDataProvider::downloadOnRequest(QString dialogId, MessengerDialogMedia media)
 {
@@ -18,7 +19,7 @@ QCoro::Task<> DesktopMediaDataProvider::downloadOnRequest(QString dialogId, Mess
             co_return;
         co_await downloadFile(dialogId, media, *row->messageId, row->id, folder);
         if (!alive)
-            co_return;   // the provider went away meanwhile
+            co_return; // the provider went away meanwhile
         co_await getStreamUpdatesFromDb(dialogId);
     } catch (const std::exception &error) {
         log.e("DesktopMediaDataProvider", QStringLiteral("downloadOnRequest"), LogError(error));
@@ -37,9 +38,9 @@ QCoro::Task<> DesktopMediaDataProvider::cancelDownload(MessengerDialogMedia medi
     const QPointer<DesktopMediaDataProvider> alive(this);
     co_await transfers().cancel(taskId);
     if (!alive)
-        co_return;   // the provider went away meanwhile
+        co_return; // the provider went away meanwhile
     startDetached(updateMediaStream(media.id, std::nullopt, std::nullopt, TransferStatus::canceled),
-                  QStringLiteral("cancelDownload"));
+        QStringLiteral("cancelDownload"));
     if (m_activeTaskIds.value(media.id) == taskId)
         m_activeTaskIds.remove(media.id);
     if (!partial.isEmpty() && !QFile::exists(partial))

@@ -2,20 +2,21 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
-QCoro::Task<QList<Employee>> EmployeesAPIDataProvider::getEmployeesList(qint64 projectId, QString sip,
-                                                                        QString kongAuthKey, qint64 staffId)
+QCoro::Task<QList<Employee>> EmployeesAPIDataProvider::getEmployeesList(
+    qint64 projectId, QString sip, QString kongAuthKey, qint64 staffId)
 {
     constexpr const char *tag = "EmployeesAPIDataProvider";
-    log.d(tag, QStringLiteral("getEmployeesList: projectId:%1 sipAccount:%2 staffId:%3").arg(projectId).arg(sip).arg(staffId));
-    client().setHeaders({{QStringLiteral("auth-key"), kongAuthKey}});
+    log.d(tag,
+        QStringLiteral("getEmployeesList: projectId:%1 sipAccount:%2 staffId:%3").arg(projectId).arg(sip).arg(staffId));
+    client().setHeaders({ { QStringLiteral("auth-key"), kongAuthKey } });
     Json params = Json::object();
     params["projectId"] = projectId;
     params["sip"] = sip.toStdString();
-    co_return co_await service::rpcOperation<QList<Employee>>(
-        client(), tag, "getEmployeesList", endpoints().apiV3, QStringLiteral("getProjectStaffList"), std::move(params),
-        [staffId](const Json &result) {
+    co_return co_await service::rpcOperation<QList<Employee>>(client(), tag, "getEmployeesList", endpoints().apiV3,
+        QStringLiteral("getProjectStaffList"), std::move(params), [staffId](const Json &result) {
             QList<Employee> mine;
             QList<Employee> others;
             if (result.is_null())

@@ -6,10 +6,12 @@
 #include <QCoroTask>
 #include <QList>
 
-namespace telvana {
+namespace telvana
+{
 
 // The project's staff list (version-3 API).
-class EmployeesAPIDataProvider : public APIDataProvider {
+class EmployeesAPIDataProvider : public APIDataProvider
+{
 public:
     using APIDataProvider::APIDataProvider;
     // The signed-in employee (staffId) first, the others in the answer's order.

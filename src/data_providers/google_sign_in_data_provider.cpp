@@ -3,9 +3,13 @@
 #include "app/app_logs.h"
 #include "services/helpers/link_opener.h"
 
-namespace telvana {
+namespace telvana
+{
 
-GoogleSignInDataProvider::GoogleSignInDataProvider(LinkOpener *opener) : m_opener(opener) {}
+GoogleSignInDataProvider::GoogleSignInDataProvider(LinkOpener *opener)
+    : m_opener(opener)
+{
+}
 
 QCoro::Task<bool> GoogleSignInDataProvider::requestToGoogleSignIn(GoogleSignInArgs args)
 {

@@ -4,12 +4,14 @@
 
 #include <QCoroTask>
 
-namespace telvana {
+namespace telvana
+{
 
 class LinkOpener;
 
 // Opens the identity provider's sign-in page in the browser.
-class GoogleSignInDataProvider {
+class GoogleSignInDataProvider
+{
 public:
     // `opener`: nullptr for the desktop's URL opener (looked up at each request).
     explicit GoogleSignInDataProvider(LinkOpener *opener = nullptr);

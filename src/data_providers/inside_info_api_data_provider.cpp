@@ -4,17 +4,20 @@
 #include "services/helpers/check_helpers.h"
 #include "services/helpers/transformer_helper.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr const char *kInsideInfoAPIDataProviderTag = "InsideInfoAPIDataProvider";
 }
 
-QCoro::Task<CRMCallData> InsideInfoAPIDataProvider::getCallerDataFromCRM(QString projectId, QString number,
-                                                                        QString leadId, QString contactId)
+QCoro::Task<CRMCallData> InsideInfoAPIDataProvider::getCallerDataFromCRM(
+    QString projectId, QString number, QString leadId, QString contactId)
 {
-    log.d(kInsideInfoAPIDataProviderTag, QStringLiteral("getCallerDataFromCRM: id:%1 number:%2 leadId:%3 externalId:%4")
-                    .arg(projectId, number, leadId, contactId));
+    log.d(kInsideInfoAPIDataProviderTag,
+        QStringLiteral("getCallerDataFromCRM: id:%1 number:%2 leadId:%3 externalId:%4")
+            .arg(projectId, number, leadId, contactId));
     const QString cleaned = checkIsName(number) ? number : TransformerHelper::clearedPhoneNumber(number);
     Json params = Json::object();
     params["projectId"] = projectId.toStdString();
@@ -24,20 +27,19 @@ QCoro::Task<CRMCallData> InsideInfoAPIDataProvider::getCallerDataFromCRM(QString
         params["callerId"] = nullptr;
     params["leadId"] = leadId.toStdString();
     params["contactId"] = contactId.toStdString();
-    co_return co_await service::rpcOperation<CRMCallData>(client(), kInsideInfoAPIDataProviderTag, "getCallerDataFromCRM",
-                                                          endpoints().platformIntegration,
-                                                          QStringLiteral("getCallerDataFromCRM"), std::move(params),
-                                                          [](const Json &result) { return CRMCallData::fromJson(result); });
+    co_return co_await service::rpcOperation<CRMCallData>(client(), kInsideInfoAPIDataProviderTag,
+        "getCallerDataFromCRM", endpoints().platformIntegration, QStringLiteral("getCallerDataFromCRM"),
+        std::move(params), [](const Json &result) { return CRMCallData::fromJson(result); });
 }
 
-QCoro::Task<InsideInfo> InsideInfoAPIDataProvider::getQORInsideInfoData(QString projectId, QString clientId,
-                                                                       QString periodInDays, QString allSessionsLimit,
-                                                                       QString apikey)
+QCoro::Task<InsideInfo> InsideInfoAPIDataProvider::getQORInsideInfoData(
+    QString projectId, QString clientId, QString periodInDays, QString allSessionsLimit, QString apikey)
 {
-    log.d(kInsideInfoAPIDataProviderTag, QStringLiteral("getQORInsideInfoData: id:%1 clientId:%2 periodInDays:%3 allSessionsLimit:%4")
-                    .arg(projectId, clientId, periodInDays, allSessionsLimit));
+    log.d(kInsideInfoAPIDataProviderTag,
+        QStringLiteral("getQORInsideInfoData: id:%1 clientId:%2 periodInDays:%3 allSessionsLimit:%4")
+            .arg(projectId, clientId, periodInDays, allSessionsLimit));
     try {
-        client().setHeaders({{QStringLiteral("apikey"), apikey}});
+        client().setHeaders({ { QStringLiteral("apikey"), apikey } });
         Json params = Json::object();
         params["projectId"] = projectId.toStdString();
         params["clientId"] = clientId.toStdString();
@@ -58,8 +60,8 @@ QCoro::Task<InsideInfo> InsideInfoAPIDataProvider::getQORInsideInfoData(QString 
                 co_return InsideInfo::fromJson(Json::object(), projectId, clientId);
             throw ErrorResponse(json::reqString(error, "message"));
         }
-        co_return InsideInfo::fromJson(body.is_object() && body.contains("result") ? body["result"] : Json(), projectId,
-                                       clientId);
+        co_return InsideInfo::fromJson(
+            body.is_object() && body.contains("result") ? body["result"] : Json(), projectId, clientId);
     } catch (...) {
         service::rethrowAsApiException(kInsideInfoAPIDataProviderTag, "getQORInsideInfoData", std::current_exception());
     }

@@ -6,17 +6,19 @@
 
 #include <QCoroTask>
 
-namespace telvana {
+namespace telvana
+{
 
 // Caller data from the project's external CRM and the visitor insight of a site client.
-class InsideInfoAPIDataProvider : public APIDataProvider {
+class InsideInfoAPIDataProvider : public APIDataProvider
+{
 public:
     using APIDataProvider::APIDataProvider;
 
     QCoro::Task<CRMCallData> getCallerDataFromCRM(QString projectId, QString number, QString leadId, QString contactId);
     // The insight answer "error" with code 32404 means "no data": an empty insight.
-    QCoro::Task<InsideInfo> getQORInsideInfoData(QString projectId, QString clientId, QString periodInDays,
-                                                 QString allSessionsLimit, QString apikey);
+    QCoro::Task<InsideInfo> getQORInsideInfoData(
+        QString projectId, QString clientId, QString periodInDays, QString allSessionsLimit, QString apikey);
 };
 
 } // namespace telvana

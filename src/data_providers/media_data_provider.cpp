@@ -2,7 +2,8 @@
 
 #include "data_providers/desktop_media_data_provider.h"
 
-namespace telvana {
+namespace telvana
+{
 
 std::unique_ptr<BaseMediaDataProvider> MediaDataProvider::create(MediaDataProviderOptions options)
 {

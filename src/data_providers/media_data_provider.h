@@ -4,10 +4,12 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // Makes the media transfer provider of this platform (the desktop one).
-class MediaDataProvider {
+class MediaDataProvider
+{
 public:
     static std::unique_ptr<BaseMediaDataProvider> create(MediaDataProviderOptions options = {});
 };

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // Characters that reorder or hide text: a name holding them shows something
 // other than what it is ("invoice\u202Egpj.exe" reads as "invoiceexe.jpg").

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Checks names that come from the service (dialog ids, file names) before they become
 // part of a path on disk, and keeps every resolved path inside its folder.
-class MediaPathGuard {
+class MediaPathGuard
+{
 public:
     // Not empty, not "." or "..", no path separator, no control character and
     // no character that changes the direction of text.

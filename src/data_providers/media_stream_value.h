@@ -1,16 +1,16 @@
 #pragma once
 
-#include "databases/messenger_media_with_files.h"
 #include "app/app_logs.h"
+#include "databases/messenger_media_with_files.h"
 #include "models/media_error_type.h"
 #include "models/media_type.h"
 #include "models/transfer_status.h"
 
 #include <QFileInfo>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The live state of one media transfer: the media row with its file rows, the last
 // transfer status, the progress (a fraction) and the error kind of a failed transfer.
@@ -37,7 +37,7 @@ struct MediaStreamValue {
     {
         if (files.media.type.isEmpty()) {
             log.e(QStringLiteral("MediaStreamValue"), QStringLiteral("Unknow media type"),
-                  LogError(QStringLiteral("media %1 has no type").arg(files.media.mediaId)));
+                LogError(QStringLiteral("media %1 has no type").arg(files.media.mediaId)));
             return MediaType::file;
         }
         return mediaTypeFromName(files.media.type);
@@ -46,8 +46,8 @@ struct MediaStreamValue {
     // The same transfer with the given parts replaced; a part left out keeps
     // its value (none can be cleared this way) and the files always stay.
     MediaStreamValue copyWith(std::optional<MediaErrorType> newErrorType = std::nullopt,
-                              std::optional<double> newProgress = std::nullopt,
-                              std::optional<TransferStatus> newTaskStatus = std::nullopt) const
+        std::optional<double> newProgress = std::nullopt,
+        std::optional<TransferStatus> newTaskStatus = std::nullopt) const
     {
         MediaStreamValue next = *this;
         if (newErrorType)

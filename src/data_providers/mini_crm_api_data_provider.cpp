@@ -4,15 +4,17 @@
 #include "services/helpers/check_helpers.h"
 #include "services/helpers/transformer_helper.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr const char *kMiniCrmAPIDataProviderTag = "MiniCrmAPIDataProvider";
 }
 
-MiniCrmAPIDataProvider::MiniCrmAPIDataProvider(std::unique_ptr<ApiClient> client, ApiEndpoints endpoints,
-                                               Clock clock)
-    : APIDataProvider(std::move(client), std::move(endpoints)), m_clock(std::move(clock))
+MiniCrmAPIDataProvider::MiniCrmAPIDataProvider(std::unique_ptr<ApiClient> client, ApiEndpoints endpoints, Clock clock)
+    : APIDataProvider(std::move(client), std::move(endpoints))
+    , m_clock(std::move(clock))
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentDateTime(); };
@@ -21,8 +23,8 @@ MiniCrmAPIDataProvider::MiniCrmAPIDataProvider(std::unique_ptr<ApiClient> client
 void MiniCrmAPIDataProvider::putAuthHeaders(const User &user)
 {
     const QString token = user.miniCrmAccess ? user.miniCrmAccess->token : QStringLiteral("null");
-    client().setHeaders({{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token},
-                         {QStringLiteral("x-project-id"), QString::number(user.id)}});
+    client().setHeaders({ { QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token },
+        { QStringLiteral("x-project-id"), QString::number(user.id) } });
 }
 
 QString MiniCrmAPIDataProvider::address(const QString &pathAndQuery) const
@@ -37,7 +39,8 @@ QCoro::Task<MiniCrmAccess> MiniCrmAPIDataProvider::getAccess(QString userId, QSt
         Json body = Json::object();
         body["id"] = userId.toStdString();
         body["apitoken"] = apiToken.toStdString();
-        const ApiResponse response = co_await client().post(service::encodedUrl(address(QStringLiteral("/login"))), body);
+        const ApiResponse response
+            = co_await client().post(service::encodedUrl(address(QStringLiteral("/login"))), body);
         service::throwIfError(response);
         service::throwIfMessage(response.data());
         MiniCrmAccess access;
@@ -51,7 +54,8 @@ QCoro::Task<MiniCrmAccess> MiniCrmAPIDataProvider::getAccess(QString userId, QSt
 
 QCoro::Task<ClientsData> MiniCrmAPIDataProvider::getClientsList(qint64 page, QString search, User user)
 {
-    log.d(kMiniCrmAPIDataProviderTag, QStringLiteral("getClientsList search:%1 itemsPerPage:50 page:%2").arg(search).arg(page));
+    log.d(kMiniCrmAPIDataProviderTag,
+        QStringLiteral("getClientsList search:%1 itemsPerPage:50 page:%2").arg(search).arg(page));
     try {
         QString path = QStringLiteral("/contacts?itemsPerPage=50&page=%1").arg(page);
         if (!search.isEmpty())
@@ -81,11 +85,11 @@ QCoro::Task<Client> MiniCrmAPIDataProvider::getClientById(QString clientId, User
     }
 }
 
-QCoro::Task<Client> MiniCrmAPIDataProvider::saveClient(User user, QList<TextFieldData> contactDirections,
-                                                       std::optional<QString> clientId, QString fullName)
+QCoro::Task<Client> MiniCrmAPIDataProvider::saveClient(
+    User user, QList<TextFieldData> contactDirections, std::optional<QString> clientId, QString fullName)
 {
-    log.d(kMiniCrmAPIDataProviderTag, QStringLiteral("saveClient: clientId:%1 fullName:%2")
-                    .arg(clientId.value_or(QStringLiteral("null")), fullName));
+    log.d(kMiniCrmAPIDataProviderTag,
+        QStringLiteral("saveClient: clientId:%1 fullName:%2").arg(clientId.value_or(QStringLiteral("null")), fullName));
     try {
         QString path = QStringLiteral("/contacts");
         if (clientId)
@@ -98,7 +102,7 @@ QCoro::Task<Client> MiniCrmAPIDataProvider::saveClient(User user, QList<TextFiel
         body["contactDirections"] = directions;
         body["projectId"] = user.id;
         putAuthHeaders(user);
-        client().setHeaders({{QStringLiteral("Content-Type"), QStringLiteral("application/ld+json")}});
+        client().setHeaders({ { QStringLiteral("Content-Type"), QStringLiteral("application/ld+json") } });
         const QUrl url = service::encodedUrl(address(path));
         ApiResponse response = ApiResponse::completed(Json());
         if (clientId)
@@ -121,21 +125,24 @@ QCoro::Task<> MiniCrmAPIDataProvider::removeClientContact(User user, QString con
         const ApiResponse response = co_await client().del(service::encodedUrl(address(path)));
         service::throwIfError(response);
     } catch (...) {
-        service::rethrowAsApiException(kMiniCrmAPIDataProviderTag, "removeClientContact", std::current_exception(), true);
+        service::rethrowAsApiException(
+            kMiniCrmAPIDataProviderTag, "removeClientContact", std::current_exception(), true);
     }
 }
 
-QCoro::Task<CRMCallData> MiniCrmAPIDataProvider::getCallerDataFromMiniCRM(User user, QString number,
-                                                                         std::optional<QString> id)
+QCoro::Task<CRMCallData> MiniCrmAPIDataProvider::getCallerDataFromMiniCRM(
+    User user, QString number, std::optional<QString> id)
 {
-    log.d(kMiniCrmAPIDataProviderTag, QStringLiteral("getCallerDataFromMiniCRM: number:%1 id:%2").arg(number, id.value_or(QStringLiteral("null"))));
+    log.d(kMiniCrmAPIDataProviderTag,
+        QStringLiteral("getCallerDataFromMiniCRM: number:%1 id:%2").arg(number, id.value_or(QStringLiteral("null"))));
     try {
         const QString cleaned = checkIsName(number) ? number : TransformerHelper::clearedPhoneNumber(number);
         QString path;
         if (id)
             path = QStringLiteral("/contacts/") + service::pathId(*id);
         else
-            path = QStringLiteral("/contacts?search=") + service::encoded(cleaned) + QStringLiteral("&itemsPerPage=1&page=1");
+            path = QStringLiteral("/contacts?search=") + service::encoded(cleaned)
+                + QStringLiteral("&itemsPerPage=1&page=1");
         putAuthHeaders(user);
         const ApiResponse response = co_await client().get(service::encodedUrl(address(path)));
         service::throwIfError(response);
@@ -147,7 +154,8 @@ QCoro::Task<CRMCallData> MiniCrmAPIDataProvider::getCallerDataFromMiniCRM(User u
             co_return CRMCallData::fromJson(body);
         co_return CRMCallData::fromJson(json::reqArray(body, "hydra:member").at(0));
     } catch (...) {
-        service::rethrowAsApiException(kMiniCrmAPIDataProviderTag, "getCallerDataFromMiniCRM", std::current_exception());
+        service::rethrowAsApiException(
+            kMiniCrmAPIDataProviderTag, "getCallerDataFromMiniCRM", std::current_exception());
     }
 }
 

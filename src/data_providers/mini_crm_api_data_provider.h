@@ -12,20 +12,21 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The project's built-in mini-CRM (REST, JSON-LD). Every request but the token
 // request carries the bearer token and the project id; the headers stay on this
 // provider's client.
-class MiniCrmAPIDataProvider : public APIDataProvider {
+class MiniCrmAPIDataProvider : public APIDataProvider
+{
 public:
     using Clock = std::function<QDateTime()>; // local now
-    explicit MiniCrmAPIDataProvider(std::unique_ptr<ApiClient> client = {},
-                                    ApiEndpoints endpoints = ApiEndpoints::fromEnv(), Clock clock = {});
+    explicit MiniCrmAPIDataProvider(
+        std::unique_ptr<ApiClient> client = {}, ApiEndpoints endpoints = ApiEndpoints::fromEnv(), Clock clock = {});
 
     static constexpr int tokenLifetimeSeconds = 3600;
     static QString expiryFormat() { return QStringLiteral("yyyy-MM-dd HH:mm:ss"); }
@@ -33,8 +34,8 @@ public:
     QCoro::Task<MiniCrmAccess> getAccess(QString userId, QString apiToken);
     QCoro::Task<ClientsData> getClientsList(qint64 page, QString search, User user);
     QCoro::Task<Client> getClientById(QString clientId, User user);
-    QCoro::Task<Client> saveClient(User user, QList<TextFieldData> contactDirections, std::optional<QString> clientId,
-                                   QString fullName);
+    QCoro::Task<Client> saveClient(
+        User user, QList<TextFieldData> contactDirections, std::optional<QString> clientId, QString fullName);
     QCoro::Task<> removeClientContact(User user, QString contactId);
     QCoro::Task<CRMCallData> getCallerDataFromMiniCRM(User user, QString number, std::optional<QString> id);
 

@@ -3,16 +3,18 @@
 #include "app/app_logs.h"
 #include "services/helpers/transformer_helper.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr const char *kPowerDialerAPIDataProviderTag = "PowerDialerAPIDataProvider";
 }
 
 void PowerDialerAPIDataProvider::putHeaders(const User &user)
 {
-    client().setHeaders({{QStringLiteral("x-project-id"), QString::number(user.id)},
-                         {QStringLiteral("auth-key"), user.kongAuthKey}});
+    client().setHeaders({ { QStringLiteral("x-project-id"), QString::number(user.id) },
+        { QStringLiteral("auth-key"), user.kongAuthKey } });
 }
 
 PowerDialer PowerDialerAPIDataProvider::readPowerDialer(const Json &body)
@@ -36,8 +38,8 @@ QCoro::Task<PowerDialer> PowerDialerAPIDataProvider::getPowerDialerData(User use
     log.d(kPowerDialerAPIDataProviderTag, QStringLiteral("getPowerDialerData"));
     try {
         putHeaders(user);
-        const QUrl url = service::encodedUrl(endpoints().powerDialer + QStringLiteral("/campaign-rows/staffs/") +
-                                             service::pathId(QString::number(user.staffId)));
+        const QUrl url = service::encodedUrl(endpoints().powerDialer + QStringLiteral("/campaign-rows/staffs/")
+            + service::pathId(QString::number(user.staffId)));
         const ApiResponse response = co_await client().get(url);
         service::throwIfError(response);
         co_return readPowerDialer(response.data());
@@ -46,22 +48,23 @@ QCoro::Task<PowerDialer> PowerDialerAPIDataProvider::getPowerDialerData(User use
     }
 }
 
-QCoro::Task<bool> PowerDialerAPIDataProvider::postCallCompletionStatus(qint64 campaignRowId,
-                                                                      PowerDialerCallCompletionStatus status, User user)
+QCoro::Task<bool> PowerDialerAPIDataProvider::postCallCompletionStatus(
+    qint64 campaignRowId, PowerDialerCallCompletionStatus status, User user)
 {
     const QString name = powerDialerCallCompletionStatusName(status);
-    log.d(kPowerDialerAPIDataProviderTag, QStringLiteral("postCallCompletionStatus: campaignRowId: %1, status: %2").arg(campaignRowId).arg(name));
+    log.d(kPowerDialerAPIDataProviderTag,
+        QStringLiteral("postCallCompletionStatus: campaignRowId: %1, status: %2").arg(campaignRowId).arg(name));
     try {
         putHeaders(user);
-        const QUrl url = service::encodedUrl(endpoints().powerDialer + QStringLiteral("/campaign-rows/") +
-                                             service::pathId(QString::number(campaignRowId)) + QStringLiteral("/ack/") +
-                                             name);
+        const QUrl url = service::encodedUrl(endpoints().powerDialer + QStringLiteral("/campaign-rows/")
+            + service::pathId(QString::number(campaignRowId)) + QStringLiteral("/ack/") + name);
         const ApiResponse response = co_await client().post(url, Json::object());
         service::throwIfError(response);
         const Json &body = response.data();
         co_return body.is_object() && body.contains("success") && body["success"] == true;
     } catch (...) {
-        service::rethrowAsApiException(kPowerDialerAPIDataProviderTag, "postCallCompletionStatus", std::current_exception());
+        service::rethrowAsApiException(
+            kPowerDialerAPIDataProviderTag, "postCallCompletionStatus", std::current_exception());
     }
 }
 

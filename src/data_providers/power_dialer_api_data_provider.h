@@ -6,10 +6,12 @@
 
 #include <QCoroTask>
 
-namespace telvana {
+namespace telvana
+{
 
 // The next number of the employee's power-dialer campaign and the acknowledgement of its call.
-class PowerDialerAPIDataProvider : public APIDataProvider {
+class PowerDialerAPIDataProvider : public APIDataProvider
+{
 public:
     using APIDataProvider::APIDataProvider;
 

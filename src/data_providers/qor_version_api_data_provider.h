@@ -2,17 +2,19 @@
 
 #include "data_providers/service/service_request.h"
 
-
 #include <QCoroTask>
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The check for a newer build: none, or the severity of the update.
-class QORVersionAPIDataProvider : public APIDataProvider {
+class QORVersionAPIDataProvider : public APIDataProvider
+{
 public:
     using APIDataProvider::APIDataProvider;
-    QCoro::Task<QString> checkQORVersion(QString appName, QString branchName, QString version, QString commitHash, QString platform);
+    QCoro::Task<QString> checkQORVersion(
+        QString appName, QString branchName, QString version, QString commitHash, QString platform);
 };
 
 } // namespace telvana

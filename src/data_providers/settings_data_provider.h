@@ -5,10 +5,12 @@
 
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The settings tree under "settings".
-class SettingsDataProvider : public StoreDataProvider {
+class SettingsDataProvider : public StoreDataProvider
+{
 public:
     static constexpr const char *storeKey = "settings";
 

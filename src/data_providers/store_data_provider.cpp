@@ -2,9 +2,11 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // Owns copies of everything it touches: it may run after its caller returned.
 QCoro::Task<> writeDetached(std::shared_ptr<LocalStorage> storage, QString key, std::optional<Json> map)

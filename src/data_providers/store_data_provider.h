@@ -3,13 +3,14 @@
 #include "data_providers/local_storage/local_storage.h"
 
 #include <QString>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // The base of the providers bound to one key of the local store.
-class StoreDataProvider {
+class StoreDataProvider
+{
 public:
     explicit StoreDataProvider(std::shared_ptr<LocalStorage> storage);
     virtual ~StoreDataProvider();

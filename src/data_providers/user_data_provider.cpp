@@ -3,7 +3,8 @@
 #include "app/app_logs.h"
 #include "services/helpers/migration_helper.h"
 
-namespace telvana {
+namespace telvana
+{
 
 std::optional<User> UserDataProvider::getUser() const
 {

@@ -5,10 +5,12 @@
 
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The signed-in user under "_user".
-class UserDataProvider : public StoreDataProvider {
+class UserDataProvider : public StoreDataProvider
+{
 public:
     static constexpr const char *storeKey = "_user";
 

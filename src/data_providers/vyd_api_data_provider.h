@@ -2,17 +2,19 @@
 
 #include "data_providers/service/service_request.h"
 
-
 #include <QCoroTask>
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The presence report for the auto-dialer.
-class VYDAPIDataProvider : public APIDataProvider {
+class VYDAPIDataProvider : public APIDataProvider
+{
 public:
     using APIDataProvider::APIDataProvider;
-    QCoro::Task<bool> setVydSipStatus(QString projectId, QString sip, bool isOnline, std::optional<qint64> customStatusId);
+    QCoro::Task<bool> setVydSipStatus(
+        QString projectId, QString sip, bool isOnline, std::optional<qint64> customStatusId);
 };
 
 } // namespace telvana

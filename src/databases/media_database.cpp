@@ -1,20 +1,20 @@
 #include "databases/media_database.h"
-#include "app/app_paths.h"
 
 #include "app/app_logs.h"
+#include "app/app_paths.h"
 
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <sqlite3.h>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 [[noreturn]] void fail(sqlite3 *db, const char *what)
 {
@@ -23,16 +23,33 @@ namespace {
 
 using Value = std::variant<std::monostate, qint64, QString>;
 
-Value text(const QString &value) { return value; }
-Value text(const std::optional<QString> &value) { return value ? Value(*value) : Value(); }
-Value seconds(const std::optional<QDateTime> &value) { return value ? Value(value->toSecsSinceEpoch()) : Value(); }
-Value number(qint64 value) { return value; }
-Value nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+Value text(const QString &value)
+{
+    return value;
+}
+Value text(const std::optional<QString> &value)
+{
+    return value ? Value(*value) : Value();
+}
+Value seconds(const std::optional<QDateTime> &value)
+{
+    return value ? Value(value->toSecsSinceEpoch()) : Value();
+}
+Value number(qint64 value)
+{
+    return value;
+}
+Value nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
 
 // One prepared statement; every value goes in as a bound parameter.
-class Statement {
+class Statement
+{
 public:
-    Statement(sqlite3 *db, const char *sql, std::initializer_list<Value> values = {}) : m_db(db)
+    Statement(sqlite3 *db, const char *sql, std::initializer_list<Value> values = {})
+        : m_db(db)
     {
         if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
             fail(db, "prepare");
@@ -43,7 +60,8 @@ public:
                 rc = sqlite3_bind_int64(m_stmt, index, std::get<qint64>(value));
             } else if (std::holds_alternative<QString>(value)) {
                 const QByteArray utf8 = std::get<QString>(value).toUtf8();
-                rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_text(
+                    m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
             } else {
                 rc = sqlite3_bind_null(m_stmt, index);
             }
@@ -68,8 +86,7 @@ public:
     }
     int run()
     {
-        while (step()) {
-        }
+        while (step()) { }
         return sqlite3_changes(m_db);
     }
 
@@ -106,11 +123,13 @@ void exec(sqlite3 *db, const char *sql)
     }
 }
 
-constexpr const char *mediaColumns = "m.id, m.media_id, m.user_id, m.dialog_id, m.message_id, m.type, m.download_status, "
-                                     "m.created_at, m.updated_at";
-constexpr const char *fileColumns = "f.id, f.messenger_media_id, f.name, f.file_path, f.task_id, f.created_at, f.updated_at";
-constexpr const char *thumbnailColumns =
-    "t.id, t.messenger_media_id, t.name, t.file_path, t.task_id, t.created_at, t.updated_at";
+constexpr const char *mediaColumns
+    = "m.id, m.media_id, m.user_id, m.dialog_id, m.message_id, m.type, m.download_status, "
+      "m.created_at, m.updated_at";
+constexpr const char *fileColumns
+    = "f.id, f.messenger_media_id, f.name, f.file_path, f.task_id, f.created_at, f.updated_at";
+constexpr const char *thumbnailColumns
+    = "t.id, t.messenger_media_id, t.name, t.file_path, t.task_id, t.created_at, t.updated_at";
 
 MessengerMediaData readMedia(const Statement &s, int at)
 {
@@ -152,7 +171,7 @@ QByteArray joinedSelect(const char *where)
 
 MessengerMediaWithFiles readJoined(const Statement &s)
 {
-    return {readMedia(s, 0), readFile(s, 9), readFile(s, 16)};
+    return { readMedia(s, 0), readFile(s, 9), readFile(s, 16) };
 }
 
 // Version 1: the three tables. Version 2: one row per media id and user, one file and
@@ -173,28 +192,35 @@ void migrate(sqlite3 *db)
     exec(db, "BEGIN IMMEDIATE");
     try {
         if (version < 1) {
-            exec(db, "CREATE TABLE IF NOT EXISTS messenger_media ("
-                     "id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, media_id TEXT NOT NULL, user_id TEXT NOT NULL, "
-                     "dialog_id TEXT NOT NULL, message_id TEXT NULL, type TEXT NOT NULL, download_status TEXT NULL, "
-                     "created_at INTEGER NULL, updated_at INTEGER NULL)");
-            exec(db, "CREATE TABLE IF NOT EXISTS media_file ("
-                     "id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
-                     "messenger_media_id INTEGER NOT NULL REFERENCES messenger_media (id) ON DELETE CASCADE, "
-                     "name TEXT NOT NULL, file_path TEXT NULL, task_id TEXT NOT NULL, created_at INTEGER NULL, "
-                     "updated_at INTEGER NULL)");
-            exec(db, "CREATE TABLE IF NOT EXISTS media_thumbnail ("
-                     "id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
-                     "messenger_media_id INTEGER NOT NULL REFERENCES messenger_media (id) ON DELETE CASCADE, "
-                     "name TEXT NOT NULL, file_path TEXT NULL, task_id TEXT NOT NULL, created_at INTEGER NULL, "
-                     "updated_at INTEGER NULL)");
+            exec(db,
+                "CREATE TABLE IF NOT EXISTS messenger_media ("
+                "id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, media_id TEXT NOT NULL, user_id TEXT NOT NULL, "
+                "dialog_id TEXT NOT NULL, message_id TEXT NULL, type TEXT NOT NULL, download_status TEXT NULL, "
+                "created_at INTEGER NULL, updated_at INTEGER NULL)");
+            exec(db,
+                "CREATE TABLE IF NOT EXISTS media_file ("
+                "id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+                "messenger_media_id INTEGER NOT NULL REFERENCES messenger_media (id) ON DELETE CASCADE, "
+                "name TEXT NOT NULL, file_path TEXT NULL, task_id TEXT NOT NULL, created_at INTEGER NULL, "
+                "updated_at INTEGER NULL)");
+            exec(db,
+                "CREATE TABLE IF NOT EXISTS media_thumbnail ("
+                "id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+                "messenger_media_id INTEGER NOT NULL REFERENCES messenger_media (id) ON DELETE CASCADE, "
+                "name TEXT NOT NULL, file_path TEXT NULL, task_id TEXT NOT NULL, created_at INTEGER NULL, "
+                "updated_at INTEGER NULL)");
         }
         if (version < 2) {
-            exec(db, "DELETE FROM messenger_media WHERE id NOT IN "
-                     "(SELECT MIN(id) FROM messenger_media GROUP BY media_id, user_id)");
-            exec(db, "DELETE FROM media_file WHERE id NOT IN (SELECT MAX(id) FROM media_file GROUP BY messenger_media_id)");
-            exec(db, "DELETE FROM media_thumbnail WHERE id NOT IN "
-                     "(SELECT MAX(id) FROM media_thumbnail GROUP BY messenger_media_id)");
-            exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS messenger_media_user_media ON messenger_media (media_id, user_id)");
+            exec(db,
+                "DELETE FROM messenger_media WHERE id NOT IN "
+                "(SELECT MIN(id) FROM messenger_media GROUP BY media_id, user_id)");
+            exec(db,
+                "DELETE FROM media_file WHERE id NOT IN (SELECT MAX(id) FROM media_file GROUP BY messenger_media_id)");
+            exec(db,
+                "DELETE FROM media_thumbnail WHERE id NOT IN "
+                "(SELECT MAX(id) FROM media_thumbnail GROUP BY messenger_media_id)");
+            exec(db,
+                "CREATE UNIQUE INDEX IF NOT EXISTS messenger_media_user_media ON messenger_media (media_id, user_id)");
             exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS media_file_media ON media_file (messenger_media_id)");
             exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS media_thumbnail_media ON media_thumbnail (messenger_media_id)");
         }
@@ -208,8 +234,7 @@ void migrate(sqlite3 *db)
 
 // The public operations are plain functions that post their statement and hand the
 // future to this one coroutine; no lambda or parameter lives in a coroutine frame.
-template <typename T>
-QCoro::Task<T> awaitFuture(QFuture<T> future)
+template <typename T> QCoro::Task<T> awaitFuture(QFuture<T> future)
 {
     if constexpr (std::is_void_v<T>) {
         co_await future;
@@ -232,7 +257,9 @@ QString MediaDatabase::defaultFilePath()
     return QDir(appDataFolder()).filePath(QStringLiteral("media.sqlite"));
 }
 
-MediaDatabase::MediaDatabase(QString filePath, QObject *parent) : QObject(parent), m_filePath(std::move(filePath))
+MediaDatabase::MediaDatabase(QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(std::move(filePath))
 {
     m_thread.setObjectName(QStringLiteral("MediaDatabase"));
     m_worker = new QObject;
@@ -243,7 +270,8 @@ MediaDatabase::MediaDatabase(QString filePath, QObject *parent) : QObject(parent
 
 MediaDatabase::~MediaDatabase()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { closeConnection(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { closeConnection(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -287,11 +315,11 @@ QCoro::Task<qint64> MediaDatabase::insertMedia(MessengerMediaCompanion media)
     return awaitFuture(post<qint64>([media](sqlite3 *db) {
         // A second registration of the same media for the same user gets the row already there.
         Statement s(db,
-                    "INSERT INTO messenger_media (media_id, user_id, dialog_id, message_id, type, download_status, "
-                    "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
-                    "ON CONFLICT (media_id, user_id) DO UPDATE SET media_id = excluded.media_id RETURNING id",
-                    {text(media.mediaId), text(media.userId), text(media.dialogId), text(media.messageId),
-                     text(media.type), text(media.downloadStatus), seconds(media.createdAt), seconds(media.updatedAt)});
+            "INSERT INTO messenger_media (media_id, user_id, dialog_id, message_id, type, download_status, "
+            "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (media_id, user_id) DO UPDATE SET media_id = excluded.media_id RETURNING id",
+            { text(media.mediaId), text(media.userId), text(media.dialogId), text(media.messageId), text(media.type),
+                text(media.downloadStatus), seconds(media.createdAt), seconds(media.updatedAt) });
         if (!s.step())
             fail(db, "insertMedia");
         return s.integer(0);
@@ -304,12 +332,12 @@ QCoro::Task<qint64> MediaDatabase::insertMediaFile(MediaFileCompanion file)
     return awaitFuture(post<qint64>([file](sqlite3 *db) {
         // A media row holds one file: a new file replaces the one recorded before.
         Statement s(db,
-                    "INSERT INTO media_file (messenger_media_id, name, file_path, task_id, created_at, updated_at) "
-                    "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (messenger_media_id) DO UPDATE SET name = excluded.name, "
-                    "file_path = excluded.file_path, task_id = excluded.task_id, created_at = excluded.created_at, "
-                    "updated_at = excluded.updated_at RETURNING id",
-                    {number(file.messengerMediaId), text(file.name), text(file.filePath), text(file.taskId),
-                     seconds(file.createdAt), seconds(file.updatedAt)});
+            "INSERT INTO media_file (messenger_media_id, name, file_path, task_id, created_at, updated_at) "
+            "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (messenger_media_id) DO UPDATE SET name = excluded.name, "
+            "file_path = excluded.file_path, task_id = excluded.task_id, created_at = excluded.created_at, "
+            "updated_at = excluded.updated_at RETURNING id",
+            { number(file.messengerMediaId), text(file.name), text(file.filePath), text(file.taskId),
+                seconds(file.createdAt), seconds(file.updatedAt) });
         if (!s.step())
             fail(db, "insertMediaFile");
         return s.integer(0);
@@ -320,8 +348,9 @@ QCoro::Task<std::optional<MessengerMediaData>> MediaDatabase::getMedia(QString m
 {
     log.d(this, QStringLiteral("getMedia: mediaId: ") + mediaId);
     return awaitFuture(post<std::optional<MessengerMediaData>>([mediaId](sqlite3 *db) {
-        const QByteArray sql = QByteArray("SELECT ") + mediaColumns + " FROM messenger_media m WHERE m.media_id = ? LIMIT 1";
-        Statement s(db, sql.constData(), {text(mediaId)});
+        const QByteArray sql
+            = QByteArray("SELECT ") + mediaColumns + " FROM messenger_media m WHERE m.media_id = ? LIMIT 1";
+        Statement s(db, sql.constData(), { text(mediaId) });
         if (!s.step())
             return std::optional<MessengerMediaData>();
         return std::optional<MessengerMediaData>(readMedia(s, 0));
@@ -332,7 +361,7 @@ QCoro::Task<std::optional<MessengerMediaWithFiles>> MediaDatabase::getMediaEntit
 {
     log.d(this, QStringLiteral("getMediaEntity: entityId: ") + QString::number(entityId));
     return awaitFuture(post<std::optional<MessengerMediaWithFiles>>([entityId](sqlite3 *db) {
-        Statement s(db, joinedSelect("m.id = ?").constData(), {number(entityId)});
+        Statement s(db, joinedSelect("m.id = ?").constData(), { number(entityId) });
         if (!s.step())
             return std::optional<MessengerMediaWithFiles>();
         auto row = readJoined(s);
@@ -346,7 +375,7 @@ QCoro::Task<QMap<QString, MessengerMediaWithFiles>> MediaDatabase::getMediaForDi
 {
     log.d(this, QStringLiteral("getMediaForDialog: dialogId: ") + dialogId);
     return awaitFuture(post<QMap<QString, MessengerMediaWithFiles>>([dialogId](sqlite3 *db) {
-        Statement s(db, joinedSelect("m.dialog_id = ?").constData(), {text(dialogId)});
+        Statement s(db, joinedSelect("m.dialog_id = ?").constData(), { text(dialogId) });
         QMap<QString, MessengerMediaWithFiles> out;
         while (s.step()) {
             auto row = readJoined(s);
@@ -363,23 +392,24 @@ QCoro::Task<> MediaDatabase::updateMediaStatus(QString mediaId, TransferStatus s
     return awaitFuture(post<void>([mediaId, name](sqlite3 *db) {
         qint64 id = 0;
         {
-            Statement s(db, "SELECT id FROM messenger_media WHERE media_id = ? LIMIT 1", {text(mediaId)});
+            Statement s(db, "SELECT id FROM messenger_media WHERE media_id = ? LIMIT 1", { text(mediaId) });
             if (!s.step())
                 throw MediaDatabaseError("updateMediaStatus: no element");
             id = s.integer(0);
         }
         Statement(db, "UPDATE messenger_media SET download_status = ?, updated_at = ? WHERE id = ?",
-                  {text(name), nowSeconds(), number(id)})
+            { text(name), nowSeconds(), number(id) })
             .run();
     }));
 }
 
 QCoro::Task<int> MediaDatabase::updateMediaMessageId(QString mediaId, QString messageId)
 {
-    log.d(this, QStringLiteral("updateMediaMessageId: mediaId: ") + mediaId + QStringLiteral(", messageId: ") + messageId);
+    log.d(this,
+        QStringLiteral("updateMediaMessageId: mediaId: ") + mediaId + QStringLiteral(", messageId: ") + messageId);
     return awaitFuture(post<int>([mediaId, messageId](sqlite3 *db) {
         return Statement(db, "UPDATE messenger_media SET message_id = ?, updated_at = ? WHERE media_id = ?",
-                         {text(messageId), nowSeconds(), text(mediaId)})
+            { text(messageId), nowSeconds(), text(mediaId) })
             .run();
     }));
 }
@@ -389,7 +419,7 @@ QCoro::Task<int> MediaDatabase::updateMediaFileType(QString mediaId, QString typ
     log.d(this, QStringLiteral("updateMediaFileType: mediaId: ") + mediaId + QStringLiteral(", type: ") + type);
     return awaitFuture(post<int>([mediaId, type](sqlite3 *db) {
         return Statement(db, "UPDATE messenger_media SET type = ?, updated_at = ? WHERE media_id = ?",
-                         {text(type), nowSeconds(), text(mediaId)})
+            { text(type), nowSeconds(), text(mediaId) })
             .run();
     }));
 }
@@ -399,9 +429,9 @@ QCoro::Task<std::optional<QString>> MediaDatabase::getTaskId(QString mediaId)
     log.d(this, QStringLiteral("getTaskId: mediaId: ") + mediaId);
     return awaitFuture(post<std::optional<QString>>([mediaId](sqlite3 *db) {
         Statement s(db,
-                    "SELECT f.task_id FROM messenger_media m LEFT OUTER JOIN media_file f ON f.messenger_media_id = m.id "
-                    "WHERE m.media_id = ?",
-                    {text(mediaId)});
+            "SELECT f.task_id FROM messenger_media m LEFT OUTER JOIN media_file f ON f.messenger_media_id = m.id "
+            "WHERE m.media_id = ?",
+            { text(mediaId) });
         if (!s.step())
             return std::optional<QString>();
         auto taskId = s.optionalString(0);
@@ -415,7 +445,8 @@ QCoro::Task<std::optional<QString>> MediaDatabase::getMediaFilePath(qint64 messe
 {
     log.d(this, QStringLiteral("getMediaFilePath: messengerMediaId: ") + QString::number(messengerMediaId));
     return awaitFuture(post<std::optional<QString>>([messengerMediaId](sqlite3 *db) {
-        Statement s(db, "SELECT file_path FROM media_file WHERE messenger_media_id = ? LIMIT 1", {number(messengerMediaId)});
+        Statement s(
+            db, "SELECT file_path FROM media_file WHERE messenger_media_id = ? LIMIT 1", { number(messengerMediaId) });
         if (!s.step())
             return std::optional<QString>();
         return s.optionalString(0);
@@ -426,7 +457,7 @@ QCoro::Task<int> MediaDatabase::removeMediaFile(qint64 messengerMediaId)
 {
     log.d(this, QStringLiteral("removeMediaFile: messengerMediaId: ") + QString::number(messengerMediaId));
     return awaitFuture(post<int>([messengerMediaId](sqlite3 *db) {
-        return Statement(db, "DELETE FROM media_file WHERE messenger_media_id = ?", {number(messengerMediaId)}).run();
+        return Statement(db, "DELETE FROM media_file WHERE messenger_media_id = ?", { number(messengerMediaId) }).run();
     }));
 }
 
@@ -434,7 +465,7 @@ QCoro::Task<int> MediaDatabase::deleteDialogMedia(QString dialogId)
 {
     log.d(this, QStringLiteral("deleteDialogMedia: dialogId: ") + dialogId);
     return awaitFuture(post<int>([dialogId](sqlite3 *db) {
-        return Statement(db, "DELETE FROM messenger_media WHERE dialog_id = ?", {text(dialogId)}).run();
+        return Statement(db, "DELETE FROM messenger_media WHERE dialog_id = ?", { text(dialogId) }).run();
     }));
 }
 
@@ -442,7 +473,7 @@ QCoro::Task<QStringList> MediaDatabase::getUsersAllDialogIds(QString userId)
 {
     log.d(this, QStringLiteral("getUsersAllDialogIds: userId: ") + userId);
     return awaitFuture(post<QStringList>([userId](sqlite3 *db) {
-        Statement s(db, "SELECT dialog_id FROM messenger_media WHERE user_id = ? ORDER BY id", {text(userId)});
+        Statement s(db, "SELECT dialog_id FROM messenger_media WHERE user_id = ? ORDER BY id", { text(userId) });
         QStringList out;
         while (s.step()) {
             const QString dialogId = s.string(0);

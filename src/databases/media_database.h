@@ -10,7 +10,6 @@
 #include <QPromise>
 #include <QStringList>
 #include <QThread>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,10 +17,12 @@
 
 struct sqlite3;
 
-namespace telvana {
+namespace telvana
+{
 
 // A statement of the media database failed.
-class MediaDatabaseError : public std::runtime_error {
+class MediaDatabaseError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -37,7 +38,8 @@ public:
 // Against duplicate rows from concurrent registrations a media id is unique per user
 // and a media row holds at most one file row and one thumbnail row; the inserts are
 // upserts that return the row already there.
-class MediaDatabase : public QObject {
+class MediaDatabase : public QObject
+{
     Q_OBJECT
 public:
     static constexpr int schemaVersion = 2;
@@ -71,19 +73,17 @@ public:
     QCoro::Task<int> storedSchemaVersion();
 
 private:
-    template <typename T>
-    QFuture<T> post(std::function<T(sqlite3 *)> work);
+    template <typename T> QFuture<T> post(std::function<T(sqlite3 *)> work);
     sqlite3 *connection(); // worker thread only
     void closeConnection(); // worker thread only
 
     QString m_filePath;
     QThread m_thread;
     QObject *m_worker = nullptr; // lives on m_thread
-    sqlite3 *m_db = nullptr;     // touched on m_thread only
+    sqlite3 *m_db = nullptr; // touched on m_thread only
 };
 
-template <typename T>
-QFuture<T> MediaDatabase::post(std::function<T(sqlite3 *)> work)
+template <typename T> QFuture<T> MediaDatabase::post(std::function<T(sqlite3 *)> work)
 {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();

@@ -6,7 +6,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The printed forms of the media database's rows: the class name and every field as
 // "name: value", separated by ", " (absent values print as null).

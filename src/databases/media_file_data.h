@@ -2,10 +2,10 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // One row of `media_file` (and of `media_thumbnail`, which has the same columns):
 // the file on disk that holds a media item.

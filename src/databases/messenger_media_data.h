@@ -2,10 +2,10 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // One row of `messenger_media`: a media item seen by one user in one dialog.
 struct MessengerMediaData {

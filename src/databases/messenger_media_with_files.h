@@ -5,7 +5,8 @@
 
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // A media row joined with its file row and its thumbnail row.
 struct MessengerMediaWithFiles {

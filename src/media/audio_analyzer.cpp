@@ -3,15 +3,17 @@
 #include <cmath>
 #include <numbers>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
-namespace {
+namespace
+{
 
 // In-place radix-2 FFT over separate real and imaginary parts, with the
 // twiddle factors of the block size precomputed (plain arithmetic: complex
 // multiplication of the standard library is slow without fast-math).
 void fft(std::vector<double> &re, std::vector<double> &im, const std::vector<double> &cosTable,
-         const std::vector<double> &sinTable)
+    const std::vector<double> &sinTable)
 {
     const std::size_t n = re.size();
     for (std::size_t i = 1, j = 0; i < n; ++i) {
@@ -64,7 +66,8 @@ AudioAnalyzer::AudioAnalyzer(int sampleRate, int blockSize)
     m_pending.reserve(std::size_t(blockSize));
 }
 
-void AudioAnalyzer::feed(const int16_t *samples, std::size_t count, const std::function<void(const AudioLevel &)> &onLevel)
+void AudioAnalyzer::feed(
+    const int16_t *samples, std::size_t count, const std::function<void(const AudioLevel &)> &onLevel)
 {
     for (std::size_t i = 0; i < count; ++i) {
         m_pending.push_back(samples[i] / 32768.0);

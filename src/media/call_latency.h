@@ -4,7 +4,8 @@
 // (the application and the command-line user agent) build their pipelines in
 // this library, so they share these values.
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 // How long the receive jitter buffer holds each packet before it is played.
 //

@@ -2,23 +2,26 @@
 
 #include <QMetaObject>
 #include <QObject>
-
 #include <functional>
+#include <glib-object.h>
 #include <memory>
 #include <mutex>
 
-#include <glib-object.h>
-
-namespace telvana::media {
+namespace telvana::media
+{
 
 // Carries what GStreamer's threads report onto the thread of one QObject.
 // GStreamer callbacks receive a pointer to a shared relay as their user data;
 // post() queues the work onto the target's thread, and detach() (called by the
 // owner before it goes away) makes every later post() a no-op, so a streaming
 // thread can never reach a dead object.
-class GstCallbackRelay {
+class GstCallbackRelay
+{
 public:
-    explicit GstCallbackRelay(QObject *target) : m_target(target) {}
+    explicit GstCallbackRelay(QObject *target)
+        : m_target(target)
+    {
+    }
 
     // Queues `work(target)` onto the target's thread; dropped when the target
     // was detached (or is destroyed before the work runs).

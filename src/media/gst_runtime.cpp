@@ -2,25 +2,26 @@
 
 #include <dlfcn.h>
 #include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-
 #include <memory>
 #include <mutex>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <thread>
 #include <utility>
 
-namespace telvana::media::gst_runtime {
+namespace telvana::media::gst_runtime
+{
 
-namespace {
+namespace
+{
 
 // Calls carry no video, yet a device monitor that asks for video sources
 // (Qt Multimedia's does) starts every video device provider, and each loads
 // its plug-in and the libraries behind it for the life of the process.
 void leaveOutVideoDeviceProviders()
 {
-    static const char *const providers[] = {"v4l2deviceprovider", "vulkandeviceprovider", "decklinkdeviceprovider",
-                                            "uvch264deviceprovider"};
+    static const char *const providers[]
+        = { "v4l2deviceprovider", "vulkandeviceprovider", "decklinkdeviceprovider", "uvch264deviceprovider" };
     GstRegistry *registry = gst_registry_get();
     for (const char *name : providers) {
         if (GstPluginFeature *feature = gst_registry_lookup_feature(registry, name)) {
@@ -89,12 +90,13 @@ QStringList localAddressesFor(const QStringList &configured)
         return addresses;
     }
     if (onlyLoopbackAvailable()) {
-        return {QStringLiteral("127.0.0.1")};
+        return { QStringLiteral("127.0.0.1") };
     }
     return {};
 }
 
-namespace {
+namespace
+{
 
 // libnice is loaded by GStreamer's nice plug-in; we reach the three functions
 // we need through the dynamic loader instead of building against its headers.
@@ -119,10 +121,10 @@ const NiceApi &niceApi()
         }
         result.addressNew = reinterpret_cast<void *(*)()>(dlsym(handle, "nice_address_new"));
         result.addressFree = reinterpret_cast<void (*)(void *)>(dlsym(handle, "nice_address_free"));
-        result.addressSetFromString =
-            reinterpret_cast<gboolean (*)(void *, const gchar *)>(dlsym(handle, "nice_address_set_from_string"));
-        result.agentAddLocalAddress =
-            reinterpret_cast<gboolean (*)(GObject *, const void *)>(dlsym(handle, "nice_agent_add_local_address"));
+        result.addressSetFromString
+            = reinterpret_cast<gboolean (*)(void *, const gchar *)>(dlsym(handle, "nice_address_set_from_string"));
+        result.agentAddLocalAddress
+            = reinterpret_cast<gboolean (*)(GObject *, const void *)>(dlsym(handle, "nice_agent_add_local_address"));
         return result;
     }();
     return api;
@@ -150,7 +152,8 @@ bool addLocalAddresses(GstElement *webrtcbin, const QStringList &addresses)
             for (const QString &text : addresses) {
                 void *address = api.addressNew();
                 const QByteArray utf8 = text.toUtf8();
-                ok = api.addressSetFromString(address, utf8.constData()) && api.agentAddLocalAddress(agent, address) && ok;
+                ok = api.addressSetFromString(address, utf8.constData()) && api.agentAddLocalAddress(agent, address)
+                    && ok;
                 api.addressFree(address);
             }
         }
@@ -162,7 +165,8 @@ bool addLocalAddresses(GstElement *webrtcbin, const QStringList &addresses)
     return ok;
 }
 
-namespace {
+namespace
+{
 
 std::mutex g_warmUpMutex;
 bool g_warmUpStarted = false;

@@ -2,13 +2,14 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <gst/gst.h>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 // Process-wide GStreamer set-up and small helpers shared by the media classes.
-namespace gst_runtime {
+namespace gst_runtime
+{
 
 // Initialises GStreamer once per process (safe to call from any class), with
 // the video device providers left out of device monitors (calls carry no

@@ -2,9 +2,11 @@
 
 #include <QUrl>
 
-namespace telvana::media::ice_configuration {
+namespace telvana::media::ice_configuration
+{
 
-namespace {
+namespace
+{
 
 // "stun:host:port" / "stun://host:port" -> "host:port"
 QString afterScheme(const QString &url, const QString &scheme)
@@ -77,7 +79,7 @@ sip::PeerConnectionConfig fromPcConfig(const QVariantMap &pcConfig)
     for (const QVariant &entry : pcConfig.value(QStringLiteral("iceServers")).toList()) {
         const QVariantMap map = entry.toMap();
         sip::IceServer server;
-        for (const char *key : {"url", "urls"}) {
+        for (const char *key : { "url", "urls" }) {
             const QVariant value = map.value(QLatin1String(key));
             if (value.typeId() == QMetaType::QString) {
                 server.urls.append(value.toString());

@@ -6,7 +6,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
-namespace telvana::media::ice_configuration {
+namespace telvana::media::ice_configuration
+{
 
 // webrtcbin's form of the first STUN server of the configuration
 // ("stun://host:port"), or an empty text when there is none.

@@ -2,20 +2,20 @@
 
 #include "media/gst_callback_relay.h"
 #include "media/gst_runtime.h"
-
-#include <gst/gst.h>
+#include "media/media_log.h"
 
 #include <QCoroSignal>
-#include "media/media_log.h"
 #include <QPointer>
 #include <QTimer>
-
 #include <algorithm>
+#include <gst/gst.h>
 #include <stdexcept>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
-namespace {
+namespace
+{
 
 QString kindOf(GstDevice *device)
 {
@@ -85,14 +85,16 @@ GstBusSyncReply onMonitorMessage(GstBus *, GstMessage *message, gpointer data)
 }
 
 // One capture attempt: a pipeline that reports its first buffer or its error.
-class CaptureProbe : public QObject {
+class CaptureProbe : public QObject
+{
     Q_OBJECT
 public:
     CaptureProbe(const QString &device, int timeoutMs)
         : m_relay(std::make_shared<GstCallbackRelay>(this))
     {
         m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, [this] { finish(false, QStringLiteral("no audio captured in time")); });
+        connect(
+            &m_timer, &QTimer::timeout, this, [this] { finish(false, QStringLiteral("no audio captured in time")); });
         m_pipeline = gst_pipeline_new("telvana-capture-check");
         GstElement *source = gst_element_factory_make("pulsesrc", nullptr);
         GstElement *sink = gst_element_factory_make("fakesink", nullptr);
@@ -115,7 +117,7 @@ public:
         gst_element_link(source, sink);
         GstPad *pad = gst_element_get_static_pad(sink, "sink");
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, GstCallbackRelay::userData(m_relay),
-                          GstCallbackRelay::destroyNotify);
+            GstCallbackRelay::destroyNotify);
         gst_object_unref(pad);
         GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(m_pipeline));
         gst_bus_set_sync_handler(bus, onBus, GstCallbackRelay::userData(m_relay), GstCallbackRelay::destroyNotify);
@@ -132,7 +134,9 @@ public:
             return;
         }
         if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-            QTimer::singleShot(0, this, [this] { finish(false, m_error.isEmpty() ? QStringLiteral("the capture device could not be opened") : m_error); });
+            QTimer::singleShot(0, this, [this] {
+                finish(false, m_error.isEmpty() ? QStringLiteral("the capture device could not be opened") : m_error);
+            });
         }
     }
 
@@ -144,7 +148,8 @@ Q_SIGNALS:
 private:
     static GstPadProbeReturn onBuffer(GstPad *, GstPadProbeInfo *, gpointer data)
     {
-        GstCallbackRelay::from(data)->post([](QObject *target) { static_cast<CaptureProbe *>(target)->finish(true, {}); });
+        GstCallbackRelay::from(data)->post(
+            [](QObject *target) { static_cast<CaptureProbe *>(target)->finish(true, {}); });
         return GST_PAD_PROBE_REMOVE;
     }
     static GstBusSyncReply onBus(GstBus *, GstMessage *message, gpointer data)
@@ -202,7 +207,8 @@ MediaDevices::MediaDevices(QObject *parent)
     gst_device_monitor_add_filter(m_monitor, "Audio/Source", nullptr);
     gst_device_monitor_add_filter(m_monitor, "Audio/Sink", nullptr);
     GstBus *bus = gst_device_monitor_get_bus(m_monitor);
-    gst_bus_set_sync_handler(bus, onMonitorMessage, GstCallbackRelay::userData(m_relay), GstCallbackRelay::destroyNotify);
+    gst_bus_set_sync_handler(
+        bus, onMonitorMessage, GstCallbackRelay::userData(m_relay), GstCallbackRelay::destroyNotify);
     gst_object_unref(bus);
     if (!gst_device_monitor_start(m_monitor)) {
         qCInfo(lcMedia) << "no audio device provider could start (no sound server?)";
@@ -260,7 +266,8 @@ void MediaDevices::selectAudioOutput(const QString &deviceId)
 {
     if (!deviceId.isEmpty()) {
         const auto outputs = enumerateDevices(QStringLiteral("audiooutput"));
-        if (std::none_of(outputs.begin(), outputs.end(), [&](const MediaDeviceInfo &d) { return d.deviceId == deviceId; })) {
+        if (std::none_of(
+                outputs.begin(), outputs.end(), [&](const MediaDeviceInfo &d) { return d.deviceId == deviceId; })) {
             throw std::runtime_error("no audio output device with this id");
         }
     }
@@ -272,7 +279,8 @@ void MediaDevices::selectAudioInput(const QString &deviceId)
 {
     if (!deviceId.isEmpty()) {
         const auto inputs = enumerateDevices(QStringLiteral("audioinput"));
-        if (std::none_of(inputs.begin(), inputs.end(), [&](const MediaDeviceInfo &d) { return d.deviceId == deviceId; })) {
+        if (std::none_of(
+                inputs.begin(), inputs.end(), [&](const MediaDeviceInfo &d) { return d.deviceId == deviceId; })) {
             throw std::runtime_error("no audio input device with this id");
         }
     }
@@ -286,7 +294,7 @@ QCoro::Task<MediaDevices::CaptureResult> MediaDevices::openCapture(int timeoutMs
     QPointer<CaptureProbe> guard(probe);
     QTimer::singleShot(0, probe, [probe] { probe->start(); });
     const bool ok = co_await qCoro(probe, &CaptureProbe::finished);
-    CaptureResult result{ok, guard ? guard->error() : QString()};
+    CaptureResult result { ok, guard ? guard->error() : QString() };
     if (guard) {
         guard->deleteLater();
     }

@@ -6,20 +6,21 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <memory>
 
 typedef struct _GstDeviceMonitor GstDeviceMonitor;
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 class GstCallbackRelay;
 
 // The engine's media devices: the audio device list (GStreamer's device
 // monitor over PulseAudio), the device-change handler, the devices chosen
 // for calls and the capture check. One per process, on the UI thread.
-class MediaDevices : public QObject {
+class MediaDevices : public QObject
+{
     Q_OBJECT
 public:
     explicit MediaDevices(QObject *parent = nullptr);

@@ -1,10 +1,10 @@
 #include "media/media_report.h"
 
 #include <QElapsedTimer>
-
 #include <memory>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 MediaReportCallback printingMediaReports(FILE *out, int levelIntervalMs)
 {

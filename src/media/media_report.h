@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdio>
 #include <functional>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 // What a test-mode session hears: a level measurement or a DTMF digit.
 struct MediaReport {

@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 // How one media session captures and plays audio, and its time limits.
 struct MediaSessionOptions {

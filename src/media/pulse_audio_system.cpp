@@ -6,11 +6,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
-
 #include <chrono>
 #include <stdexcept>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 QCoro::Task<QByteArray> PulseAudioSystem::run(QStringList arguments)
 {
@@ -54,10 +54,10 @@ QCoro::Task<std::optional<SystemAudioDevices::Device>> PulseAudioSystem::default
     for (const QJsonValue &value : devices) {
         const QJsonObject device = value.toObject();
         if (device.value(QStringLiteral("name")).toString() == id) {
-            co_return Device{id, device.value(QStringLiteral("description")).toString(id)};
+            co_return Device { id, device.value(QStringLiteral("description")).toString(id) };
         }
     }
-    co_return Device{id, id};
+    co_return Device { id, id };
 }
 
 QCoro::Task<> PulseAudioSystem::setDefaultDevice(Kind kind, QString id)
@@ -83,7 +83,8 @@ QCoro::Task<int> PulseAudioSystem::moveStreams(Kind kind, QString tag, QString d
     QStringList indexes;
     for (const QJsonValue &value : QJsonDocument::fromJson(list).array()) {
         const QJsonObject stream = value.toObject();
-        if (stream.value(QStringLiteral("properties")).toObject().value(QStringLiteral("telvana.stream")).toString() == tag) {
+        if (stream.value(QStringLiteral("properties")).toObject().value(QStringLiteral("telvana.stream")).toString()
+            == tag) {
             indexes << QString::number(stream.value(QStringLiteral("index")).toInteger());
         }
     }

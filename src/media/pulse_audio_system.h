@@ -2,14 +2,19 @@
 
 #include "media/system_audio_devices.h"
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 // The system default devices through PulseAudio's command-line client
 // (pactl). PulseAudio has one default sink and one default source, which
 // serve every role (media and communications alike).
-class PulseAudioSystem : public SystemAudioDevices {
+class PulseAudioSystem : public SystemAudioDevices
+{
 public:
-    explicit PulseAudioSystem(int timeoutMs = 3000) : m_timeoutMs(timeoutMs) {}
+    explicit PulseAudioSystem(int timeoutMs = 3000)
+        : m_timeoutMs(timeoutMs)
+    {
+    }
 
     QCoro::Task<std::optional<Device>> defaultDevice(Kind kind) override;
     QCoro::Task<> setDefaultDevice(Kind kind, QString id) override;

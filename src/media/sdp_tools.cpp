@@ -2,9 +2,11 @@
 
 #include <QList>
 
-namespace telvana::media::sdp_tools {
+namespace telvana::media::sdp_tools
+{
 
-namespace {
+namespace
+{
 
 QList<QByteArray> splitLines(const QByteArray &sdp)
 {
@@ -37,14 +39,14 @@ std::pair<qsizetype, qsizetype> audioSection(const QList<QByteArray> &lines)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].startsWith("m=")) {
             if (begin >= 0) {
-                return {begin, i};
+                return { begin, i };
             }
             if (lines[i].startsWith("m=audio ")) {
                 begin = i;
             }
         }
     }
-    return {begin, lines.size()};
+    return { begin, lines.size() };
 }
 
 qsizetype sessionEnd(const QList<QByteArray> &lines)

@@ -6,7 +6,8 @@
 #include <QList>
 #include <QString>
 
-namespace telvana::media::sdp_tools {
+namespace telvana::media::sdp_tools
+{
 
 // Small text operations on whole SDP bodies, for what webrtcbin does not do
 // itself. All of them look at the first audio media section only (our calls

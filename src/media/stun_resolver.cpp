@@ -5,13 +5,14 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
-
 #include <memory>
 #include <optional>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
-namespace {
+namespace
+{
 
 constexpr quint16 kDefaultStunPort = 3478;
 
@@ -107,8 +108,8 @@ bool isAddressLiteral(const QString &host)
     return address.setAddress(host);
 }
 
-QString usableStunUrl(const sip::PeerConnectionConfig &config,
-                      const std::function<StunHostLookup(const QString &host)> &lookup)
+QString usableStunUrl(
+    const sip::PeerConnectionConfig &config, const std::function<StunHostLookup(const QString &host)> &lookup)
 {
     for (const StunServerAddress &server : stunServers(config)) {
         if (isAddressLiteral(server.host))
@@ -125,7 +126,7 @@ sip::PeerConnectionConfig withStunUrl(const sip::PeerConnectionConfig &config, c
     sip::PeerConnectionConfig result;
     result.relayOnly = config.relayOnly;
     if (!stunUrl.isEmpty())
-        result.iceServers.append(sip::IceServer{{stunUrl}, {}, {}});
+        result.iceServers.append(sip::IceServer { { stunUrl }, {}, {} });
     for (const sip::IceServer &server : config.iceServers) {
         sip::IceServer kept = server;
         kept.urls.clear();
@@ -163,8 +164,8 @@ void StunResolver::prefetch(const sip::PeerConnectionConfig &config)
         Entry &entry = m_hosts[host];
         if (entry.inFlight)
             continue;
-        const qint64 lifetime = entry.result.state == StunHostLookup::State::Resolved ? kResolvedLifetimeMs
-                                                                                       : kFailedLifetimeMs;
+        const qint64 lifetime
+            = entry.result.state == StunHostLookup::State::Resolved ? kResolvedLifetimeMs : kFailedLifetimeMs;
         const bool known = entry.result.state == StunHostLookup::State::Resolved
             || entry.result.state == StunHostLookup::State::Failed;
         if (known && now() - entry.answeredAt < lifetime)
@@ -186,9 +187,9 @@ void StunResolver::answered(const QString &host, const QString &address)
     if (address.isEmpty()) {
         if (entry.result.state != StunHostLookup::State::Failed)
             qCInfo(lcMedia) << "STUN server" << host << "does not resolve; calls use the next one";
-        entry.result = StunHostLookup{StunHostLookup::State::Failed, {}};
+        entry.result = StunHostLookup { StunHostLookup::State::Failed, {} };
     } else {
-        entry.result = StunHostLookup{StunHostLookup::State::Resolved, address};
+        entry.result = StunHostLookup { StunHostLookup::State::Resolved, address };
     }
     Q_EMIT lookedUp(host);
 }
@@ -196,7 +197,7 @@ void StunResolver::answered(const QString &host, const QString &address)
 StunHostLookup StunResolver::lookup(const QString &host) const
 {
     const auto found = m_hosts.constFind(host.toLower());
-    return found == m_hosts.constEnd() ? StunHostLookup{} : found->result;
+    return found == m_hosts.constEnd() ? StunHostLookup {} : found->result;
 }
 
 bool StunResolver::isLookingUp(const QString &host) const

@@ -12,18 +12,18 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 // What is known of one STUN host name.
 struct StunHostLookup {
     enum class State {
-        Unknown,   // never looked up
-        Pending,   // the first lookup has not answered yet
-        Resolved,  // `address` is the host's address
-        Failed,    // the name did not resolve
+        Unknown, // never looked up
+        Pending, // the first lookup has not answered yet
+        Resolved, // `address` is the host's address
+        Failed, // the name did not resolve
     };
     State state = State::Unknown;
     QString address;
@@ -50,8 +50,8 @@ bool isAddressLiteral(const QString &host);
 // its address). Names that failed, are still being looked up or were never
 // looked up are skipped. Empty when none qualifies: then the call gathers
 // without STUN rather than wait for a name that may never resolve.
-QString usableStunUrl(const sip::PeerConnectionConfig &config,
-                      const std::function<StunHostLookup(const QString &host)> &lookup);
+QString usableStunUrl(
+    const sip::PeerConnectionConfig &config, const std::function<StunHostLookup(const QString &host)> &lookup);
 
 // `config` with its STUN servers replaced by `stunUrl` alone (none when it is
 // empty); TURN servers, their credentials and the transport policy stay.
@@ -59,7 +59,8 @@ sip::PeerConnectionConfig withStunUrl(const sip::PeerConnectionConfig &config, c
 
 // Looks up STUN names in the background and keeps the results for a while.
 // Nothing here ever waits: a call asks for what is known at that moment.
-class StunResolver : public QObject {
+class StunResolver : public QObject
+{
     Q_OBJECT
 public:
     // Milliseconds of a monotonic clock.

@@ -2,14 +2,15 @@
 
 #include <QCoroTask>
 #include <QString>
-
 #include <optional>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 // The operating system's audio facility: its default playback and recording
 // devices.
-class SystemAudioDevices {
+class SystemAudioDevices
+{
 public:
     enum class Kind { Output, Input };
     struct Device {

@@ -2,7 +2,8 @@
 
 #include "media/webrtc_session_internal.h"
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 bool WebRtcMediaSession::sendDtmf(const QString &tones, int durationMs, int gapMs)
 {
@@ -24,8 +25,8 @@ bool WebRtcMediaSession::sendDtmf(const QString &tones, int durationMs, int gapM
     durationMs = qBound(40, durationMs, 6000);
     gapMs = qBound(30, gapMs, 6000);
     for (int event : events) {
-        m_dtmfSteps.enqueue({event, true, durationMs});
-        m_dtmfSteps.enqueue({event, false, gapMs});
+        m_dtmfSteps.enqueue({ event, true, durationMs });
+        m_dtmfSteps.enqueue({ event, false, gapMs });
     }
     if (!m_dtmfTimer.isActive()) {
         nextDtmf();
@@ -40,8 +41,8 @@ void WebRtcMediaSession::nextDtmf()
     }
     const DtmfStep step = m_dtmfSteps.dequeue();
     GstStructure *structure = step.start
-        ? gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "number", G_TYPE_INT, step.event, "volume",
-                            G_TYPE_INT, 10, "start", G_TYPE_BOOLEAN, TRUE, nullptr)
+        ? gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "number", G_TYPE_INT, step.event, "volume", G_TYPE_INT,
+            10, "start", G_TYPE_BOOLEAN, TRUE, nullptr)
         : gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "start", G_TYPE_BOOLEAN, FALSE, nullptr);
     // The event goes straight to rtpdtmfsrc, so a tone starts at the clock's
     // present time (or where the previous tone ended). Sent through the mux it
@@ -55,6 +56,5 @@ void WebRtcMediaSession::nextDtmf()
     gst_object_unref(dtmfSrc);
     m_dtmfTimer.start(step.ms);
 }
-
 
 } // namespace telvana::media

@@ -1,23 +1,23 @@
 // The session's pipeline (built, checked link by link, torn down), its state and
 // devices. Negotiation and DTMF have files of their own.
 
-#include "media/webrtc_session_internal.h"
-
 #include "media/call_latency.h"
 #include "media/ice_configuration.h"
 #include "media/pulse_audio_system.h"
+#include "media/webrtc_session_internal.h"
 
 #include <QPointer>
 #include <QUuid>
-
 #include <algorithm>
 #include <atomic>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
-namespace {
+namespace
+{
 
-std::atomic<int> g_livePipelines{0};
+std::atomic<int> g_livePipelines { 0 };
 
 void pipelineFinalized(gpointer, GObject *)
 {
@@ -61,8 +61,8 @@ int WebRtcMediaSession::receiveLatencyMs() const
     return ms;
 }
 
-WebRtcMediaSession::WebRtcMediaSession(const sip::PeerConnectionConfig &config, const MediaSessionOptions &options,
-                                       QObject *parent)
+WebRtcMediaSession::WebRtcMediaSession(
+    const sip::PeerConnectionConfig &config, const MediaSessionOptions &options, QObject *parent)
     : sip::MediaSession(parent)
     , m_config(config)
     , m_options(options)
@@ -77,7 +77,8 @@ WebRtcMediaSession::WebRtcMediaSession(const sip::PeerConnectionConfig &config, 
     m_dtmfTimer.setSingleShot(true);
     connect(&m_gatheringTimer, &QTimer::timeout, this, [this] {
         if (m_waitingForGathering) {
-            qCInfo(lcMedia) << "ICE gathering not complete after" << m_options.gatheringTimeoutMs << "ms; sending what we have";
+            qCInfo(lcMedia) << "ICE gathering not complete after" << m_options.gatheringTimeoutMs
+                            << "ms; sending what we have";
             finishLocalDescription();
         }
     });
@@ -118,7 +119,8 @@ struct WebRtcMediaSession::PipelineParts {
     GstElement *sink = nullptr;
 };
 
-namespace {
+namespace
+{
 
 // Links a source pad to a sink pad (taking both references); the reason when it fails.
 bool linkPads(GstPad *source, GstPad *sink, const char *what, QString *error)
@@ -215,9 +217,9 @@ bool WebRtcMediaSession::makeElements(PipelineParts &p)
     p.receiveVolume = make("volume");
     p.sink = m_options.testMode ? make("fakesink") : make("pulsesink");
 
-    GstElement *all[] = {p.webrtc, p.source, p.convert, p.resample, p.rawCaps, p.sendVolume, p.valve, p.encoder,
-                         p.payloader, p.dtmfSource, p.mux, p.sendCaps, p.depay, p.decoder, p.convert2, p.resample2,
-                         p.playCaps, p.receiveVolume, p.sink};
+    GstElement *all[] = { p.webrtc, p.source, p.convert, p.resample, p.rawCaps, p.sendVolume, p.valve, p.encoder,
+        p.payloader, p.dtmfSource, p.mux, p.sendCaps, p.depay, p.decoder, p.convert2, p.resample2, p.playCaps,
+        p.receiveVolume, p.sink };
     bool complete = p.pipeline != nullptr;
     for (GstElement *element : all) {
         complete = complete && element;
@@ -231,7 +233,7 @@ bool WebRtcMediaSession::makeElements(PipelineParts &p)
         if (p.pipeline) {
             gst_object_unref(gst_object_ref_sink(p.pipeline));
         }
-        p = PipelineParts{};
+        p = PipelineParts {};
         return false;
     }
     for (GstElement *element : all) {
@@ -244,12 +246,12 @@ void WebRtcMediaSession::configureDevices(const PipelineParts &p)
 {
     if (m_options.testMode) {
         g_object_set(p.source, "is-live", TRUE, "freq", m_options.toneFrequency, "volume", 0.5, "samplesperbuffer", 960,
-                     nullptr);
+            nullptr);
         gst_util_set_object_arg(G_OBJECT(p.source), "wave", "sine");
         g_object_set(p.sink, "sync", FALSE, "async", FALSE, nullptr);
         GstPad *sinkPad = gst_element_get_static_pad(p.sink, "sink");
         gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, WebRtcSessionCallbacks::onLevelProbe,
-                          WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsFree);
+            WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsFree);
         gst_object_unref(sinkPad);
         return;
     }
@@ -262,8 +264,7 @@ void WebRtcMediaSession::configureDevices(const PipelineParts &p)
     }
     g_object_set(p.sink, "client-name", "Telvana", "async", FALSE, nullptr);
     GstStructure *properties = gst_structure_new("props", "telvana.stream", G_TYPE_STRING,
-                                                 m_streamTag.toUtf8().constData(), "media.role", G_TYPE_STRING,
-                                                 "phone", nullptr);
+        m_streamTag.toUtf8().constData(), "media.role", G_TYPE_STRING, "phone", nullptr);
     g_object_set(p.source, "stream-properties", properties, nullptr);
     g_object_set(p.sink, "stream-properties", properties, nullptr);
     gst_structure_free(properties);
@@ -277,16 +278,16 @@ bool WebRtcMediaSession::linkSendChain(const PipelineParts &p, QString *error)
     g_object_set(p.sendVolume, "mute", m_muted ? TRUE : FALSE, nullptr);
     g_object_set(p.payloader, "pt", guint(m_opusPt), nullptr);
     g_object_set(p.dtmfSource, "pt", guint(m_dtmfPt), "clock-rate", guint(48000), nullptr);
-    if (!gst_element_link_many(p.source, p.convert, p.resample, p.rawCaps, p.sendVolume, p.valve, p.encoder,
-                               p.payloader, nullptr)) {
+    if (!gst_element_link_many(
+            p.source, p.convert, p.resample, p.rawCaps, p.sendVolume, p.valve, p.encoder, p.payloader, nullptr)) {
         *error = QStringLiteral("capture to Opus payloader");
         return false;
     }
     // Opus on the mux's main input, telephone events on its priority input.
     return linkPads(gst_element_get_static_pad(p.payloader, "src"), gst_element_request_pad_simple(p.mux, "sink_%u"),
-                    "Opus payloader to DTMF mux", error)
+               "Opus payloader to DTMF mux", error)
         && linkPads(gst_element_get_static_pad(p.dtmfSource, "src"),
-                    gst_element_request_pad_simple(p.mux, "priority_sink_%u"), "DTMF source to DTMF mux", error);
+            gst_element_request_pad_simple(p.mux, "priority_sink_%u"), "DTMF source to DTMF mux", error);
 }
 
 bool WebRtcMediaSession::linkReceiveChain(const PipelineParts &p, QString *error)
@@ -297,8 +298,8 @@ bool WebRtcMediaSession::linkReceiveChain(const PipelineParts &p, QString *error
     gst_caps_unref(s16);
     g_object_set(p.decoder, "plc", TRUE, nullptr);
     g_object_set(p.receiveVolume, "mute", m_remoteAudioEnabled ? FALSE : TRUE, nullptr);
-    if (!gst_element_link_many(p.depay, p.decoder, p.convert2, p.resample2, p.playCaps, p.receiveVolume, p.sink,
-                               nullptr)) {
+    if (!gst_element_link_many(
+            p.depay, p.decoder, p.convert2, p.resample2, p.playCaps, p.receiveVolume, p.sink, nullptr)) {
         *error = QStringLiteral("Opus depayloader to playback");
         return false;
     }
@@ -369,7 +370,8 @@ void WebRtcMediaSession::keepWaitingForNomination(GObject *agent) const
         qCDebug(lcMedia) << "the ICE agent has no idle time-out to set";
         return;
     }
-    g_object_set(agent, "idle-timeout", guint(std::max(0, m_options.gatheringTimeoutMs)) + kFarEndNominationMs, nullptr);
+    g_object_set(
+        agent, "idle-timeout", guint(std::max(0, m_options.gatheringTimeoutMs)) + kFarEndNominationMs, nullptr);
 }
 
 bool WebRtcMediaSession::linkToWebrtc(const PipelineParts &p, QString *error)
@@ -389,7 +391,7 @@ bool WebRtcMediaSession::linkToWebrtc(const PipelineParts &p, QString *error)
     }
     GstPad *muxSrc = gst_element_get_static_pad(p.sendCaps, "src");
     gst_pad_add_probe(muxSrc, GST_PAD_PROBE_TYPE_BUFFER, WebRtcSessionCallbacks::onSentEventProbe,
-                      WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsFree);
+        WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsFree);
     return linkPads(muxSrc, gst_element_request_pad_simple(p.webrtc, "sink_%u"), "send chain to webrtcbin", error);
 }
 
@@ -404,7 +406,9 @@ void WebRtcMediaSession::setCodecPreferences(GstElement *webrtc)
     const QByteArray codecs = QStringLiteral(
         "application/x-rtp,media=audio,encoding-name=OPUS,payload=%1,clock-rate=48000,encoding-params=(string)2;"
         "application/x-rtp,media=audio,encoding-name=TELEPHONE-EVENT,payload=%2,clock-rate=48000")
-        .arg(m_opusPt).arg(m_dtmfPt).toUtf8();
+                                  .arg(m_opusPt)
+                                  .arg(m_dtmfPt)
+                                  .toUtf8();
     GstCaps *preferences = gst_caps_from_string(codecs.constData());
     g_object_set(transceiver, "codec-preferences", preferences, nullptr);
     gst_caps_unref(preferences);
@@ -423,26 +427,24 @@ void WebRtcMediaSession::connectPipelineSignals(const PipelineParts &p)
     // Signals from webrtcbin's own threads: carried to this thread.
     auto relayed = [this](GstElement *element, const char *signal, GCallback callback) {
         g_signal_connect_data(element, signal, callback, GstCallbackRelay::userData(m_relay),
-                              GstCallbackRelay::closureNotify, GConnectFlags(0));
+            GstCallbackRelay::closureNotify, GConnectFlags(0));
     };
     relayed(p.webrtc, "notify::ice-gathering-state", G_CALLBACK(WebRtcSessionCallbacks::onGatheringState));
     relayed(p.webrtc, "notify::connection-state", G_CALLBACK(WebRtcSessionCallbacks::onConnectionState));
     relayed(p.webrtc, "on-ice-candidate", G_CALLBACK(WebRtcSessionCallbacks::onIceCandidate));
     if (GstElement *rtpbin = gst_bin_get_by_name(GST_BIN(p.webrtc), "rtpbin")) {
         g_signal_connect_data(rtpbin, "pad-added", G_CALLBACK(WebRtcSessionCallbacks::onRtpBinPadAdded),
-                              WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsClosureFree,
-                              GConnectFlags(0));
+            WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsClosureFree, GConnectFlags(0));
         gst_object_unref(rtpbin);
     } else {
         qCWarning(lcMedia) << "webrtcbin has no rtpbin: received DTMF will not be reported";
     }
     g_signal_connect_data(p.webrtc, "pad-added", G_CALLBACK(WebRtcSessionCallbacks::onPadAdded),
-                          WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsClosureFree,
-                          GConnectFlags(0));
+        WebRtcSessionCallbacks::tapsData(m_taps), WebRtcSessionCallbacks::tapsClosureFree, GConnectFlags(0));
 
     GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(p.pipeline));
     gst_bus_set_sync_handler(bus, WebRtcSessionCallbacks::onBusMessage, GstCallbackRelay::userData(m_relay),
-                             GstCallbackRelay::destroyNotify);
+        GstCallbackRelay::destroyNotify);
     gst_object_unref(bus);
 }
 
@@ -539,14 +541,15 @@ void WebRtcMediaSession::switchInputDevice(const QString &deviceId)
     moveStreams(false, deviceId);
 }
 
-namespace {
+namespace
+{
 
 QCoro::Task<> moveTaggedStreams(bool output, QString tag, QString deviceId)
 {
     try {
         PulseAudioSystem pulse;
-        co_await pulse.moveStreams(output ? SystemAudioDevices::Kind::Output : SystemAudioDevices::Kind::Input, tag,
-                                   deviceId);
+        co_await pulse.moveStreams(
+            output ? SystemAudioDevices::Kind::Output : SystemAudioDevices::Kind::Input, tag, deviceId);
     } catch (const std::exception &error) {
         qCWarning(lcMedia) << "could not move the call's audio to" << deviceId << ":" << error.what();
     }

@@ -9,7 +9,6 @@
 #include <QQueue>
 #include <QString>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 
@@ -17,7 +16,8 @@ typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
 typedef struct _GObject GObject;
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 class GstCallbackRelay;
 struct ReceiveTaps;
@@ -28,11 +28,12 @@ struct ReceiveTaps;
 //
 // Everything GStreamer's threads report is carried to this object's thread
 // before any member or signal is touched.
-class WebRtcMediaSession : public sip::MediaSession {
+class WebRtcMediaSession : public sip::MediaSession
+{
     Q_OBJECT
 public:
-    WebRtcMediaSession(const sip::PeerConnectionConfig &config, const MediaSessionOptions &options,
-                       QObject *parent = nullptr);
+    WebRtcMediaSession(
+        const sip::PeerConnectionConfig &config, const MediaSessionOptions &options, QObject *parent = nullptr);
     ~WebRtcMediaSession() override;
 
     void createOffer(sip::MediaDirection direction) override;
@@ -161,7 +162,7 @@ private:
     QTimer m_connectTimer;
     QTimer m_dtmfTimer;
     struct DtmfStep {
-        int event = -1;     // -1: a gap
+        int event = -1; // -1: a gap
         bool start = false;
         int ms = 0;
     };

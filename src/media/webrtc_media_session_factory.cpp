@@ -4,7 +4,8 @@
 #include "media/media_devices.h"
 #include "media/webrtc_media_session.h"
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 WebRtcMediaSessionFactory::WebRtcMediaSessionFactory(MediaSessionOptions defaults, MediaDevices *devices)
     : m_defaults(std::move(defaults))
@@ -19,8 +20,8 @@ WebRtcMediaSessionFactory::~WebRtcMediaSessionFactory()
     gst_runtime::waitForWarmUp();
 }
 
-std::unique_ptr<WebRtcMediaSessionFactory> WebRtcMediaSessionFactory::testTone(double toneHz, MediaReportCallback onReport,
-                                                                             const QStringList &localAddresses)
+std::unique_ptr<WebRtcMediaSessionFactory> WebRtcMediaSessionFactory::testTone(
+    double toneHz, MediaReportCallback onReport, const QStringList &localAddresses)
 {
     MediaSessionOptions options;
     options.localAddresses = localAddresses;
@@ -31,8 +32,8 @@ std::unique_ptr<WebRtcMediaSessionFactory> WebRtcMediaSessionFactory::testTone(d
     return factory;
 }
 
-sip::MediaSession *WebRtcMediaSessionFactory::createSession(const sip::PeerConnectionConfig &config, bool audioOnly,
-                                                            QObject *parent)
+sip::MediaSession *WebRtcMediaSessionFactory::createSession(
+    const sip::PeerConnectionConfig &config, bool audioOnly, QObject *parent)
 {
     Q_UNUSED(audioOnly); // calls carry audio only
     MediaSessionOptions options = m_defaults;
@@ -42,16 +43,17 @@ sip::MediaSession *WebRtcMediaSessionFactory::createSession(const sip::PeerConne
     }
     auto *session = new WebRtcMediaSession(m_stun.forCall(config), options, parent);
     if (m_devices && !options.testMode) {
-        QObject::connect(m_devices, &MediaDevices::audioOutputSelected, session, &WebRtcMediaSession::switchOutputDevice);
+        QObject::connect(
+            m_devices, &MediaDevices::audioOutputSelected, session, &WebRtcMediaSession::switchOutputDevice);
         QObject::connect(m_devices, &MediaDevices::audioInputSelected, session, &WebRtcMediaSession::switchInputDevice);
     }
     if (m_onReport) {
         MediaReportCallback report = m_onReport;
         QObject::connect(session, &WebRtcMediaSession::audioLevelMeasured, session, [report](double db, double hz) {
-            report(MediaReport{MediaReport::Kind::Level, db, hz, {}});
+            report(MediaReport { MediaReport::Kind::Level, db, hz, {} });
         });
         QObject::connect(session, &WebRtcMediaSession::dtmfReceived, session, [report](const QString &digit) {
-            report(MediaReport{MediaReport::Kind::Digit, -100.0, 0.0, digit});
+            report(MediaReport { MediaReport::Kind::Digit, -100.0, 0.0, digit });
         });
     }
     return session;

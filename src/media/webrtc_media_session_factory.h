@@ -6,17 +6,18 @@
 #include "sip/media_session.h"
 
 #include <QPointer>
-
 #include <memory>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
 class MediaDevices;
 
 // Makes the WebRTC media session of each call for the SIP user agent. Calls
 // use the devices chosen in MediaDevices (when given) at the moment the call
 // starts; a test-mode factory sends a tone and reports what it hears.
-class WebRtcMediaSessionFactory : public sip::MediaSessionFactory {
+class WebRtcMediaSessionFactory : public sip::MediaSessionFactory
+{
 public:
     explicit WebRtcMediaSessionFactory(MediaSessionOptions defaults = {}, MediaDevices *devices = nullptr);
     ~WebRtcMediaSessionFactory() override;
@@ -24,8 +25,8 @@ public:
     // Test mode: every call sends a sine tone of `toneHz` and passes the
     // received level, dominant frequency and DTMF digits to `onReport`.
     // `localAddresses` as in MediaSessionOptions.
-    static std::unique_ptr<WebRtcMediaSessionFactory> testTone(double toneHz, MediaReportCallback onReport,
-                                                               const QStringList &localAddresses = {});
+    static std::unique_ptr<WebRtcMediaSessionFactory> testTone(
+        double toneHz, MediaReportCallback onReport, const QStringList &localAddresses = {});
 
     void setReportCallback(MediaReportCallback onReport) { m_onReport = std::move(onReport); }
     MediaSessionOptions defaults() const { return m_defaults; }

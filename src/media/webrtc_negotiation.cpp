@@ -1,15 +1,16 @@
 // Offer/answer on webrtcbin: whole SDP, sent once ICE gathering is complete
 // (or its time is up).
 
-#include "media/webrtc_session_internal.h"
-
 #include "media/sdp_tools.h"
+#include "media/webrtc_session_internal.h"
 
 #include <utility>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
-namespace {
+namespace
+{
 
 GstWebRTCSessionDescription *describe(const QByteArray &sdp, GstWebRTCSDPType type)
 {
@@ -66,16 +67,14 @@ void WebRtcMediaSession::createOffer(sip::MediaDirection direction)
 void WebRtcMediaSession::createOfferNow()
 {
     GstPromise *promise = gst_promise_new_with_change_func(WebRtcSessionCallbacks::onDescriptionCreated,
-                                                           GstCallbackRelay::userData(m_relay),
-                                                           GstCallbackRelay::destroyNotify);
+        GstCallbackRelay::userData(m_relay), GstCallbackRelay::destroyNotify);
     g_signal_emit_by_name(m_webrtc, "create-offer", nullptr, promise);
 }
 
 void WebRtcMediaSession::createAnswerNow()
 {
     GstPromise *promise = gst_promise_new_with_change_func(WebRtcSessionCallbacks::onDescriptionCreated,
-                                                           GstCallbackRelay::userData(m_relay),
-                                                           GstCallbackRelay::destroyNotify);
+        GstCallbackRelay::userData(m_relay), GstCallbackRelay::destroyNotify);
     g_signal_emit_by_name(m_webrtc, "create-answer", nullptr, promise);
 }
 
@@ -86,10 +85,9 @@ void WebRtcMediaSession::prepareAnswer(const QByteArray &remoteOfferSdp)
     }
     // An offer we cannot answer is left to createAnswer(), which refuses it.
     const int opusPt = sdp_tools::payloadType(remoteOfferSdp, QStringLiteral("opus"), 48000);
-    GstWebRTCSessionDescription *description =
-        opusPt < 0 ? nullptr
-                   : describe(sdp_tools::withDirection(remoteOfferSdp, sip::MediaDirection::SendRecv),
-                              GST_WEBRTC_SDP_TYPE_OFFER);
+    GstWebRTCSessionDescription *description = opusPt < 0
+        ? nullptr
+        : describe(sdp_tools::withDirection(remoteOfferSdp, sip::MediaDirection::SendRecv), GST_WEBRTC_SDP_TYPE_OFFER);
     if (!description) {
         return;
     }
@@ -103,8 +101,7 @@ void WebRtcMediaSession::prepareAnswer(const QByteArray &remoteOfferSdp)
     m_preparedOffer = remoteOfferSdp;
     m_pendingRemote = remoteOfferSdp;
     GstPromise *promise = gst_promise_new_with_change_func(WebRtcSessionCallbacks::onRemoteDescriptionSet,
-                                                           GstCallbackRelay::userData(m_relay),
-                                                           GstCallbackRelay::destroyNotify);
+        GstCallbackRelay::userData(m_relay), GstCallbackRelay::destroyNotify);
     g_signal_emit_by_name(m_webrtc, "set-remote-description", description, promise);
     gst_webrtc_session_description_free(description);
 }
@@ -149,8 +146,8 @@ void WebRtcMediaSession::createAnswer(const QByteArray &remoteOfferSdp, sip::Med
     // webrtcbin 1.22 cannot change a transceiver's direction once negotiated,
     // so it always sees sendrecv; hold is carried out by us (send valve,
     // receive volume) and only the SDP we exchange tells the direction.
-    GstWebRTCSessionDescription *description =
-        describe(sdp_tools::withDirection(remoteOfferSdp, sip::MediaDirection::SendRecv), GST_WEBRTC_SDP_TYPE_OFFER);
+    GstWebRTCSessionDescription *description
+        = describe(sdp_tools::withDirection(remoteOfferSdp, sip::MediaDirection::SendRecv), GST_WEBRTC_SDP_TYPE_OFFER);
     if (!description) {
         fail(QStringLiteral("the offer is not valid SDP with audio"));
         return;
@@ -168,8 +165,7 @@ void WebRtcMediaSession::createAnswer(const QByteArray &remoteOfferSdp, sip::Med
         setState(State::Negotiating);
     }
     GstPromise *promise = gst_promise_new_with_change_func(WebRtcSessionCallbacks::onRemoteDescriptionSet,
-                                                           GstCallbackRelay::userData(m_relay),
-                                                           GstCallbackRelay::destroyNotify);
+        GstCallbackRelay::userData(m_relay), GstCallbackRelay::destroyNotify);
     g_signal_emit_by_name(m_webrtc, "set-remote-description", description, promise);
     gst_webrtc_session_description_free(description);
 }
@@ -183,8 +179,8 @@ void WebRtcMediaSession::setRemoteAnswer(const QByteArray &remoteAnswerSdp)
         Q_EMIT failed(QStringLiteral("no offer of ours is waiting for an answer"));
         return;
     }
-    GstWebRTCSessionDescription *description =
-        describe(sdp_tools::withDirection(remoteAnswerSdp, sip::MediaDirection::SendRecv), GST_WEBRTC_SDP_TYPE_ANSWER);
+    GstWebRTCSessionDescription *description = describe(
+        sdp_tools::withDirection(remoteAnswerSdp, sip::MediaDirection::SendRecv), GST_WEBRTC_SDP_TYPE_ANSWER);
     if (!description) {
         fail(QStringLiteral("the answer is not valid SDP with audio"));
         return;
@@ -193,8 +189,7 @@ void WebRtcMediaSession::setRemoteAnswer(const QByteArray &remoteAnswerSdp)
     m_step = Step::RemoteAnswer;
     m_pendingRemote = remoteAnswerSdp;
     GstPromise *promise = gst_promise_new_with_change_func(WebRtcSessionCallbacks::onRemoteDescriptionSet,
-                                                           GstCallbackRelay::userData(m_relay),
-                                                           GstCallbackRelay::destroyNotify);
+        GstCallbackRelay::userData(m_relay), GstCallbackRelay::destroyNotify);
     g_signal_emit_by_name(m_webrtc, "set-remote-description", description, promise);
     gst_webrtc_session_description_free(description);
 }
@@ -233,16 +228,15 @@ void WebRtcMediaSession::onDescriptionText(const QByteArray &sdp, bool offer)
 
 void WebRtcMediaSession::setLocal(const QByteArray &sdp, bool offer)
 {
-    GstWebRTCSessionDescription *description =
-        describe(sdp, offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER);
+    GstWebRTCSessionDescription *description
+        = describe(sdp, offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER);
     if (!description) {
         fail(QStringLiteral("webrtcbin produced an unusable description"));
         return;
     }
     m_localSdp = sdp;
     GstPromise *promise = gst_promise_new_with_change_func(WebRtcSessionCallbacks::onLocalDescriptionSet,
-                                                           GstCallbackRelay::userData(m_relay),
-                                                           GstCallbackRelay::destroyNotify);
+        GstCallbackRelay::userData(m_relay), GstCallbackRelay::destroyNotify);
     g_signal_emit_by_name(m_webrtc, "set-local-description", description, promise);
     gst_webrtc_session_description_free(description);
 }
@@ -353,6 +347,5 @@ void WebRtcMediaSession::finishLocalDescription()
     }
     Q_EMIT localDescriptionReady(sdp);
 }
-
 
 } // namespace telvana::media

@@ -9,17 +9,18 @@
 #include "media/media_log.h"
 #include "media/webrtc_media_session.h"
 
+#include <functional>
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
-
-#include <functional>
 #include <memory>
 #include <mutex>
 
-namespace telvana::media {
+namespace telvana::media
+{
 
-namespace {
+namespace
+{
 
 inline int dtmfEventOf(QChar c)
 {
@@ -64,7 +65,8 @@ inline bool receives(sip::MediaDirection d)
 }
 
 // Payload type, RTP timestamp and payload of one RTP packet, or false.
-inline bool parseRtp(const guint8 *data, gsize size, int &pt, quint32 &timestamp, const guint8 *&payload, gsize &payloadSize)
+inline bool parseRtp(
+    const guint8 *data, gsize size, int &pt, quint32 &timestamp, const guint8 *&payload, gsize &payloadSize)
 {
     if (size < 12 || (data[0] >> 6) != 2) {
         return false;
@@ -113,8 +115,8 @@ inline GstElement *make(const char *factory, const char *name = nullptr)
 struct ReceiveTaps {
     std::mutex mutex;
     std::shared_ptr<GstCallbackRelay> relay;
-    GstElement *pipeline = nullptr;      // not owned
-    GstElement *receiveEntry = nullptr;  // depayloader of the audio chain, not owned
+    GstElement *pipeline = nullptr; // not owned
+    GstElement *receiveEntry = nullptr; // depayloader of the audio chain, not owned
     bool audioLinked = false;
     int dtmfPt = 101;
     AudioAnalyzer analyzer;
@@ -128,7 +130,10 @@ struct ReceiveTaps {
 // the session's thread through the relay.
 struct WebRtcSessionCallbacks {
     static ReceiveTaps *tapsOf(gpointer data) { return static_cast<std::shared_ptr<ReceiveTaps> *>(data)->get(); }
-    static gpointer tapsData(const std::shared_ptr<ReceiveTaps> &taps) { return new std::shared_ptr<ReceiveTaps>(taps); }
+    static gpointer tapsData(const std::shared_ptr<ReceiveTaps> &taps)
+    {
+        return new std::shared_ptr<ReceiveTaps>(taps);
+    }
     static void tapsFree(gpointer data) { delete static_cast<std::shared_ptr<ReceiveTaps> *>(data); }
     static void tapsClosureFree(gpointer data, GClosure *) { tapsFree(data); }
 
@@ -149,7 +154,7 @@ struct WebRtcSessionCallbacks {
         {
             std::lock_guard lock(taps->mutex);
             taps->analyzer.feed(reinterpret_cast<const int16_t *>(map.data), map.size / 2,
-                                [&levels](const AudioLevel &level) { levels.push_back(level); });
+                [&levels](const AudioLevel &level) { levels.push_back(level); });
         }
         gst_buffer_unmap(buffer, &map);
         for (const AudioLevel &level : levels) {
@@ -189,10 +194,7 @@ struct WebRtcSessionCallbacks {
         return event;
     }
 
-    static int receivedEventOf(ReceiveTaps *taps, GstBuffer *buffer)
-    {
-        return newTelephoneEvent(taps, buffer, false);
-    }
+    static int receivedEventOf(ReceiveTaps *taps, GstBuffer *buffer) { return newTelephoneEvent(taps, buffer, false); }
 
     static void reportReceived(ReceiveTaps *taps, int event)
     {
@@ -225,7 +227,7 @@ struct WebRtcSessionCallbacks {
         g_free(name);
         if (rtpIn) {
             gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                              onReceivedRtpProbe, tapsData(*static_cast<std::shared_ptr<ReceiveTaps> *>(data)), tapsFree);
+                onReceivedRtpProbe, tapsData(*static_cast<std::shared_ptr<ReceiveTaps> *>(data)), tapsFree);
         }
     }
 
@@ -355,8 +357,8 @@ struct WebRtcSessionCallbacks {
             }
             GstWebRTCSessionDescription *description = nullptr;
             offer = gst_structure_has_field(reply, "offer");
-            gst_structure_get(reply, offer ? "offer" : "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description,
-                              nullptr);
+            gst_structure_get(
+                reply, offer ? "offer" : "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
             if (description) {
                 gchar *text = gst_sdp_message_as_text(description->sdp);
                 sdp = text;
@@ -369,8 +371,9 @@ struct WebRtcSessionCallbacks {
         gst_promise_unref(promise);
         post(GstCallbackRelay::from(data), [sdp, error, offer](WebRtcMediaSession *session) {
             if (!error.isEmpty() || sdp.isEmpty()) {
-                session->fail(QStringLiteral("creating the ") + (offer ? QStringLiteral("offer") : QStringLiteral("answer"))
-                              + QStringLiteral(" failed: ") + error);
+                session->fail(QStringLiteral("creating the ")
+                    + (offer ? QStringLiteral("offer") : QStringLiteral("answer")) + QStringLiteral(" failed: ")
+                    + error);
                 return;
             }
             session->onDescriptionText(sdp, offer);
@@ -392,7 +395,7 @@ struct WebRtcSessionCallbacks {
         post(GstCallbackRelay::from(data), [error, local](WebRtcMediaSession *session) {
             if (!error.isEmpty()) {
                 session->fail((local ? QStringLiteral("local") : QStringLiteral("remote"))
-                              + QStringLiteral(" description refused: ") + error);
+                    + QStringLiteral(" description refused: ") + error);
                 return;
             }
             if (local) {
@@ -405,6 +408,5 @@ struct WebRtcSessionCallbacks {
     static void onLocalDescriptionSet(GstPromise *promise, gpointer data) { onDescriptionSet(promise, data, true); }
     static void onRemoteDescriptionSet(GstPromise *promise, gpointer data) { onDescriptionSet(promise, data, false); }
 };
-
 
 } // namespace telvana::media

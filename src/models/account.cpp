@@ -2,9 +2,11 @@
 
 #include "models/settings.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // Anything but an object of texts gives no tokens: they are kept, never used.
 std::optional<PushTokens> readPushTokens(const Json &j)
@@ -18,7 +20,7 @@ std::optional<PushTokens> readPushTokens(const Json &j)
     for (const auto &[key, value] : it->items()) {
         if (!value.is_string())
             return std::nullopt;
-        tokens.append({QString::fromStdString(key), QString::fromStdString(value.get<std::string>())});
+        tokens.append({ QString::fromStdString(key), QString::fromStdString(value.get<std::string>()) });
     }
     return tokens;
 }

@@ -6,12 +6,12 @@
 
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
 #include <utility>
 
-namespace telvana {
+namespace telvana
+{
 
 struct Settings;
 

@@ -1,6 +1,7 @@
 #include "models/account_department.h"
 
-namespace telvana {
+namespace telvana
+{
 
 AccountDepartment AccountDepartment::fromJson(const Json &j)
 {

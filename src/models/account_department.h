@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // One department of the employee, shown under the account at sign-in.
 struct AccountDepartment {

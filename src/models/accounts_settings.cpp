@@ -1,10 +1,11 @@
 #include "models/accounts_settings.h"
 
-namespace telvana {
+namespace telvana
+{
 
 AccountsSettings AccountsSettings::fromJson(const Json &j)
 {
-    return AccountsSettings{json::reqList<Account>(j, "accounts", Account::fromJson)};
+    return AccountsSettings { json::reqList<Account>(j, "accounts", Account::fromJson) };
 }
 
 Json AccountsSettings::toJson() const

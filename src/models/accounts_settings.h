@@ -2,7 +2,8 @@
 
 #include "models/account.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // The accounts that the last sign-in offered; they travel with the tree.
 struct AccountsSettings {

@@ -1,11 +1,12 @@
 #include "models/app_info.h"
 
-namespace telvana {
+namespace telvana
+{
 
 AppInfo AppInfo::fromJson(const Json &json)
 {
     json::requireObject(json, "AppInfo");
-    return AppInfo{
+    return AppInfo {
         json::reqString(json, "name"),
         json::reqString(json, "version"),
         json::reqString(json, "branch"),

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The description of the installed build, stored under "app_info" and
 // compared at start to notice a new version; also the application context

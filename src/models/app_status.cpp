@@ -2,7 +2,8 @@
 
 #include "models/custom_status.h"
 
-namespace telvana {
+namespace telvana
+{
 
 AppStatus AppStatus::fromJson(const Json &j)
 {
@@ -16,11 +17,16 @@ AppStatus AppStatus::fromJson(const Json &j)
                 return OnlineStatus();
         }
         switch (id) {
-        case 0: return OnlineStatus();
-        case 1: return Dnd1hStatus();
-        case 2: return Dnd1dStatus();
-        case 3: return DndStatus();
-        default: break;
+        case 0:
+            return OnlineStatus();
+        case 1:
+            return Dnd1hStatus();
+        case 2:
+            return Dnd1dStatus();
+        case 3:
+            return DndStatus();
+        default:
+            break;
         }
         if (id < 0)
             return OnlineStatus();

@@ -7,7 +7,8 @@
 #include <QtGlobal>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The signed-in employee's presence status: one of the four built-in statuses
 // (ids 0 to 3) or a custom status of the project (CustomStatus, id 4 or more).
@@ -30,19 +31,31 @@ struct AppStatus {
 };
 
 struct OnlineStatus : AppStatus {
-    OnlineStatus() : AppStatus{0, QStringLiteral("Online"), 0xFF4BAE50u, std::nullopt} {}
+    OnlineStatus()
+        : AppStatus { 0, QStringLiteral("Online"), 0xFF4BAE50u, std::nullopt }
+    {
+    }
 };
 
 struct Dnd1hStatus : AppStatus {
-    Dnd1hStatus() : AppStatus{1, QStringLiteral("Do not disturb (1h)"), 0xFFF2934Au, DndTimerValue::oneHour} {}
+    Dnd1hStatus()
+        : AppStatus { 1, QStringLiteral("Do not disturb (1h)"), 0xFFF2934Au, DndTimerValue::oneHour }
+    {
+    }
 };
 
 struct Dnd1dStatus : AppStatus {
-    Dnd1dStatus() : AppStatus{2, QStringLiteral("Do not disturb (1d)"), 0xFFF2BD4Au, DndTimerValue::oneDay} {}
+    Dnd1dStatus()
+        : AppStatus { 2, QStringLiteral("Do not disturb (1d)"), 0xFFF2BD4Au, DndTimerValue::oneDay }
+    {
+    }
 };
 
 struct DndStatus : AppStatus {
-    DndStatus() : AppStatus{3, QStringLiteral("Do not disturb"), 0xFFEB5757u, DndTimerValue::unlimited} {}
+    DndStatus()
+        : AppStatus { 3, QStringLiteral("Do not disturb"), 0xFFEB5757u, DndTimerValue::unlimited }
+    {
+    }
 };
 
 } // namespace telvana

@@ -1,6 +1,7 @@
 #include "models/application_settings.h"
 
-namespace telvana {
+namespace telvana
+{
 
 ApplicationSettings ApplicationSettings::fromJson(const Json &j)
 {

@@ -4,13 +4,14 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // Window and language.
 struct ApplicationSettings {
     bool alwaysOnTop = true;
     QString lang = QStringLiteral("en");
-    double appWidth = 400.0;  // logical pixels
+    double appWidth = 400.0; // logical pixels
     double appHeight = 710.0; // logical pixels
 
     bool operator==(const ApplicationSettings &) const = default;

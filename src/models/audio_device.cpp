@@ -1,13 +1,17 @@
 #include "models/audio_device.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QString audioDeviceTypeName(AudioDeviceType type)
 {
     switch (type) {
-    case AudioDeviceType::input: return QStringLiteral("input");
-    case AudioDeviceType::output: return QStringLiteral("output");
-    case AudioDeviceType::unknown: break;
+    case AudioDeviceType::input:
+        return QStringLiteral("input");
+    case AudioDeviceType::output:
+        return QStringLiteral("output");
+    case AudioDeviceType::unknown:
+        break;
     }
     return QStringLiteral("unknown");
 }
@@ -42,7 +46,7 @@ AudioDevice AudioDevice::fromMediaDeviceInfo(const QString &deviceId, const QStr
         type = AudioDeviceType::input;
     else if (kind == QLatin1String("audiooutput"))
         type = AudioDeviceType::output;
-    return AudioDevice{deviceId, label, type};
+    return AudioDevice { deviceId, label, type };
 }
 
 QString AudioDevice::toString() const

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // Stored by index: input 0, output 1, unknown 2.
 enum class AudioDeviceType { input = 0, output = 1, unknown = 2 };

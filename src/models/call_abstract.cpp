@@ -1,11 +1,11 @@
 #include "models/call_abstract.h"
 
 #include "models/iso_date_time.h"
-
 #include "services/helpers/transformer_helper.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
 
-namespace telvana {
+namespace telvana
+{
 
 QString CallAbstract::getCallType() const
 {

@@ -4,7 +4,8 @@
 #include <QString>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Which tab of the call history a list belongs to.
 enum class CallsListType { my, missed };
@@ -12,13 +13,13 @@ enum class CallsListType { my, missed };
 // One row of a call list: the employee's own calls (MyCall) or the missed calls
 // (MissedCall). Read only. Equality over the seven texts; the contact id takes no part.
 struct CallAbstract {
-    QString clientId;    // empty when none
-    QString calldate;    // as the service writes it
-    QString caller;      // the calling number
-    QString dst;         // the called number
-    QString callType;    // the service's raw type: "in", "transitin", "out", "transitout", "callback", ...
+    QString clientId; // empty when none
+    QString calldate; // as the service writes it
+    QString caller; // the calling number
+    QString dst; // the called number
+    QString callType; // the service's raw type: "in", "transitin", "out", "transitout", "callback", ...
     QString disposition; // e.g. "ANSWERED"
-    QString clientName;  // empty when unknown
+    QString clientName; // empty when unknown
     std::optional<qint64> orvntContactId;
 
     bool operator==(const CallAbstract &o) const

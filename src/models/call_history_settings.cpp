@@ -1,6 +1,7 @@
 #include "models/call_history_settings.h"
 
-namespace telvana {
+namespace telvana
+{
 
 CallHistorySettings CallHistorySettings::fromJson(const Json &j)
 {

@@ -2,7 +2,8 @@
 
 #include <QUrl>
 
-namespace telvana {
+namespace telvana
+{
 
 QString CallTagReplaces::replacesParameter() const
 {

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The dialog that an attended transfer replaces, under the names the SIP user agent reads.
 struct CallTagReplaces {

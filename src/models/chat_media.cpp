@@ -1,6 +1,7 @@
 #include "models/chat_media.h"
 
-namespace telvana {
+namespace telvana
+{
 
 ChatMedia ChatMedia::gif(const QString &url)
 {
@@ -14,7 +15,7 @@ ChatMedia ChatMedia::gif(const QString &url)
 bool ChatMedia::isRenderImage() const
 {
     const QString name = fileName.toLower();
-    for (const char *ending : {"svg", "ico", "psd", "tiff"}) {
+    for (const char *ending : { "svg", "ico", "psd", "tiff" }) {
         if (name.endsWith(QLatin1String(ending)))
             return false;
     }
@@ -23,11 +24,10 @@ bool ChatMedia::isRenderImage() const
 
 bool ChatMedia::operator==(const ChatMedia &other) const
 {
-    return url == other.url && fileName == other.fileName && type == other.type &&
-           isUploading == other.isUploading && uploadedDate == other.uploadedDate &&
-           needsDownload == other.needsDownload && sizeLabel == other.sizeLabel &&
-           statusText == other.statusText && progress == other.progress && mimeType == other.mimeType &&
-           error == other.error && isProcessing == other.isProcessing && isLottie == other.isLottie;
+    return url == other.url && fileName == other.fileName && type == other.type && isUploading == other.isUploading
+        && uploadedDate == other.uploadedDate && needsDownload == other.needsDownload && sizeLabel == other.sizeLabel
+        && statusText == other.statusText && progress == other.progress && mimeType == other.mimeType
+        && error == other.error && isProcessing == other.isProcessing && isLottie == other.isLottie;
 }
 
 Json ChatMedia::toJson() const

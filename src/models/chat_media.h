@@ -5,10 +5,10 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // A mime type as the chat reads it: its kind and its subtype ("webm").
 struct ChatMimeType {
@@ -23,15 +23,15 @@ struct ChatMedia {
     std::optional<QString> url; // local path, "assets..." or "http..."; absent: nothing to draw yet
     QString fileName;
     MediaType type = MediaType::file;
-    bool isUploading = false;   // a transfer (up or down) is running
+    bool isUploading = false; // a transfer (up or down) is running
     std::optional<QDateTime> uploadedDate;
-    Json customProperties;      // for the screens; takes no part in equality
+    Json customProperties; // for the screens; takes no part in equality
     bool needsDownload = false;
     std::optional<QString> sizeLabel;
     std::optional<QString> statusText;
     std::optional<double> progress; // 0..1; absent: indeterminate
     std::optional<ChatMimeType> mimeType;
-    std::optional<QString> error;   // set: the media failed
+    std::optional<QString> error; // set: the media failed
     bool isProcessing = false;
     bool isLottie = false;
 

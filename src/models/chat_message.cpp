@@ -1,6 +1,7 @@
 #include "models/chat_message.h"
 
-namespace telvana {
+namespace telvana
+{
 
 Json ChatUser::toJson() const
 {
@@ -23,8 +24,8 @@ bool ChatMessage::isAutoclosed() const
 
 bool ChatMessage::operator==(const ChatMessage &other) const
 {
-    return user == other.user && createdAt == other.createdAt && text == other.text &&
-           medias == other.medias && customProperties == other.customProperties;
+    return user == other.user && createdAt == other.createdAt && text == other.text && medias == other.medias
+        && customProperties == other.customProperties;
 }
 
 Json ChatMessage::toJson() const

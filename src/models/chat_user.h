@@ -3,11 +3,11 @@
 #include "models/json_read.h"
 
 #include <QString>
-
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // One side of a conversation shown in the chat. Users have no value equality:
 // messages compare their authors by identity (the same shared object).

@@ -2,7 +2,8 @@
 
 #include "models/json_read_text.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
@@ -57,7 +58,7 @@ Json Client::toJson() const
 }
 
 Client Client::newClientFromTemplate(const ClientContact &contact, const QString &fullName,
-                                     const std::optional<QString> &googleClientId, qint64 projectId)
+    const std::optional<QString> &googleClientId, qint64 projectId)
 {
     Client c;
     c.projectId = projectId;
@@ -67,10 +68,16 @@ Client Client::newClientFromTemplate(const ClientContact &contact, const QString
     c.leadLink = QString();
     c.dealLink = QString();
     switch (contact.type) {
-    case ClientContactType::phone: c.contactDirections.phones.append(contact); break;
-    case ClientContactType::email: c.contactDirections.emails.append(contact); break;
+    case ClientContactType::phone:
+        c.contactDirections.phones.append(contact);
+        break;
+    case ClientContactType::email:
+        c.contactDirections.emails.append(contact);
+        break;
     case ClientContactType::messenger:
-    case ClientContactType::unknown: c.contactDirections.messengers.append(contact); break;
+    case ClientContactType::unknown:
+        c.contactDirections.messengers.append(contact);
+        break;
     }
     return c;
 }
@@ -78,9 +85,9 @@ Client Client::newClientFromTemplate(const ClientContact &contact, const QString
 Client Client::addNewContact(const Client &client, const ClientContact &contact, ClientContactType type)
 {
     Client next = client;
-    QList<ClientContact> &list = type == ClientContactType::phone   ? next.contactDirections.phones
-                                 : type == ClientContactType::email ? next.contactDirections.emails
-                                                                    : next.contactDirections.messengers;
+    QList<ClientContact> &list = type == ClientContactType::phone ? next.contactDirections.phones
+        : type == ClientContactType::email                        ? next.contactDirections.emails
+                                                                  : next.contactDirections.messengers;
     if (list.size() < maxClientDirectionsPerKind)
         list.append(contact);
     return next;

@@ -5,7 +5,8 @@
 
 #include <QByteArray>
 
-namespace telvana {
+namespace telvana
+{
 
 // A client of the project's mini-CRM (a JSON-LD "contact").
 struct Client {
@@ -36,7 +37,7 @@ struct Client {
 
     // A new, unsaved client with one direction.
     static Client newClientFromTemplate(const ClientContact &contact, const QString &fullName,
-                                        const std::optional<QString> &googleClientId, qint64 projectId);
+        const std::optional<QString> &googleClientId, qint64 projectId);
     // A client with `contact` appended to the list of `type` while it holds fewer than 5.
     static Client addNewContact(const Client &client, const ClientContact &contact, ClientContactType type);
 

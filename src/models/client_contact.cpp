@@ -2,7 +2,8 @@
 
 #include "models/json_read_text.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 

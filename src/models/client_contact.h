@@ -3,7 +3,8 @@
 #include "models/client_contact_type.h"
 #include "models/json_read.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // One direction of a client: a phone number, an e-mail address or a messenger link.
 struct ClientContact {

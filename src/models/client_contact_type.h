@@ -3,7 +3,8 @@
 #include <QString>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The kind of a client's direction; serialised by its lower-case name.
 enum class ClientContactType { phone, email, messenger, unknown };

@@ -4,7 +4,8 @@
 
 #include <QList>
 
-namespace telvana {
+namespace telvana
+{
 
 // A client's directions in three lists (the editor adds at most five to each).
 struct ClientContacts {

@@ -1,11 +1,11 @@
 #include "models/client_on_site.h"
 
 #include "models/json_read_text.h"
-
 #include "services/helpers/transformer_helper.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
@@ -44,9 +44,15 @@ QString ClientOnSite::getClientTitle() const
     return name.isEmpty() ? TransformerHelper::prettyDirectionTransformer(userfield) : name;
 }
 
-QString ClientOnSite::getClearedPhoneNumber() const { return TransformerHelper::clearedPhoneNumber(userfield); }
+QString ClientOnSite::getClearedPhoneNumber() const
+{
+    return TransformerHelper::clearedPhoneNumber(userfield);
+}
 
-QString ClientOnSite::getDuration() const { return TransformerHelper::prettyDurationTransformer(sessionDuration); }
+QString ClientOnSite::getDuration() const
+{
+    return TransformerHelper::prettyDurationTransformer(sessionDuration);
+}
 #endif
 
 } // namespace telvana

@@ -4,7 +4,8 @@
 
 #include <QDateTime>
 
-namespace telvana {
+namespace telvana
+{
 
 // One visitor now on the project's web site.
 struct ClientOnSite {

@@ -3,11 +3,13 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
-namespace {
+namespace
+{
 
 // The "page" query parameter of an address, as a whole number.
 std::optional<qint64> pageOf(const QString &address)

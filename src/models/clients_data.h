@@ -2,7 +2,8 @@
 
 #include "models/client.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // One page (or several accumulated pages) of mini-CRM clients.
 struct ClientsData {

@@ -1,9 +1,10 @@
 #include "models/contact_book.h"
 
-namespace telvana {
+namespace telvana
+{
 
-QList<Employee> ContactBook::getEmployees(const QString &search, bool onlyOnline,
-                                          const QSet<QString> &onlyDepartments) const
+QList<Employee> ContactBook::getEmployees(
+    const QString &search, bool onlyOnline, const QSet<QString> &onlyDepartments) const
 {
     if (search.isEmpty() && !onlyOnline && onlyDepartments.isEmpty())
         return employees;
@@ -12,7 +13,7 @@ QList<Employee> ContactBook::getEmployees(const QString &search, bool onlyOnline
     for (const auto &e : employees) {
         if (!search.isEmpty()
             && !(e.fio.toLower().contains(needle) || e.extensionNumber.contains(needle)
-                 || e.email.toLower().contains(needle)))
+                || e.email.toLower().contains(needle)))
             continue;
         if (onlyOnline && e.status != EmployeeStatus::online)
             continue;

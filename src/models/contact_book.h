@@ -6,7 +6,8 @@
 
 #include <QSet>
 
-namespace telvana {
+namespace telvana
+{
 
 // The project's directory as the signed-in employee sees it.
 struct ContactBook {
@@ -17,8 +18,8 @@ struct ContactBook {
     // Filters applied one after the other (each only when active), keeping the order:
     // search in name, extension number or e-mail; online only; department ids, where the
     // word "none" keeps the employees without a department.
-    QList<Employee> getEmployees(const QString &search = {}, bool onlyOnline = false,
-                                 const QSet<QString> &onlyDepartments = {}) const;
+    QList<Employee> getEmployees(
+        const QString &search = {}, bool onlyOnline = false, const QSet<QString> &onlyDepartments = {}) const;
     QList<Department> getDepartment(const QString &search = {}) const;
 
     // The first employee with a sip or outerSip direction equal to `name` (main ones first).

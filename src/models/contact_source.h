@@ -1,6 +1,7 @@
 #pragma once
 
-namespace telvana {
+namespace telvana
+{
 
 // Which client list the contact book's client tab shows: the first tab selects crmContacts.
 enum class ContactSource { crmContacts, phonebookContacts };

@@ -3,7 +3,8 @@
 #include "models/json_read_text.h"
 #include "models/organizations.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
@@ -44,9 +45,9 @@ Json CRMCallData::toJson() const
 }
 
 CRMCallData CRMCallData::copyWith(const QString &contact, const QString &deal, const QString &lead,
-                                  std::optional<bool> crmDataIsPresent, const std::optional<QString> &firstName,
-                                  std::optional<bool> integrationIsActive, const std::optional<QString> &lastName,
-                                  const std::optional<QString> &patronymic) const
+    std::optional<bool> crmDataIsPresent, const std::optional<QString> &firstName,
+    std::optional<bool> integrationIsActive, const std::optional<QString> &lastName,
+    const std::optional<QString> &patronymic) const
 {
     auto pick = [](const std::optional<QString> &given, const QString &old) {
         return given && !given->isEmpty() ? *given : old;
@@ -79,6 +80,9 @@ std::optional<QString> CRMCallData::getClientName() const
     return out.trimmed();
 }
 
-QString CRMCallData::getOrganizationsNames() const { return joinOrganizationNames(organizations); }
+QString CRMCallData::getOrganizationsNames() const
+{
+    return joinOrganizationNames(organizations);
+}
 
 } // namespace telvana

@@ -4,7 +4,8 @@
 
 #include <QList>
 
-namespace telvana {
+namespace telvana
+{
 
 // Who a caller or a dialog's client is in the project's CRM.
 struct CRMCallData {
@@ -27,11 +28,9 @@ struct CRMCallData {
     // Merges newer data about the same caller: non-empty texts and given flags replace the
     // old ones; organisations are kept; the id is dropped.
     CRMCallData copyWith(const QString &contact, const QString &deal, const QString &lead,
-                         std::optional<bool> crmDataIsPresent = std::nullopt,
-                         const std::optional<QString> &firstName = std::nullopt,
-                         std::optional<bool> integrationIsActive = std::nullopt,
-                         const std::optional<QString> &lastName = std::nullopt,
-                         const std::optional<QString> &patronymic = std::nullopt) const;
+        std::optional<bool> crmDataIsPresent = std::nullopt, const std::optional<QString> &firstName = std::nullopt,
+        std::optional<bool> integrationIsActive = std::nullopt, const std::optional<QString> &lastName = std::nullopt,
+        const std::optional<QString> &patronymic = std::nullopt) const;
 
     // "first patronymic last" with single blanks, or none when all three are empty.
     std::optional<QString> getClientName() const;

@@ -4,14 +4,18 @@
 
 #include <array>
 
-namespace telvana {
+namespace telvana
+{
 
 QString crmEntityTypeName(CRMEntityType type)
 {
     switch (type) {
-    case CRMEntityType::lead: return translate("Lead");
-    case CRMEntityType::deal: return translate("Deal");
-    case CRMEntityType::contact: break;
+    case CRMEntityType::lead:
+        return translate("Lead");
+    case CRMEntityType::deal:
+        return translate("Deal");
+    case CRMEntityType::contact:
+        break;
     }
     return translate("Contact");
 }
@@ -33,7 +37,7 @@ std::optional<QList<CRMEntity>> CRMEntity::listFromCRMCallData(const CRMCallData
 QList<CRMEntity> CRMEntity::mergeEntities(const QList<CRMEntity> &first, const QList<CRMEntity> &second)
 {
     std::array<std::optional<CRMEntity>, 3> byType;
-    for (const auto *list : {&first, &second})
+    for (const auto *list : { &first, &second })
         for (const auto &e : *list)
             byType[static_cast<std::size_t>(e.type)] = e;
     QList<CRMEntity> out;

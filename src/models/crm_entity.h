@@ -2,7 +2,8 @@
 
 #include "models/crm_call_data.h"
 
-namespace telvana {
+namespace telvana
+{
 
 enum class CRMEntityType { lead, deal, contact };
 
@@ -25,13 +26,22 @@ struct CRMEntity {
 };
 
 struct CRMEntityLead : CRMEntity {
-    explicit CRMEntityLead(QString link) : CRMEntity{CRMEntityType::lead, std::move(link)} {}
+    explicit CRMEntityLead(QString link)
+        : CRMEntity { CRMEntityType::lead, std::move(link) }
+    {
+    }
 };
 struct CRMEntityDeal : CRMEntity {
-    explicit CRMEntityDeal(QString link) : CRMEntity{CRMEntityType::deal, std::move(link)} {}
+    explicit CRMEntityDeal(QString link)
+        : CRMEntity { CRMEntityType::deal, std::move(link) }
+    {
+    }
 };
 struct CRMEntityContact : CRMEntity {
-    explicit CRMEntityContact(QString link) : CRMEntity{CRMEntityType::contact, std::move(link)} {}
+    explicit CRMEntityContact(QString link)
+        : CRMEntity { CRMEntityType::contact, std::move(link) }
+    {
+    }
 };
 
 } // namespace telvana

@@ -1,9 +1,10 @@
 #include "models/custom_status.h"
 
-namespace telvana {
+namespace telvana
+{
 
 CustomStatus::CustomStatus(std::optional<DndTimerValue> timer, qint64 statusId, const QString &statusName)
-    : AppStatus{statusId, statusName, colorFor(timer), timer}
+    : AppStatus { statusId, statusName, colorFor(timer), timer }
 {
 }
 

@@ -2,7 +2,8 @@
 
 #include "models/app_status.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // A status defined per project on the server. Its colour is not stored: it
 // follows from the timer (one hour, one day, or red for unlimited and none).
@@ -17,8 +18,8 @@ struct CustomStatus : AppStatus {
 
     // Keeps the id and derives the colour again from the resulting timer;
     // an argument not given keeps its field.
-    CustomStatus copyWith(std::optional<DndTimerValue> timer = std::nullopt,
-                          std::optional<QString> newName = std::nullopt) const;
+    CustomStatus copyWith(
+        std::optional<DndTimerValue> timer = std::nullopt, std::optional<QString> newName = std::nullopt) const;
 };
 
 } // namespace telvana

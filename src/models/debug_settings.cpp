@@ -1,10 +1,11 @@
 #include "models/debug_settings.h"
 
-namespace telvana {
+namespace telvana
+{
 
 DebugSettings DebugSettings::fromJson(const Json &j)
 {
-    return DebugSettings{json::reqString(j, "registrationServer")};
+    return DebugSettings { json::reqString(j, "registrationServer") };
 }
 
 Json DebugSettings::toJson() const

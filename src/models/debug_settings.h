@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 struct DebugSettings {
     // A SIP registrar that replaces the account's while a debug level is set; empty: no override.

@@ -4,7 +4,8 @@
 
 #include <QtGlobal>
 
-namespace telvana {
+namespace telvana
+{
 
 // The request to delete one direction of a client.
 struct DeleteDirection {

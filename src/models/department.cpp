@@ -3,14 +3,15 @@
 #include "services/helpers/str_helper.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
 Department Department::fromJson(const Json &j)
 {
     requireObject(j, "department");
-    return {reqString(j, "id"), reqString(j, "name"), reqString(j, "project_id"), reqString(j, "extension_number")};
+    return { reqString(j, "id"), reqString(j, "name"), reqString(j, "project_id"), reqString(j, "extension_number") };
 }
 
 Json Department::toJson() const
@@ -24,7 +25,10 @@ Json Department::toJson() const
 }
 
 #ifdef TELVANA_HAS_TEXT_HELPERS
-QString Department::initials() const { return StrHelper::getInitials(name); }
+QString Department::initials() const
+{
+    return StrHelper::getInitials(name);
+}
 #endif
 
 } // namespace telvana

@@ -2,7 +2,8 @@
 
 #include "models/json_read.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // A department of the project; every key is a required text (numbers are refused).
 struct Department {

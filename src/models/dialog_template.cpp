@@ -1,6 +1,7 @@
 #include "models/dialog_template.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 

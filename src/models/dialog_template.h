@@ -4,7 +4,8 @@
 
 #include <QList>
 
-namespace telvana {
+namespace telvana
+{
 
 // One reply template of a project.
 struct DialogTemplate {

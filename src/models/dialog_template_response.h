@@ -2,7 +2,8 @@
 
 #include "models/dialog_template.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // The reply templates of a project.
 struct DialogTemplateResponse {

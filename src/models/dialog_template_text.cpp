@@ -1,13 +1,14 @@
 #include "models/dialog_template_text.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
 DialogTemplateText DialogTemplateText::fromJson(const Json &j)
 {
     requireObject(j, "template text");
-    return {reqString(j, "language"), reqString(j, "text"), reqBool(j, "default")};
+    return { reqString(j, "language"), reqString(j, "text"), reqBool(j, "default") };
 }
 
 Json DialogTemplateText::toJson() const

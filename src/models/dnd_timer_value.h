@@ -4,7 +4,8 @@
 #include <QString>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // How long a do-not-disturb status lasts; stored and sent by name.
 enum class DndTimerValue { oneHour, oneDay, unlimited };

@@ -3,7 +3,8 @@
 #include "services/helpers/str_helper.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
@@ -38,7 +39,10 @@ Json Employee::toJson() const
 }
 
 #ifdef TELVANA_HAS_TEXT_HELPERS
-QString Employee::initials() const { return StrHelper::getInitials(fio); }
+QString Employee::initials() const
+{
+    return StrHelper::getInitials(fio);
+}
 #endif
 
 } // namespace telvana

@@ -2,7 +2,8 @@
 
 #include "models/employee_contacts.h"
 
-namespace telvana {
+namespace telvana
+{
 
 enum class EmployeeStatus { online, offline };
 

@@ -1,16 +1,21 @@
 #include "models/employee_contact.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
 QString employeeContactTypeName(EmployeeContactType type)
 {
     switch (type) {
-    case EmployeeContactType::sip: return QStringLiteral("sip");
-    case EmployeeContactType::outerSip: return QStringLiteral("outerSip");
-    case EmployeeContactType::phone: return QStringLiteral("phone");
-    case EmployeeContactType::unknown: break;
+    case EmployeeContactType::sip:
+        return QStringLiteral("sip");
+    case EmployeeContactType::outerSip:
+        return QStringLiteral("outerSip");
+    case EmployeeContactType::phone:
+        return QStringLiteral("phone");
+    case EmployeeContactType::unknown:
+        break;
     }
     return QStringLiteral("unknown");
 }
@@ -21,8 +26,8 @@ EmployeeContact EmployeeContact::fromJson(const Json &j)
     const QString typeName = reqString(j, "type");
     EmployeeContact c;
     bool known = false;
-    for (auto t : {EmployeeContactType::sip, EmployeeContactType::outerSip, EmployeeContactType::phone,
-                   EmployeeContactType::unknown}) {
+    for (auto t : { EmployeeContactType::sip, EmployeeContactType::outerSip, EmployeeContactType::phone,
+             EmployeeContactType::unknown }) {
         if (employeeContactTypeName(t) == typeName) {
             c.type = t;
             known = true;

@@ -2,7 +2,8 @@
 
 #include "models/json_read.h"
 
-namespace telvana {
+namespace telvana
+{
 
 enum class EmployeeContactType { sip, outerSip, phone, unknown };
 

@@ -1,10 +1,12 @@
 #include "models/employee_contacts.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
-namespace {
+namespace
+{
 
 Json listToJson(const QList<EmployeeContact> &list)
 {
@@ -19,8 +21,8 @@ Json listToJson(const QList<EmployeeContact> &list)
 EmployeeContacts EmployeeContacts::fromJson(const Json &j)
 {
     requireObject(j, "directions");
-    return {reqList<EmployeeContact>(j, "main", EmployeeContact::fromJson),
-            reqList<EmployeeContact>(j, "additional", EmployeeContact::fromJson)};
+    return { reqList<EmployeeContact>(j, "main", EmployeeContact::fromJson),
+        reqList<EmployeeContact>(j, "additional", EmployeeContact::fromJson) };
 }
 
 Json EmployeeContacts::toJson() const

@@ -4,7 +4,8 @@
 
 #include <QList>
 
-namespace telvana {
+namespace telvana
+{
 
 // A colleague's directions: the main ones and the additional ones.
 struct EmployeeContacts {

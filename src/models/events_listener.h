@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QString>
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 using Json = nlohmann::ordered_json;
 
@@ -26,15 +26,14 @@ struct EventsListener {
     // The caller and the event's whole "text" object.
     std::function<void(const QString &caller, const Json &text)> onCrmData;
     std::function<void(const QString &originCallerId, const QString &caller, const QString &to,
-                       const std::optional<QString> &clientId)>
+        const std::optional<QString> &clientId)>
         onTransferCall;
     std::function<void()> onContactsSyncedMiniCrm;
     std::function<void(const MessengerWSSDialogChat &chat)> onChatMessage;
     std::function<void(const MessengerWSSMediaError &error)> onChatMediaMessageError;
     std::function<void(const MessengerWSSMediaUploaded &uploaded)> onChatMediaUploaded;
     std::function<void(const QString &dialogId, const QString &phone)> onReceivedPhoneNumber;
-    std::function<void(const QString &dialogId, const std::optional<QString> &clientPhoneNumber)>
-        onReceivedClientData;
+    std::function<void(const QString &dialogId, const std::optional<QString> &clientPhoneNumber)> onReceivedClientData;
     // The name of the employee who handed the dialog over.
     std::function<void(const QString &fromManagerName)> onDialogTransferVrok;
     std::function<void(const QString &sipName)> onStaffWasRemovedFromPowerDialer;
@@ -44,7 +43,8 @@ struct EventsListener {
 
 // The side of the events repository that state objects see. A record is
 // identified by its pointer: removing it removes exactly that registration.
-class EventsListenerRegistry {
+class EventsListenerRegistry
+{
 public:
     virtual ~EventsListenerRegistry() = default;
     virtual void addListener(std::shared_ptr<const EventsListener> listener) = 0;

@@ -5,10 +5,11 @@
 #include "services/helpers/transformer_helper.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
 
-namespace telvana {
+namespace telvana
+{
 
-QString ExtendedCall::keyFor(const std::optional<QString> &uniqueIdHeader, const std::optional<QString> &sipCallId,
-                             quintptr identity)
+QString ExtendedCall::keyFor(
+    const std::optional<QString> &uniqueIdHeader, const std::optional<QString> &sipCallId, quintptr identity)
 {
     if (uniqueIdHeader)
         return *uniqueIdHeader;
@@ -61,12 +62,18 @@ QString ExtendedCall::duration(qint64 nowMs) const
 QString extendedCallStatusName(ExtendedCallStatuses status)
 {
     switch (status) {
-    case ExtendedCallStatuses::init: return QStringLiteral("init");
-    case ExtendedCallStatuses::connecting: return QStringLiteral("connecting");
-    case ExtendedCallStatuses::progress: return QStringLiteral("progress");
-    case ExtendedCallStatuses::ended: return QStringLiteral("ended");
-    case ExtendedCallStatuses::declined: return QStringLiteral("declined");
-    case ExtendedCallStatuses::busy: break;
+    case ExtendedCallStatuses::init:
+        return QStringLiteral("init");
+    case ExtendedCallStatuses::connecting:
+        return QStringLiteral("connecting");
+    case ExtendedCallStatuses::progress:
+        return QStringLiteral("progress");
+    case ExtendedCallStatuses::ended:
+        return QStringLiteral("ended");
+    case ExtendedCallStatuses::declined:
+        return QStringLiteral("declined");
+    case ExtendedCallStatuses::busy:
+        break;
     }
     return QStringLiteral("busy");
 }

@@ -6,11 +6,11 @@
 #include <QString>
 #include <QUuid>
 #include <QtGlobal>
-
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 struct CRMCallData;
 
@@ -30,7 +30,7 @@ struct ExtendedCall {
 
     ExtendedCallStatuses extendedStatus = ExtendedCallStatuses::progress;
     ExtendedCallTypes extendedType = ExtendedCallTypes::outgoing;
-    QString id;     // the key in the call map
+    QString id; // the key in the call map
     // A second identifier of its own, a random UUID (version 4) made with the record.
     QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString number; // the other party's number
@@ -42,8 +42,8 @@ struct ExtendedCall {
 
     // The call's key: the "X-Uniqueid" header when the call carries one, else
     // the SIP call id, else the decimal text of the call object's identity.
-    static QString keyFor(const std::optional<QString> &uniqueIdHeader, const std::optional<QString> &sipCallId,
-                          quintptr identity);
+    static QString keyFor(
+        const std::optional<QString> &uniqueIdHeader, const std::optional<QString> &sipCallId, quintptr identity);
 
     // Whole seconds since callStart, rounded half away from zero; 0 while not started.
     qint64 durationSeconds(qint64 nowMs = QDateTime::currentMSecsSinceEpoch()) const;

@@ -3,13 +3,13 @@
 #include <QString>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // A validated text field's content: the text and whether it is still untouched.
 // `Input` provides `static std::optional<Error> validator(const QString &)`.
 // Lengths are counted in UTF-16 code units of the text as typed, untrimmed.
-template <typename Input, typename Error>
-struct FormInput {
+template <typename Input, typename Error> struct FormInput {
     QString value;
     bool isPure = true;
 
@@ -36,8 +36,7 @@ struct FormInput {
 };
 
 // True when every input is valid.
-template <typename... Inputs>
-bool validateInputs(const Inputs &...inputs)
+template <typename... Inputs> bool validateInputs(const Inputs &...inputs)
 {
     return (inputs.isValid() && ...);
 }

@@ -4,9 +4,11 @@
 
 #include <QByteArray>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // Query encoding: letters, digits and -_.!~*'() stay, a blank becomes "+",
 // every other byte of the UTF-8 text is percent-encoded.
@@ -35,9 +37,13 @@ QString queryValue(const QString &text)
 QUrl GoogleSignInArgs::urlToGoogleSingIn(const QString &authorizationHost) const
 {
     const std::pair<const char *, QString> parameters[] = {
-        {"scope", scope},         {"response_type", responseType}, {"redirect_uri", redirectUri},
-        {"client_id", clientId},  {"state", state}, {"nonce", nonce},
-        {"prompt", prompt},
+        { "scope", scope },
+        { "response_type", responseType },
+        { "redirect_uri", redirectUri },
+        { "client_id", clientId },
+        { "state", state },
+        { "nonce", nonce },
+        { "prompt", prompt },
     };
     QString query;
     for (const auto &[key, value] : parameters) {
@@ -48,8 +54,7 @@ QUrl GoogleSignInArgs::urlToGoogleSingIn(const QString &authorizationHost) const
     const bool hasScheme = authorizationHost.startsWith(QLatin1String("https://"))
         || authorizationHost.startsWith(QLatin1String("http://"));
     const QString base = hasScheme ? authorizationHost : QStringLiteral("https://") + authorizationHost;
-    return QUrl(base + QStringLiteral("/o/oauth2/v2/auth?") + query,
-                QUrl::StrictMode);
+    return QUrl(base + QStringLiteral("/o/oauth2/v2/auth?") + query, QUrl::StrictMode);
 }
 
 QUrl GoogleSignInArgs::urlToGoogleSingIn() const

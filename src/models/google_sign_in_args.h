@@ -3,7 +3,8 @@
 #include <QString>
 #include <QUrl>
 
-namespace telvana {
+namespace telvana
+{
 
 // One authorisation request of the identity provider, opened in the browser.
 struct GoogleSignInArgs {

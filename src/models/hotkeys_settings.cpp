@@ -1,6 +1,7 @@
 #include "models/hotkeys_settings.h"
 
-namespace telvana {
+namespace telvana
+{
 
 HotkeysSettings HotkeysSettings::fromJson(const Json &j)
 {

@@ -1,6 +1,7 @@
 #include "models/inside_info.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
@@ -27,9 +28,8 @@ InsideInfo InsideInfo::fromJson(const Json &j, const QString &projectId, const Q
     i.daysFromLastSession = optInt(j, "daysFromLastSession");
     i.daysFromFirstSession = optInt(j, "daysFromFirstSession");
     i.topPageviews = optList<PageView>(j, "topPageviews", PageView::fromJson);
-    i.allSessions = optList<Session>(j, "allSessions", [&](const Json &s) {
-        return Session::fromJson(s, projectId, clientId);
-    });
+    i.allSessions
+        = optList<Session>(j, "allSessions", [&](const Json &s) { return Session::fromJson(s, projectId, clientId); });
     return i;
 }
 

@@ -3,7 +3,8 @@
 #include "models/page_view.h"
 #include "models/session.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // A client's visits to the project's web site: the visitor insight.
 struct InsideInfo {
@@ -33,7 +34,7 @@ struct InsideInfo {
     static InsideInfo fromJson(const Json &j, const QString &projectId, const QString &clientId);
     Json toJson() const;
 
-    bool isEmptyData() const { return *this == InsideInfo{}; }
+    bool isEmptyData() const { return *this == InsideInfo {}; }
 
     bool operator==(const InsideInfo &) const = default;
 };

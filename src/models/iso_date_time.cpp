@@ -1,6 +1,7 @@
 #include "models/iso_date_time.h"
 
-namespace telvana {
+namespace telvana
+{
 
 std::optional<QDateTime> parseIsoDateTime(const QString &text)
 {

@@ -4,7 +4,8 @@
 #include <QString>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The standard ISO-8601 date-time reader of the records: a text with a zone
 // gives that instant, a text without one local time ("2026-12-14T19:05:00",

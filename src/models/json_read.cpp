@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 
-namespace telvana::json {
+namespace telvana::json
+{
 
-namespace {
+namespace
+{
 
 std::string describe(const std::string &path, const std::string &reason)
 {
@@ -101,16 +103,25 @@ FormatError FormatError::under(std::size_t index) const
 std::string typeName(const Json &value)
 {
     switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "object";
-    case Json::value_t::array: return "array";
-    case Json::value_t::string: return "string";
-    case Json::value_t::boolean: return "bool";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::object:
+        return "object";
+    case Json::value_t::array:
+        return "array";
+    case Json::value_t::string:
+        return "string";
+    case Json::value_t::boolean:
+        return "bool";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer";
-    case Json::value_t::number_float: return "float";
-    case Json::value_t::binary: return "binary";
-    case Json::value_t::discarded: return "discarded";
+    case Json::value_t::number_unsigned:
+        return "integer";
+    case Json::value_t::number_float:
+        return "float";
+    case Json::value_t::binary:
+        return "binary";
+    case Json::value_t::discarded:
+        return "discarded";
     }
     return "unknown";
 }
@@ -126,10 +137,22 @@ bool has(const Json &j, const char *key)
     return j.is_object() && j.contains(key) && !j.at(key).is_null();
 }
 
-QString reqString(const Json &j, const char *key) { return asString(key, lookup(j, key)); }
-qint64 reqInt(const Json &j, const char *key) { return asInt(key, lookup(j, key)); }
-double reqDouble(const Json &j, const char *key) { return asDouble(key, lookup(j, key)); }
-bool reqBool(const Json &j, const char *key) { return asBool(key, lookup(j, key)); }
+QString reqString(const Json &j, const char *key)
+{
+    return asString(key, lookup(j, key));
+}
+qint64 reqInt(const Json &j, const char *key)
+{
+    return asInt(key, lookup(j, key));
+}
+double reqDouble(const Json &j, const char *key)
+{
+    return asDouble(key, lookup(j, key));
+}
+bool reqBool(const Json &j, const char *key)
+{
+    return asBool(key, lookup(j, key));
+}
 
 const Json &reqObject(const Json &j, const char *key)
 {
@@ -195,8 +218,14 @@ std::optional<bool> optBoolOrNone(const Json &j, const char *key)
     return v ? std::optional<bool>(asBool(key, *v)) : std::nullopt;
 }
 
-QString stringValue(const Json &value) { return asString("", value); }
-qint64 intValue(const Json &value) { return asInt("", value); }
+QString stringValue(const Json &value)
+{
+    return asString("", value);
+}
+qint64 intValue(const Json &value)
+{
+    return asInt("", value);
+}
 
 QString textForm(const Json &value)
 {
@@ -219,7 +248,8 @@ Json stringList(const QList<QString> &values)
     return out;
 }
 
-namespace {
+namespace
+{
 
 // Answers nest a handful of levels; a document nested deeper than this is
 // refused before parsing, as writing it back out (dump, text forms) recurses
@@ -265,6 +295,9 @@ Json parse(const std::string &text)
     }
 }
 
-Json parse(const QByteArray &text) { return parse(text.toStdString()); }
+Json parse(const QByteArray &text)
+{
+    return parse(text.toStdString());
+}
 
 } // namespace telvana::json

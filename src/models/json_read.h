@@ -13,20 +13,22 @@
 
 #include <QList>
 #include <QString>
-#include <nlohmann/json.hpp>
-
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-namespace telvana {
+namespace telvana
+{
 
 using Json = nlohmann::ordered_json;
 
-namespace json {
+namespace json
+{
 
-class FormatError : public std::runtime_error {
+class FormatError : public std::runtime_error
+{
 public:
     FormatError(std::string path, std::string reason);
 
@@ -52,8 +54,8 @@ bool has(const Json &j, const char *key); // present and not null
 
 // Required keys.
 QString reqString(const Json &j, const char *key);
-qint64 reqInt(const Json &j, const char *key);          // JSON integer only
-double reqDouble(const Json &j, const char *key);       // JSON integer or float
+qint64 reqInt(const Json &j, const char *key); // JSON integer only
+double reqDouble(const Json &j, const char *key); // JSON integer or float
 bool reqBool(const Json &j, const char *key);
 const Json &reqObject(const Json &j, const char *key);
 const Json &reqArray(const Json &j, const char *key);
@@ -86,8 +88,7 @@ auto reqNested(const Json &j, const char *key, F &&read) -> decltype(read(std::d
 }
 
 template <typename F>
-auto optNested(const Json &j, const char *key, F &&read)
-    -> std::optional<decltype(read(std::declval<const Json &>()))>
+auto optNested(const Json &j, const char *key, F &&read) -> std::optional<decltype(read(std::declval<const Json &>()))>
 {
     requireObject(j);
     auto it = j.find(key);
@@ -101,8 +102,7 @@ auto optNested(const Json &j, const char *key, F &&read)
 }
 
 // Reads every element of a JSON array; the first failing element fails the whole list.
-template <typename T, typename F>
-QList<T> readList(const Json &array, F &&readElement)
+template <typename T, typename F> QList<T> readList(const Json &array, F &&readElement)
 {
     if (!array.is_array())
         throw FormatError("", "expected array, got " + typeName(array));
@@ -120,8 +120,7 @@ QList<T> readList(const Json &array, F &&readElement)
     return out;
 }
 
-template <typename T, typename F>
-QList<T> reqList(const Json &j, const char *key, F &&readElement)
+template <typename T, typename F> QList<T> reqList(const Json &j, const char *key, F &&readElement)
 {
     const Json &array = reqArray(j, key);
     try {
@@ -132,8 +131,7 @@ QList<T> reqList(const Json &j, const char *key, F &&readElement)
 }
 
 // Missing or null gives an empty list.
-template <typename T, typename F>
-QList<T> optList(const Json &j, const char *key, F &&readElement)
+template <typename T, typename F> QList<T> optList(const Json &j, const char *key, F &&readElement)
 {
     requireObject(j);
     auto it = j.find(key);
@@ -158,11 +156,26 @@ QString textForm(const Json &value);
 QString optTextForm(const Json &j, const char *key, const QString &fallback = {});
 
 // Writing helpers.
-inline std::string str(const QString &s) { return s.toStdString(); }
-inline Json orNull(const std::optional<QString> &s) { return s ? Json(s->toStdString()) : Json(nullptr); }
-inline Json orNull(const std::optional<qint64> &v) { return v ? Json(*v) : Json(nullptr); }
-inline Json orNull(const std::optional<double> &v) { return v ? Json(*v) : Json(nullptr); }
-inline Json orNull(const std::optional<bool> &v) { return v ? Json(*v) : Json(nullptr); }
+inline std::string str(const QString &s)
+{
+    return s.toStdString();
+}
+inline Json orNull(const std::optional<QString> &s)
+{
+    return s ? Json(s->toStdString()) : Json(nullptr);
+}
+inline Json orNull(const std::optional<qint64> &v)
+{
+    return v ? Json(*v) : Json(nullptr);
+}
+inline Json orNull(const std::optional<double> &v)
+{
+    return v ? Json(*v) : Json(nullptr);
+}
+inline Json orNull(const std::optional<bool> &v)
+{
+    return v ? Json(*v) : Json(nullptr);
+}
 Json stringList(const QList<QString> &values);
 
 // Parses text as JSON; throws FormatError("", ...) when it is not JSON.

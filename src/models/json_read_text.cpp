@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-namespace telvana::json {
+namespace telvana::json
+{
 
 QString scalarTextForm(const Json &value)
 {

@@ -8,7 +8,8 @@
 
 #include <QDateTime>
 
-namespace telvana::json {
+namespace telvana::json
+{
 
 // The text form of a scalar value: a string as it stands, an integer in decimal,
 // a float in JSON notation, a bool as "true"/"false", null as "null".

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace telvana {
+namespace telvana
+{
 
 // Why a media transfer failed on this side.
 enum class MediaErrorType { expiredUrl, unsupportedFileExtension, tooBigFile, unknown, canceled };

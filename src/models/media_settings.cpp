@@ -1,11 +1,12 @@
 #include "models/media_settings.h"
 
-namespace telvana {
+namespace telvana
+{
 
 MediaSettings MediaSettings::fromJson(const Json &j)
 {
     json::requireObject(j, "mediaSettings");
-    return MediaSettings{json::optBool(j, "allowCellular", true)};
+    return MediaSettings { json::optBool(j, "allowCellular", true) };
 }
 
 Json MediaSettings::toJson() const

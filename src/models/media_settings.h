@@ -2,7 +2,8 @@
 
 #include "models/json_read.h"
 
-namespace telvana {
+namespace telvana
+{
 
 struct MediaSettings {
     bool allowCellular = true; // messenger media may be downloaded over a cellular connection

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The media kind of the chat view components. Nothing depends on the order of the values.
 enum class MediaType { image, video, audio, text, file };
@@ -10,11 +11,16 @@ enum class MediaType { image, video, audio, text, file };
 inline QString mediaTypeName(MediaType type)
 {
     switch (type) {
-    case MediaType::image: return QStringLiteral("image");
-    case MediaType::video: return QStringLiteral("video");
-    case MediaType::audio: return QStringLiteral("audio");
-    case MediaType::text: return QStringLiteral("text");
-    case MediaType::file: break;
+    case MediaType::image:
+        return QStringLiteral("image");
+    case MediaType::video:
+        return QStringLiteral("video");
+    case MediaType::audio:
+        return QStringLiteral("audio");
+    case MediaType::text:
+        return QStringLiteral("text");
+    case MediaType::file:
+        break;
     }
     return QStringLiteral("file");
 }

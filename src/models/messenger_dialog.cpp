@@ -2,12 +2,12 @@
 
 #include "models/integration_that_support_sms_message.h"
 #include "models/json_read_text.h"
-#include "services/localization.h"
-
 #include "services/helpers/transformer_helper.h"
+#include "services/localization.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 

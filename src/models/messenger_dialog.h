@@ -6,7 +6,8 @@
 
 #include <QDateTime>
 
-namespace telvana {
+namespace telvana
+{
 
 // One open dialog of the employee, as the messenger lists it.
 struct MessengerDialog {

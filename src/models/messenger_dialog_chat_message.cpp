@@ -5,7 +5,8 @@
 
 #include <QUuid>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
@@ -65,9 +66,8 @@ MessengerDialogChatMessage MessengerDialogChatMessage::templateMessage(const QDa
 bool MessengerDialogChatMessage::operator==(const MessengerDialogChatMessage &other) const
 {
     static const QList<MessengerDialogMedia> none;
-    auto errorText = [](const std::optional<MessengerMessageError> &e) {
-        return e ? messengerMessageErrorText(*e) : QString();
-    };
+    auto errorText
+        = [](const std::optional<MessengerMessageError> &e) { return e ? messengerMessageErrorText(*e) : QString(); };
     return id == other.id && text == other.text && system == other.system && autoClosed == other.autoClosed
         && timestamp == other.timestamp && direction == other.direction
         && media.value_or(none) == other.media.value_or(none) && errorText(error) == errorText(other.error);
@@ -75,7 +75,8 @@ bool MessengerDialogChatMessage::operator==(const MessengerDialogChatMessage &ot
 
 QList<MessengerDialogChatMessage> readUserMessages(const Json &j, const char *key)
 {
-    QList<MessengerDialogChatMessage> all = reqList<MessengerDialogChatMessage>(j, key, MessengerDialogChatMessage::fromJson);
+    QList<MessengerDialogChatMessage> all
+        = reqList<MessengerDialogChatMessage>(j, key, MessengerDialogChatMessage::fromJson);
     all.removeIf([](const MessengerDialogChatMessage &m) { return m.system; });
     return all;
 }

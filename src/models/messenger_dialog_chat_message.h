@@ -8,7 +8,8 @@
 
 #include <QList>
 
-namespace telvana {
+namespace telvana
+{
 
 // One message of a dialog.
 struct MessengerDialogChatMessage {

@@ -2,7 +2,8 @@
 
 #include "models/json_read_text.h"
 
-namespace telvana {
+namespace telvana
+{
 
 MessengerDialogChatMessageDirection messengerDirectionFromJson(const Json &j, const char *key)
 {
@@ -11,7 +12,7 @@ MessengerDialogChatMessageDirection messengerDirectionFromJson(const Json &j, co
     if (it == j.end() || it->is_null() || it->is_object() || it->is_array())
         return MessengerDialogChatMessageDirection::fromClient;
     return json::scalarTextForm(*it) == u"0" ? MessengerDialogChatMessageDirection::fromManager
-                                       : MessengerDialogChatMessageDirection::fromClient;
+                                             : MessengerDialogChatMessageDirection::fromClient;
 }
 
 Json messengerDirectionToJson(MessengerDialogChatMessageDirection direction)

@@ -2,7 +2,8 @@
 
 #include "models/json_read.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // Who wrote a message: an employee (or a local shell) or the client.
 enum class MessengerDialogChatMessageDirection { fromManager, fromClient };

@@ -2,14 +2,15 @@
 
 #include <QTimeZone>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
 MessengerDialogChatMessageTimestamp MessengerDialogChatMessageTimestamp::fromJson(const Json &j)
 {
     requireObject(j, "timestamp");
-    return {reqString(j, "date"), reqInt(j, "timezone_type"), reqString(j, "timezone")};
+    return { reqString(j, "date"), reqInt(j, "timezone_type"), reqString(j, "timezone") };
 }
 
 Json MessengerDialogChatMessageTimestamp::toJson() const

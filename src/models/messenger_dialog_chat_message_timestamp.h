@@ -4,7 +4,8 @@
 
 #include <QDateTime>
 
-namespace telvana {
+namespace telvana
+{
 
 // The time of a message as the server states it, kept as given.
 struct MessengerDialogChatMessageTimestamp {

@@ -5,7 +5,8 @@
 #include "models/messenger_wss_media_uploaded.h"
 #include "models/uri_component.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
@@ -14,7 +15,7 @@ MessengerMimeType MessengerMimeType::parse(const QString &text)
     const qsizetype slash = text.indexOf(u'/');
     if (slash < 0) {
         log.e("MessengerDialogChatMedia", "_parseMimeType",
-              LogError(QStringLiteral("no subtype in mime type \"%1\"").arg(text.left(80))));
+            LogError(QStringLiteral("no subtype in mime type \"%1\"").arg(text.left(80))));
         MessengerMimeType fallback;
         fallback.source = text;
         return fallback;
@@ -85,7 +86,7 @@ QString MessengerDialogMedia::toString() const
     return QStringLiteral("MessengerDialogChatMedia(id: %1, fileName: %2, fileType: %3, mimeType: %4, size: %5, "
                           "status: %6, thumbnail: %7)")
         .arg(id, fileName, fileType, mimeType.text(), QString::number(size), QString::number(status),
-             thumbnail ? QStringLiteral("true") : QStringLiteral("false"));
+            thumbnail ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 } // namespace telvana

@@ -6,7 +6,8 @@
 
 #include <utility>
 
-namespace telvana {
+namespace telvana
+{
 
 struct MessengerWSSMediaUploaded;
 
@@ -22,10 +23,7 @@ struct MessengerMimeType {
     // The server's text when there was one, else kind "/" subtype.
     QString text() const;
 
-    bool operator==(const MessengerMimeType &other) const
-    {
-        return type == other.type && subtype == other.subtype;
-    }
+    bool operator==(const MessengerMimeType &other) const { return type == other.type && subtype == other.subtype; }
 };
 
 // One file attached to a message.

@@ -6,7 +6,8 @@
 #include <QString>
 #include <utility>
 
-namespace telvana {
+namespace telvana
+{
 
 // The channel a client dialog arrives through.
 enum class MessengerIntegrations { telegram, viber, messenger, chat, sms, unknown };

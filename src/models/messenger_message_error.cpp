@@ -1,6 +1,7 @@
 #include "models/messenger_message_error.h"
 
-namespace telvana {
+namespace telvana
+{
 
 MessengerMessageError messengerMessageErrorFromMessage(const QString &text)
 {
@@ -18,11 +19,16 @@ MessengerMessageError messengerMessageErrorFromMessage(const QString &text)
 QString messengerMessageErrorText(MessengerMessageError error)
 {
     switch (error) {
-    case MessengerMessageError::tooBigFile: return QStringLiteral("Uploaded file is too big");
-    case MessengerMessageError::unsupportedFileExtension: return QStringLiteral("Unsupported media extension error");
-    case MessengerMessageError::expiredUrl: return QStringLiteral("Media already loaded or timed out");
-    case MessengerMessageError::cantOpen: return QStringLiteral("Error opening file");
-    case MessengerMessageError::unknown: break;
+    case MessengerMessageError::tooBigFile:
+        return QStringLiteral("Uploaded file is too big");
+    case MessengerMessageError::unsupportedFileExtension:
+        return QStringLiteral("Unsupported media extension error");
+    case MessengerMessageError::expiredUrl:
+        return QStringLiteral("Media already loaded or timed out");
+    case MessengerMessageError::cantOpen:
+        return QStringLiteral("Error opening file");
+    case MessengerMessageError::unknown:
+        break;
     }
     return QStringLiteral("unknown");
 }

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // Why a message's media failed on the server.
 enum class MessengerMessageError { unsupportedFileExtension, tooBigFile, cantOpen, expiredUrl, unknown };

@@ -1,6 +1,7 @@
 #include "models/messenger_wss_dialog_chat.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 

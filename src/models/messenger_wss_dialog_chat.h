@@ -2,7 +2,8 @@
 
 #include "models/messenger_dialog_chat_message.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // The payload of a new-message event.
 struct MessengerWSSDialogChat {

@@ -1,14 +1,15 @@
 #include "models/messenger_wss_media_error.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
 MessengerWSSMediaError MessengerWSSMediaError::fromJson(const Json &j)
 {
     requireObject(j, "media-error payload");
-    return {reqString(j, "id"), reqString(j, "dialog_id"), reqString(j, "eventid"), reqString(j, "type"),
-            reqString(j, "file_name")};
+    return { reqString(j, "id"), reqString(j, "dialog_id"), reqString(j, "eventid"), reqString(j, "type"),
+        reqString(j, "file_name") };
 }
 
 Json MessengerWSSMediaError::toJson() const

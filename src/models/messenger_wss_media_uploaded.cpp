@@ -2,7 +2,8 @@
 
 #include "models/uri_component.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 

@@ -2,7 +2,8 @@
 
 #include "models/json_read.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // The payload of a finished media upload; the last four fields come from "meta".
 struct MessengerWSSMediaUploaded {

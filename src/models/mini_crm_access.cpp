@@ -1,6 +1,7 @@
 #include "models/mini_crm_access.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 

@@ -2,7 +2,8 @@
 
 #include "models/json_read.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // The mini-CRM access kept in the signed-in user.
 struct MiniCrmAccess {

@@ -1,6 +1,7 @@
 #include "models/missed_call.h"
 
-namespace telvana {
+namespace telvana
+{
 
 MissedCall MissedCall::fromJson(const Json &j)
 {

@@ -5,7 +5,8 @@
 #include <QString>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The arguments of the hand-over sheet of a dialog and of the sheet that adds a phone
 // number to an existing client.

@@ -3,7 +3,8 @@
 #include "services/helpers/transformer_helper.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
 
-namespace telvana {
+namespace telvana
+{
 
 MyCall MyCall::fromJson(const Json &j)
 {
@@ -24,7 +25,10 @@ MyCall MyCall::fromJson(const Json &j)
 }
 
 #ifdef TELVANA_HAS_TEXT_HELPERS
-QString MyCall::getDuration() const { return TransformerHelper::prettyDurationTransformer(billsec); }
+QString MyCall::getDuration() const
+{
+    return TransformerHelper::prettyDurationTransformer(billsec);
+}
 #endif
 
 bool MyCall::isNotSuccessFullCall() const

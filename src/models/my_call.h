@@ -3,7 +3,8 @@
 #include "models/call_abstract.h"
 #include "models/json_read.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // One row of the employee's own call list.
 struct MyCall : CallAbstract {

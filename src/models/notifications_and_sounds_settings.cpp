@@ -1,6 +1,7 @@
 #include "models/notifications_and_sounds_settings.h"
 
-namespace telvana {
+namespace telvana
+{
 
 NotificationsAndSoundsSettings NotificationsAndSoundsSettings::fromJson(const Json &j)
 {

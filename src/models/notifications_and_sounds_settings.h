@@ -6,7 +6,8 @@
 #include <QString>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Ringtone, notification switches and the chosen audio devices.
 struct NotificationsAndSoundsSettings {

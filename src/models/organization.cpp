@@ -1,6 +1,7 @@
 #include "models/organization.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 

@@ -2,7 +2,8 @@
 
 #include "models/json_read.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // An organisation a client belongs to.
 struct Organization {

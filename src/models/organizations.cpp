@@ -2,13 +2,14 @@
 
 #include <QStringList>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
 Organizations Organizations::fromJson(const Json &list)
 {
-    return {readList<Organization>(list, Organization::fromJson)};
+    return { readList<Organization>(list, Organization::fromJson) };
 }
 
 Json Organizations::toJson() const
@@ -27,6 +28,9 @@ QString joinOrganizationNames(const QList<Organization> &organizations)
     return names.join(QStringLiteral(", "));
 }
 
-QString Organizations::getNames() const { return joinOrganizationNames(list); }
+QString Organizations::getNames() const
+{
+    return joinOrganizationNames(list);
+}
 
 } // namespace telvana

@@ -4,7 +4,8 @@
 
 #include <QList>
 
-namespace telvana {
+namespace telvana
+{
 
 struct Organizations {
     QList<Organization> list;

@@ -1,13 +1,15 @@
 #include "models/page_view.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
 PageView PageView::fromJson(const Json &j)
 {
     requireObject(j, "page view");
-    return {reqInt(j, "count"), reqInt(j, "lastIner"), reqString(j, "path"), reqInt(j, "time"), reqString(j, "title")};
+    return { reqInt(j, "count"), reqInt(j, "lastIner"), reqString(j, "path"), reqInt(j, "time"),
+        reqString(j, "title") };
 }
 
 Json PageView::toJson() const

@@ -1,13 +1,17 @@
 #include "models/password.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QString passwordValidationErrorMessage(PasswordValidationError error)
 {
     switch (error) {
-    case PasswordValidationError::empty: return QStringLiteral("Password is empty");
-    case PasswordValidationError::min: return QStringLiteral("Password too short");
-    case PasswordValidationError::max: break;
+    case PasswordValidationError::empty:
+        return QStringLiteral("Password is empty");
+    case PasswordValidationError::min:
+        return QStringLiteral("Password too short");
+    case PasswordValidationError::max:
+        break;
     }
     return QStringLiteral("Password too long");
 }

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // A file the employee picked.
 struct PickedFile {

@@ -2,14 +2,15 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The next number of a power-dialer campaign.
 struct PowerDialer {
-    qint64 id = 0;        // the campaign row, acknowledged after the call
-    QString phoneNumber;  // digits only
+    qint64 id = 0; // the campaign row, acknowledged after the call
+    QString phoneNumber; // digits only
     bool isLastNumber = false;
-    QString fio;          // empty when the row has no name
+    QString fio; // empty when the row has no name
 
     bool operator==(const PowerDialer &) const = default;
 };

@@ -1,6 +1,7 @@
 #include "models/power_dialer_settings.h"
 
-namespace telvana {
+namespace telvana
+{
 
 std::shared_ptr<PowerDialerSettings> PowerDialerSettings::defaultState()
 {

@@ -5,13 +5,14 @@
 #include <QString>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // Power-dialer timings. The one settings branch that is changed in place: a
 // tree holds it through a shared pointer, and copies of the tree share it.
 struct PowerDialerSettings {
     QString timeoutBetweenCalls = QStringLiteral("60"); // seconds: "1", "10", "30", "60", "120", "180", "300"
-    QString dialingDuration = QStringLiteral("30");     // seconds: "20", "30", "45"
+    QString dialingDuration = QStringLiteral("30"); // seconds: "20", "30", "45"
     bool isPriority = false;
 
     bool operator==(const PowerDialerSettings &) const = default;

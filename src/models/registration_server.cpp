@@ -2,14 +2,18 @@
 
 #include <QRegularExpression>
 
-namespace telvana {
+namespace telvana
+{
 
 QString registrationServerValidationErrorMessage(RegistrationServerValidationError error)
 {
     switch (error) {
-    case RegistrationServerValidationError::min: return QStringLiteral("Registration server is too short");
-    case RegistrationServerValidationError::max: return QStringLiteral("Registration server is too long");
-    case RegistrationServerValidationError::invalid: break;
+    case RegistrationServerValidationError::min:
+        return QStringLiteral("Registration server is too short");
+    case RegistrationServerValidationError::max:
+        return QStringLiteral("Registration server is too long");
+    case RegistrationServerValidationError::invalid:
+        break;
     }
     return QStringLiteral("Registration server is wrong format");
 }

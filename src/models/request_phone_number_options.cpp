@@ -1,8 +1,10 @@
 #include "models/request_phone_number_options.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 const char *const english = "Please, press the button in the chat menu to share your contact info";
 
@@ -10,8 +12,8 @@ const char *const english = "Please, press the button in the chat menu to share 
 
 QList<QString> RequestPhoneNumberOptions::options()
 {
-    return {QStringLiteral("English"), QStringLiteral("Ukrainian"), QStringLiteral("Bulgarian"),
-            QStringLiteral("Russian")};
+    return { QStringLiteral("English"), QStringLiteral("Ukrainian"), QStringLiteral("Bulgarian"),
+        QStringLiteral("Russian") };
 }
 
 QString RequestPhoneNumberOptions::getMessage(const QString &option)

@@ -4,10 +4,12 @@
 #include <QString>
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 // The sentences with which an employee asks a client to share contact details.
-class RequestPhoneNumberOptions {
+class RequestPhoneNumberOptions
+{
 public:
     // "English", "Ukrainian", "Bulgarian", "Russian", in this order.
     static QList<QString> options();

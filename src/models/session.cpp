@@ -1,6 +1,7 @@
 #include "models/session.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
@@ -8,9 +9,8 @@ Session Session::fromJson(const Json &j, const QString &projectId, const QString
 {
     requireObject(j, "session");
     Session s;
-    s.sessionData = reqList<SessionData>(j, "sessionData", [&](const Json &e) {
-        return SessionData::fromJson(e, projectId, clientId);
-    });
+    s.sessionData = reqList<SessionData>(
+        j, "sessionData", [&](const Json &e) { return SessionData::fromJson(e, projectId, clientId); });
     s.summarySession = reqNested(j, "summarySession", SummarySession::fromJson);
     s.utmSession = reqNested(j, "utmSession", UTMSession::fromJson);
     return s;

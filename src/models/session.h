@@ -6,7 +6,8 @@
 
 #include <QList>
 
-namespace telvana {
+namespace telvana
+{
 
 // One visit of the web site.
 struct Session {

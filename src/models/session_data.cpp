@@ -1,13 +1,13 @@
 #include "models/session_data.h"
 
 #include "env_values.h"
-
 #include "services/helpers/transformer_helper.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
 
 #include <cmath>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 

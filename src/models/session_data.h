@@ -4,7 +4,8 @@
 
 #include <QDateTime>
 
-namespace telvana {
+namespace telvana
+{
 
 // One event of a visit: a page view or a call.
 struct SessionData {

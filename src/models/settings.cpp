@@ -4,7 +4,8 @@
 
 #include <QByteArray>
 
-namespace telvana {
+namespace telvana
+{
 
 bool Settings::operator==(const Settings &o) const
 {
@@ -22,16 +23,16 @@ Settings Settings::fromJson(const Json &j)
     Settings s;
     s.accountsSettings = json::reqNested(j, "accountsSettings", AccountsSettings::fromJson);
     s.applicationSettings = json::reqNested(j, "applicationSettings", ApplicationSettings::fromJson);
-    s.notificationsAndSoundsSettings =
-        json::reqNested(j, "notificationsAndSoundsSettings", NotificationsAndSoundsSettings::fromJson);
+    s.notificationsAndSoundsSettings
+        = json::reqNested(j, "notificationsAndSoundsSettings", NotificationsAndSoundsSettings::fromJson);
     s.vistrelSettings = json::reqNested(j, "vistrelSettings", VistrelSettings::fromJson);
     s.callHistorySettings = json::reqNested(j, "callHistorySettings", CallHistorySettings::fromJson);
     s.voIPSettings = json::reqNested(j, "voIPSettings", VoIPSettings::fromJson);
     s.powerDialerSettings = json::optNested(j, "powerDialerSettings", [](const Json &branch) {
-                                return PowerDialerSettings::fromJson(branch);
-                            }).value_or(PowerDialerSettings::defaultState());
-    s.debugSettings = json::optNested(j, "debugSettings", DebugSettings::fromJson).value_or(DebugSettings{});
-    s.mediaSettings = json::optNested(j, "mediaSettings", MediaSettings::fromJson).value_or(MediaSettings{});
+        return PowerDialerSettings::fromJson(branch);
+    }).value_or(PowerDialerSettings::defaultState());
+    s.debugSettings = json::optNested(j, "debugSettings", DebugSettings::fromJson).value_or(DebugSettings {});
+    s.mediaSettings = json::optNested(j, "mediaSettings", MediaSettings::fromJson).value_or(MediaSettings {});
     s.hotkeysSettings = json::reqNested(j, "hotkeysSettings", HotkeysSettings::fromJson);
     return s;
 }
@@ -45,7 +46,7 @@ Json Settings::toJson() const
     j["vistrelSettings"] = vistrelSettings.toJson();
     j["callHistorySettings"] = callHistorySettings.toJson();
     j["voIPSettings"] = voIPSettings.toJson();
-    j["powerDialerSettings"] = powerDialerSettings ? powerDialerSettings->toJson() : PowerDialerSettings{}.toJson();
+    j["powerDialerSettings"] = powerDialerSettings ? powerDialerSettings->toJson() : PowerDialerSettings {}.toJson();
     j["debugSettings"] = debugSettings.toJson();
     j["mediaSettings"] = mediaSettings.toJson();
     j["hotkeysSettings"] = hotkeysSettings.toJson();
@@ -64,8 +65,7 @@ Settings Settings::fromBase64(const std::optional<QString> &text)
         return defaultState();
     try {
         // A character outside Latin-1 becomes "?", which no Base64 text holds.
-        const auto decoded =
-            QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             throw json::FormatError("", "not Base64");
         // The JSON parser rejects text that is not UTF-8.

@@ -15,7 +15,8 @@
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Every user choice of the application, stored locally as the JSON text of
 // toJson() and in the cloud as its Base64 form.

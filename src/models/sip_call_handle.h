@@ -1,11 +1,13 @@
 #pragma once
 
-namespace telvana {
+namespace telvana
+{
 
 // What the records need of the SIP user agent's call. The SIP layer sits above
 // the records, so a call reaches an ExtendedCall through this interface; the
 // telephony code holds the concrete call and acts on it.
-class SipCallHandle {
+class SipCallHandle
+{
 public:
     virtual ~SipCallHandle() = default;
 

@@ -2,14 +2,15 @@
 
 #include "models/integration_that_support_sms_message.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
 SMSMessengerIntegration SMSMessengerIntegration::fromJson(const Json &j)
 {
     requireObject(j, "integration");
-    return {reqString(j, "integrationName"), reqString(j, "botName")};
+    return { reqString(j, "integrationName"), reqString(j, "botName") };
 }
 
 Json SMSMessengerIntegration::toJson() const

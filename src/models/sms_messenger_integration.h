@@ -2,7 +2,8 @@
 
 #include "models/json_read.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // An active SMS integration of the project.
 struct SMSMessengerIntegration {

@@ -1,13 +1,14 @@
 #include "models/sms_messenger_number.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
 SMSMessengerNumber SMSMessengerNumber::fromJson(const Json &j)
 {
     requireObject(j, "sender number");
-    return {reqString(j, "n_alias"), reqString(j, "integration")};
+    return { reqString(j, "n_alias"), reqString(j, "integration") };
 }
 
 Json SMSMessengerNumber::toJson() const

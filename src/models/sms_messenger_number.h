@@ -2,7 +2,8 @@
 
 #include "models/json_read.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // A sender number the employee may use for SMS.
 struct SMSMessengerNumber {

@@ -4,19 +4,24 @@
 
 #include <QRegularExpression>
 
-namespace telvana {
+namespace telvana
+{
 
 QString stunServerValidationErrorMessage(STUNServerValidationError error)
 {
     switch (error) {
-    case STUNServerValidationError::min: return QStringLiteral("STUN server is too short");
-    case STUNServerValidationError::max: return QStringLiteral("STUN server is too long");
-    case STUNServerValidationError::invalid: break;
+    case STUNServerValidationError::min:
+        return QStringLiteral("STUN server is too short");
+    case STUNServerValidationError::max:
+        return QStringLiteral("STUN server is too long");
+    case STUNServerValidationError::invalid:
+        break;
     }
     return QStringLiteral("STUN server is wrong format");
 }
 
-namespace {
+namespace
+{
 
 const QRegularExpression &addressPattern()
 {

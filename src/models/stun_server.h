@@ -2,7 +2,8 @@
 
 #include "models/form_input.h"
 
-namespace telvana {
+namespace telvana
+{
 
 enum class STUNServerValidationError { min, max, invalid };
 

@@ -1,6 +1,7 @@
 #include "models/summary_session.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 

@@ -3,13 +3,14 @@
 #include <QString>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The display data of the other party of a number.
 struct TelephonyData {
     std::optional<QString> clientId;
     QString from; // the "from" number last recorded for this number
-    QString to;   // the "to" number recorded with it
+    QString to; // the "to" number recorded with it
     QString name;
     std::optional<QString> organizations; // names joined with ", "
     std::optional<qint64> contactId;
@@ -19,7 +20,7 @@ struct TelephonyData {
     // Empty client id, from and to; the name given (empty when none); no organisations or contact id.
     static TelephonyData dummy(const QString &name = {})
     {
-        return TelephonyData{QString(), QString(), QString(), name, std::nullopt, std::nullopt};
+        return TelephonyData { QString(), QString(), QString(), name, std::nullopt, std::nullopt };
     }
 };
 

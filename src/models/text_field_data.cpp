@@ -1,6 +1,7 @@
 #include "models/text_field_data.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 

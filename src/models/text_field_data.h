@@ -5,7 +5,8 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // Holds a row's current text; the editor's field writes it, the save reads it.
 struct TextEditingController {

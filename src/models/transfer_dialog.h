@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // A dialog handed over to a colleague: the colleague's messenger id and the
 // accompanying message (what the transfer sheet closes with).

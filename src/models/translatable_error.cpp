@@ -3,13 +3,14 @@
 #include "api/api_exceptions.h"
 #include "api/error_mapper.h"
 
-namespace telvana {
+namespace telvana
+{
 
 TranslatableError TranslatableError::getErrorByException(const QString &textForm)
 {
     if (const ErrorMapper::UserText *known = ErrorMapper::find(textForm))
-        return TranslatableError{known->message, known->hasSupportLink};
-    return TranslatableError{textForm, false};
+        return TranslatableError { known->message, known->hasSupportLink };
+    return TranslatableError { textForm, false };
 }
 
 TranslatableError TranslatableError::getErrorByException(const std::exception &error)

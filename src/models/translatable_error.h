@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 
-namespace telvana {
+namespace telvana
+{
 
 // An error text for the user (a translation key the view translates) and
 // whether the view appends a link to the service's support page after it.

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // ICE transport policy of calls: every candidate, or TURN relay candidates only.
 enum class TurnMode { all, relay };

@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QStringDecoder>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 int hexValue(char c)
 {

@@ -2,9 +2,11 @@
 
 #include "models/iso_date_time.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 std::optional<QDateTime> readDateTime(const Json &j, const char *key)
 {
@@ -26,16 +28,16 @@ Json writeDateTime(const std::optional<QDateTime> &value)
 
 bool User::operator==(const User &o) const
 {
-    return appStatus == o.appStatus && username == o.username && password == o.password
-        && qorPassword == o.qorPassword && qorSip == o.qorSip && dndUntil == o.dndUntil
-        && projectStatusTime == o.projectStatusTime && miniCrmAccess == o.miniCrmAccess && loginType == o.loginType
+    return appStatus == o.appStatus && username == o.username && password == o.password && qorPassword == o.qorPassword
+        && qorSip == o.qorSip && dndUntil == o.dndUntil && projectStatusTime == o.projectStatusTime
+        && miniCrmAccess == o.miniCrmAccess && loginType == o.loginType
         && static_cast<const Account &>(*this) == static_cast<const Account &>(o);
 }
 
 User User::fromAccount(const Account &account, const AppStatus &appStatus, const QString &username,
-                       const QString &password, const QString &qorPassword, const QString &qorSip,
-                       const std::optional<QDateTime> &dndUntil, const std::optional<QDateTime> &projectStatusTime,
-                       const std::optional<MiniCrmAccess> &miniCrmAccess, LoginType loginType)
+    const QString &password, const QString &qorPassword, const QString &qorSip,
+    const std::optional<QDateTime> &dndUntil, const std::optional<QDateTime> &projectStatusTime,
+    const std::optional<MiniCrmAccess> &miniCrmAccess, LoginType loginType)
 {
     User user;
     static_cast<Account &>(user) = account;
@@ -69,7 +71,7 @@ User User::fromJson(const Json &j)
     const auto projectStatusTime = readDateTime(j, "projectStatusTime");
     const auto miniCrmAccess = json::optNested(j, "miniCrmAccess", MiniCrmAccess::fromJson);
     return fromAccount(account, appStatus, username, password, qorPassword, qorSip, dndUntil, projectStatusTime,
-                       miniCrmAccess, *loginType);
+        miniCrmAccess, *loginType);
 }
 
 Json User::toJson() const

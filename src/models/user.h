@@ -3,14 +3,14 @@
 #include "models/account.h"
 #include "models/app_status.h"
 #include "models/login_type.h"
+#include "models/mini_crm_access.h"
 
 #include <QDateTime>
 #include <QString>
 #include <optional>
 
-#include "models/mini_crm_access.h"
-
-namespace telvana {
+namespace telvana
+{
 
 // The signed-in employee's session: the chosen account plus the presence
 // status, the credentials to sign in again, the SIP account in use and the
@@ -23,17 +23,16 @@ struct User : Account {
     QString qorPassword;
     QString qorSip;
     LoginType loginType = LoginType::credentials;
-    std::optional<QDateTime> dndUntil;          // local time
+    std::optional<QDateTime> dndUntil; // local time
     std::optional<QDateTime> projectStatusTime; // local time
     std::optional<MiniCrmAccess> miniCrmAccess;
 
     bool operator==(const User &other) const;
 
     static User fromAccount(const Account &account, const AppStatus &appStatus, const QString &username,
-                            const QString &password, const QString &qorPassword, const QString &qorSip,
-                            const std::optional<QDateTime> &dndUntil,
-                            const std::optional<QDateTime> &projectStatusTime,
-                            const std::optional<MiniCrmAccess> &miniCrmAccess, LoginType loginType);
+        const QString &password, const QString &qorPassword, const QString &qorSip,
+        const std::optional<QDateTime> &dndUntil, const std::optional<QDateTime> &projectStatusTime,
+        const std::optional<MiniCrmAccess> &miniCrmAccess, LoginType loginType);
 
     static User fromJson(const Json &j);
     Json toJson() const;

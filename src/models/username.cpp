@@ -2,15 +2,20 @@
 
 #include <QRegularExpression>
 
-namespace telvana {
+namespace telvana
+{
 
 QString usernameValidationErrorMessage(UsernameValidationError error)
 {
     switch (error) {
-    case UsernameValidationError::empty: return QStringLiteral("Username is empty");
-    case UsernameValidationError::min: return QStringLiteral("Username too short");
-    case UsernameValidationError::max: return QStringLiteral("Username too long");
-    case UsernameValidationError::invalid: break;
+    case UsernameValidationError::empty:
+        return QStringLiteral("Username is empty");
+    case UsernameValidationError::min:
+        return QStringLiteral("Username too short");
+    case UsernameValidationError::max:
+        return QStringLiteral("Username too long");
+    case UsernameValidationError::invalid:
+        break;
     }
     return QStringLiteral("Username contains invalid characters");
 }
@@ -20,9 +25,9 @@ std::optional<UsernameValidationError> Username::validator(const QString &value)
     // Optional blanks, a login of letters, digits, "_", ",", "-", "."; optionally
     // "@" and a domain whose first label has 3 to 63 characters. \A and \z anchor
     // the whole text (a "$" would also accept a final newline).
-    static const QRegularExpression pattern(QStringLiteral(
-        "\\A(?:[ ]*?[a-zA-Z0-9][a-zA-Z0-9_,-.]*(@[a-zA-Z0-9][a-zA-Z0-9-]{1,61}[a-zA-Z0-9]\\.[a-zA-Z]{2,}"
-        "(\\.[a-zA-Z]{2,})?)?[ ]*?)\\z"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A(?:[ ]*?[a-zA-Z0-9][a-zA-Z0-9_,-.]*(@[a-zA-Z0-9][a-zA-Z0-9-]{1,61}[a-zA-Z0-9]\\.[a-zA-Z]{2,}"
+                       "(\\.[a-zA-Z]{2,})?)?[ ]*?)\\z"));
     if (value.isEmpty())
         return UsernameValidationError::empty;
     if (value.size() < 6)

@@ -1,14 +1,15 @@
 #include "models/utm_session.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace json;
 
 UTMSession UTMSession::fromJson(const Json &j)
 {
     requireObject(j, "utmSession");
-    return {reqString(j, "campaign"), reqString(j, "content"), reqString(j, "medium"),
-            reqString(j, "referral"), reqString(j, "source"),  reqString(j, "term")};
+    return { reqString(j, "campaign"), reqString(j, "content"), reqString(j, "medium"), reqString(j, "referral"),
+        reqString(j, "source"), reqString(j, "term") };
 }
 
 Json UTMSession::toJson() const

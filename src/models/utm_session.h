@@ -2,7 +2,8 @@
 
 #include "models/json_read.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // The UTM marks of one visit.
 struct UTMSession {

@@ -1,6 +1,7 @@
 #include "models/vistrel_settings.h"
 
-namespace telvana {
+namespace telvana
+{
 
 VistrelSettings VistrelSettings::fromJson(const Json &j)
 {

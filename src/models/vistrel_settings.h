@@ -4,12 +4,13 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // Which parts of the caller-insight panel are shown and how much history it asks for.
 // Choice values are decimal texts ("7"), never numbers.
 struct VistrelSettings {
-    QString periodInDays = QStringLiteral("7");   // "1", "3", "7", "14", "28", "60"
+    QString periodInDays = QStringLiteral("7"); // "1", "3", "7", "14", "28", "60"
     QString sessionsLimit = QStringLiteral("10"); // "5", "10", "20", "25"
     bool enabledGeneralInfo = true;
     bool enabledTopPagesForPeriod = true;

@@ -1,6 +1,7 @@
 #include "models/voip_settings.h"
 
-namespace telvana {
+namespace telvana
+{
 
 VoIPSettings VoIPSettings::fromJson(const Json &j)
 {

@@ -5,7 +5,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // SIP and media options.
 struct VoIPSettings {

@@ -2,9 +2,11 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 QCoro::Task<> storeDetached(const AppInfoDataProvider *provider, AppInfo appInfo)
 {

@@ -6,10 +6,12 @@
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The stored information about the build that last ran.
-class AppInfoRepository {
+class AppInfoRepository
+{
 public:
     explicit AppInfoRepository(std::unique_ptr<AppInfoDataProvider> provider);
     ~AppInfoRepository();

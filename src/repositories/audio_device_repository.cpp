@@ -2,7 +2,8 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
 AudioDeviceRepository::AudioDeviceRepository(std::unique_ptr<BaseAudioDevicesDataProvider> provider)
     : m_provider(std::move(provider))

@@ -4,12 +4,14 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // The audio devices for the state objects: lists, system defaults, the
 // devices calls use, the capture check and change notices. Never fails to
 // its caller: reads give none (false for the capture check) and log.
-class AudioDeviceRepository {
+class AudioDeviceRepository
+{
 public:
     explicit AudioDeviceRepository(std::unique_ptr<BaseAudioDevicesDataProvider> provider);
 

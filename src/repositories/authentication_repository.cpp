@@ -7,9 +7,11 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // Throws any failure as its ApiException kind (kinds unchanged).
 [[noreturn]] void raiseAsApiException(std::exception_ptr error)
@@ -29,9 +31,8 @@ const Account *accountWithId(const QList<Account> &accounts, qint64 id)
 } // namespace
 
 AuthenticationRepository::AuthenticationRepository(std::shared_ptr<AuthenticationAPIDataProvider> api,
-                                                   std::shared_ptr<SettingsDataProvider> settings,
-                                                   std::shared_ptr<UserDataProvider> user,
-                                                   std::shared_ptr<GoogleSignInDataProvider> googleSignIn, Hooks hooks)
+    std::shared_ptr<SettingsDataProvider> settings, std::shared_ptr<UserDataProvider> user,
+    std::shared_ptr<GoogleSignInDataProvider> googleSignIn, Hooks hooks)
     : m_api(std::move(api))
     , m_settings(std::move(settings))
     , m_user(std::move(user))
@@ -69,8 +70,7 @@ QCoro::Task<QList<Account>> AuthenticationRepository::login(QString login, QStri
 }
 
 QCoro::Task<QString> AuthenticationRepository::authSips(QString login, QString password, QList<QString> sips,
-                                                        LoginType loginType, qint64 projectId,
-                                                        std::optional<QString> vrokId)
+    LoginType loginType, qint64 projectId, std::optional<QString> vrokId)
 {
     co_return co_await m_api->authSips(login, password, sips, loginType, projectId, vrokId);
 }
@@ -119,8 +119,8 @@ QCoro::Task<> AuthenticationRepository::refreshUser()
     }
     std::exception_ptr failure;
     try {
-        const QList<Account> accounts =
-            co_await m_api->login(stored->getUserNameForLogin(), stored->password, stored->loginType);
+        const QList<Account> accounts
+            = co_await m_api->login(stored->getUserNameForLogin(), stored->password, stored->loginType);
         const Account *account = accountWithId(accounts, stored->id);
         if (!account)
             throw std::runtime_error("refreshUser: no account for the stored user");
@@ -134,9 +134,9 @@ QCoro::Task<> AuthenticationRepository::refreshUser()
             startLogout();
             throw std::runtime_error("refreshUser: the user signed out meanwhile");
         }
-        m_user->setUser(User::fromAccount(*account, actual->appStatus, actual->username, actual->password,
-                                          actual->qorPassword, actual->qorSip, actual->dndUntil,
-                                          actual->projectStatusTime, std::nullopt, actual->loginType));
+        m_user->setUser(
+            User::fromAccount(*account, actual->appStatus, actual->username, actual->password, actual->qorPassword,
+                actual->qorSip, actual->dndUntil, actual->projectStatusTime, std::nullopt, actual->loginType));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -10,19 +10,20 @@
 
 #include <QCoroTask>
 #include <QList>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class AppDebug;
 class AppLogs;
 
 // Runs the signed-in state: sign-in, refresh of the stored user, sign-out, the
 // status stream and TURN credentials. The stored user is the signed-in state.
-class AuthenticationRepository {
+class AuthenticationRepository
+{
 public:
     using StatusListener = std::function<void(AuthenticationStatus)>;
 
@@ -36,15 +37,15 @@ public:
     };
 
     AuthenticationRepository(std::shared_ptr<AuthenticationAPIDataProvider> api,
-                             std::shared_ptr<SettingsDataProvider> settings, std::shared_ptr<UserDataProvider> user,
-                             std::shared_ptr<GoogleSignInDataProvider> googleSignIn, Hooks hooks = {});
+        std::shared_ptr<SettingsDataProvider> settings, std::shared_ptr<UserDataProvider> user,
+        std::shared_ptr<GoogleSignInDataProvider> googleSignIn, Hooks hooks = {});
     ~AuthenticationRepository();
 
     // The accounts of the sign-in answer; then the stored settings go back to
     // their defaults (only on success). Failures come as ApiException.
     QCoro::Task<QList<Account>> login(QString login, QString password, LoginType loginType);
     QCoro::Task<QString> authSips(QString login, QString password, QList<QString> sips, LoginType loginType,
-                                  qint64 projectId, std::optional<QString> vrokId);
+        qint64 projectId, std::optional<QString> vrokId);
     // Completes a sign-in: cloud settings of the chosen account, the account
     // list in the settings, the user stored, authenticated reported. Throws
     // std::runtime_error when no account has the user's id.

@@ -5,10 +5,12 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // Holds the shared user provider and a call-control provider; no operations.
-class CallControlRepository {
+class CallControlRepository
+{
 public:
     CallControlRepository(std::shared_ptr<UserDataProvider> user, std::unique_ptr<CallControlAPIDataProvider> provider)
         : m_user(std::move(user))

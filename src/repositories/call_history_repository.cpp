@@ -5,17 +5,18 @@
 #include "services/helpers/transformer_helper.h"
 
 #include <QRegularExpression>
-
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 struct CallHistoryRepository::Stored {
     User user;
     Settings settings;
 };
 
-namespace {
+namespace
+{
 
 bool beginsWithLatinLetter(const QString &text)
 {
@@ -43,9 +44,9 @@ std::optional<Employee> findEmployeeForCallNumber(const QString &raw, const Cont
     return book.getEmployeeBySipName(number);
 }
 
-CallHistoryRepository::CallHistoryRepository(std::shared_ptr<UserDataProvider> user, std::shared_ptr<SettingsDataProvider> settings,
-                                             std::unique_ptr<CallHistoryDataProvider> provider, ContactBookReader contactBook,
-                                             CacheClock clock)
+CallHistoryRepository::CallHistoryRepository(std::shared_ptr<UserDataProvider> user,
+    std::shared_ptr<SettingsDataProvider> settings, std::unique_ptr<CallHistoryDataProvider> provider,
+    ContactBookReader contactBook, CacheClock clock)
     : m_user(std::move(user))
     , m_settings(std::move(settings))
     , m_provider(std::move(provider))
@@ -72,10 +73,11 @@ CallHistoryRepository::Stored CallHistoryRepository::stored() const
     const std::optional<Settings> settings = m_settings->getSettings();
     if (!settings)
         throw std::runtime_error("CallHistoryRepository: no stored settings");
-    return {*user, *settings};
+    return { *user, *settings };
 }
 
-QCoro::Task<CallHistoryRepository::MyCalls> CallHistoryRepository::getCachedMyCallsList(std::function<void(const MyCalls &)> onDeferredDone)
+QCoro::Task<CallHistoryRepository::MyCalls> CallHistoryRepository::getCachedMyCallsList(
+    std::function<void(const MyCalls &)> onDeferredDone)
 {
     co_return co_await m_myCalls.get([this]() { return getMyCallsList(); }, std::move(onDeferredDone));
 }
@@ -86,17 +88,20 @@ QCoro::Task<CallHistoryRepository::MissedCalls> CallHistoryRepository::getCached
     co_return co_await m_missedCalls.get([this]() { return getMissedCallsList(); }, std::move(onDeferredDone));
 }
 
-namespace {
+namespace
+{
 
 template <typename Call>
-QList<Call> enrichLogged(const CallHistoryRepository *self, const QList<Call> &calls, const CallHistoryRepository::ContactBookReader &reader)
+QList<Call> enrichLogged(
+    const CallHistoryRepository *self, const QList<Call> &calls, const CallHistoryRepository::ContactBookReader &reader)
 {
     try {
         if (!reader)
             return calls;
         const std::optional<ContactBook> book = reader();
         if (!book) {
-            log.d(self, QStringLiteral("_enrichCallsWithEmployeeNames: ContactBook not cached yet, skipping enrichment"));
+            log.d(
+                self, QStringLiteral("_enrichCallsWithEmployeeNames: ContactBook not cached yet, skipping enrichment"));
             return calls;
         }
         return CallHistoryRepository::enrichCallsWithEmployeeNames(calls, book);
@@ -112,8 +117,8 @@ QCoro::Task<CallHistoryRepository::MyCalls> CallHistoryRepository::getMyCallsLis
 {
     const Stored s = stored();
     const auto &history = s.settings.callHistorySettings;
-    const MyCalls calls = co_await m_provider->getMyCallList(history.periodInDays, history.callsLimit, s.user.extensionNumber,
-                                                             s.user.kongAuthKey);
+    const MyCalls calls = co_await m_provider->getMyCallList(
+        history.periodInDays, history.callsLimit, s.user.extensionNumber, s.user.kongAuthKey);
     co_return enrichLogged(this, calls, m_contactBook);
 }
 
@@ -121,8 +126,8 @@ QCoro::Task<CallHistoryRepository::MissedCalls> CallHistoryRepository::getMissed
 {
     const Stored s = stored();
     const auto &history = s.settings.callHistorySettings;
-    const MissedCalls calls = co_await m_provider->getMissedCallList(history.periodInDays, history.callsLimit, s.user.id,
-                                                                     s.user.userId, s.user.kongAuthKey);
+    const MissedCalls calls = co_await m_provider->getMissedCallList(
+        history.periodInDays, history.callsLimit, s.user.id, s.user.userId, s.user.kongAuthKey);
     co_return enrichLogged(this, calls, m_contactBook);
 }
 

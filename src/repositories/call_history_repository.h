@@ -10,19 +10,20 @@
 
 #include <QCoroTask>
 #include <QList>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class ContactBookRepository;
 
 // The employee's own calls and the missed calls, each through a 5-second
 // cache whose background refresh reaches every waiting caller, with the
 // names of colleagues filled in from the cached contact book.
-class CallHistoryRepository {
+class CallHistoryRepository
+{
 public:
     using MyCalls = QList<MyCall>;
     using MissedCalls = QList<MissedCall>;
@@ -30,8 +31,8 @@ public:
     using ContactBookReader = std::function<std::optional<ContactBook>()>;
 
     CallHistoryRepository(std::shared_ptr<UserDataProvider> user, std::shared_ptr<SettingsDataProvider> settings,
-                          std::unique_ptr<CallHistoryDataProvider> provider, ContactBookReader contactBook = {},
-                          CacheClock clock = systemCacheClock());
+        std::unique_ptr<CallHistoryDataProvider> provider, ContactBookReader contactBook = {},
+        CacheClock clock = systemCacheClock());
     ~CallHistoryRepository();
 
     // The contact book repository's cached book as the reader (none: no reader).
@@ -65,7 +66,8 @@ private:
 std::optional<Employee> findEmployeeForCallNumber(const QString &number, const ContactBook &book);
 
 template <typename Call>
-QList<Call> CallHistoryRepository::enrichCallsWithEmployeeNames(const QList<Call> &calls, const std::optional<ContactBook> &book)
+QList<Call> CallHistoryRepository::enrichCallsWithEmployeeNames(
+    const QList<Call> &calls, const std::optional<ContactBook> &book)
 {
     if (!book)
         return calls;

@@ -2,9 +2,11 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-CallStatisticRepository::CallStatisticRepository(std::unique_ptr<CallStatisticDataProvider> provider, std::shared_ptr<UserDataProvider> user)
+CallStatisticRepository::CallStatisticRepository(
+    std::unique_ptr<CallStatisticDataProvider> provider, std::shared_ptr<UserDataProvider> user)
     : m_provider(std::move(provider))
     , m_user(std::move(user))
 {

@@ -4,14 +4,16 @@
 #include "data_providers/user_data_provider.h"
 
 #include <QCoroTask>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
-class CallStatisticRepository {
+class CallStatisticRepository
+{
 public:
-    CallStatisticRepository(std::unique_ptr<CallStatisticDataProvider> provider, std::shared_ptr<UserDataProvider> user);
+    CallStatisticRepository(
+        std::unique_ptr<CallStatisticDataProvider> provider, std::shared_ptr<UserDataProvider> user);
     ~CallStatisticRepository();
 
     // Throws without a stored user.

@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 CheckProjectStatusAndIsVydEnabledRepository::CheckProjectStatusAndIsVydEnabledRepository(
     std::unique_ptr<CheckProjectStatusAndIsVydEnabledProvider> provider, std::shared_ptr<UserDataProvider> user)
@@ -17,7 +18,8 @@ QCoro::Task<bool> CheckProjectStatusAndIsVydEnabledRepository::getProjectStatusA
 {
     const std::optional<User> user = m_user->getUser();
     if (!user)
-        throw std::runtime_error("CheckProjectStatusAndIsVydEnabledRepository:getProjectStatusAndIsVydEnabled: no stored user");
+        throw std::runtime_error(
+            "CheckProjectStatusAndIsVydEnabledRepository:getProjectStatusAndIsVydEnabled: no stored user");
     co_return co_await m_provider->checkProjectStatusAndIsVydEnabled(user->qorSip, QString::number(user->id));
 }
 

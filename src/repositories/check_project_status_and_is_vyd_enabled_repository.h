@@ -4,15 +4,16 @@
 #include "data_providers/user_data_provider.h"
 
 #include <QCoroTask>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
-class CheckProjectStatusAndIsVydEnabledRepository {
+class CheckProjectStatusAndIsVydEnabledRepository
+{
 public:
-    CheckProjectStatusAndIsVydEnabledRepository(std::unique_ptr<CheckProjectStatusAndIsVydEnabledProvider> provider,
-                                                std::shared_ptr<UserDataProvider> user);
+    CheckProjectStatusAndIsVydEnabledRepository(
+        std::unique_ptr<CheckProjectStatusAndIsVydEnabledProvider> provider, std::shared_ptr<UserDataProvider> user);
     ~CheckProjectStatusAndIsVydEnabledRepository();
 
     // Throws without a stored user.

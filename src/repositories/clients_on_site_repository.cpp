@@ -2,10 +2,11 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-ClientsOnSiteRepository::ClientsOnSiteRepository(std::shared_ptr<UserDataProvider> user,
-                                                 std::shared_ptr<ClientsOnSiteDataProvider> provider, CacheClock clock)
+ClientsOnSiteRepository::ClientsOnSiteRepository(
+    std::shared_ptr<UserDataProvider> user, std::shared_ptr<ClientsOnSiteDataProvider> provider, CacheClock clock)
     : m_user(std::move(user))
     , m_provider(std::move(provider))
     , m_cache(5, std::move(clock))
@@ -14,7 +15,8 @@ ClientsOnSiteRepository::ClientsOnSiteRepository(std::shared_ptr<UserDataProvide
 
 ClientsOnSiteRepository::~ClientsOnSiteRepository() = default;
 
-QCoro::Task<ClientsOnSiteRepository::List> ClientsOnSiteRepository::getCachedClientsOnSite(std::function<void(const List &)> onDeferredDone)
+QCoro::Task<ClientsOnSiteRepository::List> ClientsOnSiteRepository::getCachedClientsOnSite(
+    std::function<void(const List &)> onDeferredDone)
 {
     co_return co_await m_cache.get([this]() { return getClientsOnSiteList(); }, std::move(onDeferredDone));
 }

@@ -7,19 +7,20 @@
 
 #include <QCoroTask>
 #include <QList>
-
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // The visitors on the project's site, through a 5-second cache.
-class ClientsOnSiteRepository {
+class ClientsOnSiteRepository
+{
 public:
     using List = QList<ClientOnSite>;
 
     ClientsOnSiteRepository(std::shared_ptr<UserDataProvider> user, std::shared_ptr<ClientsOnSiteDataProvider> provider,
-                            CacheClock clock = systemCacheClock());
+        CacheClock clock = systemCacheClock());
     ~ClientsOnSiteRepository();
 
     QCoro::Task<List> getCachedClientsOnSite(std::function<void(const List &)> onDeferredDone = {});

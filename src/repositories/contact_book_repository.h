@@ -7,34 +7,34 @@
 #include "services/cache/callback_cache.h"
 
 #include <QCoroTask>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The contact book: the project's employees and departments with one page of mini-CRM clients.
-class ContactBookRepository : public MiniCrmRepository {
+class ContactBookRepository : public MiniCrmRepository
+{
 public:
     static constexpr int cacheLifetimeSeconds = 5;
 
     ContactBookRepository(StoredUserAccess users, std::shared_ptr<MiniCrmAPIDataProvider> miniCrm,
-                          std::shared_ptr<EmployeesAPIDataProvider> employees,
-                          std::shared_ptr<DepartmentsDataProvider> departments, Clock clock = {},
-                          CacheClock cacheClock = systemCacheClock());
+        std::shared_ptr<EmployeesAPIDataProvider> employees, std::shared_ptr<DepartmentsDataProvider> departments,
+        Clock clock = {}, CacheClock cacheClock = systemCacheClock());
 
     // What the cache holds; no request.
     std::optional<ContactBook> cachedContactBook() const { return m_cache.cachedValue(); }
 
     QCoro::Task<ContactBook> getCachedContactBookData(QString search = {}, qint64 page = 1,
-                                                      std::optional<ClientsData> currentClientsData = std::nullopt,
-                                                      std::function<void(const ContactBook &)> onDeferredDone = {});
+        std::optional<ClientsData> currentClientsData = std::nullopt,
+        std::function<void(const ContactBook &)> onDeferredDone = {});
     // The three requests run together; the first failure fails the call unchanged.
     QCoro::Task<ContactBook> getContactBookData(QString search = {}, qint64 page = 1,
-                                                std::optional<ClientsData> currentClientsData = std::nullopt,
-                                                std::optional<QList<Department>> departmentsFromStore = std::nullopt,
-                                                std::optional<QList<Employee>> employeesFromStore = std::nullopt);
+        std::optional<ClientsData> currentClientsData = std::nullopt,
+        std::optional<QList<Department>> departmentsFromStore = std::nullopt,
+        std::optional<QList<Employee>> employeesFromStore = std::nullopt);
     QCoro::Task<bool> removeClientContact(QString contactId);
     QCoro::Task<> dispose();
 

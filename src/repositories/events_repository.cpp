@@ -4,9 +4,11 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 QCoro::Task<> runDetached(BaseEventsDataProvider *provider, bool needReset)
 {

@@ -5,17 +5,18 @@
 #include "models/user.h"
 
 #include <QCoroTask>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The only way from the rest of the application to the server-event channels:
 // listeners register here; the core state object connects, disposes and
 // destroys the channels.
-class EventsRepository : public EventsListenerRegistry {
+class EventsRepository : public EventsListenerRegistry
+{
 public:
     using UserReader = std::function<std::optional<User>()>;
 

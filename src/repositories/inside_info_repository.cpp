@@ -2,32 +2,33 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr const char *kInsideInfoRepositoryTag = "InsideInfoRepository";
 }
 
 InsideInfoRepository::InsideInfoRepository(StoredUserAccess users, SettingsReader settings,
-                                           std::shared_ptr<InsideInfoAPIDataProvider> insideInfo,
-                                           std::shared_ptr<MiniCrmAPIDataProvider> miniCrm, Clock clock)
-    : MiniCrmRepository(std::move(users), std::move(miniCrm), std::move(clock)),
-      m_settings(std::move(settings)),
-      m_insideInfo(std::move(insideInfo))
+    std::shared_ptr<InsideInfoAPIDataProvider> insideInfo, std::shared_ptr<MiniCrmAPIDataProvider> miniCrm, Clock clock)
+    : MiniCrmRepository(std::move(users), std::move(miniCrm), std::move(clock))
+    , m_settings(std::move(settings))
+    , m_insideInfo(std::move(insideInfo))
 {
 }
 
-QCoro::Task<CRMCallData> InsideInfoRepository::getCallerDataFromCRM(QString number, std::optional<QString> id,
-                                                                    std::optional<QString> leadId,
-                                                                    std::optional<QString> externalId)
+QCoro::Task<CRMCallData> InsideInfoRepository::getCallerDataFromCRM(
+    QString number, std::optional<QString> id, std::optional<QString> leadId, std::optional<QString> externalId)
 {
     const QString none = QStringLiteral("null");
-    log.d(kInsideInfoRepositoryTag, QStringLiteral("getCallerDataFromCRM: number:%1 id:%2 leadId:%3 externalId:%4")
-                    .arg(number, id.value_or(none), leadId.value_or(none), externalId.value_or(none)));
+    log.d(kInsideInfoRepositoryTag,
+        QStringLiteral("getCallerDataFromCRM: number:%1 id:%2 leadId:%3 externalId:%4")
+            .arg(number, id.value_or(none), leadId.value_or(none), externalId.value_or(none)));
     const User user = co_await refreshUser();
     if (user.crmIntegrationExists) {
-        co_return co_await m_insideInfo->getCallerDataFromCRM(QString::number(user.id), number, leadId.value_or(QString()),
-                                                              externalId.value_or(QString()));
+        co_return co_await m_insideInfo->getCallerDataFromCRM(
+            QString::number(user.id), number, leadId.value_or(QString()), externalId.value_or(QString()));
     }
     co_return co_await miniCrm().getCallerDataFromMiniCRM(user, number, id);
 }
@@ -40,8 +41,7 @@ QCoro::Task<InsideInfo> InsideInfoRepository::getQORInsideInfo(QString clientId)
     if (!settings)
         throw NullValueError(QStringLiteral("settings"));
     co_return co_await m_insideInfo->getQORInsideInfoData(QString::number(user.id), clientId,
-                                                          settings->vistrelSettings.periodInDays,
-                                                          settings->vistrelSettings.sessionsLimit, user.kongAuthKey);
+        settings->vistrelSettings.periodInDays, settings->vistrelSettings.sessionsLimit, user.kongAuthKey);
 }
 
 QCoro::Task<std::optional<InsideInfoRepository::CRMEntities>> InsideInfoRepository::getCRMEntity(QString number)
@@ -50,9 +50,9 @@ QCoro::Task<std::optional<InsideInfoRepository::CRMEntities>> InsideInfoReposito
     const User user = co_await refreshUser();
     if (!user.crmIntegrationExists)
         co_return std::nullopt;
-    const CRMCallData data =
-        co_await m_insideInfo->getCallerDataFromCRM(QString::number(user.id), number, QString(), QString());
-    co_return CRMEntities{CRMEntity::listFromCRMCallData(data), data.getClientName()};
+    const CRMCallData data
+        = co_await m_insideInfo->getCallerDataFromCRM(QString::number(user.id), number, QString(), QString());
+    co_return CRMEntities { CRMEntity::listFromCRMCallData(data), data.getClientName() };
 }
 
 } // namespace telvana

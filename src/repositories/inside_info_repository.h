@@ -7,17 +7,18 @@
 #include "repositories/mini_crm_repository.h"
 
 #include <QCoroTask>
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
-namespace telvana {
+namespace telvana
+{
 
 // Who is calling: the caller's data from the project's CRM (external or the built-in
 // mini-CRM) and the visitor insight of a site client.
-class InsideInfoRepository : public MiniCrmRepository {
+class InsideInfoRepository : public MiniCrmRepository
+{
 public:
     using SettingsReader = std::function<std::optional<Settings>()>;
     // Through the settings data provider of the local store.
@@ -27,12 +28,11 @@ public:
     }
 
     InsideInfoRepository(StoredUserAccess users, SettingsReader settings,
-                         std::shared_ptr<InsideInfoAPIDataProvider> insideInfo,
-                         std::shared_ptr<MiniCrmAPIDataProvider> miniCrm, Clock clock = {});
+        std::shared_ptr<InsideInfoAPIDataProvider> insideInfo, std::shared_ptr<MiniCrmAPIDataProvider> miniCrm,
+        Clock clock = {});
 
     QCoro::Task<CRMCallData> getCallerDataFromCRM(QString number, std::optional<QString> id = std::nullopt,
-                                                  std::optional<QString> leadId = std::nullopt,
-                                                  std::optional<QString> externalId = std::nullopt);
+        std::optional<QString> leadId = std::nullopt, std::optional<QString> externalId = std::nullopt);
     QCoro::Task<InsideInfo> getQORInsideInfo(QString clientId);
     using CRMEntities = std::pair<std::optional<QList<CRMEntity>>, std::optional<QString>>;
     // None, without a request, when the project has no external CRM.

@@ -2,9 +2,11 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // Runs a task that nobody waits for; the provider logs its failures.
 void detach(QCoro::Task<> task)
@@ -22,7 +24,8 @@ void detach(QCoro::Task<> task)
 } // namespace
 
 MediaRepository::MediaRepository(UserIdReader userId, std::unique_ptr<BaseMediaDataProvider> provider)
-    : m_userId(std::move(userId)), m_provider(std::move(provider))
+    : m_userId(std::move(userId))
+    , m_provider(std::move(provider))
 {
 }
 
@@ -40,8 +43,8 @@ MediaRepository::MediaRepository(const UserDataProvider &users, std::unique_ptr<
 
 MediaRepository::~MediaRepository() = default;
 
-QMetaObject::Connection MediaRepository::dialogMediaStream(const QString &dialogId, QObject *context,
-                                                           BaseMediaDataProvider::Listener listener)
+QMetaObject::Connection MediaRepository::dialogMediaStream(
+    const QString &dialogId, QObject *context, BaseMediaDataProvider::Listener listener)
 {
     return m_provider->dialogMediaStream(dialogId, context, std::move(listener));
 }

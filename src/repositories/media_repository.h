@@ -5,16 +5,17 @@
 #include "data_providers/user_data_provider.h"
 
 #include <QCoroTask>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The only way from the state objects to messenger media: passes each request to the
 // media transfer provider with the signed-in employee's messenger id as the user id.
-class MediaRepository {
+class MediaRepository
+{
 public:
     // The messenger id (vrokId) of the stored user; none without a user or id.
     using UserIdReader = std::function<std::optional<QString>()>;
@@ -22,12 +23,12 @@ public:
     MediaRepository(UserIdReader userId, std::unique_ptr<BaseMediaDataProvider> provider);
     // Over the registry's user store (which must outlive the repository) and the
     // provider the factory makes.
-    explicit MediaRepository(const UserDataProvider &users,
-                             std::unique_ptr<BaseMediaDataProvider> provider = MediaDataProvider::create());
+    explicit MediaRepository(
+        const UserDataProvider &users, std::unique_ptr<BaseMediaDataProvider> provider = MediaDataProvider::create());
     ~MediaRepository();
 
-    QMetaObject::Connection dialogMediaStream(const QString &dialogId, QObject *context,
-                                              BaseMediaDataProvider::Listener listener);
+    QMetaObject::Connection dialogMediaStream(
+        const QString &dialogId, QObject *context, BaseMediaDataProvider::Listener listener);
     void requestMediaFiles(const QString &dialogId, const QList<MessengerDialogChatMessage> &messages);
     void startManualDownload(const QString &dialogId, const MessengerDialogMedia &media);
     QCoro::Task<> cancelDownload(QString dialogId, MessengerDialogMedia media);

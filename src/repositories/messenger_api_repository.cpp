@@ -2,9 +2,11 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr const char *kMessengerAPIRepositoryTag = "MessengerAPIRepository";
 
@@ -19,13 +21,12 @@ QString dialogsText(const QList<MessengerDialog> &dialogs)
 } // namespace
 
 MessengerAPIRepository::MessengerAPIRepository(StoredUserAccess users, std::shared_ptr<MiniCrmAPIDataProvider> miniCrm,
-                                               std::shared_ptr<MessengerAPIDataProvider> messenger,
-                                               CacheClock cacheClock)
-    : MiniCrmRepository(std::move(users), std::move(miniCrm)),
-      m_messenger(std::move(messenger)),
-      m_cacheClock(cacheClock),
-      m_countCache(countCacheLifetimeSeconds, cacheClock),
-      m_openedDialogsCache(openedDialogsCacheLifetimeSeconds, cacheClock)
+    std::shared_ptr<MessengerAPIDataProvider> messenger, CacheClock cacheClock)
+    : MiniCrmRepository(std::move(users), std::move(miniCrm))
+    , m_messenger(std::move(messenger))
+    , m_cacheClock(cacheClock)
+    , m_countCache(countCacheLifetimeSeconds, cacheClock)
+    , m_openedDialogsCache(openedDialogsCacheLifetimeSeconds, cacheClock)
 {
 }
 
@@ -53,8 +54,10 @@ QCoro::Task<QList<MessengerDialog>> MessengerAPIRepository::getCachedOpenedDialo
 
 QCoro::Task<> MessengerAPIRepository::updateCachedOpenedDialogs(QList<MessengerDialog> openedDialogs)
 {
-    log.d(kMessengerAPIRepositoryTag, QStringLiteral("updateCachedOpenedDialogs: openedDialogs:%1").arg(dialogsText(openedDialogs)));
-    auto fetch = [openedDialogs]() -> QCoro::Task<QList<MessengerDialog>> { co_return QList<MessengerDialog>(openedDialogs); };
+    log.d(kMessengerAPIRepositoryTag,
+        QStringLiteral("updateCachedOpenedDialogs: openedDialogs:%1").arg(dialogsText(openedDialogs)));
+    auto fetch
+        = [openedDialogs]() -> QCoro::Task<QList<MessengerDialog>> { co_return QList<MessengerDialog>(openedDialogs); };
     co_await m_openedDialogsCache.get(fetch);
 }
 
@@ -91,7 +94,8 @@ QCoro::Task<bool> MessengerAPIRepository::requestContactDetails(QString dialogId
 
 QCoro::Task<bool> MessengerAPIRepository::requestPhoneNumber(QString dialogId, QString message)
 {
-    log.d(kMessengerAPIRepositoryTag, QStringLiteral("requestPhoneNumber: dialogId:%1 message:%2").arg(dialogId, message));
+    log.d(kMessengerAPIRepositoryTag,
+        QStringLiteral("requestPhoneNumber: dialogId:%1 message:%2").arg(dialogId, message));
     co_return co_await m_messenger->requestPhoneNumber(vrokId(), dialogId, message);
 }
 
@@ -119,37 +123,40 @@ QCoro::Task<QString> MessengerAPIRepository::assignFreeDialogToManager()
     co_return co_await m_messenger->assignFreeDialogToManager(vrokId());
 }
 
-QCoro::Task<bool> MessengerAPIRepository::transferDialog(QString dialogId, QString message, qint64 projectId,
-                                                         QString toManagerId)
+QCoro::Task<bool> MessengerAPIRepository::transferDialog(
+    QString dialogId, QString message, qint64 projectId, QString toManagerId)
 {
-    log.d(kMessengerAPIRepositoryTag, QStringLiteral("transferDialog: dialogId:%1 toManagerId:%2 message:%3 projectId:%4")
-                    .arg(dialogId, toManagerId, message)
-                    .arg(projectId));
+    log.d(kMessengerAPIRepositoryTag,
+        QStringLiteral("transferDialog: dialogId:%1 toManagerId:%2 message:%3 projectId:%4")
+            .arg(dialogId, toManagerId, message)
+            .arg(projectId));
     co_return co_await m_messenger->transferDialog(dialogId, vrokId(), message, projectId, toManagerId);
 }
 
-QCoro::Task<std::optional<QString>> MessengerAPIRepository::fillUpMessengerData(MessengerDialog dialog, QString phone,
-                                                                                QString fio)
+QCoro::Task<std::optional<QString>> MessengerAPIRepository::fillUpMessengerData(
+    MessengerDialog dialog, QString phone, QString fio)
 {
-    log.d(kMessengerAPIRepositoryTag, QStringLiteral("fillUpMessengerData: dialog:%1 phone:%2 fio:%3").arg(dialog.id, phone, fio));
+    log.d(kMessengerAPIRepositoryTag,
+        QStringLiteral("fillUpMessengerData: dialog:%1 phone:%2 fio:%3").arg(dialog.id, phone, fio));
     const User user = storedUser();
     co_return co_await m_messenger->fillUpMessengerData(dialog.fio.isEmpty() ? fio : dialog.fio, dialog.userName, phone,
-                                                        dialog.integrationName, user.id, user.staffId,
-                                                        dialog.googleClientId);
+        dialog.integrationName, user.id, user.staffId, dialog.googleClientId);
 }
 
 QCoro::Task<MessengerDialogChat> MessengerAPIRepository::getMessages(QString dialogId, std::optional<QString> messageId)
 {
-    log.d(kMessengerAPIRepositoryTag, QStringLiteral("getMessages: dialogId: %1, messageId: %2")
-                    .arg(dialogId, messageId.value_or(QStringLiteral("null"))));
+    log.d(kMessengerAPIRepositoryTag,
+        QStringLiteral("getMessages: dialogId: %1, messageId: %2")
+            .arg(dialogId, messageId.value_or(QStringLiteral("null"))));
     co_return co_await m_messenger->getMessages(dialogId, messageId);
 }
 
 QCoro::Task<MessengerDialogChat> MessengerAPIRepository::getCachedMessages(
     QString dialogId, std::function<void(const MessengerDialogChat &)> onDeferredDone, std::optional<QString> messageId)
 {
-    log.d(kMessengerAPIRepositoryTag, QStringLiteral("getCachedMessages: dialogId:%1 messageId:%2")
-                    .arg(dialogId, messageId.value_or(QStringLiteral("null"))));
+    log.d(kMessengerAPIRepositoryTag,
+        QStringLiteral("getCachedMessages: dialogId:%1 messageId:%2")
+            .arg(dialogId, messageId.value_or(QStringLiteral("null"))));
     std::shared_ptr<CallbackCache<MessengerDialogChat>> cache = m_messageCaches.value(dialogId);
     if (!cache) {
         cache = std::make_shared<CallbackCache<MessengerDialogChat>>(messagesCacheLifetimeSeconds, m_cacheClock);
@@ -159,12 +166,13 @@ QCoro::Task<MessengerDialogChat> MessengerAPIRepository::getCachedMessages(
     co_return co_await cache->get(fetch, onDeferredDone);
 }
 
-QCoro::Task<QString> MessengerAPIRepository::initiateSmsDialog(qint64 projectId, QString from, QString to, QString text,
-                                                               QString transport)
+QCoro::Task<QString> MessengerAPIRepository::initiateSmsDialog(
+    qint64 projectId, QString from, QString to, QString text, QString transport)
 {
-    log.d(kMessengerAPIRepositoryTag, QStringLiteral("initiateSmsDialog: id:%1 from:%2 to:%3 text:%4 transport:%5")
-                    .arg(projectId)
-                    .arg(from, to, text, transport));
+    log.d(kMessengerAPIRepositoryTag,
+        QStringLiteral("initiateSmsDialog: id:%1 from:%2 to:%3 text:%4 transport:%5")
+            .arg(projectId)
+            .arg(from, to, text, transport));
     co_return co_await m_messenger->initiateSmsDialog(projectId, vrokId(), from, to, text, transport);
 }
 

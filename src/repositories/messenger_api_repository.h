@@ -6,24 +6,25 @@
 
 #include <QCoroTask>
 #include <QHash>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The messenger back-end for the signed-in employee: adds the employee's messenger id
 // (vrok id) and project data, with short-lived caches for the dialog list, the queue
 // count and the first history page of each dialog.
-class MessengerAPIRepository : public MiniCrmRepository {
+class MessengerAPIRepository : public MiniCrmRepository
+{
 public:
     static constexpr int countCacheLifetimeSeconds = 1;
     static constexpr int openedDialogsCacheLifetimeSeconds = 1;
     static constexpr int messagesCacheLifetimeSeconds = 0;
 
     MessengerAPIRepository(StoredUserAccess users, std::shared_ptr<MiniCrmAPIDataProvider> miniCrm,
-                           std::shared_ptr<MessengerAPIDataProvider> messenger, CacheClock cacheClock = systemCacheClock());
+        std::shared_ptr<MessengerAPIDataProvider> messenger, CacheClock cacheClock = systemCacheClock());
 
     QCoro::Task<QList<MessengerDialog>> getOpenedDialogsByManager();
     QCoro::Task<QList<MessengerDialog>> getCachedOpenedDialogsByManager(
@@ -41,8 +42,8 @@ public:
     QCoro::Task<bool> transferDialog(QString dialogId, QString message, qint64 projectId, QString toManagerId);
     QCoro::Task<std::optional<QString>> fillUpMessengerData(MessengerDialog dialog, QString phone, QString fio);
     QCoro::Task<MessengerDialogChat> getMessages(QString dialogId, std::optional<QString> messageId);
-    QCoro::Task<MessengerDialogChat> getCachedMessages(
-        QString dialogId, std::function<void(const MessengerDialogChat &)> onDeferredDone = {},
+    QCoro::Task<MessengerDialogChat> getCachedMessages(QString dialogId,
+        std::function<void(const MessengerDialogChat &)> onDeferredDone = {},
         std::optional<QString> messageId = std::nullopt);
     QCoro::Task<QString> initiateSmsDialog(qint64 projectId, QString from, QString to, QString text, QString transport);
     QCoro::Task<QList<SMSMessengerNumber>> getNumbersForSms(qint64 projectId);

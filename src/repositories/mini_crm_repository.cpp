@@ -4,15 +4,19 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr const char *kMiniCrmRepositoryTag = "MiniCrmRepository";
 }
 
-MiniCrmRepository::MiniCrmRepository(StoredUserAccess users, std::shared_ptr<MiniCrmAPIDataProvider> miniCrm,
-                                     Clock clock)
-    : m_users(std::move(users)), m_miniCrm(std::move(miniCrm)), m_clock(std::move(clock))
+MiniCrmRepository::MiniCrmRepository(
+    StoredUserAccess users, std::shared_ptr<MiniCrmAPIDataProvider> miniCrm, Clock clock)
+    : m_users(std::move(users))
+    , m_miniCrm(std::move(miniCrm))
+    , m_clock(std::move(clock))
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentDateTime(); };
@@ -79,11 +83,11 @@ QCoro::Task<ClientsData> MiniCrmRepository::getClientsList(QString search)
     co_return co_await m_miniCrm->getClientsList(1, search, user);
 }
 
-QCoro::Task<Client> MiniCrmRepository::saveClient(QList<TextFieldData> contactDirections,
-                                                  std::optional<QString> clientId, QString fullName)
+QCoro::Task<Client> MiniCrmRepository::saveClient(
+    QList<TextFieldData> contactDirections, std::optional<QString> clientId, QString fullName)
 {
-    log.d(kMiniCrmRepositoryTag, QStringLiteral("saveClient: clientId:%1 fullName:%2")
-                    .arg(clientId.value_or(QStringLiteral("null")), fullName));
+    log.d(kMiniCrmRepositoryTag,
+        QStringLiteral("saveClient: clientId:%1 fullName:%2").arg(clientId.value_or(QStringLiteral("null")), fullName));
     const User user = co_await refreshUser();
     co_return co_await m_miniCrm->saveClient(user, contactDirections, clientId, fullName);
 }

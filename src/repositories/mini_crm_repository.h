@@ -5,15 +5,16 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Keeps the mini-CRM token of the stored user fresh and offers the client operations.
-class MiniCrmRepository {
+class MiniCrmRepository
+{
 public:
     using Clock = std::function<QDateTime()>; // local now
     MiniCrmRepository(StoredUserAccess users, std::shared_ptr<MiniCrmAPIDataProvider> miniCrm, Clock clock = {});
@@ -26,8 +27,8 @@ public:
     QCoro::Task<User> refreshAccess();
     QCoro::Task<MiniCrmAccess> getAccess();
     QCoro::Task<ClientsData> getClientsList(QString search);
-    QCoro::Task<Client> saveClient(QList<TextFieldData> contactDirections, std::optional<QString> clientId,
-                                   QString fullName);
+    QCoro::Task<Client> saveClient(
+        QList<TextFieldData> contactDirections, std::optional<QString> clientId, QString fullName);
     QCoro::Task<Client> getClientById(QString clientId);
 
     // Whole minutes (truncated) from now until `expired`; throws when it does not parse.

@@ -2,7 +2,8 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
 NotificationTaskbarRepository::NotificationTaskbarRepository(std::unique_ptr<WindowsNotificationTaskbar> taskbar)
     : m_taskbar(std::move(taskbar))

@@ -4,10 +4,12 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // The state objects' way to set and clear the badge of the application's button.
-class NotificationTaskbarRepository {
+class NotificationTaskbarRepository
+{
 public:
     explicit NotificationTaskbarRepository(std::unique_ptr<WindowsNotificationTaskbar> taskbar);
     ~NotificationTaskbarRepository();

@@ -4,9 +4,11 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-PowerDialerRepository::PowerDialerRepository(std::shared_ptr<UserDataProvider> user, std::unique_ptr<PowerDialerAPIDataProvider> provider)
+PowerDialerRepository::PowerDialerRepository(
+    std::shared_ptr<UserDataProvider> user, std::unique_ptr<PowerDialerAPIDataProvider> provider)
     : m_user(std::move(user))
     , m_provider(std::move(provider))
 {
@@ -22,7 +24,8 @@ QCoro::Task<PowerDialer> PowerDialerRepository::getPowerDialerData()
     co_return co_await m_provider->getPowerDialerData(*user);
 }
 
-QCoro::Task<bool> PowerDialerRepository::updateCallCompletionStatus(qint64 campaignRowId, PowerDialerCallCompletionStatus status)
+QCoro::Task<bool> PowerDialerRepository::updateCallCompletionStatus(
+    qint64 campaignRowId, PowerDialerCallCompletionStatus status)
 {
     const std::optional<User> user = m_user->getUser();
     if (!user) {

@@ -5,12 +5,13 @@
 #include "models/power_dialer.h"
 
 #include <QCoroTask>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
-class PowerDialerRepository {
+class PowerDialerRepository
+{
 public:
     PowerDialerRepository(std::shared_ptr<UserDataProvider> user, std::unique_ptr<PowerDialerAPIDataProvider> provider);
     ~PowerDialerRepository();

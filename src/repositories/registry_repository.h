@@ -4,10 +4,12 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // Holds its store provider; it has no operations of its own.
-class RegistryRepository {
+class RegistryRepository
+{
 public:
     explicit RegistryRepository(std::unique_ptr<RegistryDataProvider> provider)
         : m_provider(std::move(provider))

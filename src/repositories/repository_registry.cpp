@@ -1,7 +1,5 @@
 #include "repositories/repository_registry.h"
 
-#include "repositories/call_control_repository.h"
-
 #include "app/app_version.h"
 #include "data_providers/app_info_data_provider.h"
 #include "data_providers/audio_device_data_provider.h"
@@ -27,6 +25,7 @@
 #include "repositories/app_info_repository.h"
 #include "repositories/audio_device_repository.h"
 #include "repositories/authentication_repository.h"
+#include "repositories/call_control_repository.h"
 #include "repositories/call_history_repository.h"
 #include "repositories/call_statistic_repository.h"
 #include "repositories/check_project_status_and_is_vyd_enabled_repository.h"
@@ -48,16 +47,17 @@
 #include "repositories/version_repository.h"
 #include "sip/sip_user_agent.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // One repository, built on the first read.
-template <typename T>
-class Lazy {
+template <typename T> class Lazy
+{
 public:
-    template <typename Build>
-    T &get(Build &&build)
+    template <typename Build> T &get(Build &&build)
     {
         if (!m_value)
             m_value = build();
@@ -71,23 +71,23 @@ private:
 
 StoredUserAccess usersOf(const std::shared_ptr<UserDataProvider> &user)
 {
-    return {[user]() { return user->getUser(); }, [user](const User &u) { user->setUser(u); }};
+    return { [user]() { return user->getUser(); }, [user](const User &u) { user->setUser(u); } };
 }
 
 std::optional<SipUaUserData> sipUserData(const std::optional<User> &user)
 {
     if (!user)
         return std::nullopt;
-    return SipUaUserData{user->qorSip,         user->qorPassword, user->registrationServer, user->getUserNameForLogin(),
-                         user->turnServers,    user->turnTtl,     user->turnPassword};
+    return SipUaUserData { user->qorSip, user->qorPassword, user->registrationServer, user->getUserNameForLogin(),
+        user->turnServers, user->turnTtl, user->turnPassword };
 }
 
 std::optional<SipUaSettingsData> sipSettingsData(const std::optional<Settings> &settings)
 {
     if (!settings)
         return std::nullopt;
-    return SipUaSettingsData{settings->voIPSettings.userSTUNServer, settings->voIPSettings.useTurn,
-                             settings->voIPSettings.turnMode == TurnMode::relay, settings->debugSettings.registrationServer};
+    return SipUaSettingsData { settings->voIPSettings.userSTUNServer, settings->voIPSettings.useTurn,
+        settings->voIPSettings.turnMode == TurnMode::relay, settings->debugSettings.registrationServer };
 }
 
 } // namespace
@@ -135,8 +135,7 @@ UserRepository &RepositoryRegistry::userRepository()
     return m_slots->user.get([this] {
         auto vyd = std::make_shared<VYDAPIDataProvider>();
         auto statuses = std::make_shared<CustomStatusDataProvider>();
-        return std::make_unique<UserRepository>(
-            m_user, UserRepository::sendingThrough(vyd),
+        return std::make_unique<UserRepository>(m_user, UserRepository::sendingThrough(vyd),
             [statuses](qint64 projectId) { return statuses->getCustomStatusesList(projectId); });
     });
 }
@@ -144,16 +143,16 @@ UserRepository &RepositoryRegistry::userRepository()
 AuthenticationRepository &RepositoryRegistry::authenticationRepository()
 {
     return m_slots->authentication.get([this] {
-        return std::make_unique<AuthenticationRepository>(std::make_shared<AuthenticationAPIDataProvider>(), m_settings, m_user,
-                                                          std::make_shared<GoogleSignInDataProvider>());
+        return std::make_unique<AuthenticationRepository>(std::make_shared<AuthenticationAPIDataProvider>(), m_settings,
+            m_user, std::make_shared<GoogleSignInDataProvider>());
     });
 }
 
 MessengerAPIRepository &RepositoryRegistry::messengerAPIRepository()
 {
     return m_slots->messenger.get([this] {
-        return std::make_unique<MessengerAPIRepository>(usersOf(m_user), std::make_shared<MiniCrmAPIDataProvider>(),
-                                                        std::make_shared<MessengerAPIDataProvider>());
+        return std::make_unique<MessengerAPIRepository>(
+            usersOf(m_user), std::make_shared<MiniCrmAPIDataProvider>(), std::make_shared<MessengerAPIDataProvider>());
     });
 }
 
@@ -167,7 +166,8 @@ EventsRepository &RepositoryRegistry::eventsRepository()
 
 ClientsOnSiteRepository &RepositoryRegistry::clientsOnSiteRepository()
 {
-    return m_slots->clientsOnSite.get([this] { return std::make_unique<ClientsOnSiteRepository>(m_user, m_clientsOnSite); });
+    return m_slots->clientsOnSite.get(
+        [this] { return std::make_unique<ClientsOnSiteRepository>(m_user, m_clientsOnSite); });
 }
 
 SIPUARepository &RepositoryRegistry::sipuaRepository()
@@ -176,8 +176,7 @@ SIPUARepository &RepositoryRegistry::sipuaRepository()
         auto user = m_user;
         auto settings = m_settings;
         Slots *holder = m_slots.get();
-        return std::make_unique<SIPUARepository>(
-            [settings]() { return sipSettingsData(settings->getSettings()); },
+        return std::make_unique<SIPUARepository>([settings]() { return sipSettingsData(settings->getSettings()); },
             [user]() { return sipUserData(user->getUser()); },
             [holder]() {
                 if (!holder->mediaFactory)
@@ -192,8 +191,7 @@ ContactBookRepository &RepositoryRegistry::contactBookRepository()
 {
     return m_slots->contactBook.get([this] {
         return std::make_unique<ContactBookRepository>(usersOf(m_user), std::make_shared<MiniCrmAPIDataProvider>(),
-                                                       std::make_shared<EmployeesAPIDataProvider>(),
-                                                       std::make_shared<DepartmentsDataProvider>());
+            std::make_shared<EmployeesAPIDataProvider>(), std::make_shared<DepartmentsDataProvider>());
     });
 }
 
@@ -201,7 +199,7 @@ CallHistoryRepository &RepositoryRegistry::callHistoryRepository()
 {
     return m_slots->callHistory.get([this] {
         return std::make_unique<CallHistoryRepository>(m_user, m_settings, std::make_unique<CallHistoryDataProvider>(),
-                                                       CallHistoryRepository::contactBookOf(&contactBookRepository()));
+            CallHistoryRepository::contactBookOf(&contactBookRepository()));
     });
 }
 
@@ -209,48 +207,52 @@ InsideInfoRepository &RepositoryRegistry::insideInfoRepository()
 {
     return m_slots->insideInfo.get([this] {
         auto settings = m_settings;
-        return std::make_unique<InsideInfoRepository>(usersOf(m_user), [settings]() { return settings->getSettings(); },
-                                                      std::make_shared<InsideInfoAPIDataProvider>(),
-                                                      std::make_shared<MiniCrmAPIDataProvider>());
+        return std::make_unique<InsideInfoRepository>(
+            usersOf(m_user), [settings]() { return settings->getSettings(); },
+            std::make_shared<InsideInfoAPIDataProvider>(), std::make_shared<MiniCrmAPIDataProvider>());
     });
 }
 
 SettingsRepository &RepositoryRegistry::settingsRepository()
 {
-    return m_slots->settings.get(
-        [this] { return std::make_unique<SettingsRepository>(m_settings, m_user, std::make_unique<CloudSettingsDataProvider>()); });
+    return m_slots->settings.get([this] {
+        return std::make_unique<SettingsRepository>(m_settings, m_user, std::make_unique<CloudSettingsDataProvider>());
+    });
 }
 
 AppInfoRepository &RepositoryRegistry::appInfoRepository()
 {
-    return m_slots->appInfo.get([this] { return std::make_unique<AppInfoRepository>(std::make_unique<AppInfoDataProvider>(m_storage)); });
+    return m_slots->appInfo.get(
+        [this] { return std::make_unique<AppInfoRepository>(std::make_unique<AppInfoDataProvider>(m_storage)); });
 }
 
 VersionRepository &RepositoryRegistry::versionRepository()
 {
     return m_slots->version.get([this] {
-        return std::make_unique<VersionRepository>(std::make_unique<AppInfoDataProvider>(m_storage),
-                                                   std::make_unique<QORVersionAPIDataProvider>());
+        return std::make_unique<VersionRepository>(
+            std::make_unique<AppInfoDataProvider>(m_storage), std::make_unique<QORVersionAPIDataProvider>());
     });
 }
 
 CheckProjectStatusAndIsVydEnabledRepository &RepositoryRegistry::checkProjectStatusAndIsVydEnabledRepository()
 {
     return m_slots->projectStatus.get([this] {
-        return std::make_unique<CheckProjectStatusAndIsVydEnabledRepository>(std::make_unique<CheckProjectStatusAndIsVydEnabledProvider>(),
-                                                                             m_user);
+        return std::make_unique<CheckProjectStatusAndIsVydEnabledRepository>(
+            std::make_unique<CheckProjectStatusAndIsVydEnabledProvider>(), m_user);
     });
 }
 
 CallStatisticRepository &RepositoryRegistry::callStatisticRepository()
 {
-    return m_slots->callStatistic.get(
-        [this] { return std::make_unique<CallStatisticRepository>(std::make_unique<CallStatisticDataProvider>(), m_user); });
+    return m_slots->callStatistic.get([this] {
+        return std::make_unique<CallStatisticRepository>(std::make_unique<CallStatisticDataProvider>(), m_user);
+    });
 }
 
 NotificationTaskbarRepository &RepositoryRegistry::notificationTaskbarRepository()
 {
-    return m_slots->taskbar.get([] { return std::make_unique<NotificationTaskbarRepository>(std::make_unique<WindowsNotificationTaskbar>()); });
+    return m_slots->taskbar.get(
+        [] { return std::make_unique<NotificationTaskbarRepository>(std::make_unique<WindowsNotificationTaskbar>()); });
 }
 
 AudioDeviceRepository &RepositoryRegistry::audioDeviceRepository()
@@ -273,13 +275,16 @@ TelephonyDataStoreRepository &RepositoryRegistry::telephonyDataStoreRepository()
 
 MiniCrmRepository &RepositoryRegistry::miniCrmRepository()
 {
-    return m_slots->miniCrm.get([this] { return std::make_unique<MiniCrmRepository>(usersOf(m_user), std::make_shared<MiniCrmAPIDataProvider>()); });
+    return m_slots->miniCrm.get([this] {
+        return std::make_unique<MiniCrmRepository>(usersOf(m_user), std::make_shared<MiniCrmAPIDataProvider>());
+    });
 }
 
 PowerDialerRepository &RepositoryRegistry::powerDialerRepository()
 {
-    return m_slots->powerDialer.get(
-        [this] { return std::make_unique<PowerDialerRepository>(m_user, std::make_unique<PowerDialerAPIDataProvider>()); });
+    return m_slots->powerDialer.get([this] {
+        return std::make_unique<PowerDialerRepository>(m_user, std::make_unique<PowerDialerAPIDataProvider>());
+    });
 }
 
 CallControlRepository &RepositoryRegistry::callControlRepository()
@@ -291,7 +296,8 @@ CallControlRepository &RepositoryRegistry::callControlRepository()
 
 RegistryRepository &RepositoryRegistry::registryRepository()
 {
-    return m_slots->registry.get([this] { return std::make_unique<RegistryRepository>(std::make_unique<RegistryDataProvider>(m_storage)); });
+    return m_slots->registry.get(
+        [this] { return std::make_unique<RegistryRepository>(std::make_unique<RegistryDataProvider>(m_storage)); });
 }
 
 MediaRepository &RepositoryRegistry::mediaRepository()
@@ -302,13 +308,11 @@ MediaRepository &RepositoryRegistry::mediaRepository()
 int RepositoryRegistry::builtCount() const
 {
     const Slots &s = *m_slots;
-    const bool built[] = {s.user.built(),          s.authentication.built(), s.messenger.built(),   s.events.built(),
-                          s.clientsOnSite.built(), s.sipua.built(),          s.contactBook.built(), s.callHistory.built(),
-                          s.insideInfo.built(),    s.settings.built(),       s.appInfo.built(),     s.version.built(),
-                          s.projectStatus.built(), s.callStatistic.built(),  s.taskbar.built(),     s.audioDevice.built(),
-                          s.telephony.built(),     s.miniCrm.built(),        s.powerDialer.built(), s.callControl.built(),
-                          s.registry.built(),
-                          s.media.built()};
+    const bool built[] = { s.user.built(), s.authentication.built(), s.messenger.built(), s.events.built(),
+        s.clientsOnSite.built(), s.sipua.built(), s.contactBook.built(), s.callHistory.built(), s.insideInfo.built(),
+        s.settings.built(), s.appInfo.built(), s.version.built(), s.projectStatus.built(), s.callStatistic.built(),
+        s.taskbar.built(), s.audioDevice.built(), s.telephony.built(), s.miniCrm.built(), s.powerDialer.built(),
+        s.callControl.built(), s.registry.built(), s.media.built() };
     int count = 0;
     for (const bool b : built)
         count += b ? 1 : 0;

@@ -8,7 +8,8 @@
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class AppInfoRepository;
 class AudioDeviceRepository;
@@ -38,7 +39,8 @@ class VersionRepository;
 // provider, one settings provider and one visitors provider are shared; every
 // other provider is made by its repository's builder, each API provider with
 // an ApiClient of its own. A builder only reads repositories listed before it.
-class RepositoryRegistry {
+class RepositoryRegistry
+{
 public:
     explicit RepositoryRegistry(std::shared_ptr<LocalStorage> storage);
     ~RepositoryRegistry();
@@ -46,28 +48,28 @@ public:
     RepositoryRegistry(const RepositoryRegistry &) = delete;
     RepositoryRegistry &operator=(const RepositoryRegistry &) = delete;
 
-    UserRepository &userRepository();                                                         // 1
-    AuthenticationRepository &authenticationRepository();                                     // 2
-    MessengerAPIRepository &messengerAPIRepository();                                         // 3
-    EventsRepository &eventsRepository();                                                     // 4
-    ClientsOnSiteRepository &clientsOnSiteRepository();                                       // 5
-    SIPUARepository &sipuaRepository();                                                       // 6
-    ContactBookRepository &contactBookRepository();                                           // 7
-    CallHistoryRepository &callHistoryRepository();                                           // 8
-    InsideInfoRepository &insideInfoRepository();                                             // 9
-    SettingsRepository &settingsRepository();                                                 // 10
-    AppInfoRepository &appInfoRepository();                                                   // 11
-    VersionRepository &versionRepository();                                                   // 12
+    UserRepository &userRepository(); // 1
+    AuthenticationRepository &authenticationRepository(); // 2
+    MessengerAPIRepository &messengerAPIRepository(); // 3
+    EventsRepository &eventsRepository(); // 4
+    ClientsOnSiteRepository &clientsOnSiteRepository(); // 5
+    SIPUARepository &sipuaRepository(); // 6
+    ContactBookRepository &contactBookRepository(); // 7
+    CallHistoryRepository &callHistoryRepository(); // 8
+    InsideInfoRepository &insideInfoRepository(); // 9
+    SettingsRepository &settingsRepository(); // 10
+    AppInfoRepository &appInfoRepository(); // 11
+    VersionRepository &versionRepository(); // 12
     CheckProjectStatusAndIsVydEnabledRepository &checkProjectStatusAndIsVydEnabledRepository(); // 13
-    CallStatisticRepository &callStatisticRepository();                                       // 14
-    NotificationTaskbarRepository &notificationTaskbarRepository();                           // 15
-    AudioDeviceRepository &audioDeviceRepository();                                           // 16
-    TelephonyDataStoreRepository &telephonyDataStoreRepository();                             // 17
-    MiniCrmRepository &miniCrmRepository();                                                   // 18
-    PowerDialerRepository &powerDialerRepository();                                           // 19
-    CallControlRepository &callControlRepository();                                           // 20
-    RegistryRepository &registryRepository();                                                 // 21
-    MediaRepository &mediaRepository();                                                       // 22
+    CallStatisticRepository &callStatisticRepository(); // 14
+    NotificationTaskbarRepository &notificationTaskbarRepository(); // 15
+    AudioDeviceRepository &audioDeviceRepository(); // 16
+    TelephonyDataStoreRepository &telephonyDataStoreRepository(); // 17
+    MiniCrmRepository &miniCrmRepository(); // 18
+    PowerDialerRepository &powerDialerRepository(); // 19
+    CallControlRepository &callControlRepository(); // 20
+    RegistryRepository &registryRepository(); // 21
+    MediaRepository &mediaRepository(); // 22
 
     // How many repositories have been built so far (diagnostics and tests).
     int builtCount() const;

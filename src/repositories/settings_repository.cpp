@@ -2,10 +2,11 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
-SettingsRepository::SettingsRepository(std::shared_ptr<SettingsDataProvider> settings, std::shared_ptr<UserDataProvider> user,
-                                       std::unique_ptr<CloudSettingsDataProvider> cloud)
+SettingsRepository::SettingsRepository(std::shared_ptr<SettingsDataProvider> settings,
+    std::shared_ptr<UserDataProvider> user, std::unique_ptr<CloudSettingsDataProvider> cloud)
     : m_settings(std::move(settings))
     , m_user(std::move(user))
     , m_cloud(std::move(cloud))

@@ -6,18 +6,19 @@
 #include "models/settings.h"
 
 #include <QCoroTask>
-
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The stored settings, and their upload to the account's cloud copy. The
 // instances of the start-up have neither user provider nor cloud provider.
-class SettingsRepository {
+class SettingsRepository
+{
 public:
     SettingsRepository(std::shared_ptr<SettingsDataProvider> settings, std::shared_ptr<UserDataProvider> user = {},
-                       std::unique_ptr<CloudSettingsDataProvider> cloud = {});
+        std::unique_ptr<CloudSettingsDataProvider> cloud = {});
     ~SettingsRepository();
 
     // The stored settings, or the defaults when none are stored or readable.

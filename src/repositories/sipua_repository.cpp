@@ -7,9 +7,11 @@
 #include <QCoreApplication>
 #include <QObject>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 const char *kSIPUARepositoryTag = "SIPUARepository";
 
@@ -21,7 +23,7 @@ QString jsonText(const Json &value)
 } // namespace
 
 SIPUARepository::SIPUARepository(SettingsReader settings, UserReader user, UserAgentFactory userAgentFactory,
-                                 QString sipUserAgentHeader, QStringList builtInStunServers)
+    QString sipUserAgentHeader, QStringList builtInStunServers)
     : m_settings(std::move(settings))
     , m_user(std::move(user))
     , m_userAgentFactory(std::move(userAgentFactory))
@@ -48,10 +50,10 @@ SIPUARepository::~SIPUARepository()
 
 QStringList SIPUARepository::defaultBuiltInStunServers()
 {
-    return {QStringLiteral("stun.%1:3478").arg(QString::fromUtf8(env_values::sipRealm)),
-            QStringLiteral("stun.l.google.com:19302"), QStringLiteral("stun1.l.google.com:19302"),
-            QStringLiteral("stun2.l.google.com:19302"), QStringLiteral("stun3.l.google.com:19302"),
-            QStringLiteral("stun4.l.google.com:19302")};
+    return { QStringLiteral("stun.%1:3478").arg(QString::fromUtf8(env_values::sipRealm)),
+        QStringLiteral("stun.l.google.com:19302"), QStringLiteral("stun1.l.google.com:19302"),
+        QStringLiteral("stun2.l.google.com:19302"), QStringLiteral("stun3.l.google.com:19302"),
+        QStringLiteral("stun4.l.google.com:19302") };
 }
 
 Json SIPUARepository::stunList(const std::optional<SipUaSettingsData> &settings) const
@@ -69,7 +71,7 @@ Json SIPUARepository::stunList(const std::optional<SipUaSettingsData> &settings)
         if (seen.contains(url))
             continue;
         seen.append(url);
-        list.push_back(Json{{"url", url.toStdString()}});
+        list.push_back(Json { { "url", url.toStdString() } });
     }
     return list;
 }
@@ -97,8 +99,8 @@ sip::UaSettings SIPUARepository::buildSetting() const
     s.contactUri = s.uri + QStringLiteral(";transport=ws");
     s.registerEnabled = true;
     s.registerExpires = 600;
-    s.registerExtraContactUriParams = {{QStringLiteral("transport"), QStringLiteral("ws")},
-                                       {QStringLiteral("port"), QStringLiteral("5071")}};
+    s.registerExtraContactUriParams
+        = { { QStringLiteral("transport"), QStringLiteral("ws") }, { QStringLiteral("port"), QStringLiteral("5071") } };
     s.authorizationUser = user->qorSip;
     s.displayName = user->qorSip;
     s.password = user->qorPassword;
@@ -107,7 +109,7 @@ sip::UaSettings SIPUARepository::buildSetting() const
     s.connectionRecoveryMinInterval = 5;
     s.connectionRecoveryMaxInterval = 5;
     for (const Json &entry : stun)
-        s.iceServers.append(sip::IceServer{{QString::fromStdString(entry["url"].get<std::string>())}, {}, {}});
+        s.iceServers.append(sip::IceServer { { QString::fromStdString(entry["url"].get<std::string>()) }, {}, {} });
     return s;
 }
 
@@ -122,7 +124,8 @@ void SIPUARepository::connect(sip::SipUaListener *listener)
     const sip::UaSettings settings = buildSetting();
     std::unique_ptr<sip::SipUserAgent> ua = m_userAgentFactory();
     if (appDebug().sipLogs())
-        QObject::connect(ua.get(), &sip::SipUserAgent::logLine, ua.get(), [](const QString &line) { log.d("SIPUA", line); });
+        QObject::connect(
+            ua.get(), &sip::SipUserAgent::logLine, ua.get(), [](const QString &line) { log.d("SIPUA", line); });
     ua->start(settings);
     ua->addListener(listener);
     m_userAgent = std::move(ua);
@@ -178,7 +181,7 @@ sip::SipCallPtr SIPUARepository::callToSpy(const QString &spyId)
     sip::SipUserAgent &ua = running();
     sip::CallOptions options = ua.defaultCallOptions(true);
     // The user agent refuses a value that holds a line break or another control character.
-    options.extraHeaders = {QStringLiteral("X-spy-unique: ") + spyId};
+    options.extraHeaders = { QStringLiteral("X-spy-unique: ") + spyId };
     return ua.call(QStringLiteral("spychannel"), true, options);
 }
 
@@ -207,12 +210,13 @@ std::optional<Json> SIPUARepository::getTurnConfig() const
     Json urls = Json::array();
     for (const QString &url : *user->turnServers)
         urls.push_back(url.toStdString());
-    iceServers.push_back(Json{{"urls", urls},
-                              {"username", (QString::number(*user->turnTtl) + QStringLiteral(":") + user->loginName).toStdString()},
-                              {"credential", user->turnPassword->toStdString()}});
+    iceServers.push_back(Json { { "urls", urls },
+        { "username", (QString::number(*user->turnTtl) + QStringLiteral(":") + user->loginName).toStdString() },
+        { "credential", user->turnPassword->toStdString() } });
     const char *policy = settings->turnRelayOnly ? "relay" : "all";
-    log.d(kSIPUARepositoryTag, QStringLiteral("getTurnConfig: returning TURN + STUN config with policy: ") + QString::fromLatin1(policy));
-    return Json{{"pcConfig", Json{{"iceServers", iceServers}, {"iceTransportPolicy", policy}}}};
+    log.d(kSIPUARepositoryTag,
+        QStringLiteral("getTurnConfig: returning TURN + STUN config with policy: ") + QString::fromLatin1(policy));
+    return Json { { "pcConfig", Json { { "iceServers", iceServers }, { "iceTransportPolicy", policy } } } };
 }
 
 sip::PeerConnectionConfig SIPUARepository::pcConfigFromJson(const Json &pcConfig)
@@ -225,7 +229,7 @@ sip::PeerConnectionConfig SIPUARepository::pcConfigFromJson(const Json &pcConfig
             if (!entry.is_object())
                 continue;
             sip::IceServer server;
-            for (const char *key : {"url", "urls"}) {
+            for (const char *key : { "url", "urls" }) {
                 if (!entry.contains(key))
                     continue;
                 const Json &value = entry[key];

@@ -14,7 +14,8 @@
 #include <optional>
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 // What the repository reads of the stored user at connect (the signed-in
 // account's SIP and TURN data). Filled from the stored `User` by the caller.
@@ -22,7 +23,7 @@ struct SipUaUserData {
     QString qorSip;
     QString qorPassword;
     QString registrationServer;
-    QString loginName;                        // User.getUserNameForLogin
+    QString loginName; // User.getUserNameForLogin
     std::optional<QStringList> turnServers;
     std::optional<qint64> turnTtl;
     std::optional<QString> turnPassword;
@@ -30,29 +31,34 @@ struct SipUaUserData {
 
 // What the repository reads of the stored settings at connect.
 struct SipUaSettingsData {
-    QString userStunServer;                   // VoIP settings' userSTUNServer
+    QString userStunServer; // VoIP settings' userSTUNServer
     bool useTurn = false;
-    bool turnRelayOnly = false;               // turnMode: relay (true) or all (false)
-    QString debugRegistrationServer;          // DebugSettings.registrationServer
+    bool turnRelayOnly = false; // turnMode: relay (true) or all (false)
+    QString debugRegistrationServer; // DebugSettings.registrationServer
 };
 
 // The one failure the call operations raise without a running user agent.
-class SipUaNotConnectedError : public std::runtime_error {
+class SipUaNotConnectedError : public std::runtime_error
+{
 public:
-    SipUaNotConnectedError() : std::runtime_error("SIPUARepository:getCallOptions: SIPUA must be initialized and connected first") {}
+    SipUaNotConnectedError()
+        : std::runtime_error("SIPUARepository:getCallOptions: SIPUA must be initialized and connected first")
+    {
+    }
 };
 
 // The only owner of the SIP user agent: builds its settings from the stored
 // user and settings, starts and stops it, places calls through it and builds
 // the TURN configuration of the call options.
-class SIPUARepository {
+class SIPUARepository
+{
 public:
     using SettingsReader = std::function<std::optional<SipUaSettingsData>()>;
     using UserReader = std::function<std::optional<SipUaUserData>()>;
     using UserAgentFactory = std::function<std::unique_ptr<sip::SipUserAgent>()>;
 
     SIPUARepository(SettingsReader settings, UserReader user, UserAgentFactory userAgentFactory,
-                    QString sipUserAgentHeader, QStringList builtInStunServers = defaultBuiltInStunServers());
+        QString sipUserAgentHeader, QStringList builtInStunServers = defaultBuiltInStunServers());
     ~SIPUARepository();
 
     // Starts a user agent for the stored user (without waiting) and adds the

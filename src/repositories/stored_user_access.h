@@ -7,7 +7,8 @@
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // How a repository reads and writes the signed-in user kept in the local store.
 struct StoredUserAccess {
@@ -17,7 +18,8 @@ struct StoredUserAccess {
     // Through the user data provider of the local store.
     static StoredUserAccess of(std::shared_ptr<const UserDataProvider> provider)
     {
-        return {[provider] { return provider->getUser(); }, [provider](const User &user) { provider->setUser(user); }};
+        return { [provider] { return provider->getUser(); },
+            [provider](const User &user) { provider->setUser(user); } };
     }
 };
 

@@ -7,9 +7,11 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 bool containsLetter(const QString &text)
 {
@@ -20,7 +22,10 @@ bool containsLetter(const QString &text)
     return false;
 }
 
-QString optionalText(const std::optional<QString> &text) { return text ? *text : QStringLiteral("null"); }
+QString optionalText(const std::optional<QString> &text)
+{
+    return text ? *text : QStringLiteral("null");
+}
 
 } // namespace
 
@@ -33,7 +38,7 @@ TelephonyDataStoreRepository::Key TelephonyDataStoreRepository::keyFor(const QSt
 {
     const bool sip = checkNumberIsSip(number);
     if (checkIsName(number) && !sip)
-        return Key{number, number, true};
+        return Key { number, number, true };
     Key key;
     key.working = sip ? number : TransformerHelper::clearedPhoneNumber(number);
     if (sip)
@@ -63,8 +68,9 @@ TelephonyData TelephonyDataStoreRepository::getTelephonyData(const std::optional
 
 void TelephonyDataStoreRepository::setTelephonyData(const QString &number, const TelephonyData &data)
 {
-    log.d(this, QStringLiteral("setTelephonyData: number:%1 name:%2 clientId:%3")
-                    .arg(number, data.name, optionalText(data.clientId)));
+    log.d(this,
+        QStringLiteral("setTelephonyData: number:%1 name:%2 clientId:%3")
+            .arg(number, data.name, optionalText(data.clientId)));
     Key key;
     try {
         key = keyFor(number);
@@ -86,14 +92,16 @@ void TelephonyDataStoreRepository::setTelephonyData(const QString &number, const
                 const QString sipName = StrHelper::getSipUsername(key.working);
                 if (const auto employee = book->getEmployeeBySipName(sipName)) {
                     next.name = employee->fio;
-                    log.d(this, QStringLiteral("setTelephonyData: found employee name: %1 for SIP: %2")
-                                    .arg(employee->fio, sipName));
+                    log.d(this,
+                        QStringLiteral("setTelephonyData: found employee name: %1 for SIP: %2")
+                            .arg(employee->fio, sipName));
                 }
             } else if (key.working.size() <= 5) {
                 if (const auto employee = book->getEmployeeByExtensionNumber(key.working)) {
                     next.name = employee->fio;
-                    log.d(this, QStringLiteral("setTelephonyData: found employee name: %1 for extension: %2")
-                                    .arg(employee->fio, key.working));
+                    log.d(this,
+                        QStringLiteral("setTelephonyData: found employee name: %1 for extension: %2")
+                            .arg(employee->fio, key.working));
                 }
             }
         } catch (const std::exception &error) {

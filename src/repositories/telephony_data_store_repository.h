@@ -7,16 +7,17 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Caller display data in memory, one entry per caller, keyed so that every
 // written form of one number (or SIP name) meets the same entry.
-class TelephonyDataStoreRepository {
+class TelephonyDataStoreRepository
+{
 public:
     // The contact book repository's cached book (nullptr while none is cached).
     using CachedContactBook = std::function<std::shared_ptr<const ContactBook>()>;

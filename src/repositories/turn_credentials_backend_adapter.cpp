@@ -2,10 +2,11 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-TurnCredentialsBackendAdapter::TurnCredentialsBackendAdapter(std::shared_ptr<AuthenticationRepository> authentication,
-                                                             std::shared_ptr<UserRepository> user)
+TurnCredentialsBackendAdapter::TurnCredentialsBackendAdapter(
+    std::shared_ptr<AuthenticationRepository> authentication, std::shared_ptr<UserRepository> user)
     : m_authentication(std::move(authentication))
     , m_user(std::move(user))
 {
@@ -16,13 +17,12 @@ std::optional<TurnCredentialsBackend::StoredUser> TurnCredentialsBackendAdapter:
     const std::optional<User> user = m_user->getUser();
     if (!user)
         return std::nullopt;
-    return StoredUser{user->username, user->getUserNameForLogin(), user->password, loginTypeName(user->loginType),
-                      user->turnTtl};
+    return StoredUser { user->username, user->getUserNameForLogin(), user->password, loginTypeName(user->loginType),
+        user->turnTtl };
 }
 
-QCoro::Task<Json> TurnCredentialsBackendAdapter::requestTurnCredentials(const QString &loginName,
-                                                                        const QString &password,
-                                                                        const QString &loginType)
+QCoro::Task<Json> TurnCredentialsBackendAdapter::requestTurnCredentials(
+    const QString &loginName, const QString &password, const QString &loginType)
 {
     const std::optional<LoginType> type = loginTypeFromName(loginType);
     if (!type)
@@ -44,7 +44,8 @@ bool TurnCredentialsBackendAdapter::storeTurnCredentials(const Json &answer)
     const Json *password = member("turnPassword");
     const Json *servers = member("turnServers");
     user->turnTtl = ttl ? std::optional<qint64>(ttl->get<qint64>()) : std::nullopt;
-    user->turnPassword = password ? std::optional<QString>(QString::fromStdString(password->get<std::string>())) : std::nullopt;
+    user->turnPassword
+        = password ? std::optional<QString>(QString::fromStdString(password->get<std::string>())) : std::nullopt;
     if (servers) {
         QList<QString> list;
         for (const Json &server : *servers)

@@ -6,18 +6,20 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // Gives the TURN credential refresher the stored user (user repository) and
 // the service's TURN answer (authentication repository).
-class TurnCredentialsBackendAdapter : public TurnCredentialsBackend {
+class TurnCredentialsBackendAdapter : public TurnCredentialsBackend
+{
 public:
-    TurnCredentialsBackendAdapter(std::shared_ptr<AuthenticationRepository> authentication,
-                                  std::shared_ptr<UserRepository> user);
+    TurnCredentialsBackendAdapter(
+        std::shared_ptr<AuthenticationRepository> authentication, std::shared_ptr<UserRepository> user);
 
     std::optional<StoredUser> readUser() override;
-    QCoro::Task<Json> requestTurnCredentials(const QString &loginName, const QString &password,
-                                             const QString &loginType) override;
+    QCoro::Task<Json> requestTurnCredentials(
+        const QString &loginName, const QString &password, const QString &loginType) override;
     bool storeTurnCredentials(const Json &answer) override;
 
 private:

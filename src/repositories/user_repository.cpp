@@ -1,15 +1,15 @@
 #include "repositories/user_repository.h"
 
-#include "data_providers/vyd_api_data_provider.h"
-
 #include "app/app_logs.h"
+#include "data_providers/vyd_api_data_provider.h"
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 UserRepository::UserRepository(std::shared_ptr<UserDataProvider> user, VydSipStatusSend sendVydSipStatus,
-                               CustomStatusesFetch fetchCustomStatuses, CacheClock clock)
+    CustomStatusesFetch fetchCustomStatuses, CacheClock clock)
     : m_user(std::move(user))
     , m_sendVydSipStatus(std::move(sendVydSipStatus))
     , m_fetchCustomStatuses(std::move(fetchCustomStatuses))

@@ -4,13 +4,14 @@
 #include "data_providers/qor_version_api_data_provider.h"
 
 #include <QCoroTask>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // Asks the service how current the stored build is.
-class VersionRepository {
+class VersionRepository
+{
 public:
     VersionRepository(std::unique_ptr<AppInfoDataProvider> appInfo, std::unique_ptr<QORVersionAPIDataProvider> version);
     ~VersionRepository();

@@ -5,12 +5,13 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
-
 #include <nlohmann/json.hpp>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 const QString kRememberedKey = QStringLiteral("localization/language");
 }
 
@@ -40,8 +41,8 @@ Localization &Localization::instance()
 
 const QStringList &Localization::supportedLanguages()
 {
-    static const QStringList languages{QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("uk"),
-                                       QStringLiteral("bg"), QStringLiteral("pl")};
+    static const QStringList languages { QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("uk"),
+        QStringLiteral("bg"), QStringLiteral("pl") };
     return languages;
 }
 
@@ -105,7 +106,7 @@ QString Localization::fallbackLanguage() const
 QString Localization::translate(const QString &englishPhrase) const
 {
     QMutexLocker lock(&m_mutex);
-    for (const QString &language : {m_language, m_fallback}) {
+    for (const QString &language : { m_language, m_fallback }) {
         const QHash<QString, QString> &table = tableLocked(language);
         const auto it = table.constFind(englishPhrase);
         if (it != table.cend() && !it->isEmpty())

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace telvana {
+namespace telvana
+{
 
 // The one translation function: the English phrase is the key. Until a
 // language is loaded (and for English) the phrase comes back unchanged.
@@ -20,7 +21,8 @@ QString translate(const QString &englishPhrase, const QHash<QString, QString> &n
 // the current and the fallback language, and the remembered choice. Reached
 // through `instance()`; changed on the UI thread, translate() may be called
 // from any thread. Tables are read from the assets when first needed.
-class Localization : public QObject {
+class Localization : public QObject
+{
     Q_OBJECT
 public:
     static Localization &instance();

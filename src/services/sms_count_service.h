@@ -2,14 +2,16 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // Counts a text in SMS terms: its length in SMS units and the number of
 // segments it takes. A text that fits the GSM 7-bit default alphabet (with its
 // extension table, whose characters take two units) is counted in septets,
 // 160 in one segment and 153 per segment of a longer text; any other text is
 // counted in UTF-16 units, 70 and 67. More than six segments is over the limit.
-class SMSCountService {
+class SMSCountService
+{
 public:
     SMSCountService();
 

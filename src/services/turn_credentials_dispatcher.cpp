@@ -4,10 +4,11 @@
 
 #include <QDateTime>
 
-namespace telvana {
+namespace telvana
+{
 
-TurnCredentialsDispatcher::TurnCredentialsDispatcher(std::shared_ptr<TurnCredentialsBackend> backend, Clock clock,
-                                                     QObject *parent)
+TurnCredentialsDispatcher::TurnCredentialsDispatcher(
+    std::shared_ptr<TurnCredentialsBackend> backend, Clock clock, QObject *parent)
     : QObject(parent)
     , m_backend(std::move(backend))
     , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentSecsSinceEpoch(); }))
@@ -47,17 +48,18 @@ QCoro::Task<> TurnCredentialsDispatcher::refreshNowIfNeeded()
     }
     const qint64 now = m_clock();
     const qint64 left = *user->turnTtl - now;
-    log.d(this, QStringLiteral("refreshNowIfNeeded: turnTtl=%1, currentTime=%2, timeUntilExpiry=%3s")
-                    .arg(*user->turnTtl)
-                    .arg(now)
-                    .arg(left));
+    log.d(this,
+        QStringLiteral("refreshNowIfNeeded: turnTtl=%1, currentTime=%2, timeUntilExpiry=%3s")
+            .arg(*user->turnTtl)
+            .arg(now)
+            .arg(left));
     if (left >= refreshBeforeSeconds) {
-        log.d(this, QStringLiteral("refreshNowIfNeeded: TURN credentials are still valid for %1s, skipping refresh")
-                        .arg(left));
+        log.d(this,
+            QStringLiteral("refreshNowIfNeeded: TURN credentials are still valid for %1s, skipping refresh").arg(left));
         co_return;
     }
     log.d(this,
-          QStringLiteral("refreshNowIfNeeded: TURN credentials expire in less than 1 hour (%1s), refreshing").arg(left));
+        QStringLiteral("refreshNowIfNeeded: TURN credentials expire in less than 1 hour (%1s), refreshing").arg(left));
     co_await refresh();
 }
 
@@ -70,8 +72,8 @@ QCoro::Task<> TurnCredentialsDispatcher::refresh()
     }
     log.d(this, QStringLiteral("_refreshTurnCredentials: Refreshing TURN credentials for user ") + user->userName);
     try {
-        const Json answer = co_await m_backend->requestTurnCredentials(user->loginName, user->password,
-                                                                        user->loginType);
+        const Json answer
+            = co_await m_backend->requestTurnCredentials(user->loginName, user->password, user->loginType);
         if (!answer.is_object())
             throw json::FormatError("", "TURN credentials answer is not an object");
         if (!m_backend->storeTurnCredentials(answer))

@@ -5,9 +5,11 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
-namespace {
+namespace
+{
 
 QCryptographicHash::Algorithm hashOf(const QByteArray &algorithm)
 {
@@ -48,7 +50,7 @@ QList<QPair<QByteArray, QByteArray>> parseAuthParams(QByteArrayView text)
                     value += text[i];
                     ++i;
                 }
-                ++i;   // closing quote
+                ++i; // closing quote
             } else {
                 const qsizetype valueStart = i;
                 while (i < n && text[i] != ',')
@@ -57,7 +59,7 @@ QList<QPair<QByteArray, QByteArray>> parseAuthParams(QByteArrayView text)
             }
         }
         if (!name.isEmpty())
-            out.append({name, value});
+            out.append({ name, value });
     }
     return out;
 }
@@ -74,12 +76,20 @@ std::optional<DigestChallenge> DigestChallenge::parse(QByteArrayView headerValue
     QByteArray qopOptions;
     bool hasQop = false;
     for (const auto &[name, value] : parseAuthParams(headerValue.sliced(sp + 1))) {
-        if (name == "realm") c.realm = value;
-        else if (name == "nonce") c.nonce = value;
-        else if (name == "opaque") c.opaque = value;
-        else if (name == "algorithm") c.algorithm = value;
-        else if (name == "stale") c.stale = value.compare("true", Qt::CaseInsensitive) == 0;
-        else if (name == "qop") { qopOptions = value; hasQop = true; }
+        if (name == "realm")
+            c.realm = value;
+        else if (name == "nonce")
+            c.nonce = value;
+        else if (name == "opaque")
+            c.opaque = value;
+        else if (name == "algorithm")
+            c.algorithm = value;
+        else if (name == "stale")
+            c.stale = value.compare("true", Qt::CaseInsensitive) == 0;
+        else if (name == "qop") {
+            qopOptions = value;
+            hasQop = true;
+        }
     }
     if (c.nonce.isEmpty() || !headerValue.contains("realm"))
         return std::nullopt;
@@ -93,7 +103,7 @@ std::optional<DigestChallenge> DigestChallenge::parse(QByteArrayView headerValue
             if (option.trimmed().toLower() == "auth")
                 c.qop = "auth";
         if (c.qop.isEmpty())
-            return std::nullopt;   // only auth-int offered
+            return std::nullopt; // only auth-int offered
     }
     return c;
 }
@@ -106,8 +116,7 @@ QByteArray DigestAuth::randomCnonce()
 }
 
 QByteArray DigestAuth::response(const DigestChallenge &c, const DigestCredentials &cred, QByteArrayView method,
-                                QByteArrayView digestUri, quint32 nonceCount, const QByteArray &cnonce,
-                                const QByteArray &body)
+    QByteArrayView digestUri, quint32 nonceCount, const QByteArray &cnonce, const QByteArray &body)
 {
     Q_UNUSED(body)
     const auto algo = hashOf(c.algorithm);
@@ -122,8 +131,7 @@ QByteArray DigestAuth::response(const DigestChallenge &c, const DigestCredential
 }
 
 QByteArray DigestAuth::authorization(const DigestChallenge &c, const DigestCredentials &cred, QByteArrayView method,
-                                     QByteArrayView digestUri, quint32 nonceCount, const QByteArray &cnonce,
-                                     const QByteArray &body)
+    QByteArrayView digestUri, quint32 nonceCount, const QByteArray &cnonce, const QByteArray &body)
 {
     const QByteArray resp = response(c, cred, method, digestUri, nonceCount, cnonce, body);
     QByteArray out = "Digest username=" + quoteString(cred.username) + ", realm=" + quoteString(c.realm)

@@ -4,15 +4,16 @@
 #include <QString>
 #include <optional>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // A WWW-Authenticate / Proxy-Authenticate challenge (RFC 2617, RFC 7616).
 struct DigestChallenge {
     QByteArray realm;
     QByteArray nonce;
     QByteArray opaque;
-    QByteArray algorithm;   // "MD5" when absent
-    QByteArray qop;         // the chosen qop: "auth" or empty (none offered)
+    QByteArray algorithm; // "MD5" when absent
+    QByteArray qop; // the chosen qop: "auth" or empty (none offered)
     bool stale = false;
 
     // Parses `Digest realm="..", nonce="..", ...`; nothing for other schemes,
@@ -26,15 +27,16 @@ struct DigestCredentials {
 };
 
 // Computes the digest response and the Authorization / Proxy-Authorization value.
-class DigestAuth {
+class DigestAuth
+{
 public:
     // `nonceCount` starts at 1 for a new nonce; `cnonce` is random unless given.
     static QByteArray authorization(const DigestChallenge &challenge, const DigestCredentials &credentials,
-                                    QByteArrayView method, QByteArrayView digestUri, quint32 nonceCount,
-                                    const QByteArray &cnonce, const QByteArray &body = {});
+        QByteArrayView method, QByteArrayView digestUri, quint32 nonceCount, const QByteArray &cnonce,
+        const QByteArray &body = {});
     static QByteArray response(const DigestChallenge &challenge, const DigestCredentials &credentials,
-                               QByteArrayView method, QByteArrayView digestUri, quint32 nonceCount,
-                               const QByteArray &cnonce, const QByteArray &body = {});
+        QByteArrayView method, QByteArrayView digestUri, quint32 nonceCount, const QByteArray &cnonce,
+        const QByteArray &body = {});
     static QByteArray randomCnonce();
 };
 

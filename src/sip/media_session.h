@@ -15,36 +15,38 @@
 #include <QString>
 #include <QStringList>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // One ICE server of the peer connection configuration.
 struct IceServer {
-    QStringList urls;     // "stun:host:port", "turn:host:port?transport=udp", ...
-    QString username;     // empty for STUN
-    QString credential;   // empty for STUN
+    QStringList urls; // "stun:host:port", "turn:host:port?transport=udp", ...
+    QString username; // empty for STUN
+    QString credential; // empty for STUN
     bool operator==(const IceServer &) const = default;
 };
 
 // The "pcConfig" of the call options: ICE servers and the transport policy.
 struct PeerConnectionConfig {
     QList<IceServer> iceServers;
-    bool relayOnly = false;   // iceTransportPolicy "relay" (true) or "all" (false)
+    bool relayOnly = false; // iceTransportPolicy "relay" (true) or "all" (false)
     bool operator==(const PeerConnectionConfig &) const = default;
 };
 
 // The direction attribute of the audio stream in an SDP body.
 enum class MediaDirection { SendRecv, SendOnly, RecvOnly, Inactive };
 
-class MediaSession : public QObject {
+class MediaSession : public QObject
+{
     Q_OBJECT
 public:
     enum class State {
-        New,          // created, nothing negotiated yet
-        Negotiating,  // an offer or answer is being built (ICE gathering included)
-        Connecting,   // both descriptions are set, ICE/DTLS are connecting
-        Connected,    // media flows
-        Failed,       // ICE or DTLS failed; the call cannot carry media
-        Closed,       // close() was called
+        New, // created, nothing negotiated yet
+        Negotiating, // an offer or answer is being built (ICE gathering included)
+        Connecting, // both descriptions are set, ICE/DTLS are connecting
+        Connected, // media flows
+        Failed, // ICE or DTLS failed; the call cannot carry media
+        Closed, // close() was called
     };
     Q_ENUM(State)
 
@@ -106,7 +108,8 @@ Q_SIGNALS:
 
 // Creates one MediaSession per call. The user agent owns the factory's products
 // (parented to `parent`) and closes them when the call ends.
-class MediaSessionFactory {
+class MediaSessionFactory
+{
 public:
     virtual ~MediaSessionFactory() = default;
     virtual MediaSession *createSession(const PeerConnectionConfig &config, bool audioOnly, QObject *parent) = 0;

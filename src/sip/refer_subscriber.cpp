@@ -1,6 +1,7 @@
 #include "sip/refer_subscriber.h"
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 void ReferSubscriber::onReferResponse(int code, const QString &reason)
 {

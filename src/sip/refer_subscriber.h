@@ -4,14 +4,19 @@
 
 #include <QObject>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // Follows one REFER that this side sent (RFC 3515): the answer to the REFER and
 // the NOTIFY reports (message/sipfrag) of the implicit subscription.
-class ReferSubscriber : public QObject {
+class ReferSubscriber : public QObject
+{
     Q_OBJECT
 public:
-    explicit ReferSubscriber(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ReferSubscriber(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     QByteArray eventId() const { return m_eventId; }
     bool isTerminated() const { return m_terminated; }

@@ -2,12 +2,11 @@
 
 #include <QByteArrayView>
 #include <QtGlobal>
-
 #include <limits>
-
 #include <optional>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // What the user agent does with the expiry a registrar grants.
 struct RegistrationTiming {
@@ -44,7 +43,7 @@ struct RegistrationTiming {
             if (c < '0' || c > '9')
                 return std::nullopt;
             value = value > (std::numeric_limits<qint64>::max() - 9) / 10 ? std::numeric_limits<qint64>::max()
-                                                                             : value * 10 + (c - '0');
+                                                                          : value * 10 + (c - '0');
         }
         return value;
     }

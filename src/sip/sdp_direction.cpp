@@ -2,15 +2,20 @@
 
 #include <QList>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 QByteArray directionAttribute(MediaDirection direction)
 {
     switch (direction) {
-    case MediaDirection::SendRecv: return "sendrecv";
-    case MediaDirection::SendOnly: return "sendonly";
-    case MediaDirection::RecvOnly: return "recvonly";
-    case MediaDirection::Inactive: return "inactive";
+    case MediaDirection::SendRecv:
+        return "sendrecv";
+    case MediaDirection::SendOnly:
+        return "sendonly";
+    case MediaDirection::RecvOnly:
+        return "recvonly";
+    case MediaDirection::Inactive:
+        return "inactive";
     }
     return "sendrecv";
 }
@@ -31,10 +36,14 @@ MediaDirection sdpAudioDirection(const QByteArrayView sdp)
             continue;
         }
         std::optional<MediaDirection> d;
-        if (line == "a=sendrecv") d = MediaDirection::SendRecv;
-        else if (line == "a=sendonly") d = MediaDirection::SendOnly;
-        else if (line == "a=recvonly") d = MediaDirection::RecvOnly;
-        else if (line == "a=inactive") d = MediaDirection::Inactive;
+        if (line == "a=sendrecv")
+            d = MediaDirection::SendRecv;
+        else if (line == "a=sendonly")
+            d = MediaDirection::SendOnly;
+        else if (line == "a=recvonly")
+            d = MediaDirection::RecvOnly;
+        else if (line == "a=inactive")
+            d = MediaDirection::Inactive;
         if (!d)
             continue;
         if (!inMedia)
@@ -74,7 +83,7 @@ QByteArray withSdpDirection(const QByteArray &sdp, MediaDirection direction)
                 out.append(attr + '\r');
                 sectionHasDirection = true;
             }
-            continue;   // session-level direction dropped: every section has its own
+            continue; // session-level direction dropped: every section has its own
         }
         out.append(line + '\r');
     }
@@ -88,9 +97,12 @@ MediaDirection answerDirection(MediaDirection offered, bool localHold)
     bool remoteReceives = offered == MediaDirection::SendRecv || offered == MediaDirection::RecvOnly;
     const bool weSend = remoteReceives && !localHold;
     const bool weReceive = remoteSends;
-    if (weSend && weReceive) return MediaDirection::SendRecv;
-    if (weSend) return MediaDirection::SendOnly;
-    if (weReceive) return MediaDirection::RecvOnly;
+    if (weSend && weReceive)
+        return MediaDirection::SendRecv;
+    if (weSend)
+        return MediaDirection::SendOnly;
+    if (weReceive)
+        return MediaDirection::RecvOnly;
     return MediaDirection::Inactive;
 }
 

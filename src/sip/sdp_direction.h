@@ -4,7 +4,8 @@
 
 #include <QByteArray>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // The direction of the first audio stream of an SDP body (sendrecv when none is
 // written, as RFC 4566 says).
@@ -13,6 +14,6 @@ MediaDirection sdpAudioDirection(const QByteArrayView sdp);
 QByteArray withSdpDirection(const QByteArray &sdp, MediaDirection direction);
 // The direction our answer carries for an offer, given whether we hold the call.
 MediaDirection answerDirection(MediaDirection offered, bool localHold);
-QByteArray directionAttribute(MediaDirection direction);   // "sendrecv", ...
+QByteArray directionAttribute(MediaDirection direction); // "sendrecv", ...
 
 } // namespace telvana::sip

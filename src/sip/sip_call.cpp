@@ -9,9 +9,12 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
-SipCall::SipCall(SipCallHost *host, CallDirection direction) : m_host(host), m_direction(direction)
+SipCall::SipCall(SipCallHost *host, CallDirection direction)
+    : m_host(host)
+    , m_direction(direction)
 {
     m_2xxTimer.setSingleShot(true);
     connect(&m_2xxTimer, &QTimer::timeout, this, [this] {
@@ -21,7 +24,7 @@ SipCall::SipCall(SipCallHost *host, CallDirection direction) : m_host(host), m_d
         if (m_2xxElapsed >= m_host->settings().transactionTimeoutMs) {
             // No ACK ever came: the dialog is dead (RFC 3261 13.3.1.4).
             sendBye();
-            finish(CallStateKind::ENDED, Originator::system, ErrorCause{408, QStringLiteral("No ACK")});
+            finish(CallStateKind::ENDED, Originator::system, ErrorCause { 408, QStringLiteral("No ACK") });
             return;
         }
         if (!m_last2xx.isEmpty())
@@ -127,7 +130,8 @@ void SipCall::setupMedia()
 {
     if (m_media || !m_host || !m_host->mediaFactory())
         return;
-    m_media = m_host->mediaFactory()->createSession(m_options.pcConfig.value_or(PeerConnectionConfig{}), m_options.audioOnly, nullptr);
+    m_media = m_host->mediaFactory()->createSession(
+        m_options.pcConfig.value_or(PeerConnectionConfig {}), m_options.audioOnly, nullptr);
     connect(m_media, &MediaSession::localDescriptionReady, this, &SipCall::onLocalDescription);
     connect(m_media, &MediaSession::remoteStreamAdded, this, [this] {
         if (!m_streamReported && m_status != Status::Terminated) {
@@ -181,7 +185,8 @@ void SipCall::onLocalDescription(const QByteArray &sdp)
         if (m_status != Status::Confirmed || m_pendingReInvite.method.isEmpty())
             return;
         const SipMessage request = std::exchange(m_pendingReInvite, SipMessage());
-        m_host->reply(request, 200, "OK", {{"Contact", contactHeader()}, {"Content-Type", "application/sdp"}}, sdp);
+        m_host->reply(
+            request, 200, "OK", { { "Contact", contactHeader() }, { "Content-Type", "application/sdp" } }, sdp);
         const bool wasHeld = m_remoteHold;
         m_remoteHold = m_reinviteRemoteHold;
         if (m_remoteHold != wasHeld)
@@ -216,13 +221,13 @@ void SipCall::onMediaFailed(const QString &reason)
     const MediaStep step = std::exchange(m_mediaStep, MediaStep::None);
     switch (step) {
     case MediaStep::OfferForInvite:
-        finish(CallStateKind::FAILED, Originator::system, ErrorCause{0, QStringLiteral("WebRTC Error")});
+        finish(CallStateKind::FAILED, Originator::system, ErrorCause { 0, QStringLiteral("WebRTC Error") });
         break;
     case MediaStep::AnswerForInvite:
     case MediaStep::OfferIn200:
         if (m_host)
             m_host->reply(m_invite, 488, "Not Acceptable Here", {}, {}, m_localTag);
-        finish(CallStateKind::FAILED, Originator::system, ErrorCause{488, QStringLiteral("Not Acceptable Here")});
+        finish(CallStateKind::FAILED, Originator::system, ErrorCause { 488, QStringLiteral("Not Acceptable Here") });
         break;
     case MediaStep::AnswerForReInvite:
         if (!m_pendingReInvite.method.isEmpty() && m_host)
@@ -235,7 +240,7 @@ void SipCall::onMediaFailed(const QString &reason)
         // Media lost during an established call: the call cannot go on.
         if (m_status == Status::Confirmed) {
             sendBye();
-            finish(CallStateKind::ENDED, Originator::system, ErrorCause{0, QStringLiteral("WebRTC Error")});
+            finish(CallStateKind::ENDED, Originator::system, ErrorCause { 0, QStringLiteral("WebRTC Error") });
         }
         break;
     }
@@ -253,7 +258,7 @@ void SipCall::terminate(int statusCode, const QString &reason)
     case Status::Null:
         // Still building the offer: nothing was sent yet.
         m_mediaStep = MediaStep::None;
-        finish(CallStateKind::FAILED, Originator::local, ErrorCause{487, QStringLiteral("Canceled")});
+        finish(CallStateKind::FAILED, Originator::local, ErrorCause { 487, QStringLiteral("Canceled") });
         return;
     case Status::InviteSent:
     case Status::ProvisionalReceived:
@@ -269,13 +274,13 @@ void SipCall::terminate(int statusCode, const QString &reason)
         const QByteArray phrase = reason.isEmpty() ? reasonPhraseFor(code) : reason.toUtf8();
         m_host->reply(m_invite, code, phrase, {}, {}, m_localTag);
         m_mediaStep = MediaStep::None;
-        finish(CallStateKind::FAILED, Originator::local, ErrorCause{code, QString::fromUtf8(phrase)});
+        finish(CallStateKind::FAILED, Originator::local, ErrorCause { code, QString::fromUtf8(phrase) });
         return;
     }
     case Status::WaitingForAck:
     case Status::Confirmed:
         sendBye();
-        finish(CallStateKind::ENDED, Originator::local, ErrorCause{0, QStringLiteral("BYE")});
+        finish(CallStateKind::ENDED, Originator::local, ErrorCause { 0, QStringLiteral("BYE") });
         return;
     case Status::Canceled:
     case Status::Terminated:
@@ -306,7 +311,7 @@ void SipCall::terminateForStop()
         }
     }
     m_mediaStep = MediaStep::None;
-    finish(CallStateKind::ENDED, Originator::local, ErrorCause{0, QStringLiteral("User agent stopped")});
+    finish(CallStateKind::ENDED, Originator::local, ErrorCause { 0, QStringLiteral("User agent stopped") });
 }
 
 void SipCall::sendReInvite(MediaDirection direction)
@@ -327,7 +332,8 @@ bool SipCall::hold()
 
 bool SipCall::unhold()
 {
-    if (m_status != Status::Confirmed || !m_localHold || m_reinvitePending || m_mediaStep != MediaStep::None || !m_media)
+    if (m_status != Status::Confirmed || !m_localHold || m_reinvitePending || m_mediaStep != MediaStep::None
+        || !m_media)
         return false;
     m_pendingHoldTarget = false;
     sendReInvite(MediaDirection::SendRecv);
@@ -381,14 +387,14 @@ bool SipCall::sendDtmf(const QString &tones, int durationMs, int gapMs)
     return m_media->sendDtmf(tones.toUpper(), qBound(40, durationMs, 6000), qBound(40, gapMs, 6000));
 }
 
-ReferSubscriber *SipCall::refer(const QString &target, const std::optional<ReplacesTarget> &replaces,
-                                const QStringList &extraHeaders)
+ReferSubscriber *SipCall::refer(
+    const QString &target, const std::optional<ReplacesTarget> &replaces, const QStringList &extraHeaders)
 {
     if (m_status != Status::Confirmed || !m_host)
         throw SipError("SipCall::refer: call not established");
     SipUri uri = m_host->normaliseTarget(target);
     if (replaces) {
-        for (const QString &part : {replaces->callId, replaces->fromTag, replaces->toTag})
+        for (const QString &part : { replaces->callId, replaces->fromTag, replaces->toTag })
             if (part.isEmpty() || !isSafeHeaderText(part.toUtf8()))
                 throw SipError("SipCall::refer: invalid Replaces data");
         const QByteArray value = replaces->callId.toUtf8() + ";to-tag=" + replaces->toTag.toUtf8()

@@ -11,28 +11,41 @@
 #include <QTimer>
 #include <memory>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 class ReferSubscriber;
 
 // One call (an INVITE dialog) of the user agent, incoming or outgoing. It talks
 // to its user agent only through SipCallHost; the user agent drives it through
 // the "user agent side" functions below.
-class SipCall : public QObject, public std::enable_shared_from_this<SipCall> {
+class SipCall : public QObject, public std::enable_shared_from_this<SipCall>
+{
     Q_OBJECT
 public:
     // Made by the user agent, which keeps it while the dialog lives.
     SipCall(SipCallHost *host, CallDirection direction);
     enum class Status {
-        Null, InviteSent, ProvisionalReceived, InviteReceived, WaitingForAnswer, Answering,
-        WaitingForAck, Confirmed, Canceled, Terminated
+        Null,
+        InviteSent,
+        ProvisionalReceived,
+        InviteReceived,
+        WaitingForAnswer,
+        Answering,
+        WaitingForAck,
+        Confirmed,
+        Canceled,
+        Terminated
     };
 
     ~SipCall() override;
 
     // Identity.
     CallDirection direction() const { return m_direction; }
-    QString directionName() const { return m_direction == CallDirection::INCOMING ? QStringLiteral("INCOMING") : QStringLiteral("OUTGOING"); }
+    QString directionName() const
+    {
+        return m_direction == CallDirection::INCOMING ? QStringLiteral("INCOMING") : QStringLiteral("OUTGOING");
+    }
     QString id() const { return QString::fromUtf8(m_callId); }
     QString callId() const { return id(); }
     QString localTag() const { return QString::fromUtf8(m_localTag); }
@@ -74,7 +87,7 @@ public:
     // the Refer-To carries "?Replaces=" for an attended transfer. Returns the
     // subscriber of the REFER's progress (owned by the call).
     ReferSubscriber *refer(const QString &target, const std::optional<ReplacesTarget> &replaces = std::nullopt,
-                           const QStringList &extraHeaders = {});
+        const QStringList &extraHeaders = {});
 
     // ---- user agent side
     // Dialog identifiers as they stand on the wire.
@@ -148,7 +161,7 @@ private:
     QList<QByteArray> m_routeSet;
     quint32 m_localCseq = 1;
     quint32 m_remoteCseq = 0;
-    SipMessage m_invite;                 // the initial INVITE (sent or received)
+    SipMessage m_invite; // the initial INVITE (sent or received)
     bool m_provisionalReceived = false;
     bool m_cancelPending = false;
     bool m_cancelSent = false;
@@ -164,14 +177,14 @@ private:
     bool m_remoteHold = false;
     bool m_muted = false;
     bool m_streamReported = false;
-    bool m_remoteAnswerApplied = false;  // outgoing: the answer came (in a 18x or the 2xx)
-    bool m_answerInAck = false;          // incoming without offer: our 200 offered, the ACK answers
+    bool m_remoteAnswerApplied = false; // outgoing: the answer came (in a 18x or the 2xx)
+    bool m_answerInAck = false; // incoming without offer: our 200 offered, the ACK answers
     // Answer / re-INVITE bookkeeping.
     MediaStep m_mediaStep = MediaStep::None;
-    bool m_reinvitePending = false;      // our re-INVITE is out
-    bool m_pendingHoldTarget = false;    // hold state our re-INVITE asks for
-    SipMessage m_pendingReInvite;        // a received re-INVITE being answered
-    bool m_reinviteRemoteHold = false;   // hold state the received re-INVITE asks for
+    bool m_reinvitePending = false; // our re-INVITE is out
+    bool m_pendingHoldTarget = false; // hold state our re-INVITE asks for
+    SipMessage m_pendingReInvite; // a received re-INVITE being answered
+    bool m_reinviteRemoteHold = false; // hold state the received re-INVITE asks for
     QByteArray m_last2xx;
     QTimer m_2xxTimer;
     QTimer m_ringingTimer;

@@ -1,15 +1,15 @@
 // Requests inside an established dialog: BYE, re-INVITE (hold), REFER and its
 // NOTIFY reports, in both directions.
 
-#include "sip/sip_call.h"
-
 #include "sip/refer_subscriber.h"
 #include "sip/sdp_direction.h"
+#include "sip/sip_call.h"
 #include "sip/sip_capabilities.h"
 
 #include <QRandomGenerator>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 SipMessage SipCall::inDialogRequest(const QByteArray &method)
 {
@@ -34,22 +34,23 @@ void SipCall::sendInDialog(SipMessage request, std::function<void(const SipMessa
 {
     if (!m_host)
         return;
-    m_host->sendRequest(request, [self = weak_from_this(), request, onResponse, authAttempt](const SipMessage &response) mutable {
-        auto call = self.lock();
-        if (!call || !call->m_host)
-            return;
-        if ((response.statusCode == 401 || response.statusCode == 407) && authAttempt == 0) {
-            request.removeHeader("Via");
-            if (call->m_host->authorize(request, response)) {
-                request.setHeader("CSeq", QByteArray::number(++call->m_localCseq) + ' ' + request.method);
-                // Digest covers the method and URI only; CSeq may change.
-                call->sendInDialog(request, onResponse, 1);
+    m_host->sendRequest(
+        request, [self = weak_from_this(), request, onResponse, authAttempt](const SipMessage &response) mutable {
+            auto call = self.lock();
+            if (!call || !call->m_host)
                 return;
+            if ((response.statusCode == 401 || response.statusCode == 407) && authAttempt == 0) {
+                request.removeHeader("Via");
+                if (call->m_host->authorize(request, response)) {
+                    request.setHeader("CSeq", QByteArray::number(++call->m_localCseq) + ' ' + request.method);
+                    // Digest covers the method and URI only; CSeq may change.
+                    call->sendInDialog(request, onResponse, 1);
+                    return;
+                }
             }
-        }
-        if (onResponse)
-            onResponse(response);
-    });
+            if (onResponse)
+                onResponse(response);
+        });
 }
 
 void SipCall::sendBye()
@@ -62,16 +63,16 @@ void SipCall::sendBye()
 void SipCall::onInDialogRequest(const SipMessage &request)
 {
     if (request.cseq() <= m_remoteCseq && m_remoteCseq != 0 && request.method != "ACK") {
-        m_host->reply(request, 500, "Server Internal Error", {{"Retry-After", "1"}});
+        m_host->reply(request, 500, "Server Internal Error", { { "Retry-After", "1" } });
         return;
     }
     m_remoteCseq = request.cseq();
     if (request.method == "BYE") {
         m_host->reply(request, 200, "OK");
         if (m_status == Status::Confirmed || m_status == Status::WaitingForAck)
-            finish(CallStateKind::ENDED, Originator::remote, ErrorCause{0, QStringLiteral("BYE")});
+            finish(CallStateKind::ENDED, Originator::remote, ErrorCause { 0, QStringLiteral("BYE") });
         else if (m_status != Status::Terminated)
-            finish(CallStateKind::FAILED, Originator::remote, ErrorCause{0, QStringLiteral("BYE")});
+            finish(CallStateKind::FAILED, Originator::remote, ErrorCause { 0, QStringLiteral("BYE") });
         return;
     }
     if (request.method == "INVITE") {
@@ -90,13 +91,13 @@ void SipCall::onInDialogRequest(const SipMessage &request)
         m_host->reply(request, 200, "OK");
         return;
     }
-    m_host->reply(request, 405, "Method Not Allowed", {{"Allow", kAllowedMethods}});
+    m_host->reply(request, 405, "Method Not Allowed", { { "Allow", kAllowedMethods } });
 }
 
 void SipCall::onReInvite(const SipMessage &request)
 {
     if (m_status != Status::Confirmed) {
-        m_host->reply(request, 491, "Request Pending", {{"Retry-After", "1"}});
+        m_host->reply(request, 491, "Request Pending", { { "Retry-After", "1" } });
         return;
     }
     if (m_reinvitePending || m_mediaStep != MediaStep::None) {
@@ -104,7 +105,7 @@ void SipCall::onReInvite(const SipMessage &request)
         return;
     }
     if (request.body.isEmpty()) {
-        m_host->reply(request, 488, "Not Acceptable Here");   // offerless re-INVITE not taken
+        m_host->reply(request, 488, "Not Acceptable Here"); // offerless re-INVITE not taken
         return;
     }
     if (auto contact = NameAddress::parse(request.header("Contact")))
@@ -127,7 +128,7 @@ void SipCall::onRefer(const SipMessage &request)
         m_host->reply(request, 603, "Decline");
         return;
     }
-    m_host->reply(request, 202, "Accepted", {{"Contact", contactHeader()}});
+    m_host->reply(request, 202, "Accepted", { { "Contact", contactHeader() } });
     m_referEventId = QByteArray::number(request.cseq());
     CallState state;
     state.state = CallStateKind::REFER;
@@ -166,7 +167,8 @@ void SipCall::onRefer(const SipMessage &request)
                 QObject::disconnect(*conn);
             } else if (s.state == CallStateKind::FAILED || s.state == CallStateKind::ENDED) {
                 const bool final = s.cause && s.cause->code >= 300;
-                sendReferNotify(final ? s.cause->code : 503, final ? s.cause->reason : QStringLiteral("Service Unavailable"), true);
+                sendReferNotify(
+                    final ? s.cause->code : 503, final ? s.cause->reason : QStringLiteral("Service Unavailable"), true);
                 QObject::disconnect(*conn);
             }
         });
@@ -197,7 +199,8 @@ void SipCall::onNotify(const SipMessage &request)
         return;
     }
     const qsizetype semi = event.indexOf(';');
-    const QByteArray id = SipParams::parse(semi >= 0 ? QByteArrayView(event).sliced(semi) : QByteArrayView()).value("id");
+    const QByteArray id
+        = SipParams::parse(semi >= 0 ? QByteArrayView(event).sliced(semi) : QByteArrayView()).value("id");
     ReferSubscriber *subscriber = nullptr;
     QList<ReferSubscriber *> active;
     for (ReferSubscriber *s : std::as_const(m_subscribers)) {
@@ -242,7 +245,8 @@ void SipCall::onReInviteResponse(const SipMessage &response)
     if (response.statusCode == 481 || response.statusCode == 408) {
         // The dialog is gone (RFC 3261 14.1).
         sendBye();
-        finish(CallStateKind::ENDED, Originator::remote, ErrorCause{response.statusCode, QString::fromUtf8(response.reasonPhrase)});
+        finish(CallStateKind::ENDED, Originator::remote,
+            ErrorCause { response.statusCode, QString::fromUtf8(response.reasonPhrase) });
         return;
     }
     if (response.statusCode == 491) {

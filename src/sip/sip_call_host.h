@@ -8,18 +8,19 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
 #include <functional>
 #include <memory>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 class SipCall;
 using SipCallPtr = std::shared_ptr<SipCall>;
 
 // What a call needs of its user agent: the account, the wire (transactions and
 // answers), credentials and the reports. The user agent is the only host.
-class SipCallHost {
+class SipCallHost
+{
 public:
     using ResponseHandler = std::function<void(const SipMessage &)>;
 
@@ -40,8 +41,8 @@ public:
     virtual void sendCancel(const SipMessage &invite) = 0;
     // Answers a received request; returns the answer's bytes as they went out.
     virtual QByteArray reply(const SipMessage &request, int code, const QByteArray &reason = {},
-                             const QList<SipHeader> &extraHeaders = {}, const QByteArray &body = {},
-                             const QByteArray &toTag = {}) = 0;
+        const QList<SipHeader> &extraHeaders = {}, const QByteArray &body = {}, const QByteArray &toTag = {})
+        = 0;
     // Sends the bytes of an earlier answer again (a 2xx waiting for its ACK).
     virtual void resend(const QByteArray &wire) = 0;
     // Adds credentials for a 401/407; false when the challenge cannot be met.

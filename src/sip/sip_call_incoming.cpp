@@ -1,17 +1,16 @@
 // An incoming call: ringing, the answer (with its 200 resent until the ACK),
 // CANCEL and the ringing time-out.
 
-#include "sip/sip_call.h"
-
 #include "sip/sdp_direction.h"
+#include "sip/sip_call.h"
 #include "sip/sip_capabilities.h"
 #include "sip/sip_tokens.h"
 
 #include <QRandomGenerator>
-
 #include <utility>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 void SipCall::startIncoming(const SipMessage &invite, const std::shared_ptr<SipCall> &replaces)
 {
@@ -22,9 +21,9 @@ void SipCall::startIncoming(const SipMessage &invite, const std::shared_ptr<SipC
     m_localCseq = QRandomGenerator::global()->bounded(1, 10000);
     m_remoteCseq = invite.cseq();
     if (auto from = invite.from())
-        m_remoteIdentity = NameAddress{from->displayName, from->uri, {}, false};
+        m_remoteIdentity = NameAddress { from->displayName, from->uri, {}, false };
     if (auto to = invite.to())
-        m_localIdentity = NameAddress{to->displayName, to->uri, {}, false};
+        m_localIdentity = NameAddress { to->displayName, to->uri, {}, false };
     if (auto contact = NameAddress::parse(invite.header("Contact")))
         m_remoteTarget = contact->uri.toString();
     m_routeSet = invite.headerValues("Record-Route");
@@ -34,24 +33,25 @@ void SipCall::startIncoming(const SipMessage &invite, const std::shared_ptr<SipC
     m_host->reply(invite, 100, "Trying");
     report(CallStateKind::CALL_INITIATION, Originator::remote);
     if (m_status != Status::InviteReceived)
-        return;   // refused by a listener
+        return; // refused by a listener
     if (replaces) {
         // RFC 3891: the replacing call is taken without alerting.
         CallOptions options = replaces->m_options;
         answer(options);
         return;
     }
-    m_host->reply(invite, 180, "Ringing", {{"Contact", contactHeader()}}, {}, m_localTag);
+    m_host->reply(invite, 180, "Ringing", { { "Contact", contactHeader() } }, {}, m_localTag);
     m_status = Status::WaitingForAnswer;
     // A call nobody answers does not ring for ever.
     if (m_host->settings().ringingTimeoutMs > 0)
         m_ringingTimer.start(m_host->settings().ringingTimeoutMs);
-    report(CallStateKind::PROGRESS, Originator::local, ErrorCause{180, QStringLiteral("Ringing")});
+    report(CallStateKind::PROGRESS, Originator::local, ErrorCause { 180, QStringLiteral("Ringing") });
     if (m_status == Status::WaitingForAnswer)
         prepareAnswerMedia();
 }
 
-namespace {
+namespace
+{
 
 // Ringing calls whose answer is being prepared, in this process. Each holds a
 // running media pipeline (and, outside tests, the audio devices), so there are
@@ -101,7 +101,7 @@ void SipCall::onRingingTimeout()
         return;
     log(QStringLiteral("not answered in time"));
     m_host->reply(m_invite, 480, "Temporarily Unavailable", {}, {}, m_localTag);
-    finish(CallStateKind::FAILED, Originator::system, ErrorCause{480, QStringLiteral("No Answer")});
+    finish(CallStateKind::FAILED, Originator::system, ErrorCause { 480, QStringLiteral("No Answer") });
 }
 
 void SipCall::answer(const CallOptions &options)
@@ -116,7 +116,8 @@ void SipCall::answer(const CallOptions &options)
         m_options.pcConfig = m_host->defaultCallOptions(options.audioOnly).pcConfig;
     if (m_mediaPrepared) {
         releasePreparedSlot();
-        if (m_options.pcConfig.value_or(PeerConnectionConfig{}) != ringingOptions.pcConfig.value_or(PeerConnectionConfig{})
+        if (m_options.pcConfig.value_or(PeerConnectionConfig {})
+                != ringingOptions.pcConfig.value_or(PeerConnectionConfig {})
             || m_options.audioOnly != ringingOptions.audioOnly)
             dropPreparedMedia(QStringLiteral("ICE servers changed since ringing: the prepared media is dropped"));
     }
@@ -137,15 +138,15 @@ void SipCall::answer(const CallOptions &options)
 void SipCall::sendAnswer200(const QByteArray &sdp, bool offerIn200)
 {
     m_answerInAck = offerIn200;
-    const QList<SipHeader> headers{{"Contact", contactHeader()}, {"Allow", kAllowedMethods},
-                                   {"Supported", kCallExtensions}, {"Content-Type", "application/sdp"}};
+    const QList<SipHeader> headers { { "Contact", contactHeader() }, { "Allow", kAllowedMethods },
+        { "Supported", kCallExtensions }, { "Content-Type", "application/sdp" } };
     // Resent until the ACK comes (RFC 3261 13.3.1.4).
     m_last2xx = m_host->reply(m_invite, 200, "OK", headers, sdp, m_localTag);
     m_status = Status::WaitingForAck;
     m_2xxInterval = 500;
     m_2xxElapsed = 0;
     m_2xxTimer.start(m_2xxInterval);
-    report(CallStateKind::ACCEPTED, Originator::local, ErrorCause{200, QStringLiteral("OK")});
+    report(CallStateKind::ACCEPTED, Originator::local, ErrorCause { 200, QStringLiteral("OK") });
 }
 
 void SipCall::onCancel()
@@ -155,7 +156,7 @@ void SipCall::onCancel()
     if (m_host)
         m_host->reply(m_invite, 487, "Request Terminated", {}, {}, m_localTag);
     m_mediaStep = MediaStep::None;
-    finish(CallStateKind::FAILED, Originator::remote, ErrorCause{487, QStringLiteral("Canceled")});
+    finish(CallStateKind::FAILED, Originator::remote, ErrorCause { 487, QStringLiteral("Canceled") });
 }
 
 void SipCall::onAck(const SipMessage &ack)
@@ -168,7 +169,7 @@ void SipCall::onAck(const SipMessage &ack)
                 // Our offer was never answered: the session cannot carry media.
                 m_status = Status::Confirmed;
                 sendBye();
-                finish(CallStateKind::FAILED, Originator::remote, ErrorCause{488, QStringLiteral("Missing SDP")});
+                finish(CallStateKind::FAILED, Originator::remote, ErrorCause { 488, QStringLiteral("Missing SDP") });
                 return;
             }
             if (m_media)
@@ -178,7 +179,7 @@ void SipCall::onAck(const SipMessage &ack)
         report(CallStateKind::CONFIRMED, Originator::remote);
         if (auto replaced = m_replacedCall.lock(); replaced && !replaced->isEnded()) {
             replaced->sendBye();
-            replaced->finish(CallStateKind::ENDED, Originator::remote, ErrorCause{0, QStringLiteral("Replaced")});
+            replaced->finish(CallStateKind::ENDED, Originator::remote, ErrorCause { 0, QStringLiteral("Replaced") });
         }
     }
 }

@@ -1,12 +1,12 @@
 // An outgoing call: the INVITE, its answers, credentials and CANCEL.
 
 #include "sip/sip_call.h"
-
 #include "sip/sip_tokens.h"
 
 #include <QRandomGenerator>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 void SipCall::startOutgoing(const SipUri &target, const CallOptions &options, const QList<QByteArray> &extraHeaders)
 {
@@ -22,7 +22,7 @@ void SipCall::startOutgoing(const SipUri &target, const CallOptions &options, co
     m_invite = SipMessage::request("INVITE", m_remoteTarget);
     report(CallStateKind::CALL_INITIATION, Originator::local);
     if (m_status != Status::Null)
-        return;   // ended by a listener
+        return; // ended by a listener
     setupMedia();
     beginMediaStep(MediaStep::OfferForInvite);
     m_media->createOffer(MediaDirection::SendRecv);
@@ -73,7 +73,7 @@ void SipCall::retryInviteWithCredentials(const SipMessage &challenge)
     ++m_localCseq;
     const QByteArray header = challenge.statusCode == 407 ? "Proxy-Authorization" : "Authorization";
     InviteRequest invite = inviteRequest();
-    invite.credentials.append({header, retry.header(header)});
+    invite.credentials.append({ header, retry.header(header) });
     m_status = Status::InviteSent;
     m_provisionalReceived = false;
     m_invite = m_host->sendRequest(invite.build(), [self = weak_from_this()](const SipMessage &r) {
@@ -105,7 +105,7 @@ void SipCall::acknowledgeAndEndLateDialog(const SipMessage &response)
         m_routeSet = savedRoutes;
         m_remoteTarget = savedTarget;
     } else if (m_status != Status::Terminated) {
-        finish(CallStateKind::FAILED, Originator::local, ErrorCause{487, QStringLiteral("Canceled")});
+        finish(CallStateKind::FAILED, Originator::local, ErrorCause { 487, QStringLiteral("Canceled") });
     }
 }
 
@@ -114,7 +114,7 @@ void SipCall::onInviteResponse(const SipMessage &response)
     if (!m_host)
         return;
     const int code = response.statusCode;
-    const ErrorCause cause{code, QString::fromUtf8(response.reasonPhrase)};
+    const ErrorCause cause { code, QString::fromUtf8(response.reasonPhrase) };
     if (code < 200) {
         if (m_status != Status::InviteSent && m_status != Status::ProvisionalReceived)
             return;
@@ -149,7 +149,7 @@ void SipCall::onInviteResponse(const SipMessage &response)
         if (auto contact = NameAddress::parse(response.header("Contact")))
             m_remoteTarget = contact->uri.toString();
         if (auto to = response.to())
-            m_remoteIdentity = NameAddress{to->displayName, to->uri, {}, false};
+            m_remoteIdentity = NameAddress { to->displayName, to->uri, {}, false };
         m_status = Status::Confirmed;
         SipMessage ack = inDialogRequest("ACK");
         ack.setHeader("CSeq", QByteArray::number(response.cseq()) + " ACK");
@@ -157,7 +157,7 @@ void SipCall::onInviteResponse(const SipMessage &response)
         if (response.body.isEmpty() && !m_remoteAnswerApplied) {
             report(CallStateKind::ACCEPTED, Originator::remote, cause);
             sendBye();
-            finish(CallStateKind::FAILED, Originator::system, ErrorCause{488, QStringLiteral("Missing SDP")});
+            finish(CallStateKind::FAILED, Originator::system, ErrorCause { 488, QStringLiteral("Missing SDP") });
             return;
         }
         // The answer of a reliable 18x and of the 200 are the same one (RFC 3261 13.2.1).
@@ -179,7 +179,7 @@ void SipCall::onInviteResponse(const SipMessage &response)
     if (m_status == Status::Terminated)
         return;
     if (m_cancelSent || m_cancelPending) {
-        finish(CallStateKind::FAILED, Originator::local, ErrorCause{487, QStringLiteral("Canceled")});
+        finish(CallStateKind::FAILED, Originator::local, ErrorCause { 487, QStringLiteral("Canceled") });
         return;
     }
     const bool local = code == 503 && response.reasonPhrase == "Connection Error";
@@ -199,7 +199,7 @@ void SipCall::sendCancel()
     // Without a final answer to the INVITE in time, the call ends here anyway.
     QTimer::singleShot(m_host->settings().transactionTimeoutMs, this, [self = weak_from_this()] {
         if (auto call = self.lock(); call && call->m_status != Status::Terminated)
-            call->finish(CallStateKind::FAILED, Originator::local, ErrorCause{487, QStringLiteral("Canceled")});
+            call->finish(CallStateKind::FAILED, Originator::local, ErrorCause { 487, QStringLiteral("Canceled") });
     });
 }
 

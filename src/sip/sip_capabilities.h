@@ -2,7 +2,8 @@
 
 #include <QByteArray>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // The methods this user agent understands, as its Allow headers list them.
 inline const QByteArray kAllowedMethods = QByteArrayLiteral("INVITE,ACK,CANCEL,BYE,REFER,NOTIFY,OPTIONS,INFO,MESSAGE");

@@ -2,11 +2,15 @@
 
 #include <QTimer>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 ClientTransaction::ClientTransaction(QByteArray key, SipMessage request, ResponseHandler handler, QObject *timerParent)
-    : m_key(std::move(key)), m_request(std::move(request)), m_handler(std::move(handler)),
-      m_isInvite(m_request.method == "INVITE"), m_timer(new QTimer(timerParent))
+    : m_key(std::move(key))
+    , m_request(std::move(request))
+    , m_handler(std::move(handler))
+    , m_isInvite(m_request.method == "INVITE")
+    , m_timer(new QTimer(timerParent))
 {
     m_timer->setSingleShot(true);
 }
@@ -27,12 +31,13 @@ void ClientTransaction::markProvisional()
 }
 
 ClientTransactionTable::ClientTransactionTable(QObject *owner, TimeoutHandler onTimeout)
-    : m_owner(owner), m_onTimeout(std::move(onTimeout))
+    : m_owner(owner)
+    , m_onTimeout(std::move(onTimeout))
 {
 }
 
-ClientTransaction &ClientTransactionTable::start(const QByteArray &key, SipMessage request,
-                                                 ClientTransaction::ResponseHandler handler, int timeoutMs)
+ClientTransaction &ClientTransactionTable::start(
+    const QByteArray &key, SipMessage request, ClientTransaction::ResponseHandler handler, int timeoutMs)
 {
     auto transaction = std::make_unique<ClientTransaction>(key, std::move(request), std::move(handler), m_owner);
     QObject::connect(transaction->timer(), &QTimer::timeout, m_owner, [this, key] {

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QObject>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,12 +11,14 @@
 
 class QTimer;
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // One request this side sent and waits on an answer for (RFC 3261 17.1, over a
 // reliable transport: no retransmissions, one time-out). It owns its timer; the
 // only way it ends is being taken out of its table and destroyed.
-class ClientTransaction {
+class ClientTransaction
+{
 public:
     using ResponseHandler = std::function<void(const SipMessage &)>;
 
@@ -42,12 +43,13 @@ private:
     ResponseHandler m_handler;
     bool m_isInvite = false;
     bool m_provisional = false;
-    QTimer *m_timer;   // a child of the owner; let go with deleteLater when the transaction ends
+    QTimer *m_timer; // a child of the owner; let go with deleteLater when the transaction ends
 };
 
 // The client transactions of a user agent by key (the branch; a CANCEL under
 // "<branch>|CANCEL").
-class ClientTransactionTable {
+class ClientTransactionTable
+{
 public:
     using Ptr = std::unique_ptr<ClientTransaction>;
     // Called (with the key) when a transaction's timer runs out while it is still in the table.
@@ -55,8 +57,8 @@ public:
 
     ClientTransactionTable(QObject *owner, TimeoutHandler onTimeout);
 
-    ClientTransaction &start(const QByteArray &key, SipMessage request, ClientTransaction::ResponseHandler handler,
-                             int timeoutMs);
+    ClientTransaction &start(
+        const QByteArray &key, SipMessage request, ClientTransaction::ResponseHandler handler, int timeoutMs);
     ClientTransaction *find(const QByteArray &key) const;
     // Removes it; the caller ends it by letting the pointer go.
     Ptr take(const QByteArray &key);

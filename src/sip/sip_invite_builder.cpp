@@ -2,7 +2,8 @@
 
 #include "sip/sip_capabilities.h"
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 SipMessage InviteRequest::build() const
 {

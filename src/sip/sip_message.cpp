@@ -1,28 +1,29 @@
 #include "sip/sip_message.h"
-#include "sip/sip_uri.h"
 
 #include "sip/sip_tokens.h"
+#include "sip/sip_uri.h"
 
 #include <QHash>
 #include <QSet>
 #include <QVarLengthArray>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
-namespace {
+namespace
+{
 
 // RFC 3261 token characters: alphanumerics and -.!%*_+`'~ (a table, not the locale).
 constexpr std::array<bool, 256> kTokenChars = [] {
-    std::array<bool, 256> table{};
+    std::array<bool, 256> table {};
     for (int c = '0'; c <= '9'; ++c)
         table[c] = true;
     for (int c = 'a'; c <= 'z'; ++c)
         table[c] = table[c - 'a' + 'A'] = true;
-    for (char c : {'-', '.', '!', '%', '*', '_', '+', '`', '\'', '~'})
+    for (char c : { '-', '.', '!', '%', '*', '_', '+', '`', '\'', '~' })
         table[static_cast<unsigned char>(c)] = true;
     return table;
 }();
@@ -46,21 +47,21 @@ const QHash<QByteArray, QByteArray> &canonicalNames()
 {
     static const QHash<QByteArray, QByteArray> names = [] {
         QHash<QByteArray, QByteArray> h;
-        const char *known[] = {"Accept", "Accept-Encoding", "Accept-Language", "Alert-Info", "Allow",
-            "Allow-Events", "Authentication-Info", "Authorization", "Call-ID", "Call-Info", "Contact",
-            "Content-Disposition", "Content-Encoding", "Content-Language", "Content-Length", "Content-Type",
-            "CSeq", "Date", "Error-Info", "Event", "Expires", "From", "In-Reply-To", "Max-Forwards",
-            "MIME-Version", "Min-Expires", "Organization", "Path", "Priority", "Proxy-Authenticate",
-            "Proxy-Authorization", "Proxy-Require", "Reason", "Record-Route", "Refer-To", "Referred-By",
-            "Replaces", "Reply-To", "Require", "Retry-After", "Route", "Server", "Session-Expires",
-            "Subject", "Subscription-State", "Supported", "Timestamp", "To", "Unsupported", "User-Agent",
-            "Via", "Warning", "WWW-Authenticate", "Diversion", "Min-SE", "RSeq", "RAck", "P-Asserted-Identity"};
+        const char *known[] = { "Accept", "Accept-Encoding", "Accept-Language", "Alert-Info", "Allow", "Allow-Events",
+            "Authentication-Info", "Authorization", "Call-ID", "Call-Info", "Contact", "Content-Disposition",
+            "Content-Encoding", "Content-Language", "Content-Length", "Content-Type", "CSeq", "Date", "Error-Info",
+            "Event", "Expires", "From", "In-Reply-To", "Max-Forwards", "MIME-Version", "Min-Expires", "Organization",
+            "Path", "Priority", "Proxy-Authenticate", "Proxy-Authorization", "Proxy-Require", "Reason", "Record-Route",
+            "Refer-To", "Referred-By", "Replaces", "Reply-To", "Require", "Retry-After", "Route", "Server",
+            "Session-Expires", "Subject", "Subscription-State", "Supported", "Timestamp", "To", "Unsupported",
+            "User-Agent", "Via", "Warning", "WWW-Authenticate", "Diversion", "Min-SE", "RSeq", "RAck",
+            "P-Asserted-Identity" };
         for (const char *name : known)
             h.insert(QByteArray(name).toLower(), QByteArray(name));
-        const char *compact[][2] = {{"i", "Call-ID"}, {"m", "Contact"}, {"e", "Content-Encoding"},
-            {"l", "Content-Length"}, {"c", "Content-Type"}, {"f", "From"}, {"s", "Subject"},
-            {"k", "Supported"}, {"t", "To"}, {"v", "Via"}, {"r", "Refer-To"}, {"b", "Referred-By"},
-            {"o", "Event"}, {"x", "Session-Expires"}, {"u", "Allow-Events"}};
+        const char *compact[][2] = { { "i", "Call-ID" }, { "m", "Contact" }, { "e", "Content-Encoding" },
+            { "l", "Content-Length" }, { "c", "Content-Type" }, { "f", "From" }, { "s", "Subject" },
+            { "k", "Supported" }, { "t", "To" }, { "v", "Via" }, { "r", "Refer-To" }, { "b", "Referred-By" },
+            { "o", "Event" }, { "x", "Session-Expires" }, { "u", "Allow-Events" } };
         for (const auto &pair : compact)
             h.insert(pair[0], pair[1]);
         return h;
@@ -71,9 +72,9 @@ const QHash<QByteArray, QByteArray> &canonicalNames()
 // Headers whose values are comma-separated lists (RFC 3261 7.3.1).
 bool isListHeader(QByteArrayView canonical)
 {
-    static const QList<QByteArray> list = {"Via", "Contact", "Route", "Record-Route", "Allow", "Supported",
-        "Require", "Proxy-Require", "Unsupported", "Accept", "Accept-Encoding", "Accept-Language",
-        "Content-Encoding", "Allow-Events", "Path", "In-Reply-To", "Content-Language"};
+    static const QList<QByteArray> list = { "Via", "Contact", "Route", "Record-Route", "Allow", "Supported", "Require",
+        "Proxy-Require", "Unsupported", "Accept", "Accept-Encoding", "Accept-Language", "Content-Encoding",
+        "Allow-Events", "Path", "In-Reply-To", "Content-Language" };
     for (const auto &name : list)
         if (name == canonical)
             return true;
@@ -110,42 +111,77 @@ QByteArray canonicalHeaderName(QByteArrayView name)
 QByteArray reasonPhraseFor(int code)
 {
     switch (code) {
-    case 100: return "Trying";
-    case 180: return "Ringing";
-    case 181: return "Call Is Being Forwarded";
-    case 182: return "Queued";
-    case 183: return "Session Progress";
-    case 200: return "OK";
-    case 202: return "Accepted";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 415: return "Unsupported Media Type";
-    case 420: return "Bad Extension";
-    case 480: return "Temporarily Unavailable";
-    case 481: return "Call/Transaction Does Not Exist";
-    case 482: return "Loop Detected";
-    case 486: return "Busy Here";
-    case 487: return "Request Terminated";
-    case 488: return "Not Acceptable Here";
-    case 489: return "Bad Event";
-    case 491: return "Request Pending";
-    case 500: return "Server Internal Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 603: return "Decline";
-    default: break;
+    case 100:
+        return "Trying";
+    case 180:
+        return "Ringing";
+    case 181:
+        return "Call Is Being Forwarded";
+    case 182:
+        return "Queued";
+    case 183:
+        return "Session Progress";
+    case 200:
+        return "OK";
+    case 202:
+        return "Accepted";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 407:
+        return "Proxy Authentication Required";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 415:
+        return "Unsupported Media Type";
+    case 420:
+        return "Bad Extension";
+    case 480:
+        return "Temporarily Unavailable";
+    case 481:
+        return "Call/Transaction Does Not Exist";
+    case 482:
+        return "Loop Detected";
+    case 486:
+        return "Busy Here";
+    case 487:
+        return "Request Terminated";
+    case 488:
+        return "Not Acceptable Here";
+    case 489:
+        return "Bad Event";
+    case 491:
+        return "Request Pending";
+    case 500:
+        return "Server Internal Error";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    case 603:
+        return "Decline";
+    default:
+        break;
     }
-    if (code >= 100 && code < 200) return "Session Progress";
-    if (code >= 200 && code < 300) return "OK";
-    if (code >= 300 && code < 400) return "Redirected";
-    if (code >= 400 && code < 500) return "Client Error";
-    if (code >= 500 && code < 600) return "Server Error";
+    if (code >= 100 && code < 200)
+        return "Session Progress";
+    if (code >= 200 && code < 300)
+        return "OK";
+    if (code >= 300 && code < 400)
+        return "Redirected";
+    if (code >= 400 && code < 500)
+        return "Client Error";
+    if (code >= 500 && code < 600)
+        return "Server Error";
     return "Global Failure";
 }
 
@@ -165,7 +201,8 @@ SipMessage SipMessage::response(int code, const QByteArray &reason)
     return m;
 }
 
-namespace {
+namespace
+{
 
 // What the parser knows of a header name: its canonical form, whether its
 // value is a comma list, and its slot among the headers that are counted.
@@ -175,8 +212,19 @@ struct KnownHeader {
     int counted = -1;
 };
 
-enum Counted { CountTo, CountFrom, CountCSeq, CountCallId, CountVia, CountContentLength, CountMaxForwards, CountExpires, CountedHeaders };
-const char *const kCountedNames[CountedHeaders] = {"To", "From", "CSeq", "Call-ID", "Via", "Content-Length", "Max-Forwards", "Expires"};
+enum Counted {
+    CountTo,
+    CountFrom,
+    CountCSeq,
+    CountCallId,
+    CountVia,
+    CountContentLength,
+    CountMaxForwards,
+    CountExpires,
+    CountedHeaders
+};
+const char *const kCountedNames[CountedHeaders]
+    = { "To", "From", "CSeq", "Call-ID", "Via", "Content-Length", "Max-Forwards", "Expires" };
 
 // Known names by their lower-case spelling (compact forms included).
 const QHash<QByteArray, KnownHeader> &knownHeaders()
@@ -234,7 +282,7 @@ QByteArray collapsedValue(QByteArrayView value)
     const auto *bytes = reinterpret_cast<const unsigned char *>(trimmed.data());
     const qsizetype size = trimmed.size();
     for (qsizetype i = 0; i < size; ++i) {
-        if (bytes[i] <= ' ' && (bytes[i] != ' ' || bytes[i + 1] == ' ')) {   // trimmed: a blank is never last
+        if (bytes[i] <= ' ' && (bytes[i] != ' ' || bytes[i + 1] == ' ')) { // trimmed: a blank is never last
             clean = false;
             break;
         }
@@ -389,10 +437,10 @@ std::optional<SipMessage> SipMessage::parse(QByteArrayView data, QString *error)
             for (QByteArrayView part : splitOutside(collapsed, ',')) {
                 part = part.trimmed();
                 if (!part.isEmpty())
-                    msg.headers.append({canonical, part.toByteArray()});
+                    msg.headers.append({ canonical, part.toByteArray() });
             }
         } else if (!known || !known->list || !collapsed.isEmpty()) {
-            msg.headers.append({canonical, std::move(collapsed)});
+            msg.headers.append({ canonical, std::move(collapsed) });
         }
         if (known && known->counted >= 0 && msg.headers.size() > before) {
             if (counts[known->counted] == 0)
@@ -443,7 +491,8 @@ std::optional<SipMessage> SipMessage::parse(QByteArrayView data, QString *error)
     if (counts[CountExpires]) {
         // delta-seconds: digits, of any size (a large value is the receiver's to clamp).
         const QByteArray &expires = valueOf(CountExpires);
-        const bool ok = !expires.isEmpty() && std::all_of(expires.begin(), expires.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const bool ok = !expires.isEmpty()
+            && std::all_of(expires.begin(), expires.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!ok) {
             fail(error, QStringLiteral("bad Expires"));
             return std::nullopt;
@@ -520,7 +569,7 @@ QList<QByteArray> SipMessage::headerValues(QByteArrayView name) const
 
 void SipMessage::addHeader(QByteArrayView name, const QByteArray &value)
 {
-    headers.append({canonicalHeaderName(name), value});
+    headers.append({ canonicalHeaderName(name), value });
 }
 
 void SipMessage::prependHeader(QByteArrayView name, const QByteArray &value)
@@ -529,11 +578,11 @@ void SipMessage::prependHeader(QByteArrayView name, const QByteArray &value)
     // Put it before the first header of the same name, else at the top.
     for (qsizetype i = 0; i < headers.size(); ++i) {
         if (ieq(headers[i].name, canonical)) {
-            headers.insert(i, {canonical, value});
+            headers.insert(i, { canonical, value });
             return;
         }
     }
-    headers.prepend({canonical, value});
+    headers.prepend({ canonical, value });
 }
 
 void SipMessage::setHeader(QByteArrayView name, const QByteArray &value)
@@ -554,7 +603,7 @@ void SipMessage::setHeader(QByteArrayView name, const QByteArray &value)
         }
     }
     if (first < 0)
-        headers.append({canonical, value});
+        headers.append({ canonical, value });
 }
 
 void SipMessage::removeHeader(QByteArrayView name)

@@ -7,15 +7,17 @@
 #include <QString>
 #include <optional>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 struct SipHeader {
-    QByteArray name;    // canonical form for known headers (compact forms expanded)
-    QByteArray value;   // one value: comma lists of list headers are split
+    QByteArray name; // canonical form for known headers (compact forms expanded)
+    QByteArray value; // one value: comma lists of list headers are split
 };
 
 // One SIP request or response (RFC 3261 section 7).
-class SipMessage {
+class SipMessage
+{
 public:
     // Parses one whole message. `framed` tells whether the transport framed it
     // (WebSocket: the body is the rest of the frame when Content-Length is absent);
@@ -37,7 +39,7 @@ public:
     QList<QByteArray> headerValues(QByteArrayView name) const;
     // Raw text of the first occurrence as received (list values rejoined).
     void addHeader(QByteArrayView name, const QByteArray &value);
-    void setHeader(QByteArrayView name, const QByteArray &value);   // replaces all
+    void setHeader(QByteArrayView name, const QByteArray &value); // replaces all
     void removeHeader(QByteArrayView name);
     void prependHeader(QByteArrayView name, const QByteArray &value);
 
@@ -51,10 +53,10 @@ public:
     QByteArray toTag() const;
     QByteArray topViaBranch() const;
 
-    QByteArray method;          // requests
-    QByteArray requestUri;      // requests
-    int statusCode = 0;         // responses
-    QByteArray reasonPhrase;    // responses
+    QByteArray method; // requests
+    QByteArray requestUri; // requests
+    int statusCode = 0; // responses
+    QByteArray reasonPhrase; // responses
     QList<SipHeader> headers;
     QByteArray body;
 };

@@ -1,15 +1,16 @@
 #include "sip/sip_stream_framer.h"
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
-namespace {
+namespace
+{
 
 // The head's lines, continuation lines (starting with a blank) joined to the
 // line they continue; each line without its line end.
-template <typename Visit>
-void forEachUnfoldedLine(QByteArrayView head, Visit visit)
+template <typename Visit> void forEachUnfoldedLine(QByteArrayView head, Visit visit)
 {
-    QByteArray folded;   // only used when a line is continued
+    QByteArray folded; // only used when a line is continued
     QByteArrayView current;
     bool hasCurrent = false;
     qsizetype lineStart = 0;

@@ -4,11 +4,13 @@
 #include <QList>
 #include <QString>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // Cuts SIP messages out of a byte stream (TCP) by their Content-Length
 // (RFC 3261 18.3). Feed it bytes; take the complete messages.
-class SipStreamFramer {
+class SipStreamFramer
+{
 public:
     static constexpr qsizetype maxHeadSize = 64 * 1024;
     static constexpr qsizetype maxBodySize = 1024 * 1024;
@@ -19,7 +21,12 @@ public:
     // Complete messages gathered so far (raw bytes, one per message).
     QList<QByteArray> takeMessages();
     QString error() const { return m_error; }
-    void reset() { m_buffer.clear(); m_messages.clear(); m_error.clear(); }
+    void reset()
+    {
+        m_buffer.clear();
+        m_messages.clear();
+        m_error.clear();
+    }
 
 private:
     bool extract();

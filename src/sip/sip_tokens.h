@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QRandomGenerator>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // A random token of lower-case letters and digits (tags, Call-IDs, branches).
 inline QByteArray randomToken(int length = 10)
@@ -16,6 +17,9 @@ inline QByteArray randomToken(int length = 10)
 }
 
 // Header names, parameters and schemes compare without regard to case.
-inline bool ieq(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+inline bool ieq(QByteArrayView a, QByteArrayView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace telvana::sip

@@ -5,10 +5,12 @@
 #include <QByteArray>
 #include <QObject>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // A reliable connection to the SIP server that carries whole SIP messages.
-class SipTransport : public QObject {
+class SipTransport : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -12,7 +12,8 @@
 #include <optional>
 #include <stdexcept>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 Q_NAMESPACE
 
@@ -29,8 +30,19 @@ struct ErrorCause {
 };
 
 enum class CallStateKind {
-    CALL_INITIATION, CONNECTING, PROGRESS, ACCEPTED, CONFIRMED, HOLD, UNHOLD,
-    MUTED, UNMUTED, REFER, STREAM, ENDED, FAILED
+    CALL_INITIATION,
+    CONNECTING,
+    PROGRESS,
+    ACCEPTED,
+    CONFIRMED,
+    HOLD,
+    UNHOLD,
+    MUTED,
+    UNMUTED,
+    REFER,
+    STREAM,
+    ENDED,
+    FAILED
 };
 Q_ENUM_NS(CallStateKind)
 
@@ -38,9 +50,9 @@ struct CallState {
     CallStateKind state = CallStateKind::CALL_INITIATION;
     Originator originator = Originator::local;
     std::optional<ErrorCause> cause;
-    bool audio = true;        // MUTED/UNMUTED: audio affected
-    bool video = false;       // MUTED/UNMUTED: video affected
-    QString referTarget;      // REFER: the Refer-To address received
+    bool audio = true; // MUTED/UNMUTED: audio affected
+    bool video = false; // MUTED/UNMUTED: video affected
+    QString referTarget; // REFER: the Refer-To address received
 };
 
 enum class RegistrationStateKind { NONE, REGISTERED, UNREGISTERED, REGISTRATION_FAILED };
@@ -71,29 +83,29 @@ enum class DtmfMode { Rfc2833 };
 // Everything the user agent needs to start.
 struct UaSettings {
     TransportKind transport = TransportKind::WebSocket;
-    QString webSocketUrl;                                   // "wss://host:port" (or ws:// in tests)
+    QString webSocketUrl; // "wss://host:port" (or ws:// in tests)
     QList<QPair<QByteArray, QByteArray>> webSocketExtraHeaders;
-    QString tcpHost;                                        // TcpKind: server address
+    QString tcpHost; // TcpKind: server address
     quint16 tcpPort = 0;
-    QString uri;                                            // "sip:user@domain:port"
-    QString contactUri;                                     // empty: built by the user agent
+    QString uri; // "sip:user@domain:port"
+    QString contactUri; // empty: built by the user agent
     bool registerEnabled = true;
-    int registerExpires = 600;                              // seconds
+    int registerExpires = 600; // seconds
     QList<QPair<QString, QString>> registerExtraContactUriParams;
     QString authorizationUser;
     QString displayName;
     QString password;
     QString userAgent = QStringLiteral("Telvana");
     DtmfMode dtmfMode = DtmfMode::Rfc2833;
-    int connectionRecoveryMinInterval = 5;                  // seconds
-    int connectionRecoveryMaxInterval = 5;                  // seconds
+    int connectionRecoveryMinInterval = 5; // seconds
+    int connectionRecoveryMaxInterval = 5; // seconds
     QList<IceServer> iceServers;
     // Extra trusted CA certificates for the secure WebSocket (tests only);
     // the system's trust store is always used as well.
     QList<QSslCertificate> extraCaCertificates;
-    int keepAliveIntervalMs = 15000;                        // WebSocket ping interval
-    int keepAliveTimeoutMs = 10000;                         // no pong within: connection dead
-    int transactionTimeoutMs = 32000;                       // 64*T1
+    int keepAliveIntervalMs = 15000; // WebSocket ping interval
+    int keepAliveTimeoutMs = 10000; // no pong within: connection dead
+    int transactionTimeoutMs = 32000; // 64*T1
     // Calls held at a time (the media engine runs five; a few more may be in
     // negotiation): a new INVITE beyond this is answered 486.
     int maxCalls = 8;
@@ -108,20 +120,21 @@ struct UaSettings {
 // Options of an outgoing call or an answer.
 struct CallOptions {
     bool audioOnly = true;
-    QStringList extraHeaders;                               // "Name: value"
-    std::optional<PeerConnectionConfig> pcConfig;           // none: the user agent's ICE servers
+    QStringList extraHeaders; // "Name: value"
+    std::optional<PeerConnectionConfig> pcConfig; // none: the user agent's ICE servers
 };
 
 // Dialog identifiers of an attended transfer: the dialog to be replaced.
 struct ReplacesTarget {
     QString callId;
-    QString fromTag;   // this side's tag in the replaced dialog
-    QString toTag;     // the far end's tag in the replaced dialog
+    QString fromTag; // this side's tag in the replaced dialog
+    QString toTag; // the far end's tag in the replaced dialog
 };
 
 // Thrown by the user agent's API for invalid input or an operation that the
 // call's state does not allow.
-class SipError : public std::runtime_error {
+class SipError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

@@ -4,10 +4,10 @@
 
 #include <QList>
 #include <QPointer>
-
 #include <memory>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 class SipCall;
 class SipUserAgent;
@@ -18,7 +18,8 @@ using SipCallPtr = std::shared_ptr<SipCall>;
 // agents it listens to; one that owns its user agent destroys it (or removes
 // itself) before its own members go, since a started user agent reports its
 // calls ended when it is destroyed.
-class SipUaListener {
+class SipUaListener
+{
 public:
     virtual ~SipUaListener();
     virtual void callStateChanged(const SipCallPtr &call, const CallState &state) = 0;
@@ -27,7 +28,7 @@ public:
 
 private:
     friend class SipUserAgent;
-    QList<QPointer<SipUserAgent>> m_userAgents;   // kept by the user agents
+    QList<QPointer<SipUserAgent>> m_userAgents; // kept by the user agents
 };
 
 } // namespace telvana::sip

@@ -4,7 +4,8 @@
 
 #include <cctype>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 QList<QByteArrayView> splitOutside(QByteArrayView text, char sep)
 {
@@ -79,8 +80,7 @@ QByteArray percentEncode(QByteArrayView text, QByteArrayView unreserved)
     QByteArray out;
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-            || unreserved.contains(c)) {
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || unreserved.contains(c)) {
             out += c;
         } else {
             out += '%';
@@ -112,9 +112,10 @@ SipParams SipParams::parse(QByteArrayView text)
             continue;
         const qsizetype eq = part.indexOf('=');
         if (eq < 0)
-            params.m_items.append({part.toByteArray(), QByteArray()});
+            params.m_items.append({ part.toByteArray(), QByteArray() });
         else
-            params.m_items.append({part.first(eq).trimmed().toByteArray(), part.sliced(eq + 1).trimmed().toByteArray()});
+            params.m_items.append(
+                { part.first(eq).trimmed().toByteArray(), part.sliced(eq + 1).trimmed().toByteArray() });
     }
     return params;
 }
@@ -143,7 +144,7 @@ void SipParams::set(const QByteArray &name, const QByteArray &value)
             return;
         }
     }
-    m_items.append({name, value});
+    m_items.append({ name, value });
 }
 
 void SipParams::remove(QByteArrayView name)
@@ -332,7 +333,7 @@ std::optional<NameAddress> NameAddress::parse(QByteArrayView text)
             return std::nullopt;
         na.uri = *uri;
         if (!na.uri.headers.isEmpty())
-            return std::nullopt;   // an addr-spec may not carry '?' headers
+            return std::nullopt; // an addr-spec may not carry '?' headers
         afterUri = semi >= 0 ? text.sliced(semi) : QByteArrayView();
     }
     afterUri = afterUri.trimmed();

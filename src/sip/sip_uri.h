@@ -5,10 +5,12 @@
 #include <QPair>
 #include <optional>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // Ordered ";name=value" parameters; names compare case-insensitively.
-class SipParams {
+class SipParams
+{
 public:
     // Parses ";a=b;c;d=\"q\"" (the leading ';' optional). Values keep their quotes.
     static SipParams parse(QByteArrayView text);
@@ -17,7 +19,7 @@ public:
     QByteArray value(QByteArrayView name) const;
     void set(const QByteArray &name, const QByteArray &value = {});
     void remove(QByteArrayView name);
-    QByteArray toString() const;   // ";a=b;c"
+    QByteArray toString() const; // ";a=b;c"
     bool isEmpty() const { return m_items.isEmpty(); }
     const QList<QPair<QByteArray, QByteArray>> &items() const { return m_items; }
 
@@ -26,7 +28,8 @@ private:
 };
 
 // sip:/sips: URI (RFC 3261 19.1). Other schemes are kept as opaque text.
-class SipUri {
+class SipUri
+{
 public:
     static std::optional<SipUri> parse(QByteArrayView text);
     QByteArray toString() const;
@@ -34,31 +37,32 @@ public:
     // The address without parameters or headers, for comparing AORs.
     QByteArray hostPort() const;
 
-    QByteArray scheme;     // "sip", "sips" (lower case), or other
-    QByteArray user;       // escaped as on the wire
+    QByteArray scheme; // "sip", "sips" (lower case), or other
+    QByteArray user; // escaped as on the wire
     QByteArray password;
-    QByteArray host;       // IPv6 references keep their brackets
-    int port = 0;          // 0: none given
+    QByteArray host; // IPv6 references keep their brackets
+    int port = 0; // 0: none given
     SipParams params;
-    QByteArray headers;    // after '?', escaped, without the '?'
-    QByteArray opaque;     // whole text for schemes other than sip/sips
+    QByteArray headers; // after '?', escaped, without the '?'
+    QByteArray opaque; // whole text for schemes other than sip/sips
 };
 
 // name-addr / addr-spec with header parameters: From, To, Contact, Refer-To, ...
-class NameAddress {
+class NameAddress
+{
 public:
     static std::optional<NameAddress> parse(QByteArrayView text);
     QByteArray toString() const;
 
-    QByteArray displayName;   // unquoted, escapes resolved
+    QByteArray displayName; // unquoted, escapes resolved
     SipUri uri;
-    SipParams params;         // header parameters (tag, expires, ...)
-    bool wildcard = false;    // Contact: *
+    SipParams params; // header parameters (tag, expires, ...)
+    bool wildcard = false; // Contact: *
 };
 
 // Quoting helpers.
-QByteArray quoteString(QByteArrayView text);      // adds quotes, escapes '"' and '\'
-QByteArray unquoteString(QByteArrayView text);    // removes quotes, resolves escapes
+QByteArray quoteString(QByteArrayView text); // adds quotes, escapes '"' and '\'
+QByteArray unquoteString(QByteArrayView text); // removes quotes, resolves escapes
 QByteArray percentEncode(QByteArrayView text, QByteArrayView unreserved);
 QByteArray percentDecode(QByteArrayView text);
 

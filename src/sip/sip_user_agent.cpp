@@ -11,13 +11,14 @@
 
 #include <QRandomGenerator>
 #include <QVariant>
-
 #include <algorithm>
 #include <cctype>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
-namespace {
+namespace
+{
 
 bool validToken(QByteArrayView text)
 {
@@ -32,8 +33,9 @@ bool validToken(QByteArrayView text)
 } // namespace
 
 SipUserAgent::SipUserAgent(MediaSessionFactory *mediaFactory, QObject *parent)
-    : QObject(parent), m_mediaFactory(mediaFactory),
-      m_clientTransactions(this, [this](const QByteArray &key) { onTransactionTimeout(key); })
+    : QObject(parent)
+    , m_mediaFactory(mediaFactory)
+    , m_clientTransactions(this, [this](const QByteArray &key) { onTransactionTimeout(key); })
 {
     m_clock.start();
     m_recoveryTimer.setSingleShot(true);
@@ -84,8 +86,8 @@ void SipUserAgent::start(const UaSettings &settings)
     const auto aor = SipUri::parse(settings.uri.toUtf8());
     if (!aor || (aor->scheme != "sip" && aor->scheme != "sips") || aor->user.isEmpty())
         throw SipError("SipUserAgent::start: invalid SIP URI");
-    for (const QString &text : {settings.uri, settings.contactUri, settings.authorizationUser, settings.displayName,
-                                settings.password, settings.userAgent, settings.webSocketUrl}) {
+    for (const QString &text : { settings.uri, settings.contactUri, settings.authorizationUser, settings.displayName,
+             settings.password, settings.userAgent, settings.webSocketUrl }) {
         if (!isSafeHeaderText(text.toUtf8()))
             throw SipError("SipUserAgent::start: control characters in a setting");
     }
@@ -95,7 +97,8 @@ void SipUserAgent::start(const UaSettings &settings)
         if (!validToken(name.toUtf8()) || !isSafeHeaderText(value.toUtf8()) || value.contains(u';'))
             throw SipError("SipUserAgent::start: invalid contact parameter");
     if (settings.transport == TransportKind::WebSocket
-        && !(settings.webSocketUrl.startsWith(QLatin1String("wss://")) || settings.webSocketUrl.startsWith(QLatin1String("ws://"))))
+        && !(settings.webSocketUrl.startsWith(QLatin1String("wss://"))
+            || settings.webSocketUrl.startsWith(QLatin1String("ws://"))))
         throw SipError("SipUserAgent::start: invalid WebSocket address");
     if (settings.transport == TransportKind::Tcp && (settings.tcpHost.isEmpty() || settings.tcpPort == 0))
         throw SipError("SipUserAgent::start: invalid TCP address");
@@ -103,7 +106,7 @@ void SipUserAgent::start(const UaSettings &settings)
     m_settings = settings;
     m_aor = *aor;
     if (m_mediaFactory)
-        m_mediaFactory->iceServersKnown(defaultCallOptions(true).pcConfig.value_or(PeerConnectionConfig{}));
+        m_mediaFactory->iceServersKnown(defaultCallOptions(true).pcConfig.value_or(PeerConnectionConfig {}));
     m_registerCallId = randomToken(22);
     m_registerFromTag = randomToken(10);
     m_registerExpires = settings.registerExpires;
@@ -116,13 +119,13 @@ void SipUserAgent::start(const UaSettings &settings)
     } else {
         m_transport = new WebSocketSipTransport(m_settings, this);
     }
-    connect(m_transport, &SipTransport::connecting, this, [this] { setTransportState(TransportStateKind::CONNECTING); });
+    connect(
+        m_transport, &SipTransport::connecting, this, [this] { setTransportState(TransportStateKind::CONNECTING); });
     connect(m_transport, &SipTransport::connected, this, &SipUserAgent::onTransportConnected);
     connect(m_transport, &SipTransport::disconnected, this, &SipUserAgent::onTransportDisconnected);
     connect(m_transport, &SipTransport::messageReceived, this, &SipUserAgent::onMessage);
-    connect(m_transport, &SipTransport::protocolError, this, [this](const QString &reason) {
-        log(QStringLiteral("transport protocol error: %1").arg(reason));
-    });
+    connect(m_transport, &SipTransport::protocolError, this,
+        [this](const QString &reason) { log(QStringLiteral("transport protocol error: %1").arg(reason)); });
     m_sweepTimer.start();
     log(QStringLiteral("start: %1").arg(settings.uri));
     m_transport->open();
@@ -172,7 +175,7 @@ void SipUserAgent::finishStop()
         m_transport->deleteLater();
         m_transport = nullptr;
         if (connected || m_transportState.state != TransportStateKind::DISCONNECTED)
-            setTransportState(TransportStateKind::DISCONNECTED, ErrorCause{0, closeByLocalReason});
+            setTransportState(TransportStateKind::DISCONNECTED, ErrorCause { 0, closeByLocalReason });
     }
     Q_EMIT stopped();
 }
@@ -195,8 +198,9 @@ void SipUserAgent::removeListener(SipUaListener *listener)
 
 void SipUserAgent::setTransportState(TransportStateKind kind, std::optional<ErrorCause> cause)
 {
-    m_transportState = {kind, cause};
-    log(QStringLiteral("transport state: %1 %2").arg(QVariant::fromValue(kind).toString(), cause ? cause->reason : QString()));
+    m_transportState = { kind, cause };
+    log(QStringLiteral("transport state: %1 %2")
+            .arg(QVariant::fromValue(kind).toString(), cause ? cause->reason : QString()));
     const TransportState state = m_transportState;
     for (SipUaListener *listener : QList<SipUaListener *>(m_listeners))
         listener->transportStateChanged(state);
@@ -220,9 +224,9 @@ void SipUserAgent::onTransportDisconnected(bool byLocal, const QString &reason)
     if (m_registered) {
         m_registered = false;
         m_refreshTimer.stop();
-        setRegistrationState(RegistrationStateKind::UNREGISTERED, ErrorCause{0, QStringLiteral("Connection Error")});
+        setRegistrationState(RegistrationStateKind::UNREGISTERED, ErrorCause { 0, QStringLiteral("Connection Error") });
     }
-    setTransportState(TransportStateKind::DISCONNECTED, ErrorCause{0, byLocal ? closeByLocalReason : reason});
+    setTransportState(TransportStateKind::DISCONNECTED, ErrorCause { 0, byLocal ? closeByLocalReason : reason });
     if (!byLocal)
         scheduleRecovery();
 }
@@ -272,7 +276,8 @@ void SipUserAgent::onMessage(const QByteArray &raw)
 void SipUserAgent::replyToMalformed(const QByteArray &raw, const QString &error)
 {
     // A request whose dialog headers can be read gets a 400; anything else is dropped.
-    const QList<QByteArray> lines = raw.left(raw.indexOf("\n\n") >= 0 || raw.indexOf("\r\n\r\n") >= 0 ? raw.size() : 0).split('\n');
+    const QList<QByteArray> lines
+        = raw.left(raw.indexOf("\n\n") >= 0 || raw.indexOf("\r\n\r\n") >= 0 ? raw.size() : 0).split('\n');
     const QByteArray first = lines.value(0).trimmed();
     QList<SipHeader> copied;
     QByteArray cseqMethod;
@@ -289,7 +294,7 @@ void SipUserAgent::replyToMalformed(const QByteArray &raw, const QString &error)
             if (name == "Via" || name == "From" || name == "To" || name == "Call-ID" || name == "CSeq") {
                 if (!isSafeHeaderText(value))
                     continue;
-                copied.append({name, value});
+                copied.append({ name, value });
                 if (name == "CSeq")
                     cseqMethod = value;
             }
@@ -308,7 +313,6 @@ void SipUserAgent::replyToMalformed(const QByteArray &raw, const QString &error)
     log(QStringLiteral("malformed message dropped: %1").arg(error));
 }
 
-
 // ---- requests
 
 void SipUserAgent::onRequest(const SipMessage &request)
@@ -317,7 +321,7 @@ void SipUserAgent::onRequest(const SipMessage &request)
     if (request.method != "ACK" && request.method != "CANCEL") {
         const auto it = m_serverTransactions.constFind(branch + '|' + request.method);
         if (it != m_serverTransactions.constEnd()) {
-            sendWire(it->wire);   // a retransmission
+            sendWire(it->wire); // a retransmission
             return;
         }
     }
@@ -355,7 +359,7 @@ void SipUserAgent::onRequest(const SipMessage &request)
             return;
         }
         if (request.method == "OPTIONS") {
-            reply(request, 200, "OK", {{"Allow", kAllowedMethods}, {"Accept", "application/sdp"}});
+            reply(request, 200, "OK", { { "Allow", kAllowedMethods }, { "Accept", "application/sdp" } });
             return;
         }
         reply(request, 481);
@@ -364,15 +368,18 @@ void SipUserAgent::onRequest(const SipMessage &request)
     if (request.method == "INVITE") {
         onNewInvite(request);
     } else if (request.method == "OPTIONS") {
-        reply(request, 200, "OK", {{"Allow", kAllowedMethods}, {"Accept", "application/sdp"}, {"Supported", "replaces"}}, {}, randomToken());
+        reply(request, 200, "OK",
+            { { "Allow", kAllowedMethods }, { "Accept", "application/sdp" }, { "Supported", "replaces" } }, {},
+            randomToken());
     } else if (request.method == "BYE" || request.method == "NOTIFY") {
         reply(request, 481);
     } else {
-        reply(request, 405, "Method Not Allowed", {{"Allow", kAllowedMethods}}, {}, randomToken());
+        reply(request, 405, "Method Not Allowed", { { "Allow", kAllowedMethods } }, {}, randomToken());
     }
 }
 
-SipCallPtr SipUserAgent::findCall(const QByteArray &callId, const QByteArray &localTag, const QByteArray &remoteTag) const
+SipCallPtr SipUserAgent::findCall(
+    const QByteArray &callId, const QByteArray &localTag, const QByteArray &remoteTag) const
 {
     for (const SipCallPtr &call : m_calls)
         if (call->callIdBytes() == callId && call->localTagBytes() == localTag
@@ -404,12 +411,12 @@ void SipUserAgent::onNewInvite(const SipMessage &invite)
             if (option.trimmed().toLower() != "replaces")
                 unsupported.append(option.trimmed());
         if (!unsupported.isEmpty()) {
-            reply(invite, 420, "Bad Extension", {{"Unsupported", unsupported.join(',')}});
+            reply(invite, 420, "Bad Extension", { { "Unsupported", unsupported.join(',') } });
             return;
         }
     }
     if (!invite.body.isEmpty() && !invite.header("Content-Type").toLower().startsWith("application/sdp")) {
-        reply(invite, 415, "Unsupported Media Type", {{"Accept", "application/sdp"}});
+        reply(invite, 415, "Unsupported Media Type", { { "Accept", "application/sdp" } });
         return;
     }
     const auto contact = NameAddress::parse(invite.header("Contact"));
@@ -503,7 +510,7 @@ void SipUserAgent::reportCall(const SipCallPtr &call, const CallState &state)
 {
     log(QStringLiteral("call %1 %2 %3 originator=%4 cause=%5 %6")
             .arg(call->id(), call->directionName(), QVariant::fromValue(state.state).toString(),
-                 QVariant::fromValue(state.originator).toString())
+                QVariant::fromValue(state.originator).toString())
             .arg(state.cause ? state.cause->code : 0)
             .arg(state.cause ? state.cause->reason : QString()));
     for (SipUaListener *listener : QList<SipUaListener *>(m_listeners))
@@ -527,7 +534,8 @@ QByteArray SipUserAgent::contactUri() const
 {
     if (!m_settings.contactUri.isEmpty())
         return m_settings.contactUri.toUtf8();
-    QByteArray uri = "sip:" + m_aor.user + '@' + (m_transport ? m_transport->localHostPort() : QByteArray("invalid.invalid"));
+    QByteArray uri
+        = "sip:" + m_aor.user + '@' + (m_transport ? m_transport->localHostPort() : QByteArray("invalid.invalid"));
     uri += ";transport=" + (m_transport ? m_transport->contactTransport() : QByteArray("ws"));
     return uri;
 }

@@ -16,14 +16,16 @@
 #include <functional>
 #include <memory>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 class SipCall;
 
 // Our SIP user agent (RFC 3261 over a reliable transport): registration, calls,
 // transfers. One instance per account; everything runs on its thread. Its calls
 // reach it through SipCallHost only.
-class SipUserAgent : public QObject, private SipCallHost {
+class SipUserAgent : public QObject, private SipCallHost
+{
     Q_OBJECT
 public:
     using TransportFactory = std::function<SipTransport *(const UaSettings &, QObject *parent)>;
@@ -72,7 +74,7 @@ private:
     using ResponseHandler = SipCallHost::ResponseHandler;
 
     struct ServerTransaction {
-        QByteArray wire;        // the last answer, as sent
+        QByteArray wire; // the last answer, as sent
         int statusCode = 0;
         qint64 createdMs = 0;
     };
@@ -90,8 +92,7 @@ private:
     SipMessage sendRequest(SipMessage request, ResponseHandler handler) override;
     void sendCancel(const SipMessage &invite) override;
     QByteArray reply(const SipMessage &request, int code, const QByteArray &reason = {},
-                     const QList<SipHeader> &extraHeaders = {}, const QByteArray &body = {},
-                     const QByteArray &toTag = {}) override;
+        const QList<SipHeader> &extraHeaders = {}, const QByteArray &body = {}, const QByteArray &toTag = {}) override;
     void resend(const QByteArray &wire) override;
     bool authorize(SipMessage &request, const SipMessage &challengeResponse) override;
     void addCachedAuthorization(SipMessage &request) override;
@@ -145,9 +146,9 @@ private:
     QTimer m_stopTimer;
     QTimer m_sweepTimer;
     QElapsedTimer m_clock;
-    ClientTransactionTable m_clientTransactions;                 // by branch
-    QHash<QByteArray, ServerTransaction> m_serverTransactions;   // by branch + method
-    QHash<QByteArray, CachedAuth> m_authCache;                   // by kind and realm
+    ClientTransactionTable m_clientTransactions; // by branch
+    QHash<QByteArray, ServerTransaction> m_serverTransactions; // by branch + method
+    QHash<QByteArray, CachedAuth> m_authCache; // by kind and realm
 
     // Registration.
     bool m_registered = false;

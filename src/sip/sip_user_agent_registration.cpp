@@ -1,16 +1,15 @@
 // The user agent's registration: REGISTER with credentials, the granted expiry
 // and its refresh.
 
-#include "sip/sip_user_agent.h"
-
 #include "sip/registration_timing.h"
 #include "sip/sip_capabilities.h"
+#include "sip/sip_user_agent.h"
 
 #include <QVariant>
-
 #include <chrono>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 QByteArray SipUserAgent::registerContact(int expires) const
 {
@@ -62,7 +61,8 @@ void SipUserAgent::sendRegister(int expires, int authAttempt)
         if ((response.statusCode == 401 || response.statusCode == 407) && authAttempt < 2) {
             DigestChallenge challenge;
             bool stale = false;
-            for (const QByteArray &v : response.headerValues(response.statusCode == 407 ? "Proxy-Authenticate" : "WWW-Authenticate"))
+            for (const QByteArray &v :
+                response.headerValues(response.statusCode == 407 ? "Proxy-Authenticate" : "WWW-Authenticate"))
                 if (auto c = DigestChallenge::parse(v)) {
                     stale = c->stale;
                     challenge = *c;
@@ -91,7 +91,8 @@ void SipUserAgent::onRegisterResponse(const SipMessage &response, int expires, i
         return;
     if ((response.statusCode == 401 || response.statusCode == 407) && authAttempt == 1) {
         // Retry once more when the challenge is only stale.
-        for (const QByteArray &v : response.headerValues(response.statusCode == 407 ? "Proxy-Authenticate" : "WWW-Authenticate"))
+        for (const QByteArray &v :
+            response.headerValues(response.statusCode == 407 ? "Proxy-Authenticate" : "WWW-Authenticate"))
             if (auto c = DigestChallenge::parse(v); c && c->stale) {
                 m_authCache.clear();
                 sendRegister(expires, 1);
@@ -107,7 +108,7 @@ void SipUserAgent::onRegisterResponse(const SipMessage &response, int expires, i
             return;
         }
     }
-    const ErrorCause cause{response.statusCode, QString::fromUtf8(response.reasonPhrase)};
+    const ErrorCause cause { response.statusCode, QString::fromUtf8(response.reasonPhrase) };
     if (response.statusCode >= 300 || response.statusCode < 200) {
         m_authCache.clear();
         if (expires == 0) {
@@ -128,7 +129,7 @@ void SipUserAgent::onRegisterResponse(const SipMessage &response, int expires, i
         return;
     }
     if (m_unregistering)
-        return;   // an un-REGISTER went out meanwhile
+        return; // an un-REGISTER went out meanwhile
     // The expiry the registrar granted to our contact.
     std::optional<qint64> granted;
     const auto ours = SipUri::parse(contactUri());
@@ -136,7 +137,8 @@ void SipUserAgent::onRegisterResponse(const SipMessage &response, int expires, i
         const auto contact = NameAddress::parse(value);
         if (!contact || !ours)
             continue;
-        if (contact->uri.user == ours->user && contact->uri.hostPort() == ours->hostPort() && contact->params.has("expires")) {
+        if (contact->uri.user == ours->user && contact->uri.hostPort() == ours->hostPort()
+            && contact->params.has("expires")) {
             const auto e = RegistrationTiming::parseDeltaSeconds(contact->params.value("expires"));
             if (e && (!granted || *e < *granted))
                 granted = e;
@@ -156,9 +158,11 @@ void SipUserAgent::onRegisterResponse(const SipMessage &response, int expires, i
 
 void SipUserAgent::setRegistrationState(RegistrationStateKind kind, std::optional<ErrorCause> cause)
 {
-    m_registrationState = {kind, cause};
-    log(QStringLiteral("registration state: %1 %2 %3").arg(QVariant::fromValue(kind).toString())
-            .arg(cause ? cause->code : 0).arg(cause ? cause->reason : QString()));
+    m_registrationState = { kind, cause };
+    log(QStringLiteral("registration state: %1 %2 %3")
+            .arg(QVariant::fromValue(kind).toString())
+            .arg(cause ? cause->code : 0)
+            .arg(cause ? cause->reason : QString()));
     const RegistrationState state = m_registrationState;
     for (SipUaListener *listener : QList<SipUaListener *>(m_listeners))
         listener->registrationStateChanged(state);

@@ -1,12 +1,12 @@
 // The user agent's transactions: requests out (with their time-outs and
 // CANCELs), answers in and out, and digest credentials.
 
-#include "sip/sip_user_agent.h"
-
 #include "sip/sip_call.h"
 #include "sip/sip_tokens.h"
+#include "sip/sip_user_agent.h"
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 QByteArray SipUserAgent::newBranch() const
 {
@@ -19,7 +19,7 @@ SipMessage SipUserAgent::sendRequest(SipMessage request, ResponseHandler handler
     QByteArray via = "SIP/2.0/" + (m_transport ? m_transport->viaTransport() : QByteArray("WSS")) + ' '
         + (m_transport ? m_transport->viaSentBy() : QByteArray("invalid.invalid")) + ";rport;branch=" + branch;
     request.removeHeader("Via");
-    request.headers.prepend({"Via", via});
+    request.headers.prepend({ "Via", via });
     if (!request.hasHeader("Max-Forwards"))
         request.addHeader("Max-Forwards", "70");
     if (!request.hasHeader("User-Agent") && !m_settings.userAgent.isEmpty())
@@ -49,7 +49,7 @@ void SipUserAgent::onTransactionTimeout(const QByteArray &key)
 {
     ClientTransactionTable::Ptr done = m_clientTransactions.take(key);
     if (!done || done->request().method == "CANCEL")
-        return;   // a CANCEL that got no answer simply ends
+        return; // a CANCEL that got no answer simply ends
     SipMessage timeout = SipMessage::response(408, "Request Timeout");
     timeout.headers = done->request().headers;
     if (done->handler())
@@ -100,7 +100,9 @@ void SipUserAgent::onResponse(const SipMessage &response)
                     return;
                 }
         }
-        log(QStringLiteral("response without transaction dropped: %1 %2").arg(response.statusCode).arg(QString::fromUtf8(method)));
+        log(QStringLiteral("response without transaction dropped: %1 %2")
+                .arg(response.statusCode)
+                .arg(QString::fromUtf8(method)));
         return;
     }
     if (response.statusCode < 200) {
@@ -135,7 +137,7 @@ void SipUserAgent::sendAckForFailure(const SipMessage &invite, const SipMessage 
 }
 
 QByteArray SipUserAgent::reply(const SipMessage &request, int code, const QByteArray &reason,
-                               const QList<SipHeader> &extraHeaders, const QByteArray &body, const QByteArray &toTag)
+    const QList<SipHeader> &extraHeaders, const QByteArray &body, const QByteArray &toTag)
 {
     SipMessage response = SipMessage::response(code, reason);
     for (const QByteArray &via : request.headerValues("Via"))
@@ -158,7 +160,7 @@ QByteArray SipUserAgent::reply(const SipMessage &request, int code, const QByteA
     const QByteArray wire = response.serialize();
     // Kept for retransmissions of the request.
     const QByteArray key = request.topViaBranch() + '|' + request.method;
-    m_serverTransactions[key] = ServerTransaction{wire, code, m_clock.elapsed()};
+    m_serverTransactions[key] = ServerTransaction { wire, code, m_clock.elapsed() };
     sendWire(wire);
     return wire;
 }
@@ -175,7 +177,9 @@ bool SipUserAgent::authorize(SipMessage &request, const SipMessage &challengeRes
     }
     if (!challenge)
         return false;
-    const QByteArray user = (m_settings.authorizationUser.isEmpty() ? QString::fromUtf8(m_aor.user) : m_settings.authorizationUser).toUtf8();
+    const QByteArray user
+        = (m_settings.authorizationUser.isEmpty() ? QString::fromUtf8(m_aor.user) : m_settings.authorizationUser)
+              .toUtf8();
     // One entry per realm and kind: a registrar's and a proxy's challenge of the
     // same realm keep their own nonce counts.
     CachedAuth &cached = m_authCache[(proxy ? QByteArray("proxy|") : QByteArray("www|")) + challenge->realm];
@@ -186,29 +190,30 @@ bool SipUserAgent::authorize(SipMessage &request, const SipMessage &challengeRes
     ++cached.nonceCount;
     const QByteArray header = proxy ? "Proxy-Authorization" : "Authorization";
     request.removeHeader(header);
-    request.addHeader(header, DigestAuth::authorization(*challenge, {user, m_settings.password.toUtf8()}, request.method,
-                                                        request.requestUri, cached.nonceCount, DigestAuth::randomCnonce(),
-                                                        request.body));
+    request.addHeader(header,
+        DigestAuth::authorization(*challenge, { user, m_settings.password.toUtf8() }, request.method,
+            request.requestUri, cached.nonceCount, DigestAuth::randomCnonce(), request.body));
     return true;
 }
 
 void SipUserAgent::addCachedAuthorization(SipMessage &request)
 {
     // Reuse the last challenge with the next nonce count, saving a round trip.
-    const QByteArray user = (m_settings.authorizationUser.isEmpty() ? QString::fromUtf8(m_aor.user) : m_settings.authorizationUser).toUtf8();
+    const QByteArray user
+        = (m_settings.authorizationUser.isEmpty() ? QString::fromUtf8(m_aor.user) : m_settings.authorizationUser)
+              .toUtf8();
     for (auto it = m_authCache.begin(); it != m_authCache.end(); ++it) {
         if (it->challenge.qop.isEmpty())
-            continue;   // without qop a nonce may not be reused safely
+            continue; // without qop a nonce may not be reused safely
         const QByteArray header = it->proxy ? "Proxy-Authorization" : "Authorization";
         if (request.hasHeader(header))
             continue;
         ++it->nonceCount;
-        request.addHeader(header, DigestAuth::authorization(it->challenge, {user, m_settings.password.toUtf8()}, request.method,
-                                                            request.requestUri, it->nonceCount, DigestAuth::randomCnonce(),
-                                                            request.body));
+        request.addHeader(header,
+            DigestAuth::authorization(it->challenge, { user, m_settings.password.toUtf8() }, request.method,
+                request.requestUri, it->nonceCount, DigestAuth::randomCnonce(), request.body));
     }
 }
-
 
 void SipUserAgent::resend(const QByteArray &wire)
 {

@@ -4,22 +4,29 @@
 
 #include <QTimer>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
-StaticMediaSession::StaticMediaSession(QObject *parent) : MediaSession(parent) {}
+StaticMediaSession::StaticMediaSession(QObject *parent)
+    : MediaSession(parent)
+{
+}
 
 QByteArray StaticMediaSession::sdpFor(MediaDirection direction, quint64 version)
 {
     return "v=0\r\n"
-           "o=- 4242 " + QByteArray::number(version) + " IN IP4 127.0.0.1\r\n"
-           "s=-\r\n"
-           "c=IN IP4 127.0.0.1\r\n"
-           "t=0 0\r\n"
-           "m=audio 9 RTP/AVP 111 101\r\n"
-           "a=rtpmap:111 opus/48000/2\r\n"
-           "a=rtpmap:101 telephone-event/48000\r\n"
-           "a=fmtp:101 0-16\r\n"
-           "a=" + directionAttribute(direction) + "\r\n";
+           "o=- 4242 "
+        + QByteArray::number(version)
+        + " IN IP4 127.0.0.1\r\n"
+          "s=-\r\n"
+          "c=IN IP4 127.0.0.1\r\n"
+          "t=0 0\r\n"
+          "m=audio 9 RTP/AVP 111 101\r\n"
+          "a=rtpmap:111 opus/48000/2\r\n"
+          "a=rtpmap:101 telephone-event/48000\r\n"
+          "a=fmtp:101 0-16\r\n"
+          "a="
+        + directionAttribute(direction) + "\r\n";
 }
 
 void StaticMediaSession::createOffer(MediaDirection direction)

@@ -4,12 +4,14 @@
 
 #include <QPointer>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // A media session that negotiates one fixed audio description and carries no
 // media. It serves signalling-only peers (the command-line user agent) and
 // tests; every step completes on the next turn of the event loop.
-class StaticMediaSession : public MediaSession {
+class StaticMediaSession : public MediaSession
+{
     Q_OBJECT
 public:
     explicit StaticMediaSession(QObject *parent = nullptr);
@@ -52,17 +54,18 @@ private:
     QString m_sentDtmf;
 };
 
-class StaticMediaSessionFactory : public MediaSessionFactory {
+class StaticMediaSessionFactory : public MediaSessionFactory
+{
 public:
     MediaSession *createSession(const PeerConnectionConfig &config, bool audioOnly, QObject *parent) override;
     bool preparesAnswers() const override { return prepareAnswers; }
     void iceServersKnown(const PeerConnectionConfig &config) override { knownIceServers.append(config); }
-    QList<PeerConnectionConfig> configs;   // every configuration asked for, in order
-    QList<PeerConnectionConfig> knownIceServers;   // the user agent's own, at each start
-    QList<QPointer<StaticMediaSession>> sessions;   // every session made, in order
-    bool prepareAnswers = false;           // ringing calls get their session at once
-    bool failPreparations = false;         // ... and their preparation fails
-    bool stallNegotiations = false;        // new sessions never build an offer or answer
+    QList<PeerConnectionConfig> configs; // every configuration asked for, in order
+    QList<PeerConnectionConfig> knownIceServers; // the user agent's own, at each start
+    QList<QPointer<StaticMediaSession>> sessions; // every session made, in order
+    bool prepareAnswers = false; // ringing calls get their session at once
+    bool failPreparations = false; // ... and their preparation fails
+    bool stallNegotiations = false; // new sessions never build an offer or answer
 };
 
 } // namespace telvana::sip

@@ -1,9 +1,11 @@
 #include "sip/tcp_sip_transport.h"
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 TcpSipTransport::TcpSipTransport(const UaSettings &settings, QObject *parent)
-    : SipTransport(parent), m_settings(settings)
+    : SipTransport(parent)
+    , m_settings(settings)
 {
 }
 
@@ -32,7 +34,8 @@ void TcpSipTransport::createSocket()
         const bool wasOpen = m_open;
         m_open = false;
         Q_UNUSED(wasOpen)
-        Q_EMIT disconnected(m_closingByLocal, m_closingByLocal ? closeByLocalReason : QStringLiteral("connection closed"));
+        Q_EMIT disconnected(
+            m_closingByLocal, m_closingByLocal ? closeByLocalReason : QStringLiteral("connection closed"));
     });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         if (!m_open && m_socket->state() == QAbstractSocket::UnconnectedState)

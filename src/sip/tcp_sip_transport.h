@@ -5,10 +5,12 @@
 
 #include <QTcpSocket>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // SIP over a plain TCP connection, messages framed by Content-Length.
-class TcpSipTransport : public SipTransport {
+class TcpSipTransport : public SipTransport
+{
     Q_OBJECT
 public:
     TcpSipTransport(const UaSettings &settings, QObject *parent = nullptr);

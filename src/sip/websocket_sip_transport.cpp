@@ -6,10 +6,12 @@
 #include <QUrl>
 #include <QWebSocketHandshakeOptions>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 WebSocketSipTransport::WebSocketSipTransport(const UaSettings &settings, QObject *parent)
-    : SipTransport(parent), m_settings(settings)
+    : SipTransport(parent)
+    , m_settings(settings)
 {
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int i = 0; i < 12; ++i)
@@ -70,12 +72,10 @@ void WebSocketSipTransport::createSocket()
         Q_EMIT connected();
     });
     connect(m_socket, &QWebSocket::disconnected, this, &WebSocketSipTransport::onDisconnected);
-    connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
-        Q_EMIT messageReceived(text.toUtf8());
-    });
-    connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &data) {
-        Q_EMIT messageReceived(data);
-    });
+    connect(m_socket, &QWebSocket::textMessageReceived, this,
+        [this](const QString &text) { Q_EMIT messageReceived(text.toUtf8()); });
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this,
+        [this](const QByteArray &data) { Q_EMIT messageReceived(data); });
     connect(m_socket, &QWebSocket::pong, this, [this] { m_pongTimer.stop(); });
 }
 
@@ -85,11 +85,11 @@ void WebSocketSipTransport::open()
     m_open = false;
     createSocket();
     Q_EMIT connecting();
-    QNetworkRequest request{QUrl(m_settings.webSocketUrl)};
+    QNetworkRequest request { QUrl(m_settings.webSocketUrl) };
     for (const auto &[name, value] : m_settings.webSocketExtraHeaders)
         request.setRawHeader(name, value);
     QWebSocketHandshakeOptions options;
-    options.setSubprotocols({QStringLiteral("sip")});
+    options.setSubprotocols({ QStringLiteral("sip") });
     m_socket->open(request, options);
 }
 
@@ -115,8 +115,10 @@ void WebSocketSipTransport::onDisconnected()
     m_pingTimer.stop();
     m_pongTimer.stop();
     m_open = false;
-    const QString reason = m_closingByLocal ? closeByLocalReason
-        : (m_socket && !m_socket->errorString().isEmpty() ? m_socket->errorString() : QStringLiteral("connection closed"));
+    const QString reason = m_closingByLocal
+        ? closeByLocalReason
+        : (m_socket && !m_socket->errorString().isEmpty() ? m_socket->errorString()
+                                                          : QStringLiteral("connection closed"));
     Q_EMIT disconnected(m_closingByLocal, reason);
 }
 

@@ -5,11 +5,13 @@
 #include <QTimer>
 #include <QWebSocket>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // SIP over WebSocket (RFC 7118): subprotocol "sip", one message per text frame.
 // A ping every keep-alive interval; a missing pong marks the connection dead.
-class WebSocketSipTransport : public SipTransport {
+class WebSocketSipTransport : public SipTransport
+{
     Q_OBJECT
 public:
     WebSocketSipTransport(const UaSettings &settings, QObject *parent = nullptr);

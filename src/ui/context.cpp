@@ -5,14 +5,18 @@
 
 #include <QWidget>
 
-namespace telvana {
+namespace telvana
+{
 
 BuildContextExtension::BuildContextExtension(const QWidget *context)
     : m_size(context && context->window() ? QSizeF(context->window()->size()) : styles::displaySize())
 {
 }
 
-double BuildContextExtension::smallFontSize(double w) { return w < 400 ? w * 0.03 : 12; }
+double BuildContextExtension::smallFontSize(double w)
+{
+    return w < 400 ? w * 0.03 : 12;
+}
 
 double BuildContextExtension::mediumFontSize(double w)
 {
@@ -23,9 +27,18 @@ double BuildContextExtension::mediumFontSize(double w)
     return 14;
 }
 
-double BuildContextExtension::largeFontSize(double w) { return w < 400 ? w * 0.04 : 16; }
-double BuildContextExtension::extraLargeFontSize(double w) { return w < 400 ? w * 0.05 : 18; }
-double BuildContextExtension::getSizeTabMenu(double w) { return w > 340 ? 30 : w * 0.08; }
+double BuildContextExtension::largeFontSize(double w)
+{
+    return w < 400 ? w * 0.04 : 16;
+}
+double BuildContextExtension::extraLargeFontSize(double w)
+{
+    return w < 400 ? w * 0.05 : 18;
+}
+double BuildContextExtension::getSizeTabMenu(double w)
+{
+    return w > 340 ? 30 : w * 0.08;
+}
 
 TextStyle BuildContextExtension::getTextStyleForTabsIndicator(double w)
 {
@@ -45,8 +58,14 @@ double BuildContextExtension::buttonSizeDialPad(double w)
     return w * 0.23;
 }
 
-double BuildContextExtension::fontSizeDialPad(double w) { return w < 400 ? w * 0.08 : 32; }
-double BuildContextExtension::dialPadTextFontSize(double w) { return w < 400 ? w * 0.02 * 1.3 : 12; }
+double BuildContextExtension::fontSizeDialPad(double w)
+{
+    return w < 400 ? w * 0.08 : 32;
+}
+double BuildContextExtension::dialPadTextFontSize(double w)
+{
+    return w < 400 ? w * 0.02 * 1.3 : 12;
+}
 
 std::optional<double> BuildContextExtension::drawerWidth(double w)
 {
@@ -55,16 +74,19 @@ std::optional<double> BuildContextExtension::drawerWidth(double w)
     return std::nullopt;
 }
 
-double BuildContextExtension::modalHeight(double h) { return h * 0.6 - 50; }
+double BuildContextExtension::modalHeight(double h)
+{
+    return h * 0.6 - 50;
+}
 
 TextStyle BuildContextExtension::textStyleForSettingsTitle(double w)
 {
-    return TextStyle{AppColors::black85(), largeFontSize(w), 600, 0.1, QStringLiteral("Open Sans")};
+    return TextStyle { AppColors::black85(), largeFontSize(w), 600, 0.1, QStringLiteral("Open Sans") };
 }
 
 TextStyle BuildContextExtension::textStyleForSettingsSubTitle(double w)
 {
-    return TextStyle{AppColors::black85(), mediumFontSize(w), 400, 0.1, QStringLiteral("Open Sans")};
+    return TextStyle { AppColors::black85(), mediumFontSize(w), 400, 0.1, QStringLiteral("Open Sans") };
 }
 
 } // namespace telvana

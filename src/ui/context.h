@@ -3,20 +3,24 @@
 #include "ui/painting/text_style.h"
 
 #include <QSizeF>
-
 #include <optional>
 
 class QWidget;
 
-namespace telvana {
+namespace telvana
+{
 
 // Sizes read from the view a widget is drawn in (its window). The static
 // functions are the pure rules over a width w and height h; an instance binds
 // them to one window's current size: BuildContextExtension(this).mediumFontSize().
-class BuildContextExtension {
+class BuildContextExtension
+{
 public:
     explicit BuildContextExtension(const QWidget *context);
-    explicit BuildContextExtension(QSizeF size) : m_size(size) {}
+    explicit BuildContextExtension(QSizeF size)
+        : m_size(size)
+    {
+    }
 
     QSizeF displaySize() const { return m_size; }
     double displayWidth() const { return m_size.width(); }

@@ -6,7 +6,8 @@
 #include <QEvent>
 #include <QResizeEvent>
 
-namespace telvana {
+namespace telvana
+{
 
 MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent)

@@ -5,13 +5,15 @@
 #include <QWidget>
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The application's one top-level window, driven by appWindowManager through
 // the WindowHost interface. It reports its visibility to the life-cycle
 // watcher and, while prevent-close is on, turns a close request into a call
 // of the close-request handler.
-class MainWindow : public QWidget, public WindowHost {
+class MainWindow : public QWidget, public WindowHost
+{
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);

@@ -2,7 +2,8 @@
 
 #include "services/localization.h"
 
-namespace telvana {
+namespace telvana
+{
 
 void retranslateOnLanguageChange(QObject *context, std::function<void()> apply)
 {

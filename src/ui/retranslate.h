@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QObject>
-
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Runs apply now and again whenever the language changes, for as long as the
 // context object lives. Kit views that translate their own keys use it.

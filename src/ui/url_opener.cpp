@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 std::function<bool(const QUrl &)> &opener()
 {
     static std::function<bool(const QUrl &)> function;
@@ -25,7 +27,8 @@ void UrlOpener::launch(QWidget *context, const QString &url)
 {
     // The link rules (allowed schemes, parsing) are UriHelper's; this only
     // adds the alert on the screen that asked.
-    class FunctionOpener : public LinkOpener {
+    class FunctionOpener : public LinkOpener
+    {
     public:
         bool openUrl(const QUrl &link) override { return opener()(link); }
     } injected;

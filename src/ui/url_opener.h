@@ -2,17 +2,18 @@
 
 #include <QString>
 #include <QUrl>
-
 #include <functional>
 
 class QWidget;
 
-namespace telvana {
+namespace telvana
+{
 
 // Opens links and mail addresses with the system's URL opener. When the
 // address cannot be opened, an alert snack bar says so in the window of the
 // context (while that view is still on screen).
-class UrlOpener {
+class UrlOpener
+{
 public:
     static void launch(QWidget *context, const QString &url);
     // Replaces the system opener (tests); an empty function restores it.

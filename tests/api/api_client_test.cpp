@@ -1,12 +1,12 @@
 // The client against the in-process simulator over real loopback HTTP.
 #include "api/api_client.h"
 #include "api/api_exceptions.h"
-#include "tools/simulator/in_process_simulator.h"
 #include "support/await.h"
+#include "tools/simulator/in_process_simulator.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QCoroTimer>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSslCertificate>
@@ -15,19 +15,19 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTcpSocket>
-#include <gtest/gtest.h>
-
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace telvana;
 using namespace std::chrono_literals;
 using telvana::test::InProcessSimulator;
 
-namespace {
+namespace
+{
 
 // Options that never wait on a real clock: the back-off is recorded, not slept.
 struct Recorder {
@@ -57,8 +57,7 @@ std::string kindOf(const ApiResponse &response)
     return response.exception() ? response.exception()->kindName() : "none";
 }
 
-template <typename F>
-std::string kindThrownBy(F &&call)
+template <typename F> std::string kindThrownBy(F &&call)
 {
     try {
         call();
@@ -70,7 +69,8 @@ std::string kindThrownBy(F &&call)
     return "nothing thrown";
 }
 
-class ApiClientTest : public ::testing::Test {
+class ApiClientTest : public ::testing::Test
+{
 protected:
     InProcessSimulator server;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
@@ -99,26 +99,39 @@ TEST_F(ApiClientTest, RpcKeepsTheOrderOfTheCallersParams)
     Json params = Json::object();
     params["timestamp"] = "1700000000";
     params["loginType"] = "credentials";
-    params["data"] = Json{{"login", "x"}, {"password", "y"}};
+    params["data"] = Json { { "login", "x" }, { "password", "y" } };
     params["platform"] = "windows";
-    EXPECT_EQ(kindThrownBy([&] { test::waitOrThrow(client.rpc(QStringLiteral("qorApplicationGetSips"), server.url("/qor"), params)); }),
-              "ErrorResponse");
+    EXPECT_EQ(kindThrownBy([&] {
+        test::waitOrThrow(client.rpc(QStringLiteral("qorApplicationGetSips"), server.url("/qor"), params));
+    }),
+        "ErrorResponse");
     EXPECT_EQ(server.lastRequest()["body"],
-              R"({"id":"1","jsonrpc":"2.0","method":"qorApplicationGetSips","params":{"timestamp":"1700000000","loginType":"credentials","data":{"login":"x","password":"y"},"platform":"windows"}})");
+        R"({"id":"1","jsonrpc":"2.0","method":"qorApplicationGetSips","params":{"timestamp":"1700000000","loginType":"credentials","data":{"login":"x","password":"y"},"platform":"windows"}})");
 }
 
 TEST_F(ApiClientTest, StatusOutside2xxMapsToItsKind)
 {
     const std::vector<std::pair<int, std::string>> table = {
-        {400, "UnauthorizedRequest"}, {401, "UnauthorizedRequest"}, {402, "UnexpectedError"},
-        {403, "UnauthorizedRequest"}, {404, "NotFound"},            {405, "UnexpectedError"},
-        {408, "RequestTimeout"},      {409, "Conflict"},            {410, "UnexpectedError"},
-        {429, "TooManyRequests"},     {500, "InternalServerError"}, {501, "UnexpectedError"},
-        {502, "UnexpectedError"},     {503, "ServiceUnavailable"},  {504, "UnexpectedError"},
+        { 400, "UnauthorizedRequest" },
+        { 401, "UnauthorizedRequest" },
+        { 402, "UnexpectedError" },
+        { 403, "UnauthorizedRequest" },
+        { 404, "NotFound" },
+        { 405, "UnexpectedError" },
+        { 408, "RequestTimeout" },
+        { 409, "Conflict" },
+        { 410, "UnexpectedError" },
+        { 429, "TooManyRequests" },
+        { 500, "InternalServerError" },
+        { 501, "UnexpectedError" },
+        { 502, "UnexpectedError" },
+        { 503, "ServiceUnavailable" },
+        { 504, "UnexpectedError" },
     };
     for (const auto &[status, kind] : table) {
         ApiClient client(fastOptions(recorder));
-        server.script({{"verb", "GET"}, {"path", "/api/calls/list"}, {"status", status}, {"body", {{"message", "no"}}}, {"times", 1}});
+        server.script({ { "verb", "GET" }, { "path", "/api/calls/list" }, { "status", status },
+            { "body", { { "message", "no" } } }, { "times", 1 } });
         const ApiResponse response = test::waitOrThrow(client.get(server.url("/api/calls/list")));
         EXPECT_EQ(response.status(), ApiResponseStatus::error) << status;
         EXPECT_EQ(kindOf(response), kind) << status;
@@ -137,23 +150,25 @@ TEST_F(ApiClientTest, TransportFailuresMapToTheirKindsAndNothingHangs)
     options.receiveTimeout = 300ms;
     ApiClient client(options);
 
-    const ApiResponse refused = test::waitOrThrow(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/qor").arg(refusedPort))));
+    const ApiResponse refused
+        = test::waitOrThrow(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/qor").arg(refusedPort))));
     EXPECT_EQ(kindOf(refused), "NoInternetConnection");
     EXPECT_EQ(refused.exception()->message(), NoInternetConnection().message());
 
-    server.script({{"verb", "GET"}, {"path", "/api/x"}, {"rawBody", "<html>not json</html>"}, {"times", 1}});
+    server.script({ { "verb", "GET" }, { "path", "/api/x" }, { "rawBody", "<html>not json</html>" }, { "times", 1 } });
     EXPECT_EQ(kindOf(test::waitOrThrow(client.get(server.url("/api/x")))), "ServiceUnavailable");
 
-    server.script({{"verb", "GET"}, {"path", "/api/x"}, {"body", {{"a", 1}}}, {"closeMidAnswer", true}, {"times", 1}});
+    server.script({ { "verb", "GET" }, { "path", "/api/x" }, { "body", { { "a", 1 } } }, { "closeMidAnswer", true },
+        { "times", 1 } });
     EXPECT_EQ(kindOf(test::waitOrThrow(client.get(server.url("/api/x")))), "ServiceUnavailable");
 
-    server.script({{"verb", "GET"}, {"path", "/api/x"}, {"neverAnswer", true}, {"times", 1}});
+    server.script({ { "verb", "GET" }, { "path", "/api/x" }, { "neverAnswer", true }, { "times", 1 } });
     EXPECT_EQ(kindOf(test::waitOrThrow(client.get(server.url("/api/x")))), "ReceiveTimeout");
 
     // rpc throws the same kinds.
-    server.script({{"method", "getClientIP"}, {"status", 503}, {"times", 1}});
+    server.script({ { "method", "getClientIP" }, { "status", 503 }, { "times", 1 } });
     EXPECT_EQ(kindThrownBy([&] { test::waitOrThrow(client.rpc(QStringLiteral("getClientIP"), server.url("/qor"))); }),
-              "ServiceUnavailable");
+        "ServiceUnavailable");
 }
 
 TEST_F(ApiClientTest, AServerThatNeverAcceptsIsAConnectTimeout)
@@ -173,8 +188,8 @@ TEST_F(ApiClientTest, AServerThatNeverAcceptsIsAConnectTimeout)
     ApiClientOptions options = fastOptions(recorder);
     options.connectTimeout = 300ms;
     ApiClient client(options);
-    const ApiResponse response =
-        test::waitOrThrow(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/qor").arg(silent.serverPort()))));
+    const ApiResponse response
+        = test::waitOrThrow(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/qor").arg(silent.serverPort()))));
     EXPECT_EQ(kindOf(response), "ConnectTimeout");
     EXPECT_EQ(response.exception()->message(), RequestTimeout().message());
 }
@@ -187,10 +202,10 @@ TEST_F(ApiClientTest, AnUntrustedCertificateIsABadCertificate)
     QTemporaryDir dir;
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
-                   QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
+        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+            QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+            QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+            QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem")) });
     ASSERT_TRUE(openssl.waitForFinished(30000));
     ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
     QFile keyFile(dir.filePath(QStringLiteral("key.pem")));
@@ -207,39 +222,40 @@ TEST_F(ApiClientTest, AnUntrustedCertificateIsABadCertificate)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
 
     ApiClient client(fastOptions(recorder));
-    const ApiResponse response =
-        test::waitOrThrow(client.get(QUrl(QStringLiteral("https://127.0.0.1:%1/qor").arg(server.serverPort()))));
+    const ApiResponse response
+        = test::waitOrThrow(client.get(QUrl(QStringLiteral("https://127.0.0.1:%1/qor").arg(server.serverPort()))));
     EXPECT_EQ(kindOf(response), "BadCertificate");
 }
 
 TEST_F(ApiClientTest, PostChecksTheBodyAndGetDoesNot)
 {
     ApiClient client(fastOptions(recorder));
-    server.script({{"path", "/api/list"}, {"body", Json::array({1, 2})}});
+    server.script({ { "path", "/api/list" }, { "body", Json::array({ 1, 2 }) } });
     const ApiResponse posted = test::waitOrThrow(client.post(server.url("/api/list"), Json::object()));
     EXPECT_EQ(kindOf(posted), "UnexpectedError");
     EXPECT_EQ(client.errorCount(), 1);
 
     const ApiResponse got = test::waitOrThrow(client.get(server.url("/api/list")));
     ASSERT_TRUE(got.isCompleted());
-    EXPECT_EQ(got.data(), Json::array({1, 2}));
+    EXPECT_EQ(got.data(), Json::array({ 1, 2 }));
     EXPECT_EQ(client.errorCount(), 0);
 
     // An "error" member that is not an object fails post; a JSON-RPC error stays a completed response.
-    server.script({{"verb", "POST"}, {"path", "/api/e"}, {"body", {{"error", "text"}}}, {"times", 1}});
+    server.script({ { "verb", "POST" }, { "path", "/api/e" }, { "body", { { "error", "text" } } }, { "times", 1 } });
     EXPECT_EQ(kindOf(test::waitOrThrow(client.post(server.url("/api/e"), Json::object()))), "UnexpectedError");
-    server.script({{"verb", "PUT"}, {"path", "/api/e"}, {"body", {{"error", {{"code", 5}, {"message", "m"}}}}}, {"times", 1}});
+    server.script({ { "verb", "PUT" }, { "path", "/api/e" },
+        { "body", { { "error", { { "code", 5 }, { "message", "m" } } } } }, { "times", 1 } });
     EXPECT_TRUE(test::waitOrThrow(client.put(server.url("/api/e"), Json::object())).isCompleted());
 }
 
 TEST_F(ApiClientTest, RpcThrowsErrorResponseForEveryErrorMemberWhateverItsCode)
 {
     ApiClient client(fastOptions(recorder));
-    for (const Json code : {Json(-32000), Json(32404), Json(-32601), Json(nullptr)}) {
-        Json error = {{"message", "Text too long"}};
+    for (const Json code : { Json(-32000), Json(32404), Json(-32601), Json(nullptr) }) {
+        Json error = { { "message", "Text too long" } };
         if (!code.is_null())
             error["code"] = code;
-        server.script({{"method", "getClientIP"}, {"error", error}, {"times", 1}});
+        server.script({ { "method", "getClientIP" }, { "error", error }, { "times", 1 } });
         try {
             test::waitOrThrow(client.rpc(QStringLiteral("getClientIP"), server.url("/qor")));
             ADD_FAILURE() << "no throw for code " << code.dump();
@@ -250,7 +266,7 @@ TEST_F(ApiClientTest, RpcThrowsErrorResponseForEveryErrorMemberWhateverItsCode)
     }
 
     // An error member without a text message is a body of the wrong shape.
-    server.script({{"method", "getClientIP"}, {"error", {{"code", 1}}}, {"times", 1}});
+    server.script({ { "method", "getClientIP" }, { "error", { { "code", 1 } } }, { "times", 1 } });
     try {
         test::waitOrThrow(client.rpc(QStringLiteral("getClientIP"), server.url("/qor")));
         ADD_FAILURE() << "no throw";
@@ -263,8 +279,8 @@ TEST_F(ApiClientTest, HeadersStayOnTheirOwnClient)
 {
     ApiClient first(fastOptions(recorder));
     ApiClient second(fastOptions(recorder));
-    first.setHeaders({{QStringLiteral("x-project-id"), QStringLiteral("5")}});
-    first.setHeaders({{QStringLiteral("X-Project-Id"), QStringLiteral("6")}});
+    first.setHeaders({ { QStringLiteral("x-project-id"), QStringLiteral("5") } });
+    first.setHeaders({ { QStringLiteral("X-Project-Id"), QStringLiteral("6") } });
 
     test::waitOrThrow(first.get(server.url("/api/a")));
     test::waitOrThrow(first.get(server.url("/api/b")));
@@ -276,7 +292,7 @@ TEST_F(ApiClientTest, HeadersStayOnTheirOwnClient)
     EXPECT_EQ(requests[1]["headers"]["x-project-id"], "6");
     EXPECT_FALSE(requests[2]["headers"].contains("x-project-id"));
     const int copies = std::count_if(first.headers().begin(), first.headers().end(),
-                                     [](const auto &h) { return h.first.compare(QStringLiteral("x-project-id"), Qt::CaseInsensitive) == 0; });
+        [](const auto &h) { return h.first.compare(QStringLiteral("x-project-id"), Qt::CaseInsensitive) == 0; });
     EXPECT_EQ(copies, 1);
 }
 
@@ -290,7 +306,7 @@ TEST_F(ApiClientTest, BackOffWaitsBeforeSendingAndGrowsWithFailuresUpToThree)
         co_return;
     };
     ApiClient client(options);
-    server.script({{"verb", "GET"}, {"path", "/api/missing"}, {"status", 404}});
+    server.script({ { "verb", "GET" }, { "path", "/api/missing" }, { "status", 404 } });
 
     // First request: no failure yet, no wait.
     EXPECT_EQ(kindOf(test::waitOrThrow(client.get(server.url("/api/missing")))), "NotFound");
@@ -302,18 +318,18 @@ TEST_F(ApiClientTest, BackOffWaitsBeforeSendingAndGrowsWithFailuresUpToThree)
     for (int i = 0; i < 4; ++i)
         test::waitOrThrow(client.get(server.url("/api/missing")));
     EXPECT_EQ(client.errorCount(), 3);
-    EXPECT_EQ(recorder->bounds, (std::vector<int>{2, 4, 6, 6}));
-    EXPECT_EQ(recorder->waits, (std::vector<std::chrono::milliseconds>{2s, 4s, 6s, 6s}));
+    EXPECT_EQ(recorder->bounds, (std::vector<int> { 2, 4, 6, 6 }));
+    EXPECT_EQ(recorder->waits, (std::vector<std::chrono::milliseconds> { 2s, 4s, 6s, 6s }));
     // Each wait began before its request reached the server.
-    EXPECT_EQ(receivedWhenWaitStarted, (std::vector<qsizetype>{1, 2, 3, 4}));
+    EXPECT_EQ(receivedWhenWaitStarted, (std::vector<qsizetype> { 1, 2, 3, 4 }));
     EXPECT_EQ(server.sim.receivedRequests().size(), 5);
 
     // One success resets the counter: the next request runs at once.
     recorder->nextRandom = 0;
-    server.script({{"verb", "GET"}, {"path", "/api/ok"}, {"body", Json::object()}});
+    server.script({ { "verb", "GET" }, { "path", "/api/ok" }, { "body", Json::object() } });
     recorder->waits.clear();
     ASSERT_TRUE(test::waitOrThrow(client.get(server.url("/api/ok"))).isCompleted());
-    EXPECT_EQ(recorder->waits, (std::vector<std::chrono::milliseconds>{1s}));
+    EXPECT_EQ(recorder->waits, (std::vector<std::chrono::milliseconds> { 1s }));
     EXPECT_EQ(client.errorCount(), 0);
     test::waitOrThrow(client.get(server.url("/api/ok")));
     EXPECT_EQ(recorder->waits.size(), 1u);
@@ -334,7 +350,7 @@ TEST_F(ApiClientTest, DebugProxyOnlyAtTheAdminLevel)
     InProcessSimulator proxy;
     const QString proxyAddress = QStringLiteral("127.0.0.1:%1").arg(proxy.sim.httpPort());
 
-    for (const DebugLevel level : {DebugLevel::admin, DebugLevel::user, DebugLevel::none}) {
+    for (const DebugLevel level : { DebugLevel::admin, DebugLevel::user, DebugLevel::none }) {
         ApiClientOptions options = fastOptions(recorder);
         options.debugLevel = level;
         options.debugProxy = proxyAddress;
@@ -348,8 +364,12 @@ TEST_F(ApiClientTest, DebugProxyOnlyAtTheAdminLevel)
 TEST_F(ApiClientTest, RequestTimeIsSecondsModuloSixtyAndMilliseconds)
 {
     const std::vector<std::pair<qint64, QString>> table = {
-        {1045, QStringLiteral("1.45")},    {250, QStringLiteral("0.250")},  {61005, QStringLiteral("1.5")},
-        {123007, QStringLiteral("3.7")},   {0, QStringLiteral("0.0")},      {59999, QStringLiteral("59.999")},
+        { 1045, QStringLiteral("1.45") },
+        { 250, QStringLiteral("0.250") },
+        { 61005, QStringLiteral("1.5") },
+        { 123007, QStringLiteral("3.7") },
+        { 0, QStringLiteral("0.0") },
+        { 59999, QStringLiteral("59.999") },
     };
     for (const auto &[elapsed, text] : table)
         EXPECT_EQ(ApiClient::requestTime(elapsed), text) << elapsed;
@@ -358,7 +378,7 @@ TEST_F(ApiClientTest, RequestTimeIsSecondsModuloSixtyAndMilliseconds)
 TEST_F(ApiClientTest, DestroyingAClientWithARequestInFlightEndsTheRequest)
 {
     auto client = std::make_unique<ApiClient>(fastOptions(recorder));
-    server.script({{"verb", "GET"}, {"path", "/api/slow"}, {"neverAnswer", true}});
+    server.script({ { "verb", "GET" }, { "path", "/api/slow" }, { "neverAnswer", true } });
     auto task = client->get(server.url("/api/slow"));
     QDeadlineTimer deadline(5000);
     while (server.sim.receivedRequests().empty() && !deadline.hasExpired())

@@ -6,16 +6,15 @@
 #include "models/json_read.h"
 #include "models/translatable_error.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 using namespace telvana;
 
-namespace {
-template <typename E>
-std::string mapped(E error)
+namespace
+{
+template <typename E> std::string mapped(E error)
 {
     return ApiException::handleException(std::make_exception_ptr(error))->kindName();
 }
@@ -24,13 +23,25 @@ std::string mapped(E error)
 TEST(ApiExceptions, StatusTable)
 {
     const std::vector<std::pair<std::optional<int>, std::string>> table = {
-        {400, "UnauthorizedRequest"}, {401, "UnauthorizedRequest"}, {403, "UnauthorizedRequest"},
-        {404, "NotFound"},            {408, "RequestTimeout"},      {409, "Conflict"},
-        {429, "TooManyRequests"},     {500, "InternalServerError"}, {503, "ServiceUnavailable"},
-        {402, "UnexpectedError"},     {405, "UnexpectedError"},     {407, "UnexpectedError"},
-        {410, "UnexpectedError"},     {428, "UnexpectedError"},     {501, "UnexpectedError"},
-        {502, "UnexpectedError"},     {504, "UnexpectedError"},     {0, "UnexpectedError"},
-        {std::nullopt, "UnexpectedError"},
+        { 400, "UnauthorizedRequest" },
+        { 401, "UnauthorizedRequest" },
+        { 403, "UnauthorizedRequest" },
+        { 404, "NotFound" },
+        { 408, "RequestTimeout" },
+        { 409, "Conflict" },
+        { 429, "TooManyRequests" },
+        { 500, "InternalServerError" },
+        { 503, "ServiceUnavailable" },
+        { 402, "UnexpectedError" },
+        { 405, "UnexpectedError" },
+        { 407, "UnexpectedError" },
+        { 410, "UnexpectedError" },
+        { 428, "UnexpectedError" },
+        { 501, "UnexpectedError" },
+        { 502, "UnexpectedError" },
+        { 504, "UnexpectedError" },
+        { 0, "UnexpectedError" },
+        { std::nullopt, "UnexpectedError" },
     };
     for (const auto &[status, kind] : table)
         EXPECT_EQ(ApiException::handleExceptionResponse(status)->kindName(), kind) << status.value_or(-1);
@@ -100,9 +111,9 @@ TEST(ApiResponseTest, ErrorKeepsAKindAndMapsAnythingElse)
     EXPECT_STREQ(kept.exception()->kindName(), "ErrorResponse");
     EXPECT_EQ(kept.exception()->message(), QStringLiteral("x"));
     EXPECT_STREQ(ApiResponse::error(std::make_exception_ptr(std::runtime_error("boom"))).exception()->kindName(),
-                 "UnexpectedError");
+        "UnexpectedError");
     EXPECT_EQ(apiResponseStatusText(ApiResponseStatus::completed), QStringLiteral("ApiResponseStatus.completed"));
-    const ApiResponse done = ApiResponse::completed(Json{{"result", 1}});
+    const ApiResponse done = ApiResponse::completed(Json { { "result", 1 } });
     EXPECT_TRUE(done.isCompleted());
     EXPECT_EQ(done.exception(), nullptr);
 }
@@ -119,21 +130,23 @@ TEST(ErrorMapperTest, TableAndTranslatableErrors)
         bool link;
     };
     const std::vector<Case> cases = {
-        {"Text too long", "Maximum SMS message length reached.", false},
-        {"Invalid to", "Invalid sender or recipient number. Please try again or contact ", true},
-        {"Unauthorized ip", "An error has occurred, please try again or contact ", true},
-        {"Project does not have enough money",
-         "There are not enough funds on the project balance to send SMS messages. Please contact the project administrator.",
-         false},
-        {"Something else entirely", "Something else entirely", false},
+        { "Text too long", "Maximum SMS message length reached.", false },
+        { "Invalid to", "Invalid sender or recipient number. Please try again or contact ", true },
+        { "Unauthorized ip", "An error has occurred, please try again or contact ", true },
+        { "Project does not have enough money",
+            "There are not enough funds on the project balance to send SMS messages. Please contact the project "
+            "administrator.",
+            false },
+        { "Something else entirely", "Something else entirely", false },
     };
     for (const Case &c : cases) {
         const TranslatableError fromKind = TranslatableError::getErrorByException(ErrorResponse(c.server));
-        EXPECT_EQ(fromKind, (TranslatableError{c.user, c.link})) << c.server.toStdString();
+        EXPECT_EQ(fromKind, (TranslatableError { c.user, c.link })) << c.server.toStdString();
     }
     // Any kind is looked up by its message.
     EXPECT_EQ(TranslatableError::getErrorByException(NotFound()),
-              (TranslatableError{QStringLiteral("Not found request error occurred"), false}));
-    EXPECT_EQ(TranslatableError::getErrorByException(std::make_exception_ptr(std::runtime_error("Invalid from"))).hasSupportLink,
-              true);
+        (TranslatableError { QStringLiteral("Not found request error occurred"), false }));
+    EXPECT_EQ(TranslatableError::getErrorByException(std::make_exception_ptr(std::runtime_error("Invalid from")))
+                  .hasSupportLink,
+        true);
 }

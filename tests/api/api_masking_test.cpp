@@ -1,24 +1,36 @@
 // Credentials never reach a log line in the clear.
 #include "api/api_client.h"
 #include "api/secret_mask.h"
-#include "tools/simulator/in_process_simulator.h"
 #include "support/await.h"
+#include "tools/simulator/in_process_simulator.h"
 
 #include <QCoroTask>
 #include <QFile>
 #include <QTemporaryFile>
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 const std::vector<std::string> secrets = {
-    "s3cr3t-pass", "sip-pass", "turn-pass", "api-token", "kong-key", "oauth-code", "bearer-token",
-    "U2V0dGluZ3M=", "header-auth", "header-key", "header-apikey", "query-key", "query-code", "nested-pass",
+    "s3cr3t-pass",
+    "sip-pass",
+    "turn-pass",
+    "api-token",
+    "kong-key",
+    "oauth-code",
+    "bearer-token",
+    "U2V0dGluZ3M=",
+    "header-auth",
+    "header-key",
+    "header-apikey",
+    "query-key",
+    "query-code",
+    "nested-pass",
 };
 
 Json dataWithSecrets()
@@ -47,11 +59,12 @@ void expectNoSecret(const QString &line)
 
 TEST(ApiMasking, RequestAndResponseLinesMaskEverySecretAtAnyDepthAndCase)
 {
-    const QUrl url(QStringLiteral("http://127.0.0.1:18080/api/calls/list?from=2024&AUTH-KEY=query-key&code=query-code&x=1"));
+    const QUrl url(
+        QStringLiteral("http://127.0.0.1:18080/api/calls/list?from=2024&AUTH-KEY=query-key&code=query-code&x=1"));
     const Json data = dataWithSecrets();
     const QString request = ApiClient::requestLine(QStringLiteral("post"), url, &data);
     const QString response = ApiClient::responseLine(QStringLiteral("post"), url, &data, 1045);
-    for (const QString &line : {request, response}) {
+    for (const QString &line : { request, response }) {
         expectNoSecret(line);
         EXPECT_TRUE(line.contains(QStringLiteral("\"login\":\"anna\""))) << line.toStdString();
         EXPECT_TRUE(line.contains(QStringLiteral("from=2024"))) << line.toStdString();
@@ -60,24 +73,28 @@ TEST(ApiMasking, RequestAndResponseLinesMaskEverySecretAtAnyDepthAndCase)
         EXPECT_TRUE(line.contains(QStringLiteral("\"code\":-32000"))) << line.toStdString();
         EXPECT_TRUE(line.contains(QStringLiteral("\"apitoken\":null"))) << line.toStdString();
     }
-    EXPECT_TRUE(request.startsWith(QStringLiteral("post >> url:http://127.0.0.1:18080/api/calls/list?"))) << request.toStdString();
+    EXPECT_TRUE(request.startsWith(QStringLiteral("post >> url:http://127.0.0.1:18080/api/calls/list?")))
+        << request.toStdString();
     EXPECT_TRUE(response.contains(QStringLiteral(" time:1.45 data:"))) << response.toStdString();
 }
 
 TEST(ApiMasking, HeadersLineMasksCredentialHeadersWhateverTheCase)
 {
-    const QString line = ApiClient::headersLine({{QStringLiteral("Authorization"), QStringLiteral("Bearer header-auth")},
-                                                 {QStringLiteral("AUTH-KEY"), QStringLiteral("header-key")},
-                                                 {QStringLiteral("apikey"), QStringLiteral("header-apikey")},
-                                                 {QStringLiteral("x-project-id"), QStringLiteral("4021")}});
+    const QString line
+        = ApiClient::headersLine({ { QStringLiteral("Authorization"), QStringLiteral("Bearer header-auth") },
+            { QStringLiteral("AUTH-KEY"), QStringLiteral("header-key") },
+            { QStringLiteral("apikey"), QStringLiteral("header-apikey") },
+            { QStringLiteral("x-project-id"), QStringLiteral("4021") } });
     expectNoSecret(line);
-    EXPECT_EQ(line, QStringLiteral("setHeaders: headers:{Authorization: ***, AUTH-KEY: ***, apikey: ***, x-project-id: 4021}"));
+    EXPECT_EQ(line,
+        QStringLiteral("setHeaders: headers:{Authorization: ***, AUTH-KEY: ***, apikey: ***, x-project-id: 4021}"));
 }
 
 TEST(ApiMasking, FreeTextKeepsNoBearerTokenNorQuerySecret)
 {
-    const QString text = SecretMask::maskText(
-        QStringLiteral("Error transferring http://h/api?auth-key=query-key - Authorization: Bearer bearer-token {\"password\": \"s3cr3t-pass\"}"));
+    const QString text
+        = SecretMask::maskText(QStringLiteral("Error transferring http://h/api?auth-key=query-key - Authorization: "
+                                              "Bearer bearer-token {\"password\": \"s3cr3t-pass\"}"));
     expectNoSecret(text);
 }
 
@@ -90,8 +107,8 @@ TEST(ApiMasking, ARealErrorLineOfTheClientHoldsNoCredential)
     options.debugLevel = DebugLevel::none;
     options.wait = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
     ApiClient client(options);
-    client.setHeaders({{QStringLiteral("auth-key"), QStringLiteral("header-key")}});
-    server.script({{"verb", "POST"}, {"path", "/api/calls/list"}, {"status", 500}});
+    client.setHeaders({ { QStringLiteral("auth-key"), QStringLiteral("header-key") } });
+    server.script({ { "verb", "POST" }, { "path", "/api/calls/list" }, { "status", 500 } });
 
     QTemporaryFile capture;
     ASSERT_TRUE(capture.open());
@@ -99,7 +116,8 @@ TEST(ApiMasking, ARealErrorLineOfTheClientHoldsNoCredential)
     const int saved = dup(STDERR_FILENO);
     dup2(capture.handle(), STDERR_FILENO);
     const ApiResponse response = test::waitOrThrow(client.post(
-        QUrl(server.url(QStringLiteral("/api/calls/list")).toString() + QStringLiteral("?auth-key=query-key")), dataWithSecrets()));
+        QUrl(server.url(QStringLiteral("/api/calls/list")).toString() + QStringLiteral("?auth-key=query-key")),
+        dataWithSecrets()));
     std::fflush(stderr);
     dup2(saved, STDERR_FILENO);
     close(saved);
@@ -124,11 +142,13 @@ TEST(ApiClientLines, BodyErrorLineLevelFollowsTheCode)
         QString text;
     };
     const std::vector<Case> cases = {
-        {Json::parse(R"({"code":-32000,"message":"gone"})"), true, R"(post error ignored:{"code":-32000,"message":"gone"})"},
-        {Json::parse(R"({"code":32404,"message":"none"})"), true, R"(post error ignored:{"code":32404,"message":"none"})"},
-        {Json::parse(R"({"code":-32601,"message":"Method not found"})"), false, "post error:Method not found"},
-        {Json::parse(R"({"message":"no code"})"), false, "post error:no code"},
-        {Json::parse(R"({"code":"-32000","message":"code as text"})"), false, "post error:code as text"},
+        { Json::parse(R"({"code":-32000,"message":"gone"})"), true,
+            R"(post error ignored:{"code":-32000,"message":"gone"})" },
+        { Json::parse(R"({"code":32404,"message":"none"})"), true,
+            R"(post error ignored:{"code":32404,"message":"none"})" },
+        { Json::parse(R"({"code":-32601,"message":"Method not found"})"), false, "post error:Method not found" },
+        { Json::parse(R"({"message":"no code"})"), false, "post error:no code" },
+        { Json::parse(R"({"code":"-32000","message":"code as text"})"), false, "post error:code as text" },
     };
     for (const Case &c : cases) {
         const auto line = ApiClient::bodyErrorLine(QStringLiteral("post"), c.error);
@@ -136,5 +156,5 @@ TEST(ApiClientLines, BodyErrorLineLevelFollowsTheCode)
         EXPECT_EQ(line.text, c.text) << c.error.dump();
     }
     EXPECT_EQ(ApiClient::bodyErrorLine(QStringLiteral("put"), Json::parse(R"({"code":-32000,"password":"x"})")).text,
-              QStringLiteral(R"(put error ignored:{"code":-32000,"password":"***"})"));
+        QStringLiteral(R"(put error ignored:{"code":-32000,"password":"***"})"));
 }

@@ -8,11 +8,12 @@
 using namespace telvana;
 using namespace telvana::chat;
 
-namespace {
+namespace
+{
 
 ChatUserPtr user(const char *id)
 {
-    return std::make_shared<ChatUser>(ChatUser{QString::fromLatin1(id), QString::fromLatin1(id)});
+    return std::make_shared<ChatUser>(ChatUser { QString::fromLatin1(id), QString::fromLatin1(id) });
 }
 
 ChatMessage message(const ChatUserPtr &author, const QDateTime &at, const QString &text = QStringLiteral("x"))
@@ -55,24 +56,24 @@ TEST(ChatRules, SeparatorTextDependsOnHowFarBackTheDayIs)
         QString text;
     };
     const std::vector<Case> cases = {
-        {local(2026, 12, 17, 9, 5), QStringLiteral("09:05")},
-        {local(2026, 12, 15, 9, 5), QStringLiteral("Tue 09:05")},
-        {local(2026, 12, 10, 9, 5), QStringLiteral("10 Dec 09:05")},
-        {local(2026, 11, 17, 9, 5), QStringLiteral("17 Nov 09:05")},
-        {local(2025, 12, 17, 9, 5), QStringLiteral("17 Dec 2025, 09:05")},
+        { local(2026, 12, 17, 9, 5), QStringLiteral("09:05") },
+        { local(2026, 12, 15, 9, 5), QStringLiteral("Tue 09:05") },
+        { local(2026, 12, 10, 9, 5), QStringLiteral("10 Dec 09:05") },
+        { local(2026, 11, 17, 9, 5), QStringLiteral("17 Nov 09:05") },
+        { local(2025, 12, 17, 9, 5), QStringLiteral("17 Dec 2025, 09:05") },
     };
     for (const Case &c : cases)
         EXPECT_EQ(formatDateSeparator(c.time, now, english), c.text) << c.time.toString().toStdString();
     // Last December seen in January.
     EXPECT_EQ(formatDateSeparator(local(2026, 12, 30, 8, 0), local(2027, 1, 2, 8, 0), english),
-              QStringLiteral("30 Dec 2026, 08:00"));
+        QStringLiteral("30 Dec 2026, 08:00"));
 }
 
 TEST(ChatRules, WeekOfYear)
 {
     EXPECT_EQ(weekOfYear(QDate(2026, 12, 17)), 51);
-    EXPECT_EQ(weekOfYear(QDate(2026, 1, 1)), 1);  // Thursday
-    EXPECT_EQ(weekOfYear(QDate(2027, 1, 1)), 0);  // Friday: still the last week of the old year
+    EXPECT_EQ(weekOfYear(QDate(2026, 1, 1)), 1); // Thursday
+    EXPECT_EQ(weekOfYear(QDate(2027, 1, 1)), 0); // Friday: still the last week of the old year
 }
 
 TEST(ChatRules, RowContextAndMarginsFollowTheAuthorsAndSeparators)
@@ -91,10 +92,10 @@ TEST(ChatRules, RowContextAndMarginsFollowTheAuthorsAndSeparators)
         int margin;
     };
     const std::vector<Expect> expected = {
-        {true, true, false, false, false, 2},
-        {true, true, true, false, false, 2},
-        {true, false, true, true, false, 0},
-        {false, false, false, true, true, 0},
+        { true, true, false, false, false, 2 },
+        { true, true, true, false, false, 2 },
+        { true, false, true, true, false, 0 },
+        { false, false, false, true, true, 0 },
     };
     for (int i = 0; i < messages.size(); ++i) {
         const RowContext c = rowContext(messages, i, QStringLiteral("a"));
@@ -106,7 +107,8 @@ TEST(ChatRules, RowContextAndMarginsFollowTheAuthorsAndSeparators)
         EXPECT_EQ(rowTopMargin(c), expected[i].margin) << i;
     }
     // Same author without a separator above: 2; another author: 15.
-    const QList<ChatMessage> sameDay = {message(b, local(2026, 12, 15, 10, 5)), message(a, local(2026, 12, 15, 10, 0))};
+    const QList<ChatMessage> sameDay
+        = { message(b, local(2026, 12, 15, 10, 5)), message(a, local(2026, 12, 15, 10, 0)) };
     EXPECT_EQ(rowTopMargin(rowContext(sameDay, 0, QStringLiteral("a"))), 15);
 }
 
@@ -116,14 +118,14 @@ TEST(ChatRules, DefaultCornersSquareTowardsTheSameAuthor)
     c.own = true;
     c.previousSameAuthor = true;
     c.nextSameAuthor = true;
-    EXPECT_EQ(defaultBubbleCorners(c, 18), (BubbleCorners{18, 0, 18, 0}));
+    EXPECT_EQ(defaultBubbleCorners(c, 18), (BubbleCorners { 18, 0, 18, 0 }));
     c.afterSeparator = true;
     c.beforeSeparator = true;
-    EXPECT_EQ(defaultBubbleCorners(c, 18), (BubbleCorners{18, 18, 18, 18}));
+    EXPECT_EQ(defaultBubbleCorners(c, 18), (BubbleCorners { 18, 18, 18, 18 }));
     c = {};
     c.previousSameAuthor = true;
     c.nextSameAuthor = true;
-    EXPECT_EQ(defaultBubbleCorners(c, 18), (BubbleCorners{0, 18, 0, 18}));
+    EXPECT_EQ(defaultBubbleCorners(c, 18), (BubbleCorners { 0, 18, 0, 18 }));
 }
 
 TEST(ChatRules, MediaContentFirstMatchWins)
@@ -145,21 +147,21 @@ TEST(ChatRules, MediaContentFirstMatchWins)
     ChatMedia errorUploading = media(MediaType::image, path, QStringLiteral("a.png"));
     errorUploading.error = QStringLiteral("Too big");
     errorUploading.isUploading = true;
-    cases.push_back({"error wins over uploading", errorUploading, MediaContent::error});
+    cases.push_back({ "error wins over uploading", errorUploading, MediaContent::error });
     ChatMedia processingImage = media(MediaType::image, path, QStringLiteral("a.png"));
     processingImage.isProcessing = true;
-    cases.push_back({"processing image", processingImage, MediaContent::processing});
-    cases.push_back({"pdf", media(MediaType::file, path, QStringLiteral("a.pdf")), MediaContent::fileRow});
-    cases.push_back({"image without url", media(MediaType::image, std::nullopt, QStringLiteral("a.png")),
-                     MediaContent::missingPicture});
+    cases.push_back({ "processing image", processingImage, MediaContent::processing });
+    cases.push_back({ "pdf", media(MediaType::file, path, QStringLiteral("a.pdf")), MediaContent::fileRow });
+    cases.push_back({ "image without url", media(MediaType::image, std::nullopt, QStringLiteral("a.png")),
+        MediaContent::missingPicture });
     ChatMedia lottie = media(MediaType::image, path, QStringLiteral("a.json"));
     lottie.isLottie = true;
-    cases.push_back({"lottie", lottie, MediaContent::lottie});
+    cases.push_back({ "lottie", lottie, MediaContent::lottie });
     ChatMedia webm = media(MediaType::image, path, QStringLiteral("a.webm"));
-    webm.mimeType = ChatMimeType{MediaType::video, QStringLiteral("webm")};
-    cases.push_back({"webm", webm, MediaContent::videoFileRow});
-    cases.push_back({"svg", media(MediaType::image, path, QStringLiteral("a.svg")), MediaContent::fileRow});
-    cases.push_back({"png", media(MediaType::image, path, QStringLiteral("a.png")), MediaContent::picture});
+    webm.mimeType = ChatMimeType { MediaType::video, QStringLiteral("webm") };
+    cases.push_back({ "webm", webm, MediaContent::videoFileRow });
+    cases.push_back({ "svg", media(MediaType::image, path, QStringLiteral("a.svg")), MediaContent::fileRow });
+    cases.push_back({ "png", media(MediaType::image, path, QStringLiteral("a.png")), MediaContent::picture });
     for (const Case &c : cases)
         EXPECT_EQ(mediaContent(c.media), c.content) << c.label;
 }
@@ -186,7 +188,7 @@ TEST(ChatRules, MediaGlyphFollowsTheTransferState)
     EXPECT_EQ(mediaGlyph(m).codePoint, glyph::audioFile);
     // A file of another kind takes its glyph from the mime type.
     m.type = MediaType::file;
-    m.mimeType = ChatMimeType{MediaType::video, QStringLiteral("mp4")};
+    m.mimeType = ChatMimeType { MediaType::video, QStringLiteral("mp4") };
     EXPECT_EQ(mediaGlyph(m).codePoint, glyph::videoFile);
     m.mimeType.reset();
     EXPECT_EQ(mediaGlyph(m).codePoint, glyph::otherFile);
@@ -194,11 +196,11 @@ TEST(ChatRules, MediaGlyphFollowsTheTransferState)
 
 TEST(ChatRules, EveryGlyphHasItsPicture)
 {
-    for (char16_t code : {glyph::attach, glyph::audioFile, glyph::downloadAvailable, glyph::imageFile, glyph::send,
-                          glyph::videoFile, glyph::transfer, glyph::processing, glyph::failed, glyph::otherFile}) {
+    for (char16_t code : { glyph::attach, glyph::audioFile, glyph::downloadAvailable, glyph::imageFile, glyph::send,
+             glyph::videoFile, glyph::transfer, glyph::processing, glyph::failed, glyph::otherFile }) {
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/") + qorIconPath(code))) << int(code);
     }
-    for (MediaType kind : {MediaType::image, MediaType::audio, MediaType::video, MediaType::file})
+    for (MediaType kind : { MediaType::image, MediaType::audio, MediaType::video, MediaType::file })
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/") + qorIconPath(fileKindGlyph(kind))));
 }
 
@@ -207,8 +209,11 @@ TEST(ChatRules, EveryGlyphHasItsPicture)
 TEST(FileKindIcon, ShowsTheGlyphOfTheFilesKind)
 {
     const std::vector<std::pair<const char *, char16_t>> cases = {
-        {"photo.JPG", glyph::imageFile}, {"song.flac", glyph::audioFile}, {"clip.mkv", glyph::videoFile},
-        {"report.pdf", glyph::otherFile}, {"README", glyph::otherFile},
+        { "photo.JPG", glyph::imageFile },
+        { "song.flac", glyph::audioFile },
+        { "clip.mkv", glyph::videoFile },
+        { "report.pdf", glyph::otherFile },
+        { "README", glyph::otherFile },
     };
     for (const auto &[name, code] : cases) {
         PlatformFile file;

@@ -12,9 +12,10 @@
 using namespace telvana;
 using namespace telvana::chat;
 
-namespace {
+namespace
+{
 
-const ChatUserPtr me = std::make_shared<ChatUser>(ChatUser{QStringLiteral("me"), QStringLiteral("Me")});
+const ChatUserPtr me = std::make_shared<ChatUser>(ChatUser { QStringLiteral("me"), QStringLiteral("Me") });
 
 struct Fixture {
     QTextDocument document;
@@ -57,7 +58,7 @@ TEST(ChatView, EnterSendsAndShiftEnterInsertsALine)
     QTest::keyClick(f.field(), Qt::Key_Backspace);
 
     QTest::keyClick(f.field(), Qt::Key_Return);
-    EXPECT_EQ(f.sent, QStringList{QStringLiteral("hello\nthere")});
+    EXPECT_EQ(f.sent, QStringList { QStringLiteral("hello\nthere") });
     EXPECT_TRUE(f.document.isEmpty());
 
     // Enter on an empty field sends nothing and inserts nothing.
@@ -143,9 +144,9 @@ TEST(ChatView, MediaTapsReachTheScreenOutsideSmsModeOnly)
     file.sizeLabel = QStringLiteral("1.20 MB");
     file.statusText = QStringLiteral("Download");
     file.needsDownload = true;
-    withFile.medias = QList<ChatMedia>{file};
-    for (bool isSms : {false, true}) {
-        Fixture f(isSms, {withFile});
+    withFile.medias = QList<ChatMedia> { file };
+    for (bool isSms : { false, true }) {
+        Fixture f(isSms, { withFile });
         MessageList *list = f.view->chat()->messageList();
         const RowGeometry &g = list->rowDelegate()->geometry(0);
         ASSERT_EQ(g.tiles.size(), 1);

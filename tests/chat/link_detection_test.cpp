@@ -11,18 +11,21 @@ TEST(LinkDetection, FindsAddressesMailAndNumbers)
         std::vector<std::pair<QString, QString>> links; // matched text, target
     };
     const std::vector<Case> cases = {
-        {"see example.com/path?q=1&x=2 now",
-         {{QStringLiteral("example.com/path?q=1&x=2"), QStringLiteral("http://example.com/path?q=1&x=2")}}},
-        {"open https://secure.org.ua/a", {{QStringLiteral("https://secure.org.ua/a"), QStringLiteral("https://secure.org.ua/a")}}},
-        {"http://www.site.net", {{QStringLiteral("http://www.site.net"), QStringLiteral("http://www.site.net")}}},
-        {"mail ann.lee@mail.example.com please",
-         {{QStringLiteral("ann.lee@mail.example.com"), QStringLiteral("mailto:ann.lee@mail.example.com")}}},
-        {"call +38 050 123 4567 today", {{QStringLiteral("+38 050 123 4567"), QStringLiteral("tel:+38 050 123 4567")}}},
-        {"upper EXAMPLE.COM too", {{QStringLiteral("EXAMPLE.COM"), QStringLiteral("http://EXAMPLE.COM")}}},
-        {"not a link: file.docx or readme.txtx", {}},
-        {"nothing here", {}},
-        {"two: a.io and b.dev", {{QStringLiteral("a.io"), QStringLiteral("http://a.io")},
-                                {QStringLiteral("b.dev"), QStringLiteral("http://b.dev")}}},
+        { "see example.com/path?q=1&x=2 now",
+            { { QStringLiteral("example.com/path?q=1&x=2"), QStringLiteral("http://example.com/path?q=1&x=2") } } },
+        { "open https://secure.org.ua/a",
+            { { QStringLiteral("https://secure.org.ua/a"), QStringLiteral("https://secure.org.ua/a") } } },
+        { "http://www.site.net", { { QStringLiteral("http://www.site.net"), QStringLiteral("http://www.site.net") } } },
+        { "mail ann.lee@mail.example.com please",
+            { { QStringLiteral("ann.lee@mail.example.com"), QStringLiteral("mailto:ann.lee@mail.example.com") } } },
+        { "call +38 050 123 4567 today",
+            { { QStringLiteral("+38 050 123 4567"), QStringLiteral("tel:+38 050 123 4567") } } },
+        { "upper EXAMPLE.COM too", { { QStringLiteral("EXAMPLE.COM"), QStringLiteral("http://EXAMPLE.COM") } } },
+        { "not a link: file.docx or readme.txtx", {} },
+        { "nothing here", {} },
+        { "two: a.io and b.dev",
+            { { QStringLiteral("a.io"), QStringLiteral("http://a.io") },
+                { QStringLiteral("b.dev"), QStringLiteral("http://b.dev") } } },
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);

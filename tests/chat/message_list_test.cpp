@@ -3,8 +3,8 @@
 #include "chat/remote_image_loader.h"
 #include "chat/velchat.h"
 
-#include <QCoroSignal>
 #include <QClipboard>
+#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScrollBar>
@@ -14,10 +14,11 @@
 using namespace telvana;
 using namespace telvana::chat;
 
-namespace {
+namespace
+{
 
-const ChatUserPtr me = std::make_shared<ChatUser>(ChatUser{QStringLiteral("me"), QStringLiteral("Me")});
-const ChatUserPtr client = std::make_shared<ChatUser>(ChatUser{QStringLiteral("c1"), QStringLiteral("Client")});
+const ChatUserPtr me = std::make_shared<ChatUser>(ChatUser { QStringLiteral("me"), QStringLiteral("Me") });
+const ChatUserPtr client = std::make_shared<ChatUser>(ChatUser { QStringLiteral("c1"), QStringLiteral("Client") });
 
 ChatMessage message(const ChatUserPtr &author, const QDateTime &at, const QString &text)
 {
@@ -43,8 +44,7 @@ QList<ChatMessage> conversation(int count)
 }
 
 // Runs the event loop until the condition holds (at most two seconds).
-template <typename F>
-bool waitUntil(F condition)
+template <typename F> bool waitUntil(F condition)
 {
     QElapsedTimer timer;
     timer.start();
@@ -53,7 +53,8 @@ bool waitUntil(F condition)
     return condition();
 }
 
-class Gate : public QObject {
+class Gate : public QObject
+{
     Q_OBJECT
 Q_SIGNALS:
     void opened();
@@ -69,7 +70,7 @@ TEST(MessageList, ShowsTheConversationOldestAtTopWithSeparators)
         message(client, at(14, 23, 58), QStringLiteral("day before")),
         message(me, at(13, 10, 0), QStringLiteral("oldest")),
     };
-    MessageList list(me, MessageOptions{}, MessageListOptions{});
+    MessageList list(me, MessageOptions {}, MessageListOptions {});
     list.resize(400, 800);
     list.setClock([] { return at(17, 12); });
     list.setMessages(messages);
@@ -79,8 +80,8 @@ TEST(MessageList, ShowsTheConversationOldestAtTopWithSeparators)
     // Rows from the top: oldest to newest.
     MessageListModel *model = list.model();
     ASSERT_EQ(model->rowCount(), 4);
-    const QStringList expected = {QStringLiteral("oldest"), QStringLiteral("day before"), QStringLiteral("same day"),
-                                  QStringLiteral("newest")};
+    const QStringList expected = { QStringLiteral("oldest"), QStringLiteral("day before"), QStringLiteral("same day"),
+        QStringLiteral("newest") };
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(model->index(row).data().toString(), expected[row]);
     int previousTop = -1;
@@ -90,7 +91,7 @@ TEST(MessageList, ShowsTheConversationOldestAtTopWithSeparators)
         previousTop = rect.top();
     }
     // A separator above each first message of a day, none within a day.
-    const std::vector<bool> separators = {true, true, true, false};
+    const std::vector<bool> separators = { true, true, true, false };
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(list.rowDelegate()->geometry(row).separator, separators[size_t(row)]) << row;
     EXPECT_EQ(list.rowDelegate()->geometry(2).separatorText, QStringLiteral("Tue 09:00"));
@@ -100,10 +101,10 @@ TEST(MessageList, ShowsTheConversationOldestAtTopWithSeparators)
 
 TEST(MessageList, OwnMessagesAlignRightAndOthersLeft)
 {
-    MessageList list(me, MessageOptions{}, MessageListOptions{});
+    MessageList list(me, MessageOptions {}, MessageListOptions {});
     list.resize(400, 600);
-    list.setMessages({message(me, at(15, 9, 30), QStringLiteral("mine")),
-                      message(client, at(15, 9, 0), QStringLiteral("theirs"))});
+    list.setMessages({ message(me, at(15, 9, 30), QStringLiteral("mine")),
+        message(client, at(15, 9, 0), QStringLiteral("theirs")) });
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     const RowGeometry &mine = list.rowDelegate()->geometry(list.model()->rowOf(0));
@@ -121,7 +122,7 @@ TEST(MessageList, LoadEarlierFiresOnceAtTheTopUntilTheLoadCompletes)
         ++calls;
         co_await qCoro(&gate, &Gate::opened);
     };
-    MessageList list(me, MessageOptions{}, options);
+    MessageList list(me, MessageOptions {}, options);
     list.resize(360, 400);
     list.setMessages(conversation(60));
     list.show();
@@ -150,7 +151,7 @@ TEST(MessageList, LoadEarlierFiresOnceAtTheTopUntilTheLoadCompletes)
 
 TEST(MessageList, NoLoadWithoutCallbackAndTheButtonFollowsTheDistance)
 {
-    MessageList list(me, MessageOptions{}, MessageListOptions{});
+    MessageList list(me, MessageOptions {}, MessageListOptions {});
     list.resize(360, 400);
     list.setMessages(conversation(60));
     list.show();
@@ -166,7 +167,7 @@ TEST(MessageList, NoLoadWithoutCallbackAndTheButtonFollowsTheDistance)
 
 TEST(MessageList, OlderHistoryAppendedKeepsTheViewWhereItWas)
 {
-    MessageList list(me, MessageOptions{}, MessageListOptions{});
+    MessageList list(me, MessageOptions {}, MessageListOptions {});
     list.resize(360, 400);
     QList<ChatMessage> messages = conversation(40);
     list.setMessages(messages);
@@ -178,7 +179,8 @@ TEST(MessageList, OlderHistoryAppendedKeepsTheViewWhereItWas)
     EXPECT_EQ(list.position(), 150);
 }
 
-namespace {
+namespace
+{
 
 // Samples the list's picture at the centre of a message's first media tile, a
 // little above the middle (inside the glyph's disc, beside the glyph).
@@ -202,11 +204,11 @@ TEST(MessageList, MediaTileFollowsItsTransferState)
     image.type = MediaType::image;
     image.isUploading = true;
     image.progress = 0.3;
-    withImage.medias = QList<ChatMedia>{image};
+    withImage.medias = QList<ChatMedia> { image };
 
-    MessageList list(me, MessageOptions{}, MessageListOptions{});
+    MessageList list(me, MessageOptions {}, MessageListOptions {});
     list.resize(400, 600);
-    list.setMessages({withImage});
+    list.setMessages({ withImage });
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     const RowGeometry &uploading = list.rowDelegate()->geometry(0);
@@ -217,12 +219,12 @@ TEST(MessageList, MediaTileFollowsItsTransferState)
     EXPECT_LT(tileSample(list, 0).lightness(), 140);
 
     (*withImage.medias)[0].isUploading = false;
-    list.setMessages({withImage});
+    list.setMessages({ withImage });
     // Done: the plain grey box under a light wash.
     EXPECT_GT(tileSample(list, 0).lightness(), 170);
 
     (*withImage.medias)[0].error = QStringLiteral("Upload failed");
-    list.setMessages({withImage});
+    list.setMessages({ withImage });
     EXPECT_EQ(list.rowDelegate()->geometry(0).tiles[0].content, MediaContent::error);
 }
 
@@ -232,12 +234,12 @@ TEST(MessageList, TwoImagesGetSquareTilesSideBySide)
     ChatMedia image;
     image.fileName = QStringLiteral("a.png");
     image.type = MediaType::image;
-    two.medias = QList<ChatMedia>{image, image};
+    two.medias = QList<ChatMedia> { image, image };
     QWidget window;
     window.resize(600, 700);
-    auto *list = new MessageList(me, MessageOptions{}, MessageListOptions{}, &window);
+    auto *list = new MessageList(me, MessageOptions {}, MessageListOptions {}, &window);
     list->setGeometry(0, 0, 600, 700);
-    list->setMessages({two});
+    list->setMessages({ two });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const RowGeometry &g = list->rowDelegate()->geometry(0);
@@ -251,13 +253,13 @@ TEST(MessageList, TwoImagesGetSquareTilesSideBySide)
 TEST(MessageList, AutoclosedNoticeAlwaysHasItsOwnSeparator)
 {
     ChatMessage notice = message(client, at(15, 9), QStringLiteral("Dialog closed automatically"));
-    notice.customProperties = Json{{"isAutoclosed", true}};
+    notice.customProperties = Json { { "isAutoclosed", true } };
     ChatMedia media;
     media.fileName = QStringLiteral("a.pdf");
-    notice.medias = QList<ChatMedia>{media};
-    MessageList list(me, MessageOptions{}, MessageListOptions{});
+    notice.medias = QList<ChatMedia> { media };
+    MessageList list(me, MessageOptions {}, MessageListOptions {});
     list.resize(400, 600);
-    list.setMessages({notice, message(client, at(15, 8), QStringLiteral("earlier"))});
+    list.setMessages({ notice, message(client, at(15, 8), QStringLiteral("earlier")) });
     const RowGeometry &g = list.rowDelegate()->geometry(list.model()->rowOf(0));
     EXPECT_TRUE(g.autoclosed);
     EXPECT_TRUE(g.separator);
@@ -271,14 +273,15 @@ TEST(MessageList, RowsInViewAreLaidOutExactlyAndTouch)
 {
     QList<ChatMessage> messages = conversation(3000);
     for (int i = 0; i < messages.size(); i += 7)
-        messages[i].text += QStringLiteral(" and a much longer tail that needs several lines in a narrow list").repeated(i % 3 + 1);
-    MessageList list(me, MessageOptions{}, MessageListOptions{});
+        messages[i].text
+            += QStringLiteral(" and a much longer tail that needs several lines in a narrow list").repeated(i % 3 + 1);
+    MessageList list(me, MessageOptions {}, MessageListOptions {});
     list.resize(320, 500);
     list.setMessages(messages);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     QScrollBar *bar = list.view()->verticalScrollBar();
-    for (const int value : {bar->maximum(), bar->maximum() / 2, bar->maximum() / 5, bar->minimum()}) {
+    for (const int value : { bar->maximum(), bar->maximum() / 2, bar->maximum() / 5, bar->minimum() }) {
         bar->setValue(value);
         const QRect area = list.view()->viewport()->rect();
         const QModelIndex top = list.view()->indexAt(QPoint(1, area.top()));
@@ -299,9 +302,9 @@ TEST(MessageList, RowsInViewAreLaidOutExactlyAndTouch)
 
 TEST(MessageList, MessageTextCanBeCopied)
 {
-    MessageList list(me, MessageOptions{}, MessageListOptions{});
+    MessageList list(me, MessageOptions {}, MessageListOptions {});
     list.resize(400, 600);
-    list.setMessages({message(client, at(15, 9), QStringLiteral("Order 4711, see example.com"))});
+    list.setMessages({ message(client, at(15, 9), QStringLiteral("Order 4711, see example.com")) });
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     QGuiApplication::clipboard()->clear();

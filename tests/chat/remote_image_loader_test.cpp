@@ -12,10 +12,12 @@
 using namespace telvana;
 using namespace telvana::chat;
 
-namespace {
+namespace
+{
 
 // A reply that serves fixed bytes with an optional declared length.
-class FakeReply : public QNetworkReply {
+class FakeReply : public QNetworkReply
+{
 public:
     FakeReply(const QNetworkRequest &request, QByteArray body, std::optional<qint64> declared, QObject *parent)
         : QNetworkReply(parent)
@@ -71,7 +73,8 @@ private:
     bool m_aborted = false;
 };
 
-class FakeNetwork : public QNetworkAccessManager {
+class FakeNetwork : public QNetworkAccessManager
+{
 public:
     QByteArray body;
     std::optional<qint64> declared;
@@ -112,8 +115,8 @@ TEST(RemoteImageLoader, FetchesOnlyOverHttps)
     FakeNetwork network;
     network.body = pngBytes();
     RemoteImageLoader loader(&network);
-    for (const char *url : {"http://example.com/a.gif", "ftp://example.com/a.gif", "file:///etc/passwd",
-                            "https:///no-host.gif", "not a url"}) {
+    for (const char *url : { "http://example.com/a.gif", "ftp://example.com/a.gif", "file:///etc/passwd",
+             "https:///no-host.gif", "not a url" }) {
         EXPECT_EQ(loader.request(QString::fromLatin1(url)), RemoteImageLoader::State::failed) << url;
     }
     EXPECT_TRUE(network.requested.isEmpty());
@@ -138,9 +141,9 @@ TEST(RemoteImageLoader, RefusesPicturesOverTheSizeCap)
     };
     const QByteArray png = pngBytes();
     const std::vector<Case> cases = {
-        {"declared too large", png, 5000},
-        {"served too large without a declared length", png + QByteArray(200, 'x'), std::nullopt},
-        {"not a picture", QByteArray("<html>nope</html>"), std::nullopt},
+        { "declared too large", png, 5000 },
+        { "served too large without a declared length", png + QByteArray(200, 'x'), std::nullopt },
+        { "not a picture", QByteArray("<html>nope</html>"), std::nullopt },
     };
     for (const Case &c : cases) {
         FakeNetwork network;
@@ -155,7 +158,7 @@ TEST(RemoteImageLoader, RefusesPicturesOverTheSizeCap)
         ASSERT_TRUE(settle(loader, url)) << c.label;
         EXPECT_EQ(loader.state(url), RemoteImageLoader::State::failed) << c.label;
         EXPECT_TRUE(loader.image(url).isNull()) << c.label;
-        EXPECT_EQ(changed, QStringList{url}) << c.label;
+        EXPECT_EQ(changed, QStringList { url }) << c.label;
     }
 }
 
@@ -165,19 +168,19 @@ TEST(RemoteImageLoader, AFailedGifShowsItsLinkAsText)
     auto *loader = new RemoteImageLoader(&network);
     ChatImages images(loader);
     loader->setParent(&images);
-    MessageRowRenderer renderer(MessageOptions{}, &images);
-    const auto me = std::make_shared<ChatUser>(ChatUser{QStringLiteral("me")});
+    MessageRowRenderer renderer(MessageOptions {}, &images);
+    const auto me = std::make_shared<ChatUser>(ChatUser { QStringLiteral("me") });
     ChatMessage gif;
     gif.user = me;
     gif.createdAt = QDateTime::currentDateTime();
-    gif.medias = QList<ChatMedia>{ChatMedia::gif(QStringLiteral("http://insecure.example.com/cat.gif"))};
+    gif.medias = QList<ChatMedia> { ChatMedia::gif(QStringLiteral("http://insecure.example.com/cat.gif")) };
     RowEnvironment env;
     env.width = 400;
     env.windowWidth = 400;
     env.windowHeight = 700;
     env.now = QDateTime::currentDateTime();
     env.currentUserId = QStringLiteral("me");
-    const RowGeometry g = renderer.layout({gif}, 0, env);
+    const RowGeometry g = renderer.layout({ gif }, 0, env);
     ASSERT_EQ(g.tiles.size(), 1);
     EXPECT_TRUE(g.tiles[0].remoteFailed);
     EXPECT_EQ(renderer.mediaAt(g, g.tiles[0].rect.center()), 0);

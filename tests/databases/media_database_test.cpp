@@ -1,19 +1,19 @@
 #include "databases/media_database.h"
 #include "databases/media_database_rows.h"
-
 #include "support/await.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 using namespace telvana;
 using telvana::test::waitOrThrow;
 
-namespace {
+namespace
+{
 
-MessengerMediaCompanion media(const QString &mediaId, const QString &dialogId, const QString &userId = QStringLiteral("u1"))
+MessengerMediaCompanion media(
+    const QString &mediaId, const QString &dialogId, const QString &userId = QStringLiteral("u1"))
 {
     MessengerMediaCompanion row;
     row.mediaId = mediaId;
@@ -50,7 +50,8 @@ int countRows(const QString &path, const char *table)
     return count;
 }
 
-class MediaDatabaseTest : public ::testing::Test {
+class MediaDatabaseTest : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("media.sqlite")); }
@@ -90,9 +91,11 @@ TEST_F(MediaDatabaseTest, DeletingADialogCascadesToItsFilesAndThumbnailsOnly)
         // A thumbnail row as an older version could have left one.
         sqlite3 *raw = nullptr;
         sqlite3_open(path().toUtf8().constData(), &raw);
-        sqlite3_exec(raw, ("INSERT INTO media_thumbnail (messenger_media_id, name, task_id) VALUES (" + std::to_string(a)
-                           + ", 't.png', 'x')").c_str(),
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(raw,
+            ("INSERT INTO media_thumbnail (messenger_media_id, name, task_id) VALUES (" + std::to_string(a)
+                + ", 't.png', 'x')")
+                .c_str(),
+            nullptr, nullptr, nullptr);
         sqlite3_close(raw);
     }
     const auto joined = waitOrThrow(db.getMediaEntity(a));
@@ -151,7 +154,8 @@ TEST_F(MediaDatabaseTest, UpdatesAndLookupsFollowTheMediaId)
     EXPECT_EQ(read->type, QStringLiteral("file"));
     EXPECT_TRUE(read->updatedAt.has_value());
 
-    EXPECT_THROW(waitOrThrow(db.updateMediaStatus(QStringLiteral("missing"), TransferStatus::complete)), MediaDatabaseError);
+    EXPECT_THROW(
+        waitOrThrow(db.updateMediaStatus(QStringLiteral("missing"), TransferStatus::complete)), MediaDatabaseError);
 
     waitOrThrow(db.insertMediaFile(file(id, QStringLiteral("x.png"))));
     EXPECT_EQ(waitOrThrow(db.getMediaFilePath(id)), QStringLiteral("/tmp/x.png"));
@@ -166,7 +170,7 @@ TEST_F(MediaDatabaseTest, ListsAUsersDialogsInOrderAndClearsEverything)
     waitOrThrow(db.insertMedia(media(QStringLiteral("b"), QStringLiteral("d1"))));
     waitOrThrow(db.insertMedia(media(QStringLiteral("c"), QStringLiteral("d2"))));
     waitOrThrow(db.insertMedia(media(QStringLiteral("d"), QStringLiteral("d9"), QStringLiteral("other"))));
-    EXPECT_EQ(waitOrThrow(db.getUsersAllDialogIds(QStringLiteral("u1"))), QStringList({"d2", "d1"}));
+    EXPECT_EQ(waitOrThrow(db.getUsersAllDialogIds(QStringLiteral("u1"))), QStringList({ "d2", "d1" }));
     EXPECT_TRUE(waitOrThrow(db.getUsersAllDialogIds(QStringLiteral("nobody"))).isEmpty());
 
     waitOrThrow(db.clearDatabase());
@@ -190,21 +194,21 @@ TEST_F(MediaDatabaseTest, MigratesAVersionOneFileWithDuplicates)
         sqlite3 *raw = nullptr;
         sqlite3_open(path().toUtf8().constData(), &raw);
         sqlite3_exec(raw,
-                     "CREATE TABLE messenger_media (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, media_id TEXT NOT NULL, "
-                     "user_id TEXT NOT NULL, dialog_id TEXT NOT NULL, message_id TEXT NULL, type TEXT NOT NULL, "
-                     "download_status TEXT NULL, created_at INTEGER NULL, updated_at INTEGER NULL);"
-                     "CREATE TABLE media_file (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, messenger_media_id INTEGER "
-                     "NOT NULL REFERENCES messenger_media (id) ON DELETE CASCADE, name TEXT NOT NULL, file_path TEXT NULL, "
-                     "task_id TEXT NOT NULL, created_at INTEGER NULL, updated_at INTEGER NULL);"
-                     "CREATE TABLE media_thumbnail (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, messenger_media_id "
-                     "INTEGER NOT NULL REFERENCES messenger_media (id) ON DELETE CASCADE, name TEXT NOT NULL, file_path "
-                     "TEXT NULL, task_id TEXT NOT NULL, created_at INTEGER NULL, updated_at INTEGER NULL);"
-                     "INSERT INTO messenger_media (media_id, user_id, dialog_id, type) VALUES ('m1','u1','d1','image');"
-                     "INSERT INTO messenger_media (media_id, user_id, dialog_id, type) VALUES ('m1','u1','d1','image');"
-                     "INSERT INTO media_file (messenger_media_id, name, task_id) VALUES (1, 'a', 't1');"
-                     "INSERT INTO media_file (messenger_media_id, name, task_id) VALUES (1, 'b', 't2');"
-                     "PRAGMA user_version = 1;",
-                     nullptr, nullptr, nullptr);
+            "CREATE TABLE messenger_media (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, media_id TEXT NOT NULL, "
+            "user_id TEXT NOT NULL, dialog_id TEXT NOT NULL, message_id TEXT NULL, type TEXT NOT NULL, "
+            "download_status TEXT NULL, created_at INTEGER NULL, updated_at INTEGER NULL);"
+            "CREATE TABLE media_file (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, messenger_media_id INTEGER "
+            "NOT NULL REFERENCES messenger_media (id) ON DELETE CASCADE, name TEXT NOT NULL, file_path TEXT NULL, "
+            "task_id TEXT NOT NULL, created_at INTEGER NULL, updated_at INTEGER NULL);"
+            "CREATE TABLE media_thumbnail (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, messenger_media_id "
+            "INTEGER NOT NULL REFERENCES messenger_media (id) ON DELETE CASCADE, name TEXT NOT NULL, file_path "
+            "TEXT NULL, task_id TEXT NOT NULL, created_at INTEGER NULL, updated_at INTEGER NULL);"
+            "INSERT INTO messenger_media (media_id, user_id, dialog_id, type) VALUES ('m1','u1','d1','image');"
+            "INSERT INTO messenger_media (media_id, user_id, dialog_id, type) VALUES ('m1','u1','d1','image');"
+            "INSERT INTO media_file (messenger_media_id, name, task_id) VALUES (1, 'a', 't1');"
+            "INSERT INTO media_file (messenger_media_id, name, task_id) VALUES (1, 'b', 't2');"
+            "PRAGMA user_version = 1;",
+            nullptr, nullptr, nullptr);
         sqlite3_close(raw);
     }
     MediaDatabase db(path());
@@ -224,14 +228,18 @@ TEST(MediaDatabaseRowsTest, PrintAndJsonFormsNameEveryField)
     row.userId = QStringLiteral("u1");
     row.dialogId = QStringLiteral("d1");
     row.type = QStringLiteral("image");
-    EXPECT_EQ(toString(row), QStringLiteral("MessengerMediaData(id: 3, mediaId: m1, userId: u1, dialogId: d1, messageId: null, "
-                                            "type: image, downloadStatus: null, createdAt: null, updatedAt: null)"));
-    EXPECT_EQ(toJson(row).dump(), R"({"id":3,"mediaId":"m1","userId":"u1","dialogId":"d1","messageId":null,"type":"image","downloadStatus":null,"createdAt":null,"updatedAt":null})");
+    EXPECT_EQ(toString(row),
+        QStringLiteral("MessengerMediaData(id: 3, mediaId: m1, userId: u1, dialogId: d1, messageId: null, "
+                       "type: image, downloadStatus: null, createdAt: null, updatedAt: null)"));
+    EXPECT_EQ(toJson(row).dump(),
+        R"({"id":3,"mediaId":"m1","userId":"u1","dialogId":"d1","messageId":null,"type":"image","downloadStatus":null,"createdAt":null,"updatedAt":null})");
     MediaFileData file;
     file.id = 1;
     file.messengerMediaId = 3;
     file.name = QStringLiteral("a.png");
     file.taskId = QStringLiteral("t");
-    EXPECT_TRUE(toString(file, "MediaThumbnailData").startsWith(QStringLiteral("MediaThumbnailData(id: 1, messengerMediaId: 3, name: a.png, filePath: null")));
+    EXPECT_TRUE(
+        toString(file, "MediaThumbnailData")
+            .startsWith(QStringLiteral("MediaThumbnailData(id: 1, messengerMediaId: 3, name: a.png, filePath: null")));
     EXPECT_EQ(toJson(file)["taskId"], "t");
 }

@@ -8,7 +8,8 @@
 
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 TEST_F(CallControlsEndToEnd, HoldAndResumeReachTheFarEnd)
 {

@@ -7,11 +7,11 @@
 #include "e2e_helpers.h"
 
 #include <QRegularExpression>
-
 #include <cmath>
 #include <memory>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 constexpr double kMicrophoneHz = 440;
 // Boris Ivanov in the simulator's staff list: extension 1003.
@@ -19,12 +19,13 @@ const QString kColleague = QStringLiteral("1003");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
-class CallControlsEndToEnd : public SignedInEndToEnd<CallControlsEndToEnd> {
+class CallControlsEndToEnd : public SignedInEndToEnd<CallControlsEndToEnd>
+{
 public:
     static E2eOptions sessionOptions()
     {
         E2eOptions options;
-        options.farEndUsers = {kColleague};
+        options.farEndUsers = { kColleague };
         options.microphoneHz = kMicrophoneHz;
         return options;
     }
@@ -41,10 +42,9 @@ protected:
     // Calls the colleague from the dial pad; the far end answers and hears us.
     void connectCall()
     {
-        far = session->farEnd(kColleague, 600, {QStringLiteral("--auto-answer"), QStringLiteral("1000")},
-                              {QStringLiteral("await-registered"), QStringLiteral("await-incoming"),
-                               QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"),
-                               QStringLiteral("quit")});
+        far = session->farEnd(kColleague, 600, { QStringLiteral("--auto-answer"), QStringLiteral("1000") },
+            { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+                QStringLiteral("await=ENDED"), QStringLiteral("quit") });
         ASSERT_TRUE(far->waitForLine(QStringLiteral("step await-incoming"))) << far->output().toStdString();
         for (const QChar digit : kColleague)
             ASSERT_TRUE(app->click(QStringLiteral("dialerKey_") + digit)) << app->transcript();
@@ -68,8 +68,8 @@ protected:
                     const auto m = level.match(far->lines()[i]);
                     if (!m.hasMatch())
                         continue;
-                    const bool loud = m.captured(1) != QStringLiteral("-inf") && m.captured(1).toDouble() > -35.0 &&
-                                      std::abs(m.captured(2).toDouble() - hz) <= 25.0;
+                    const bool loud = m.captured(1) != QStringLiteral("-inf") && m.captured(1).toDouble() > -35.0
+                        && std::abs(m.captured(2).toDouble() - hz) <= 25.0;
                     quiet = loud ? 0 : quiet + 1;
                     if (quiet >= count)
                         return true;

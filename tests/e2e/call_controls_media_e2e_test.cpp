@@ -10,7 +10,8 @@
 
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 TEST_F(CallControlsEndToEnd, MuteSilencesOurToneUntilUnmute)
 {

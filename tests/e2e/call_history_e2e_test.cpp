@@ -10,7 +10,8 @@
 
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 constexpr double kMicrophoneHz = 440;
 // Boris Ivanov in the simulator's staff list: extension 1003, online.
@@ -18,12 +19,13 @@ const QString kColleague = QStringLiteral("1003");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
-class CallHistoryEndToEnd : public SignedInEndToEnd<CallHistoryEndToEnd> {
+class CallHistoryEndToEnd : public SignedInEndToEnd<CallHistoryEndToEnd>
+{
 public:
     static E2eOptions sessionOptions()
     {
         E2eOptions options;
-        options.farEndUsers = {kColleague};
+        options.farEndUsers = { kColleague };
         options.microphoneHz = kMicrophoneHz;
         return options;
     }
@@ -32,10 +34,9 @@ protected:
     // A colleague that answers after a second and stays until the call ends.
     std::unique_ptr<E2eFarEnd> answeringColleague(double toneHz)
     {
-        auto far = session->farEnd(kColleague, toneHz, {QStringLiteral("--auto-answer"), QStringLiteral("1000")},
-                                   {QStringLiteral("await-registered"), QStringLiteral("await-incoming"),
-                                    QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"),
-                                    QStringLiteral("quit")});
+        auto far = session->farEnd(kColleague, toneHz, { QStringLiteral("--auto-answer"), QStringLiteral("1000") },
+            { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+                QStringLiteral("await=ENDED"), QStringLiteral("quit") });
         EXPECT_TRUE(far->waitForLine(QStringLiteral("step await-incoming"))) << far->output().toStdString();
         return far;
     }
@@ -66,18 +67,16 @@ TEST_F(CallHistoryEndToEnd, FinishedCallLeadsTheHistoryAndItsRowCallsBack)
             return;
     }
     // The registrar reports the finished call (the test's Kamailio writes no call log).
-    const auto recorded = control.post(QStringLiteral("callRecord"), {{"caller", "1001"},
-                                                                      {"dst", kColleague.toStdString()},
-                                                                      {"disposition", "ANSWERED"},
-                                                                      {"billsec", 7},
-                                                                      {"call_type", "out"}});
+    const auto recorded = control.post(QStringLiteral("callRecord"),
+        { { "caller", "1001" }, { "dst", kColleague.toStdString() }, { "disposition", "ANSWERED" }, { "billsec", 7 },
+            { "call_type", "out" } });
     ASSERT_TRUE(recorded) << "the simulator took no call record";
 
     // The history tab lists it first. The list read at the hang-up may be
     // older than the record and stays cached for a few seconds: coming back
     // to the tab reads it again, as a user would.
     const QString topRow = QStringLiteral("myCallsList/callHistoryRow");
-    const QStringList ours{kColleague, QStringLiteral("Boris Ivanov")};
+    const QStringList ours { kColleague, QStringLiteral("Boris Ivanov") };
     QString row;
     const bool listed = eventually(
         [&] {

@@ -11,7 +11,8 @@
 
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 constexpr double kMicrophoneHz = 440;
 // Dmitri Orlov in the simulator's staff list: extension 1005.
@@ -21,28 +22,26 @@ const QString kEnded = QStringLiteral(" ENDED");
 // An unanswered call ends as failed at the far end ("call 1 OUTGOING FAILED remote 486 Busy Here").
 const QString kFailed = QStringLiteral(" FAILED");
 
-class CallNotificationsEndToEnd : public SignedInEndToEnd<CallNotificationsEndToEnd> {
+class CallNotificationsEndToEnd : public SignedInEndToEnd<CallNotificationsEndToEnd>
+{
 public:
     static E2eOptions sessionOptions()
     {
         E2eOptions options;
-        options.farEndUsers = {kCaller};
+        options.farEndUsers = { kCaller };
         options.microphoneHz = kMicrophoneHz;
         return options;
     }
 
 protected:
-    void beforeApp() override
-    {
-        ASSERT_TRUE(notifications.start()) << notifications.failure().toStdString();
-    }
+    void beforeApp() override { ASSERT_TRUE(notifications.start()) << notifications.failure().toStdString(); }
 
     // The far end calls anna_1001, then runs `after` (e.g. waits for the
     // answer and the hang-up).
     std::unique_ptr<E2eFarEnd> callIn(const QStringList &after)
     {
         return session->farEnd(kCaller, 800, {},
-                               QStringList{QStringLiteral("await-registered"), QStringLiteral("call=anna_1001")} + after);
+            QStringList { QStringLiteral("await-registered"), QStringLiteral("call=anna_1001") } + after);
     }
 
     // The incoming call's notification.
@@ -59,7 +58,7 @@ protected:
 
 TEST_F(CallNotificationsEndToEnd, AcceptOnTheNotificationAnswersTheCallAndWithdrawsIt)
 {
-    auto far = callIn({QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+    auto far = callIn({ QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"), QStringLiteral("quit") });
     const auto toast = waitForCallToast(*far);
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->summary, QStringLiteral("Dear Manager"));
@@ -89,7 +88,7 @@ TEST_F(CallNotificationsEndToEnd, AcceptOnTheNotificationAnswersTheCallAndWithdr
 
 TEST_F(CallNotificationsEndToEnd, DeclineOnTheNotificationRefusesTheCall)
 {
-    auto far = callIn({QStringLiteral("await=FAILED"), QStringLiteral("quit")});
+    auto far = callIn({ QStringLiteral("await=FAILED"), QStringLiteral("quit") });
     const auto toast = waitForCallToast(*far);
     ASSERT_TRUE(toast);
     ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"))) << app->screen();
@@ -105,8 +104,8 @@ TEST_F(CallNotificationsEndToEnd, DeclineOnTheNotificationRefusesTheCall)
 TEST_F(CallNotificationsEndToEnd, ACallerWhoGivesUpWithdrawsTheNotification)
 {
     // Rings for a few seconds, then the caller hangs up unanswered.
-    auto far = callIn({QStringLiteral("wait=5000"), QStringLiteral("hangup"), QStringLiteral("await=FAILED"),
-                       QStringLiteral("quit")});
+    auto far = callIn({ QStringLiteral("wait=5000"), QStringLiteral("hangup"), QStringLiteral("await=FAILED"),
+        QStringLiteral("quit") });
     const auto toast = waitForCallToast(*far);
     ASSERT_TRUE(toast);
     EXPECT_FALSE(notifications.wasClosed(toast->id));
@@ -124,7 +123,7 @@ TEST_F(CallNotificationsEndToEnd, AnIncomingCallBringsBackTheMinimisedWindow)
     ASSERT_TRUE(app->expect(QStringLiteral("minimized"), 5000, from)) << app->transcript();
     ASSERT_EQ(windowState(*app), QStringLiteral("visible minimized"));
 
-    auto far = callIn({QStringLiteral("await=FAILED"), QStringLiteral("quit")});
+    auto far = callIn({ QStringLiteral("await=FAILED"), QStringLiteral("quit") });
     ASSERT_TRUE(waitForCallToast(*far));
     QString state;
     EXPECT_TRUE(eventually([&] { return (state = windowState(*app)) == QStringLiteral("visible normal"); }, 10000))

@@ -9,19 +9,21 @@
 
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 constexpr double kMicrophoneHz = 440;
 const QString kCrmCaller = QStringLiteral("380501112233");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
-class CallerInsightEndToEnd : public SignedInEndToEnd<CallerInsightEndToEnd> {
+class CallerInsightEndToEnd : public SignedInEndToEnd<CallerInsightEndToEnd>
+{
 public:
     static E2eOptions sessionOptions()
     {
         E2eOptions options;
-        options.farEndUsers = {kCrmCaller};
+        options.farEndUsers = { kCrmCaller };
         options.microphoneHz = kMicrophoneHz;
         return options;
     }
@@ -42,17 +44,16 @@ protected:
             ms);
         return last;
     }
-
 };
 
 TEST_F(CallerInsightEndToEnd, TakenCallFromACrmCallerShowsItsCrmCardOnTheCallScreen)
 {
     auto far = session->farEnd(kCrmCaller, 800, {},
-                               {QStringLiteral("await-registered"), QStringLiteral("call=anna_1001"),
-                                QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+        { QStringLiteral("await-registered"), QStringLiteral("call=anna_1001"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
 
-    ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 20000)) << far->output().toStdString()
-                                                                         << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 20000))
+        << far->output().toStdString() << app->transcript();
     EXPECT_EQ(far->find(kConfirmed), -1); // still ringing
     ASSERT_TRUE(app->click(QStringLiteral("ringingAccept"))) << app->transcript();
 
@@ -65,7 +66,7 @@ TEST_F(CallerInsightEndToEnd, TakenCallFromACrmCallerShowsItsCrmCardOnTheCallScr
     EXPECT_TRUE(title.contains(QStringLiteral("Olena")) && title.contains(QStringLiteral("Shevchenko")))
         << title.toStdString() << app->screen();
     EXPECT_EQ(waitTextHolding(QStringLiteral("callCrmCard/organizations"), QStringLiteral("Green Valley Farms")),
-              QStringLiteral("Green Valley Farms"))
+        QStringLiteral("Green Valley Farms"))
         << app->screen();
     // The lead and the deal are links into the CRM; no contact link is offered.
     ASSERT_TRUE(app->waitShown(QStringLiteral("callCrmCard/lead"))) << app->screen();

@@ -6,12 +6,12 @@
 #include "e2e_helpers.h"
 
 #include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 constexpr double kMicrophoneHz = 440;
 // Boris Ivanov in the simulator's staff list: extension 1003, online.
@@ -22,12 +22,13 @@ const QString kCaller = QStringLiteral("1005");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
-class CallsEndToEnd : public SignedInEndToEnd<CallsEndToEnd> {
+class CallsEndToEnd : public SignedInEndToEnd<CallsEndToEnd>
+{
 public:
     static E2eOptions sessionOptions()
     {
         E2eOptions options;
-        options.farEndUsers = {kColleague, kCaller};
+        options.farEndUsers = { kColleague, kCaller };
         options.microphoneHz = kMicrophoneHz;
         return options;
     }
@@ -36,10 +37,9 @@ protected:
     // A far end that answers after a second and stays until the call ends.
     std::unique_ptr<E2eFarEnd> answeringColleague(double toneHz)
     {
-        auto far = session->farEnd(kColleague, toneHz, {QStringLiteral("--auto-answer"), QStringLiteral("1000")},
-                                   {QStringLiteral("await-registered"), QStringLiteral("await-incoming"),
-                                    QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"),
-                                    QStringLiteral("quit")});
+        auto far = session->farEnd(kColleague, toneHz, { QStringLiteral("--auto-answer"), QStringLiteral("1000") },
+            { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+                QStringLiteral("await=ENDED"), QStringLiteral("quit") });
         EXPECT_TRUE(far->waitForLine(QStringLiteral("step await-incoming"))) << far->output().toStdString();
         return far;
     }
@@ -69,7 +69,6 @@ protected:
         EXPECT_TRUE(clock.match(*second).hasMatch()) << second->toStdString();
         EXPECT_NE(*first, *second);
     }
-
 };
 
 TEST_F(CallsEndToEnd, DialPadCallReachesTheColleagueWhoHearsUsUntilTheHangUp)
@@ -97,11 +96,11 @@ TEST_F(CallsEndToEnd, DialPadCallReachesTheColleagueWhoHearsUsUntilTheHangUp)
 TEST_F(CallsEndToEnd, IncomingCallRingsAndIsAnsweredFromTheCallBar)
 {
     auto far = session->farEnd(kCaller, 800, {},
-                               {QStringLiteral("await-registered"), QStringLiteral("call=anna_1001"),
-                                QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+        { QStringLiteral("await-registered"), QStringLiteral("call=anna_1001"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
 
-    ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 20000)) << far->output().toStdString()
-                                                                         << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 20000))
+        << far->output().toStdString() << app->transcript();
     const auto ringing = app->text(QStringLiteral("ringingCallBar"));
     ASSERT_TRUE(ringing);
     EXPECT_TRUE(ringing->contains(QStringLiteral("Incoming call"))) << ringing->toStdString();

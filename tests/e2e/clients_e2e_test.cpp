@@ -10,7 +10,8 @@
 
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 constexpr double kMicrophoneHz = 440;
 // The new client's phone: the far end registers as this number.
@@ -19,12 +20,13 @@ const QString kClientName = QStringLiteral("Zoryana Kvitka");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
-class ClientsEndToEnd : public SignedInEndToEnd<ClientsEndToEnd> {
+class ClientsEndToEnd : public SignedInEndToEnd<ClientsEndToEnd>
+{
 public:
     static E2eOptions sessionOptions()
     {
         E2eOptions options;
-        options.farEndUsers = {kClientPhone};
+        options.farEndUsers = { kClientPhone };
         options.microphoneHz = kMicrophoneHz;
         options.withoutExternalCrm = true;
         return options;
@@ -55,15 +57,13 @@ protected:
             },
             ms);
     }
-
 };
 
 TEST_F(ClientsEndToEnd, CreatedClientIsFoundInTheClientsTabAndItsPageCallsItsPhone)
 {
-    auto far = session->farEnd(kClientPhone, 600, {QStringLiteral("--auto-answer"), QStringLiteral("1000")},
-                               {QStringLiteral("await-registered"), QStringLiteral("await-incoming"),
-                                QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"),
-                                QStringLiteral("quit")});
+    auto far = session->farEnd(kClientPhone, 600, { QStringLiteral("--auto-answer"), QStringLiteral("1000") },
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
     ASSERT_TRUE(far->waitForLine(QStringLiteral("step await-incoming"))) << far->output().toStdString();
 
     // The contact book opens on the clients; the app bar offers a new contact there.

@@ -11,12 +11,12 @@
 #include "e2e_helpers.h"
 
 #include <QProcess>
-
 #include <gtest/gtest.h>
 
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 constexpr double kMicrophoneHz = 440;
 // Dmitri Orlov in the simulator's staff list: extension 1005.
@@ -28,12 +28,13 @@ const QString kEnded = QStringLiteral(" ENDED");
 // An unanswered call ends as failed at the far end ("call 1 OUTGOING FAILED remote 486 Busy Here").
 const QString kFailed = QStringLiteral(" FAILED");
 
-class DesktopServicesEndToEnd : public SignedInEndToEnd<DesktopServicesEndToEnd> {
+class DesktopServicesEndToEnd : public SignedInEndToEnd<DesktopServicesEndToEnd>
+{
 public:
     static E2eOptions sessionOptions()
     {
         E2eOptions options;
-        options.farEndUsers = {kCaller, kColleague};
+        options.farEndUsers = { kCaller, kColleague };
         options.microphoneHz = kMicrophoneHz;
         return options;
     }
@@ -46,7 +47,10 @@ protected:
     }
 
     // The presence reports the simulator received, oldest first.
-    SimulatorControl::Json statusReports() { return control.rpcRequests(QStringLiteral("/qor"), QStringLiteral("catchVydSipStatus")); }
+    SimulatorControl::Json statusReports()
+    {
+        return control.rpcRequests(QStringLiteral("/qor"), QStringLiteral("catchVydSipStatus"));
+    }
 
     // Opens the drawer and taps a presence row once it can be tapped (the
     // do-not-disturb rows wait for the project's custom statuses).
@@ -61,7 +65,7 @@ protected:
     std::unique_ptr<E2eFarEnd> callIn(const QStringList &after)
     {
         return session->farEnd(kCaller, 800, {},
-                               QStringList{QStringLiteral("await-registered"), QStringLiteral("call=anna_1001")} + after);
+            QStringList { QStringLiteral("await-registered"), QStringLiteral("call=anna_1001") } + after);
     }
 
     // Ticks a hotkey switch on the settings' hotkeys page and comes back to the main page.
@@ -73,7 +77,7 @@ protected:
         ASSERT_TRUE(app->waitShown(QStringLiteral("HotkeysSettingsView"))) << app->screen();
         ASSERT_TRUE(app->click(QStringLiteral("HotkeysSettingsView"))) << app->transcript();
         // A click on a switch's title ticks its box.
-        for (const QString &title : {QStringLiteral("Answer call"), QStringLiteral("Decline / End call")}) {
+        for (const QString &title : { QStringLiteral("Answer call"), QStringLiteral("Decline / End call") }) {
             ASSERT_TRUE(app->waitShown(title)) << app->screen();
             ASSERT_TRUE(app->click(title)) << app->transcript();
         }
@@ -108,7 +112,7 @@ TEST_F(DesktopServicesEndToEnd, DoNotDisturbReachesTheServiceAndRefusesCallsUnti
 
     // A call now never rings: it is refused without a notification.
     {
-        auto far = callIn({QStringLiteral("await=FAILED"), QStringLiteral("quit")});
+        auto far = callIn({ QStringLiteral("await=FAILED"), QStringLiteral("quit") });
         ASSERT_TRUE(far->waitForLine(kFailed, 20000)) << far->output().toStdString() << app->transcript();
         EXPECT_EQ(far->find(kConfirmed), -1) << far->output().toStdString();
         EXPECT_TRUE(notifications.toasts().isEmpty());
@@ -119,8 +123,9 @@ TEST_F(DesktopServicesEndToEnd, DoNotDisturbReachesTheServiceAndRefusesCallsUnti
     choosePresence(QStringLiteral("drawerStatus0"));
     ASSERT_TRUE(eventually([&] { return (reports = statusReports()).size() > offlineReports; })) << app->transcript();
     EXPECT_EQ(reports.back()["params"].value("vydOffline", true), false) << reports.back().dump();
-    auto far = callIn({QStringLiteral("await=FAILED"), QStringLiteral("quit")});
-    ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 20000)) << far->output().toStdString() << app->screen();
+    auto far = callIn({ QStringLiteral("await=FAILED"), QStringLiteral("quit") });
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 20000))
+        << far->output().toStdString() << app->screen();
     ASSERT_TRUE(app->click(QStringLiteral("ringingDecline"))) << app->screen();
     EXPECT_TRUE(far->waitForLine(kFailed, 20000)) << far->output().toStdString();
 }
@@ -130,8 +135,9 @@ TEST_F(DesktopServicesEndToEnd, TheCallHotkeysAnswerAndEndACallFromTheKeyboard)
     switchHotkeysOn();
     ASSERT_EQ(currentRoute(), QStringLiteral("/core")) << app->transcript();
 
-    auto far = callIn({QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"), QStringLiteral("quit")});
-    ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 20000)) << far->output().toStdString() << app->screen();
+    auto far = callIn({ QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"), QStringLiteral("quit") });
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 20000))
+        << far->output().toStdString() << app->screen();
     ASSERT_TRUE(pressKeysOnDisplay(session->display(), QStringLiteral("ctrl+shift+a"))) << "xdotool failed";
     // The main page says what the key did (a snack bar of a few seconds).
     EXPECT_TRUE(app->waitShown(QStringLiteral("Call answered"), 5000)) << app->screen();
@@ -146,9 +152,9 @@ TEST_F(DesktopServicesEndToEnd, TheCallHotkeysAnswerAndEndACallFromTheKeyboard)
 
 TEST_F(DesktopServicesEndToEnd, ADialLinkOpenedWhileRunningCallsFromTheRunningWindow)
 {
-    auto far = session->farEnd(kColleague, 600, {QStringLiteral("--auto-answer"), QStringLiteral("1000")},
-                               {QStringLiteral("await-registered"), QStringLiteral("await-incoming"),
-                                QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+    auto far = session->farEnd(kColleague, 600, { QStringLiteral("--auto-answer"), QStringLiteral("1000") },
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
     ASSERT_TRUE(far->waitForLine(QStringLiteral("step await-incoming"))) << far->output().toStdString();
     const int from = int(app->lines().size());
     app->send(QStringLiteral("minimize"));
@@ -158,7 +164,7 @@ TEST_F(DesktopServicesEndToEnd, ADialLinkOpenedWhileRunningCallsFromTheRunningWi
     // hands the link to the running one and ends.
     QProcess second;
     second.setProcessEnvironment(app->process().processEnvironment());
-    second.start(app->process().program(), {QStringLiteral("tel:") + kColleague});
+    second.start(app->process().program(), { QStringLiteral("tel:") + kColleague });
     ASSERT_TRUE(second.waitForFinished(20000)) << "the second start did not end";
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
 

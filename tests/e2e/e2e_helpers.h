@@ -16,18 +16,17 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
-#include <nlohmann/json.hpp>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-class SimulatorControl {
+class SimulatorControl
+{
 public:
     using Json = nlohmann::ordered_json;
 
@@ -35,8 +34,8 @@ public:
     // the simulator did not answer in time or answered no JSON.
     std::optional<Json> post(const QString &route, const Json &body = Json::object(), int ms = 5000)
     {
-        return call(QStringLiteral("POST"), QStringLiteral("/_control/") + route,
-                    QByteArray::fromStdString(body.dump()), ms);
+        return call(
+            QStringLiteral("POST"), QStringLiteral("/_control/") + route, QByteArray::fromStdString(body.dump()), ms);
     }
 
     // GET of a control path such as "/_control/requests?path=/vrok".
@@ -66,8 +65,8 @@ private:
         QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(kHttpPort).arg(pathAndQuery)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         request.setTransferTimeout(ms);
-        QPointer<QNetworkReply> reply = verb == QLatin1String("GET") ? m_network.get(request)
-                                                                     : m_network.post(request, body);
+        QPointer<QNetworkReply> reply
+            = verb == QLatin1String("GET") ? m_network.get(request) : m_network.post(request, body);
         waitUntil([&reply] { return !reply || reply->isFinished(); }, ms + 1000);
         if (!reply)
             return std::nullopt;
@@ -108,7 +107,7 @@ inline QString waitTextContaining(E2eApp &app, const QString &selector, const QS
 
 inline QString waitTextContaining(E2eApp &app, const QString &selector, const QString &needle, int ms = 15000)
 {
-    return waitTextContaining(app, selector, QStringList{needle}, ms);
+    return waitTextContaining(app, selector, QStringList { needle }, ms);
 }
 
 // Polls `probe` every 200 ms until it holds or `ms` have passed.
@@ -152,8 +151,8 @@ inline QString windowState(E2eApp &app)
 // simulator, Kamailio and the far ends of Suite::sessionOptions()). Each case
 // starts its own application, signed in, on the dial pad, with the SIP line
 // registered, and quits it at the end.
-template <class Suite>
-class SignedInEndToEnd : public ::testing::Test {
+template <class Suite> class SignedInEndToEnd : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { session = new E2eSession(Suite::sessionOptions()); }
     static void TearDownTestSuite()
@@ -176,7 +175,7 @@ protected:
 
     // What the suite needs before each case's application starts (a desktop
     // service of the test's own, say).
-    virtual void beforeApp() {}
+    virtual void beforeApp() { }
 
     void TearDown() override
     {

@@ -11,14 +11,16 @@
 
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 // The demo queue, oldest first, as the simulator starts it.
-const QStringList kWaitingDialogs{QStringLiteral("dlg-queue-1"), QStringLiteral("dlg-queue-2"),
-                                  QStringLiteral("dlg-queue-3")};
+const QStringList kWaitingDialogs { QStringLiteral("dlg-queue-1"), QStringLiteral("dlg-queue-2"),
+    QStringLiteral("dlg-queue-3") };
 const QString kNewClient = QStringLiteral("Evening client");
 
-class MessengerDesktopEndToEnd : public ::testing::Test {
+class MessengerDesktopEndToEnd : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { session = new E2eSession(); }
     static void TearDownTestSuite()
@@ -74,8 +76,8 @@ protected:
     {
         const QString shown = QString::number(count);
         EXPECT_EQ(app->waitText(QStringLiteral("navBadge0"), shown), shown) << app->screen();
-        EXPECT_TRUE(dock.waitForShown(count)) << "the dock shows "
-                                              << (dock.shownCount() ? std::to_string(*dock.shownCount()) : "no number");
+        EXPECT_TRUE(dock.waitForShown(count))
+            << "the dock shows " << (dock.shownCount() ? std::to_string(*dock.shownCount()) : "no number");
     }
 
     static E2eSession *session;
@@ -99,9 +101,8 @@ TEST_F(MessengerDesktopEndToEnd, ANewDialogRaisesBothBadgesAndNotifiesAndTheyFol
     // A client writes in.
     const int toastsBefore = int(notifications.toasts().size());
     const auto arrived = control.post(QStringLiteral("dialogs/arrive"),
-                                      {{"integrationName", "viber"},
-                                       {"userName", kNewClient.toStdString()},
-                                       {"lastMessage", "Are you open tomorrow?"}});
+        { { "integrationName", "viber" }, { "userName", kNewClient.toStdString() },
+            { "lastMessage", "Are you open tomorrow?" } });
     ASSERT_TRUE(arrived && arrived->contains("dialogId")) << "the simulator did not answer";
     const QString newDialog = QString::fromStdString((*arrived)["dialogId"].get<std::string>());
     ASSERT_EQ(serverBadge(), atStart + 1);
@@ -120,7 +121,7 @@ TEST_F(MessengerDesktopEndToEnd, ANewDialogRaisesBothBadgesAndNotifiesAndTheyFol
     const int updatesBeforeTaking = int(dock.updates().size());
     ASSERT_TRUE(app->click(QStringLiteral("navTab0"))) << app->transcript();
     ASSERT_TRUE(app->waitShown(QStringLiteral("MessengerView"))) << app->screen();
-    for (const QString &id : kWaitingDialogs + QStringList{newDialog}) {
+    for (const QString &id : kWaitingDialogs + QStringList { newDialog }) {
         // The button waits for the list's load and the previous take.
         ASSERT_TRUE(eventually([&] { return app->click(QStringLiteral("takeDialog"), 2000); })) << app->screen();
         ASSERT_TRUE(app->waitShown(QStringLiteral("messengerTile:") + id)) << id.toStdString() << app->screen();
@@ -163,8 +164,8 @@ TEST_F(MessengerDesktopEndToEnd, SigningOutTakesTheLauncherBadgeAway)
     ASSERT_TRUE(app->waitShown(QStringLiteral("drawerLogout"))) << app->screen();
     ASSERT_TRUE(app->click(QStringLiteral("drawerLogout"))) << app->transcript();
     ASSERT_TRUE(app->waitRoute(QStringLiteral("/login"), 20000)) << app->transcript();
-    EXPECT_TRUE(dock.waitForShown(std::nullopt)) << "the dock still shows "
-                                                 << (dock.shownCount() ? std::to_string(*dock.shownCount()) : "");
+    EXPECT_TRUE(dock.waitForShown(std::nullopt))
+        << "the dock still shows " << (dock.shownCount() ? std::to_string(*dock.shownCount()) : "");
 }
 
 } // namespace

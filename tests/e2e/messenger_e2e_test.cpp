@@ -9,14 +9,16 @@
 
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 // The first dialog of the simulator's demo queue and its client's message.
 const QString kQueuedDialog = QStringLiteral("dlg-queue-1");
 const QString kQueuedClient = QStringLiteral("Telegram client 5531044");
 const QString kClientMessage = QStringLiteral("Hello, I have a question");
 
-class MessengerEndToEnd : public SignedInEndToEnd<MessengerEndToEnd> {
+class MessengerEndToEnd : public SignedInEndToEnd<MessengerEndToEnd>
+{
 public:
     static E2eOptions sessionOptions() { return {}; }
 
@@ -32,10 +34,10 @@ protected:
         QStringList opened;
         const auto state = control.post(QStringLiteral("dialogs/state"));
         if (!state)
-            return {opened, -1};
+            return { opened, -1 };
         for (const auto &dialog : (*state)["opened"])
             opened << QString::fromStdString(dialog.value("id", std::string()));
-        return {opened, int((*state)["queue"].size())};
+        return { opened, int((*state)["queue"].size()) };
     }
 
     SimulatorControl control;
@@ -47,14 +49,14 @@ TEST_F(MessengerEndToEnd, TakesADialogFromTheQueueAnswersTheClientAndClosesIt)
     ASSERT_TRUE(app->waitShown(QStringLiteral("MessengerView"))) << app->screen();
     // The demo queue holds three waiting dialogs.
     EXPECT_EQ(app->waitText(QStringLiteral("messengerQueueCount"), QStringLiteral("New requests: 3")),
-              QStringLiteral("New requests: 3"))
+        QStringLiteral("New requests: 3"))
         << app->screen();
 
     // A client writes in: the count follows live.
     ASSERT_TRUE(control.post(QStringLiteral("dialogs/arrive"),
-                             {{"integrationName", "viber"}, {"userName", "Late client"}, {"lastMessage", "Anyone?"}}));
+        { { "integrationName", "viber" }, { "userName", "Late client" }, { "lastMessage", "Anyone?" } }));
     EXPECT_EQ(app->waitText(QStringLiteral("messengerQueueCount"), QStringLiteral("New requests: 4")),
-              QStringLiteral("New requests: 4"))
+        QStringLiteral("New requests: 4"))
         << app->screen();
 
     // Taking moves the first waiting dialog into the list.
@@ -62,7 +64,7 @@ TEST_F(MessengerEndToEnd, TakesADialogFromTheQueueAnswersTheClientAndClosesIt)
     const QString tile = QStringLiteral("messengerTile:") + kQueuedDialog;
     ASSERT_TRUE(app->waitShown(tile)) << app->screen();
     EXPECT_EQ(app->waitText(QStringLiteral("messengerQueueCount"), QStringLiteral("New requests: 3")),
-              QStringLiteral("New requests: 3"))
+        QStringLiteral("New requests: 3"))
         << app->screen();
     const auto row = app->text(tile);
     ASSERT_TRUE(row) << app->transcript();
@@ -84,12 +86,13 @@ TEST_F(MessengerEndToEnd, TakesADialogFromTheQueueAnswersTheClientAndClosesIt)
     QStringList sent;
     EXPECT_TRUE(eventually([&] {
         sent.clear();
-        if (const auto history = control.post(QStringLiteral("history/state"), {{"dialogId", kQueuedDialog.toStdString()}}))
+        if (const auto history
+            = control.post(QStringLiteral("history/state"), { { "dialogId", kQueuedDialog.toStdString() } }))
             for (const auto &text : (*history)["sent"])
                 sent << QString::fromStdString(text.get<std::string>());
         return !sent.isEmpty();
     })) << app->transcript();
-    EXPECT_EQ(sent, QStringList{reply});
+    EXPECT_EQ(sent, QStringList { reply });
     // Shown once: neither left in the field nor doubled by the echo.
     const QString withReply = waitTextContaining(*app, QStringLiteral("dialogChat"), reply);
     EXPECT_EQ(withReply.count(reply), 1) << withReply.toStdString();

@@ -9,19 +9,24 @@
 
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 // A client number no SMS dialog of the simulator knows yet.
 const QString kClientNumber = QStringLiteral("380931234567");
 // The simulator's second demo sender (the first is "+14155550100").
 const QString kSender = QStringLiteral("+41445550123");
 
-class SmsEndToEnd : public SignedInEndToEnd<SmsEndToEnd> {
+class SmsEndToEnd : public SignedInEndToEnd<SmsEndToEnd>
+{
 public:
     static E2eOptions sessionOptions() { return {}; }
 
 protected:
-    void beforeApp() override { ASSERT_TRUE(control.post(QStringLiteral("sms/reset"))) << "the simulator did not answer"; }
+    void beforeApp() override
+    {
+        ASSERT_TRUE(control.post(QStringLiteral("sms/reset"))) << "the simulator did not answer";
+    }
 
     // The sends the simulator stored ({"dialogId", "text", "from"} each).
     SimulatorControl::Json sent()
@@ -72,9 +77,9 @@ TEST_F(SmsEndToEnd, DialPadNumberStartsAnSmsFromTheChosenSenderAndTheAnswerArriv
 
     // The client answers: the SMS appears in the open conversation.
     const QString answer = QStringLiteral("Thank you, I will come tomorrow");
-    ASSERT_TRUE(control.post(QStringLiteral("sms/incoming"), {{"phone", kClientNumber.toStdString()},
-                                                              {"text", answer.toStdString()},
-                                                              {"smsNumber", kSender.toStdString()}}));
+    ASSERT_TRUE(control.post(QStringLiteral("sms/incoming"),
+        { { "phone", kClientNumber.toStdString() }, { "text", answer.toStdString() },
+            { "smsNumber", kSender.toStdString() } }));
     const QString withAnswer = waitTextContaining(*app, chat, answer);
     EXPECT_TRUE(withAnswer.contains(answer)) << withAnswer.toStdString() << app->screen();
     EXPECT_EQ(withAnswer.count(text), 1) << withAnswer.toStdString();

@@ -5,16 +5,16 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <memory>
 
-namespace telvana::media::test {
+namespace telvana::media::test
+{
 
 // Recent received audio of one session in test mode.
 struct LevelWatch {
     double lastDb = -100.0;
     double lastHz = 0.0;
-    qint64 lastLoudAtMs = -1;     // when a level above the threshold was last seen
+    qint64 lastLoudAtMs = -1; // when a level above the threshold was last seen
     double lastLoudHz = 0.0;
     int reports = 0;
     QElapsedTimer clock;
@@ -48,7 +48,7 @@ inline MediaSessionOptions toneOptions(double hz)
     MediaSessionOptions options;
     options.testMode = true;
     options.toneFrequency = hz;
-    options.localAddresses = {QStringLiteral("127.0.0.1")};
+    options.localAddresses = { QStringLiteral("127.0.0.1") };
     options.gatheringTimeoutMs = 5000;
     options.connectTimeoutMs = 15000;
     return options;
@@ -57,8 +57,8 @@ inline MediaSessionOptions toneOptions(double hz)
 // Runs one offer/answer between two sessions (A offers with `offerDirection`,
 // B answers with `answerDirection`). True when both sides completed.
 inline bool negotiate(WebRtcMediaSession &a, WebRtcMediaSession &b,
-                      sip::MediaDirection offerDirection = sip::MediaDirection::SendRecv,
-                      sip::MediaDirection answerDirection = sip::MediaDirection::SendRecv, int timeoutMs = 10000)
+    sip::MediaDirection offerDirection = sip::MediaDirection::SendRecv,
+    sip::MediaDirection answerDirection = sip::MediaDirection::SendRecv, int timeoutMs = 10000)
 {
     QSignalSpy offerSpy(&a, &sip::MediaSession::localDescriptionReady);
     QSignalSpy answerSpy(&b, &sip::MediaSession::localDescriptionReady);
@@ -73,14 +73,16 @@ inline bool negotiate(WebRtcMediaSession &a, WebRtcMediaSession &b,
         qInfo().noquote() << "offer:\n" << offerSpy.first().first().toByteArray();
     }
     b.createAnswer(offerSpy.first().first().toByteArray(), answerDirection);
-    if (!QTest::qWaitFor([&] { return answerSpy.count() > 0 || failB.count() > 0; }, timeoutMs) || answerSpy.isEmpty()) {
+    if (!QTest::qWaitFor([&] { return answerSpy.count() > 0 || failB.count() > 0; }, timeoutMs)
+        || answerSpy.isEmpty()) {
         return false;
     }
     if (qEnvironmentVariableIsSet("TELVANA_DUMP_SDP")) {
         qInfo().noquote() << "answer:\n" << answerSpy.first().first().toByteArray();
     }
     a.setRemoteAnswer(answerSpy.first().first().toByteArray());
-    return QTest::qWaitFor([&] { return appliedSpy.count() > 0 || failA.count() > 0; }, timeoutMs) && !appliedSpy.isEmpty();
+    return QTest::qWaitFor([&] { return appliedSpy.count() > 0 || failA.count() > 0; }, timeoutMs)
+        && !appliedSpy.isEmpty();
 }
 
 } // namespace telvana::media::test

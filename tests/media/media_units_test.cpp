@@ -2,24 +2,24 @@
 #include "media/gst_runtime.h"
 #include "media/sdp_tools.h"
 
-#include <gtest/gtest.h>
-
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-#include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 
 using namespace telvana;
 using namespace telvana::media;
 
-namespace {
+namespace
+{
 
 std::vector<int16_t> sine(double hz, double amplitude, int count, int rate = 48000)
 {
     std::vector<int16_t> samples(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        samples[std::size_t(i)] = int16_t(std::lround(amplitude * 32767.0 * std::sin(2.0 * std::numbers::pi * hz * i / rate)));
+        samples[std::size_t(i)]
+            = int16_t(std::lround(amplitude * 32767.0 * std::sin(2.0 * std::numbers::pi * hz * i / rate)));
     }
     return samples;
 }
@@ -37,7 +37,7 @@ TEST(AudioAnalyzer, MeasuresLevelAndDominantFrequency)
         double amplitude;
         double expectDb;
     };
-    for (const Case &c : {Case{440.0, 0.5, -9.03}, Case{1000.0, 1.0, -3.01}, Case{3150.0, 0.1, -23.01}}) {
+    for (const Case &c : { Case { 440.0, 0.5, -9.03 }, Case { 1000.0, 1.0, -3.01 }, Case { 3150.0, 0.1, -23.01 } }) {
         AudioAnalyzer analyzer;
         std::vector<AudioLevel> levels;
         const auto samples = sine(c.hz, c.amplitude, 4096 * 3 + 100);
@@ -65,7 +65,8 @@ TEST(SdpTools, AddsTelephoneEventToAnAnswerThatLacksIt)
     EXPECT_EQ(sdp_tools::payloadType(kAnswer, QStringLiteral("opus"), 48000), 111);
     const QByteArray fixed = sdp_tools::withTelephoneEvent(kAnswer, 101, 48000);
     EXPECT_TRUE(fixed.contains("m=audio 9 UDP/TLS/RTP/SAVPF 111 101\r\n"));
-    EXPECT_TRUE(fixed.contains("a=fmtp:111 sprop-stereo=0\r\na=rtpmap:101 telephone-event/48000\r\na=fmtp:101 0-15\r\n"));
+    EXPECT_TRUE(
+        fixed.contains("a=fmtp:111 sprop-stereo=0\r\na=rtpmap:101 telephone-event/48000\r\na=fmtp:101 0-15\r\n"));
     EXPECT_EQ(sdp_tools::payloadType(fixed, QStringLiteral("telephone-event"), 48000), 101);
     EXPECT_EQ(sdp_tools::withTelephoneEvent(fixed, 101, 48000), fixed) << "adding twice changes nothing";
     EXPECT_EQ(sdp_tools::payloadType(fixed, QStringLiteral("telephone-event"), 8000), -1) << "clock rate must match";
@@ -75,10 +76,12 @@ TEST(SdpTools, ReadsAndReplacesTheDirection)
 {
     using D = sip::MediaDirection;
     EXPECT_EQ(sdp_tools::direction(kAnswer), D::SendRecv);
-    for (D d : {D::SendOnly, D::RecvOnly, D::Inactive, D::SendRecv}) {
+    for (D d : { D::SendOnly, D::RecvOnly, D::Inactive, D::SendRecv }) {
         const QByteArray changed = sdp_tools::withDirection(kAnswer, d);
         EXPECT_EQ(sdp_tools::direction(changed), d);
-        EXPECT_EQ(changed.count("a=sendrecv") + changed.count("a=sendonly") + changed.count("a=recvonly") + changed.count("a=inactive"), 1);
+        EXPECT_EQ(changed.count("a=sendrecv") + changed.count("a=sendonly") + changed.count("a=recvonly")
+                + changed.count("a=inactive"),
+            1);
     }
     // A session-level attribute applies when the media section has none.
     QByteArray sessionLevel = kAnswer;
@@ -107,13 +110,16 @@ TEST(SdpTools, ReofferKeepsTheCandidatesOfTheSameIceSession)
 TEST(GstRuntime, LocalAddressesComeFromTheOptionsThenTheTestRigVariable)
 {
     qunsetenv("TELVANA_MEDIA_LOCAL_ADDRESSES");
-    EXPECT_EQ(gst_runtime::localAddressesFor({QStringLiteral("10.0.0.1")}), QStringList{QStringLiteral("10.0.0.1")});
+    EXPECT_EQ(
+        gst_runtime::localAddressesFor({ QStringLiteral("10.0.0.1") }), QStringList { QStringLiteral("10.0.0.1") });
     qputenv("TELVANA_MEDIA_LOCAL_ADDRESSES", " 127.0.0.1, ::1 ,");
-    EXPECT_EQ(gst_runtime::localAddressesFor({}), (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("::1")}));
-    EXPECT_EQ(gst_runtime::localAddressesFor({QStringLiteral("10.0.0.1")}), QStringList{QStringLiteral("10.0.0.1")});
+    EXPECT_EQ(gst_runtime::localAddressesFor({}), (QStringList { QStringLiteral("127.0.0.1"), QStringLiteral("::1") }));
+    EXPECT_EQ(
+        gst_runtime::localAddressesFor({ QStringLiteral("10.0.0.1") }), QStringList { QStringLiteral("10.0.0.1") });
     qunsetenv("TELVANA_MEDIA_LOCAL_ADDRESSES");
     // Without either, loopback is used exactly when nothing else is up.
-    EXPECT_EQ(gst_runtime::localAddressesFor({}).contains(QStringLiteral("127.0.0.1")), gst_runtime::onlyLoopbackAvailable());
+    EXPECT_EQ(
+        gst_runtime::localAddressesFor({}).contains(QStringLiteral("127.0.0.1")), gst_runtime::onlyLoopbackAvailable());
 }
 
 // Made ahead of the first call: the shared DTLS certificate, nothing else.
@@ -135,10 +141,10 @@ TEST(GstRuntime, TheWarmUpMakesTheCertificateAndLoadsNoCallPlugins)
                     gst_object_unref(plugin);
                 return isLoaded;
             };
-            std::fprintf(stderr, "loaded: dtls %d webrtc %d nice %d srtp %d opus %d\n", loaded("dtls"), loaded("webrtc"),
-                         loaded("nice"), loaded("srtp"), loaded("opus"));
-            std::exit(loaded("dtls") && !loaded("webrtc") && !loaded("nice") && !loaded("srtp") && !loaded("opus") ? 0
-                                                                                                                   : 1);
+            std::fprintf(stderr, "loaded: dtls %d webrtc %d nice %d srtp %d opus %d\n", loaded("dtls"),
+                loaded("webrtc"), loaded("nice"), loaded("srtp"), loaded("opus"));
+            std::exit(
+                loaded("dtls") && !loaded("webrtc") && !loaded("nice") && !loaded("srtp") && !loaded("opus") ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "loaded: dtls 1 webrtc 0");
 }
@@ -161,7 +167,8 @@ TEST(GstRuntime, DeviceMonitorsLeaveTheVideoDeviceProvidersOut)
         g_strfreev(providers);
     }
     gst_object_unref(monitor);
-    for (const char *video : {"v4l2deviceprovider", "vulkandeviceprovider", "decklinkdeviceprovider", "uvch264deviceprovider"})
+    for (const char *video :
+        { "v4l2deviceprovider", "vulkandeviceprovider", "decklinkdeviceprovider", "uvch264deviceprovider" })
         EXPECT_FALSE(started.contains(QLatin1String(video))) << video;
     if (gst_runtime::hasElement("pulsesrc"))
         EXPECT_TRUE(started.contains(QStringLiteral("pulsedeviceprovider"))) << started.join(u' ').toStdString();

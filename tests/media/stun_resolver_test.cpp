@@ -1,24 +1,24 @@
 #include "media/ice_configuration.h"
 #include "media/stun_resolver.h"
 
-#include <gtest/gtest.h>
-
 #include <QMap>
 #include <QSignalSpy>
 #include <QTest>
+#include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::media;
 using Lookup = StunHostLookup;
 using LookupState = StunHostLookup::State;
 
-namespace {
+namespace
+{
 
 sip::PeerConnectionConfig configOf(const QStringList &urls)
 {
     sip::PeerConnectionConfig config;
     for (const QString &url : urls)
-        config.iceServers.append(sip::IceServer{{url}, {}, {}});
+        config.iceServers.append(sip::IceServer { { url }, {}, {} });
     return config;
 }
 
@@ -26,10 +26,10 @@ sip::PeerConnectionConfig configOf(const QStringList &urls)
 
 TEST(StunChoice, TheFirstServerWhoseAddressIsKnownIsUsedByItsAddress)
 {
-    const Lookup resolvedA{LookupState::Resolved, QStringLiteral("10.0.0.1")};
-    const Lookup resolvedGoogle{LookupState::Resolved, QStringLiteral("192.0.2.19")};
-    const Lookup failed{LookupState::Failed, {}};
-    const Lookup pending{LookupState::Pending, {}};
+    const Lookup resolvedA { LookupState::Resolved, QStringLiteral("10.0.0.1") };
+    const Lookup resolvedGoogle { LookupState::Resolved, QStringLiteral("192.0.2.19") };
+    const Lookup failed { LookupState::Failed, {} };
+    const Lookup pending { LookupState::Pending, {} };
     struct Case {
         const char *what;
         QStringList urls;
@@ -38,36 +38,45 @@ TEST(StunChoice, TheFirstServerWhoseAddressIsKnownIsUsedByItsAddress)
     };
     const QString realm = QStringLiteral("stun:stun.realm.test:3478");
     const QString google = QStringLiteral("stun:stun.l.google.com:19302");
-    const QList<Case> cases{
-        {"first name resolved", {realm, google}, {{"stun.realm.test", resolvedA}, {"stun.l.google.com", resolvedGoogle}},
-         QStringLiteral("stun:10.0.0.1:3478")},
-        {"first name failed: the next one, with its own port", {realm, google},
-         {{"stun.realm.test", failed}, {"stun.l.google.com", resolvedGoogle}}, QStringLiteral("stun:192.0.2.19:19302")},
-        {"first name still pending: the one known good", {realm, google},
-         {{"stun.realm.test", pending}, {"stun.l.google.com", resolvedGoogle}}, QStringLiteral("stun:192.0.2.19:19302")},
-        {"first name never looked up: skipped", {realm, google}, {{"stun.l.google.com", resolvedGoogle}},
-         QStringLiteral("stun:192.0.2.19:19302")},
-        {"nothing resolved yet: no STUN server", {realm, google},
-         {{"stun.realm.test", failed}, {"stun.l.google.com", pending}}, QString()},
-        {"the user's own server first", {QStringLiteral("stun:My.Stun.Test:5349"), realm},
-         {{"my.stun.test", Lookup{LookupState::Resolved, QStringLiteral("198.51.100.4")}}, {"stun.realm.test", resolvedA}},
-         QStringLiteral("stun:198.51.100.4:5349")},
-        {"an IPv4 literal needs no lookup", {QStringLiteral("stun:192.0.2.7:3478"), realm}, {}, QStringLiteral("stun:192.0.2.7:3478")},
-        {"an IPv6 literal in brackets, URL form with query", {QStringLiteral("stun://[2001:db8::1]:3479?transport=udp")}, {},
-         QStringLiteral("stun:[2001:db8::1]:3479")},
-        {"a literal after a failed name", {realm, QStringLiteral("stun:203.0.113.9")}, {{"stun.realm.test", failed}},
-         QStringLiteral("stun:203.0.113.9:3478")},
-        {"no port: the STUN port", {QStringLiteral("stun:stun.realm.test")}, {{"stun.realm.test", resolvedA}},
-         QStringLiteral("stun:10.0.0.1:3478")},
-        {"a name with only an IPv6 address", {realm}, {{"stun.realm.test", Lookup{LookupState::Resolved, "2001:db8::5"}}},
-         QStringLiteral("stun:[2001:db8::5]:3478")},
-        {"TURN servers are no STUN servers", {QStringLiteral("turn:10.0.0.2:3478?transport=udp")}, {}, QString()},
-        {"a port that is no port: skipped", {QStringLiteral("stun:stun.realm.test:99999"), google},
-         {{"stun.realm.test", resolvedA}, {"stun.l.google.com", resolvedGoogle}}, QStringLiteral("stun:192.0.2.19:19302")},
-        {"no servers", {}, {}, QString()},
+    const QList<Case> cases {
+        { "first name resolved", { realm, google },
+            { { "stun.realm.test", resolvedA }, { "stun.l.google.com", resolvedGoogle } },
+            QStringLiteral("stun:10.0.0.1:3478") },
+        { "first name failed: the next one, with its own port", { realm, google },
+            { { "stun.realm.test", failed }, { "stun.l.google.com", resolvedGoogle } },
+            QStringLiteral("stun:192.0.2.19:19302") },
+        { "first name still pending: the one known good", { realm, google },
+            { { "stun.realm.test", pending }, { "stun.l.google.com", resolvedGoogle } },
+            QStringLiteral("stun:192.0.2.19:19302") },
+        { "first name never looked up: skipped", { realm, google }, { { "stun.l.google.com", resolvedGoogle } },
+            QStringLiteral("stun:192.0.2.19:19302") },
+        { "nothing resolved yet: no STUN server", { realm, google },
+            { { "stun.realm.test", failed }, { "stun.l.google.com", pending } }, QString() },
+        { "the user's own server first", { QStringLiteral("stun:My.Stun.Test:5349"), realm },
+            { { "my.stun.test", Lookup { LookupState::Resolved, QStringLiteral("198.51.100.4") } },
+                { "stun.realm.test", resolvedA } },
+            QStringLiteral("stun:198.51.100.4:5349") },
+        { "an IPv4 literal needs no lookup", { QStringLiteral("stun:192.0.2.7:3478"), realm }, {},
+            QStringLiteral("stun:192.0.2.7:3478") },
+        { "an IPv6 literal in brackets, URL form with query",
+            { QStringLiteral("stun://[2001:db8::1]:3479?transport=udp") }, {},
+            QStringLiteral("stun:[2001:db8::1]:3479") },
+        { "a literal after a failed name", { realm, QStringLiteral("stun:203.0.113.9") },
+            { { "stun.realm.test", failed } }, QStringLiteral("stun:203.0.113.9:3478") },
+        { "no port: the STUN port", { QStringLiteral("stun:stun.realm.test") }, { { "stun.realm.test", resolvedA } },
+            QStringLiteral("stun:10.0.0.1:3478") },
+        { "a name with only an IPv6 address", { realm },
+            { { "stun.realm.test", Lookup { LookupState::Resolved, "2001:db8::5" } } },
+            QStringLiteral("stun:[2001:db8::5]:3478") },
+        { "TURN servers are no STUN servers", { QStringLiteral("turn:10.0.0.2:3478?transport=udp") }, {}, QString() },
+        { "a port that is no port: skipped", { QStringLiteral("stun:stun.realm.test:99999"), google },
+            { { "stun.realm.test", resolvedA }, { "stun.l.google.com", resolvedGoogle } },
+            QStringLiteral("stun:192.0.2.19:19302") },
+        { "no servers", {}, {}, QString() },
     };
     for (const Case &c : cases) {
-        const QString chosen = usableStunUrl(configOf(c.urls), [&](const QString &host) { return c.known.value(host); });
+        const QString chosen
+            = usableStunUrl(configOf(c.urls), [&](const QString &host) { return c.known.value(host); });
         EXPECT_EQ(chosen, c.expected) << c.what;
     }
 }
@@ -76,10 +85,13 @@ TEST(StunChoice, TheCallsConfigurationKeepsOnlyTheChosenStunServerAndEveryTurnSe
 {
     sip::PeerConnectionConfig config;
     config.relayOnly = true;
-    config.iceServers = {sip::IceServer{{QStringLiteral("stun:stun.realm.test:3478"), QStringLiteral("stun:stun.l.google.com:19302")}, {}, {}},
-                         sip::IceServer{{QStringLiteral("turn:turn.realm.test:3478?transport=udp"),
-                                         QStringLiteral("stun:turn.realm.test:3478")},
-                                        QStringLiteral("ttl:anna"), QStringLiteral("secret")}};
+    config.iceServers = {
+        sip::IceServer {
+            { QStringLiteral("stun:stun.realm.test:3478"), QStringLiteral("stun:stun.l.google.com:19302") }, {}, {} },
+        sip::IceServer {
+            { QStringLiteral("turn:turn.realm.test:3478?transport=udp"), QStringLiteral("stun:turn.realm.test:3478") },
+            QStringLiteral("ttl:anna"), QStringLiteral("secret") }
+    };
 
     const sip::PeerConnectionConfig chosen = withStunUrl(config, QStringLiteral("stun:192.0.2.19:19302"));
     EXPECT_TRUE(chosen.relayOnly);
@@ -99,9 +111,8 @@ TEST(StunResolver, LooksUpAheadSkipsPendingAndFailedNamesAndRefreshesWhenOutOfDa
     QSignalSpy answers(&resolver, &StunResolver::lookedUp);
     const QString bad = QStringLiteral("stun.telvana.invalid");
     const QString good = QStringLiteral("localhost");
-    const sip::PeerConnectionConfig config = configOf({QStringLiteral("stun:stun.telvana.invalid:3478"),
-                                                       QStringLiteral("stun:localhost:19302"),
-                                                       QStringLiteral("turn:127.0.0.1:3478")});
+    const sip::PeerConnectionConfig config = configOf({ QStringLiteral("stun:stun.telvana.invalid:3478"),
+        QStringLiteral("stun:localhost:19302"), QStringLiteral("turn:127.0.0.1:3478") });
 
     resolver.prefetch(config);
     EXPECT_EQ(resolver.lookup(bad).state, LookupState::Pending);
@@ -116,7 +127,7 @@ TEST(StunResolver, LooksUpAheadSkipsPendingAndFailedNamesAndRefreshesWhenOutOfDa
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count() >= 2; }, 30000));
     EXPECT_EQ(answers.count(), 2);
     EXPECT_EQ(resolver.lookup(bad).state, LookupState::Failed);
-    EXPECT_EQ(resolver.lookup(good), (Lookup{LookupState::Resolved, QStringLiteral("127.0.0.1")}));
+    EXPECT_EQ(resolver.lookup(good), (Lookup { LookupState::Resolved, QStringLiteral("127.0.0.1") }));
     EXPECT_EQ(ice_configuration::stunServerUri(resolver.forCall(config)), QStringLiteral("stun://127.0.0.1:19302"));
 
     // Within their lifetimes nothing is looked up again.
@@ -144,7 +155,8 @@ TEST(StunResolver, LooksUpAheadSkipsPendingAndFailedNamesAndRefreshesWhenOutOfDa
 TEST(StunResolver, AddressLiteralsAreNeverLookedUp)
 {
     StunResolver resolver;
-    const sip::PeerConnectionConfig config = configOf({QStringLiteral("stun:127.0.0.1:3478"), QStringLiteral("stun:[::1]:3478")});
+    const sip::PeerConnectionConfig config
+        = configOf({ QStringLiteral("stun:127.0.0.1:3478"), QStringLiteral("stun:[::1]:3478") });
     EXPECT_EQ(ice_configuration::stunServerUri(resolver.forCall(config)), QStringLiteral("stun://127.0.0.1:3478"));
     EXPECT_FALSE(resolver.isLookingUp(QStringLiteral("127.0.0.1")));
     EXPECT_FALSE(resolver.isLookingUp(QStringLiteral("::1")));

@@ -5,11 +5,10 @@
 
 #include "media_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::media;
@@ -18,7 +17,8 @@ using telvana::media::test::negotiate;
 using telvana::media::test::toneOptions;
 using State = sip::MediaSession::State;
 
-namespace {
+namespace
+{
 
 constexpr double kToneA = 440.0;
 constexpr double kToneB = 1000.0;
@@ -28,8 +28,8 @@ struct Digits {
     QStringList received;
     void attach(WebRtcMediaSession *session)
     {
-        QObject::connect(session, &WebRtcMediaSession::dtmfReceived, session,
-                         [this](const QString &digit) { received << digit; });
+        QObject::connect(
+            session, &WebRtcMediaSession::dtmfReceived, session, [this](const QString &digit) { received << digit; });
     }
     QString text() const { return received.join(QString()); }
 };
@@ -63,7 +63,8 @@ bool pressOneByOne(WebRtcMediaSession &from, Digits &at, const QString &keys, in
 }
 
 // A private PulseAudio daemon whose default source is a sine generator.
-class SinePulse {
+class SinePulse
+{
 public:
     SinePulse()
     {
@@ -72,8 +73,8 @@ public:
         const QString dir = m_dir.path();
         QDir().mkpath(dir + QStringLiteral("/home"));
         QDir().mkpath(dir + QStringLiteral("/runtime"));
-        QFile::setPermissions(dir + QStringLiteral("/runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            dir + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), dir + QStringLiteral("/home"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir + QStringLiteral("/runtime"));
@@ -81,27 +82,27 @@ public:
         m_daemon.setProcessEnvironment(env);
         m_daemon.setProcessChannelMode(QProcess::MergedChannels);
         m_daemon.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
-                        QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
-                        QStringLiteral("--load=module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(dir),
-                        QStringLiteral("--load=module-null-sink sink_name=dtmf_speaker"),
-                        QStringLiteral("--load=module-sine-source source_name=dtmf_microphone rate=48000 frequency=%1")
-                            .arg(int(kToneA))});
+            { QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
+                QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+                QStringLiteral("--load=module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(dir),
+                QStringLiteral("--load=module-null-sink sink_name=dtmf_speaker"),
+                QStringLiteral("--load=module-sine-source source_name=dtmf_microphone rate=48000 frequency=%1")
+                    .arg(int(kToneA)) });
         if (!m_daemon.waitForStarted(5000))
             return;
         m_server = QStringLiteral("unix:%1/native").arg(dir);
         m_up = QTest::qWaitFor(
-            [&] {
-                if (m_daemon.state() != QProcess::Running)
-                    return true;
-                QProcess info;
-                QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
-                client.insert(QStringLiteral("PULSE_SERVER"), m_server);
-                info.setProcessEnvironment(client);
-                info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-                return info.waitForFinished(2000) && info.exitCode() == 0;
-            },
-            10000)
+                   [&] {
+                       if (m_daemon.state() != QProcess::Running)
+                           return true;
+                       QProcess info;
+                       QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
+                       client.insert(QStringLiteral("PULSE_SERVER"), m_server);
+                       info.setProcessEnvironment(client);
+                       info.start(QStringLiteral("pactl"), { QStringLiteral("info") });
+                       return info.waitForFinished(2000) && info.exitCode() == 0;
+                   },
+                   10000)
             && m_daemon.state() == QProcess::Running;
     }
     ~SinePulse()
@@ -128,7 +129,7 @@ private:
 bool havePulseAudio()
 {
     QProcess probe;
-    probe.start(QStringLiteral("pulseaudio"), {QStringLiteral("--version")});
+    probe.start(QStringLiteral("pulseaudio"), { QStringLiteral("--version") });
     return probe.waitForFinished(5000) && probe.exitCode() == 0;
 }
 
@@ -136,8 +137,8 @@ bool havePulseAudio()
 
 TEST(WebRtcDtmf, KeysPressedOneByOneArriveInOrder)
 {
-    WebRtcMediaSession a{sip::PeerConnectionConfig{}, toneOptions(kToneA)};
-    WebRtcMediaSession b{sip::PeerConnectionConfig{}, toneOptions(kToneB)};
+    WebRtcMediaSession a { sip::PeerConnectionConfig {}, toneOptions(kToneA) };
+    WebRtcMediaSession b { sip::PeerConnectionConfig {}, toneOptions(kToneB) };
     ASSERT_TRUE(connectBoth(a, b));
     Digits atB;
     atB.attach(&b);
@@ -148,8 +149,8 @@ TEST(WebRtcDtmf, KeysPressedOneByOneArriveInOrder)
 
 TEST(WebRtcDtmf, KeysFasterThanTheTonesAreQueuedNotLost)
 {
-    WebRtcMediaSession a{sip::PeerConnectionConfig{}, toneOptions(kToneA)};
-    WebRtcMediaSession b{sip::PeerConnectionConfig{}, toneOptions(kToneB)};
+    WebRtcMediaSession a { sip::PeerConnectionConfig {}, toneOptions(kToneA) };
+    WebRtcMediaSession b { sip::PeerConnectionConfig {}, toneOptions(kToneB) };
     ASSERT_TRUE(connectBoth(a, b));
     Digits atB;
     atB.attach(&b);
@@ -176,15 +177,16 @@ TEST(WebRtcDtmf, KeysArriveWhileTheMicrophoneLagsBehind)
     qputenv("PULSE_SERVER", pulse.server().toUtf8());
 
     MediaSessionOptions options;
-    options.localAddresses = {QStringLiteral("127.0.0.1")};
+    options.localAddresses = { QStringLiteral("127.0.0.1") };
     options.inputDevice = QStringLiteral("dtmf_microphone");
     options.outputDevice = QStringLiteral("dtmf_speaker");
-    WebRtcMediaSession a{sip::PeerConnectionConfig{}, options};
-    WebRtcMediaSession b{sip::PeerConnectionConfig{}, toneOptions(kToneB)};
+    WebRtcMediaSession a { sip::PeerConnectionConfig {}, options };
+    WebRtcMediaSession b { sip::PeerConnectionConfig {}, toneOptions(kToneB) };
     LevelWatch atBLevels;
     atBLevels.attach(&b);
     ASSERT_TRUE(connectBoth(a, b));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return atBLevels.heardSince(0, kToneA); }, 10000)) << "B never heard A's microphone";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return atBLevels.heardSince(0, kToneA); }, 10000))
+        << "B never heard A's microphone";
 
     Digits atB;
     atB.attach(&b);

@@ -1,13 +1,11 @@
-#include "media_test_support.h"
-
 #include "media/call_latency.h"
 #include "media/sdp_tools.h"
-
-#include <gtest/gtest.h>
+#include "media_test_support.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::media;
@@ -16,14 +14,15 @@ using telvana::media::test::negotiate;
 using telvana::media::test::toneOptions;
 using State = sip::MediaSession::State;
 
-namespace {
+namespace
+{
 
 constexpr double kToneA = 440.0;
 constexpr double kToneB = 1000.0;
 
 struct Call {
-    WebRtcMediaSession a{sip::PeerConnectionConfig{}, toneOptions(kToneA)};
-    WebRtcMediaSession b{sip::PeerConnectionConfig{}, toneOptions(kToneB)};
+    WebRtcMediaSession a { sip::PeerConnectionConfig {}, toneOptions(kToneA) };
+    WebRtcMediaSession b { sip::PeerConnectionConfig {}, toneOptions(kToneB) };
     LevelWatch atA;
     LevelWatch atB;
 
@@ -34,11 +33,13 @@ struct Call {
     }
     bool connect()
     {
-        return negotiate(a, b) && QTest::qWaitFor([&] { return a.state() == State::Connected && b.state() == State::Connected; }, 15000);
+        return negotiate(a, b)
+            && QTest::qWaitFor([&] { return a.state() == State::Connected && b.state() == State::Connected; }, 15000);
     }
     bool bothHear(qint64 since = 0, int timeoutMs = 8000)
     {
-        return QTest::qWaitFor([&] { return atA.heardSince(since, kToneB) && atB.heardSince(since, kToneA); }, timeoutMs);
+        return QTest::qWaitFor(
+            [&] { return atA.heardSince(since, kToneB) && atB.heardSince(since, kToneA); }, timeoutMs);
     }
 };
 
@@ -57,10 +58,12 @@ TEST(WebRtcMediaSession, TwoEnginesHearEachOthersTone)
 
     // The offer and the answer are whole SDP: Opus, DTLS fingerprint, candidates, telephone events.
     const QByteArray offer = call.a.localDescription();
-    for (const QByteArray &line : {QByteArray("OPUS/48000/2"), QByteArray("a=fingerprint:"), QByteArray("a=candidate:"),
-                                   QByteArray("telephone-event/48000")}) {
-        EXPECT_TRUE(call.a.localDescription().contains(line) || offer.toUpper().contains(line.toUpper())) << line.constData();
-        EXPECT_TRUE(call.b.localDescription().toUpper().contains(line.toUpper())) << "answer lacks " << line.constData();
+    for (const QByteArray &line : { QByteArray("OPUS/48000/2"), QByteArray("a=fingerprint:"),
+             QByteArray("a=candidate:"), QByteArray("telephone-event/48000") }) {
+        EXPECT_TRUE(call.a.localDescription().contains(line) || offer.toUpper().contains(line.toUpper()))
+            << line.constData();
+        EXPECT_TRUE(call.b.localDescription().toUpper().contains(line.toUpper()))
+            << "answer lacks " << line.constData();
     }
     EXPECT_FALSE(offer.contains("trickle")) << "SIP carries whole descriptions";
     EXPECT_GE(call.a.telephoneEventPayloadType(), 0);
@@ -75,7 +78,7 @@ TEST(WebRtcMediaSession, TheReceivedVoiceWaitsOnlyForTheVoiceJitterBuffer)
     Call call;
     ASSERT_TRUE(call.connect());
     ASSERT_TRUE(call.bothHear());
-    for (const WebRtcMediaSession *end : {&call.a, &call.b}) {
+    for (const WebRtcMediaSession *end : { &call.a, &call.b }) {
         const int held = end->receiveLatencyMs();
         EXPECT_GE(held, kVoiceJitterBufferMs);
         EXPECT_LT(held, kVoiceJitterBufferMs + 40) << "only the decoder may add to the jitter buffer's wait";
@@ -125,7 +128,8 @@ TEST(WebRtcMediaSession, HoldSilencesTheHeldDirectionAndResumeRestoresIt)
     call.a.setRemoteAudioEnabled(true);
     EXPECT_TRUE(call.b.isSending());
     const qint64 resumedAt = call.atA.now();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return call.atA.heardSince(resumedAt, kToneB) && call.atB.heardSince(resumedAt, kToneA); }, 6000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return call.atA.heardSince(resumedAt, kToneB) && call.atB.heardSince(resumedAt, kToneA); }, 6000))
         << "after resume A heard " << call.atA.lastLoudHz << " Hz";
 }
 
@@ -164,7 +168,8 @@ TEST(WebRtcMediaSession, AnOfferAskedForWhileTheLastAnswerIsBeingSetFollowsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return applied.size() == 2 || !failed.isEmpty(); }, 10000));
     EXPECT_TRUE(failed.isEmpty());
     const qint64 resumedAt = call.atA.now();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return call.atA.heardSince(resumedAt, kToneB) && call.atB.heardSince(resumedAt, kToneA); }, 6000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return call.atA.heardSince(resumedAt, kToneB) && call.atB.heardSince(resumedAt, kToneA); }, 6000));
 }
 
 TEST(WebRtcMediaSession, TheAnsweringSideCanHoldAndResumeToo)
@@ -203,7 +208,9 @@ TEST(WebRtcMediaSession, DtmfLeavesAsTelephoneEventsAndArrivesAsDigits)
     QObject::connect(&call.b, &WebRtcMediaSession::dtmfReceived, &call.b, [&](const QString &d) { received << d; });
     EXPECT_FALSE(call.a.sendDtmf(QStringLiteral("1x"))) << "an invalid tone is refused";
     ASSERT_TRUE(call.a.sendDtmf(QStringLiteral("1#*")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 3; }, 5000)) << "received " << received.join(QLatin1Char(',')).toStdString() << " sent " << sent.join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 3; }, 5000))
+        << "received " << received.join(QLatin1Char(',')).toStdString() << " sent "
+        << sent.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(sent.join(QString()), QStringLiteral("1#*"));
     EXPECT_EQ(received.join(QString()), QStringLiteral("1#*"));
 
@@ -216,12 +223,13 @@ TEST(WebRtcMediaSession, DtmfLeavesAsTelephoneEventsAndArrivesAsDigits)
 
     // Audio keeps flowing after the digits.
     const qint64 after = call.atB.now();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return call.atB.heardSince(after, kToneA) && call.atA.heardSince(after, kToneB); }, 4000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return call.atB.heardSince(after, kToneA) && call.atA.heardSince(after, kToneB); }, 4000));
 }
 
 TEST(WebRtcMediaSession, AnswerThatIsNotSdpIsReportedAsFailure)
 {
-    WebRtcMediaSession a{sip::PeerConnectionConfig{}, toneOptions(kToneA)};
+    WebRtcMediaSession a { sip::PeerConnectionConfig {}, toneOptions(kToneA) };
     QSignalSpy offer(&a, &sip::MediaSession::localDescriptionReady);
     QSignalSpy failed(&a, &sip::MediaSession::failed);
     a.createOffer(sip::MediaDirection::SendRecv);
@@ -233,11 +241,12 @@ TEST(WebRtcMediaSession, AnswerThatIsNotSdpIsReportedAsFailure)
 
 TEST(WebRtcMediaSession, OfferWithoutOpusIsRefused)
 {
-    WebRtcMediaSession b{sip::PeerConnectionConfig{}, toneOptions(kToneB)};
+    WebRtcMediaSession b { sip::PeerConnectionConfig {}, toneOptions(kToneB) };
     QSignalSpy failed(&b, &sip::MediaSession::failed);
-    b.createAnswer(QByteArrayLiteral("v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 0\r\n"
-                                     "a=rtpmap:0 PCMU/8000\r\n"),
-                   sip::MediaDirection::SendRecv);
+    b.createAnswer(
+        QByteArrayLiteral("v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 0\r\n"
+                          "a=rtpmap:0 PCMU/8000\r\n"),
+        sip::MediaDirection::SendRecv);
     EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(b.state(), sip::MediaSession::State::Failed);
 }
@@ -246,8 +255,8 @@ TEST(WebRtcMediaSession, UnreachablePeerFailsWithinTheConnectBound)
 {
     MediaSessionOptions options = toneOptions(kToneA);
     options.connectTimeoutMs = 2000;
-    WebRtcMediaSession a{sip::PeerConnectionConfig{}, options};
-    WebRtcMediaSession b{sip::PeerConnectionConfig{}, toneOptions(kToneB)};
+    WebRtcMediaSession a { sip::PeerConnectionConfig {}, options };
+    WebRtcMediaSession b { sip::PeerConnectionConfig {}, toneOptions(kToneB) };
     QSignalSpy offer(&a, &sip::MediaSession::localDescriptionReady);
     QSignalSpy answer(&b, &sip::MediaSession::localDescriptionReady);
     QSignalSpy failed(&a, &sip::MediaSession::failed);
@@ -309,9 +318,9 @@ TEST(WebRtcMediaSession, APreparedAnswerWaitsForTheAnswerThenConnects)
         QByteArray directionLine;
     };
     const Case cases[] = {
-        {"answered while preparing", true, sip::MediaDirection::SendRecv, "a=sendrecv"},
-        {"answered once prepared", false, sip::MediaDirection::SendRecv, "a=sendrecv"},
-        {"answered on hold once prepared", false, sip::MediaDirection::SendOnly, "a=sendonly"},
+        { "answered while preparing", true, sip::MediaDirection::SendRecv, "a=sendrecv" },
+        { "answered once prepared", false, sip::MediaDirection::SendRecv, "a=sendrecv" },
+        { "answered on hold once prepared", false, sip::MediaDirection::SendOnly, "a=sendonly" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,8 +351,8 @@ TEST(WebRtcMediaSession, APreparedAnswerWaitsForTheAnswerThenConnects)
         EXPECT_TRUE(answer.toUpper().contains("TELEPHONE-EVENT/48000"));
 
         call.a.setRemoteAnswer(answer);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return call.a.state() == State::Connected && call.b.state() == State::Connected; },
-                                    15000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return call.a.state() == State::Connected && call.b.state() == State::Connected; }, 15000));
         if (c.direction == sip::MediaDirection::SendRecv) {
             EXPECT_TRUE(call.bothHear());
         } else {
@@ -384,7 +393,7 @@ TEST(WebRtcMediaSession, APreparedAnswerClosedWhileRingingReleasesItsPipeline)
 // as before.
 TEST(WebRtcMediaSession, AnOfferWithoutOpusIsNotPrepared)
 {
-    WebRtcMediaSession session{sip::PeerConnectionConfig{}, toneOptions(kToneA)};
+    WebRtcMediaSession session { sip::PeerConnectionConfig {}, toneOptions(kToneA) };
     QSignalSpy failures(&session, &sip::MediaSession::failed);
     const int before = WebRtcMediaSession::livePipelineCount();
     const QByteArray pcmuOnly = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 RTP/AVP 0\r\n"
@@ -408,12 +417,12 @@ TEST(WebRtcMediaSession, AnAnswerHeldBackBySlowGatheringStillConnects)
     // A STUN server whose name does not resolve holds the ICE agent's
     // gathering open (as a slow server does) until our bound sends what we have.
     sip::PeerConnectionConfig slowStun;
-    slowStun.iceServers = {sip::IceServer{{QStringLiteral("stun:stun.telvana.invalid:3478")}, {}, {}}};
+    slowStun.iceServers = { sip::IceServer { { QStringLiteral("stun:stun.telvana.invalid:3478") }, {}, {} } };
     MediaSessionOptions options = toneOptions(kToneB);
     // Longer than the ICE agent's usual wait for the far end's nomination.
     options.gatheringTimeoutMs = 6000;
-    WebRtcMediaSession a{sip::PeerConnectionConfig{}, toneOptions(kToneA)};
-    WebRtcMediaSession b{slowStun, options};
+    WebRtcMediaSession a { sip::PeerConnectionConfig {}, toneOptions(kToneA) };
+    WebRtcMediaSession b { slowStun, options };
     LevelWatch atA;
     atA.attach(&a);
     QSignalSpy offers(&a, &sip::MediaSession::localDescriptionReady);
@@ -426,12 +435,11 @@ TEST(WebRtcMediaSession, AnAnswerHeldBackBySlowGatheringStillConnects)
     held.start();
     b.createAnswer(offers.first().first().toByteArray(), sip::MediaDirection::SendRecv);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty() || !failures.isEmpty(); }, 15000));
-    ASSERT_TRUE(failures.isEmpty()) << "after " << held.elapsed() << " ms: "
-                                    << failures.first().first().toString().toStdString();
+    ASSERT_TRUE(failures.isEmpty()) << "after " << held.elapsed()
+                                    << " ms: " << failures.first().first().toString().toStdString();
     EXPECT_GE(held.elapsed(), 5500) << "gathering was not held up: the case shows nothing";
     a.setRemoteAnswer(answers.first().first().toByteArray());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return a.state() == State::Connected && b.state() == State::Connected; },
-                                10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.state() == State::Connected && b.state() == State::Connected; }, 10000))
         << "A " << int(a.state()) << ", B " << int(b.state());
     EXPECT_TRUE(failures.isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return atA.heardSince(0, kToneB); }, 8000));

@@ -1,18 +1,15 @@
 // Calls whose configuration starts with a STUN name that does not resolve (the
 // built-in list of a realm without a STUN host, or an offline machine): the
 // offer and the answer leave at once instead of after the gathering bound.
-#include "media_test_support.h"
-
 #include "media/webrtc_media_session_factory.h"
-
-#include <gtest/gtest.h>
+#include "media_test_support.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtEndian>
-
 #include <array>
+#include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::media;
@@ -20,7 +17,8 @@ using telvana::media::test::LevelWatch;
 using telvana::media::test::toneOptions;
 using State = sip::MediaSession::State;
 
-namespace {
+namespace
+{
 
 constexpr double kToneA = 440.0;
 constexpr double kToneB = 1000.0;
@@ -31,7 +29,7 @@ sip::PeerConnectionConfig configOf(const QStringList &urls)
 {
     sip::PeerConnectionConfig config;
     for (const QString &url : urls)
-        config.iceServers.append(sip::IceServer{{url}, {}, {}});
+        config.iceServers.append(sip::IceServer { { url }, {}, {} });
     return config;
 }
 
@@ -48,7 +46,8 @@ quint32 crc32(const QByteArray &data)
 
 // A STUN server on loopback: answers Binding requests with the sender's
 // address (XOR-MAPPED-ADDRESS and FINGERPRINT) and counts them.
-class LoopbackStunServer {
+class LoopbackStunServer
+{
 public:
     LoopbackStunServer()
     {
@@ -70,7 +69,7 @@ private:
             QByteArray out(20, '\0');
             qToBigEndian<quint16>(0x0101, out.data());
             out.replace(4, 16, in.mid(4, 16)); // magic cookie and transaction id
-            std::array<char, 12> mapped{};
+            std::array<char, 12> mapped {};
             qToBigEndian<quint16>(0x0020, mapped.data());
             qToBigEndian<quint16>(8, mapped.data() + 2);
             mapped[5] = 0x01;
@@ -78,7 +77,7 @@ private:
             qToBigEndian<quint32>(request.senderAddress().toIPv4Address() ^ 0x2112A442u, mapped.data() + 8);
             out.append(mapped.data(), int(mapped.size()));
             qToBigEndian<quint16>(quint16(out.size() - 20 + 8), out.data() + 2);
-            std::array<char, 8> fingerprint{};
+            std::array<char, 8> fingerprint {};
             qToBigEndian<quint16>(0x8028, fingerprint.data());
             qToBigEndian<quint16>(4, fingerprint.data() + 2);
             qToBigEndian<quint32>(crc32(out) ^ 0x5354554Eu, fingerprint.data() + 4);
@@ -93,8 +92,8 @@ private:
 // time B's answer took, or -1 when it failed.
 qint64 answerTime(WebRtcMediaSessionFactory &factory, const sip::PeerConnectionConfig &config, bool checkAudio)
 {
-    WebRtcMediaSession a{sip::PeerConnectionConfig{}, toneOptions(kToneA)};
-    std::unique_ptr<sip::MediaSession> b{factory.createSession(config, true, nullptr)};
+    WebRtcMediaSession a { sip::PeerConnectionConfig {}, toneOptions(kToneA) };
+    std::unique_ptr<sip::MediaSession> b { factory.createSession(config, true, nullptr) };
     LevelWatch atA;
     atA.attach(&a);
     QSignalSpy offers(&a, &sip::MediaSession::localDescriptionReady);
@@ -111,7 +110,8 @@ qint64 answerTime(WebRtcMediaSessionFactory &factory, const sip::PeerConnectionC
     const qint64 elapsed = held.elapsed();
     if (checkAudio) {
         a.setRemoteAnswer(answers.first().first().toByteArray());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return a.state() == State::Connected && b->state() == State::Connected; }, 10000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return a.state() == State::Connected && b->state() == State::Connected; }, 10000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return atA.heardSince(0, kToneB); }, 8000));
     }
     return elapsed;
@@ -123,8 +123,8 @@ TEST(WebRtcStun, AnAnswerWithAnUnresolvableFirstStunNameLeavesPromptly)
 {
     // As the built-in list of a realm without a STUN host on a machine
     // without a way out: no name resolves.
-    const sip::PeerConnectionConfig config = configOf({QStringLiteral("stun:stun.telvana.invalid:3478"),
-                                                       QStringLiteral("stun:stun1.telvana.invalid:19302")});
+    const sip::PeerConnectionConfig config = configOf(
+        { QStringLiteral("stun:stun.telvana.invalid:3478"), QStringLiteral("stun:stun1.telvana.invalid:19302") });
     WebRtcMediaSessionFactory factory(toneOptions(kToneB));
     StunResolver &resolver = factory.stunResolver();
     QSignalSpy looked(&resolver, &StunResolver::lookedUp);
@@ -148,8 +148,8 @@ TEST(WebRtcStun, AnAnswerWithAnUnresolvableFirstStunNameLeavesPromptly)
 TEST(WebRtcStun, TheIceAgentAsksTheFirstStunServerThatResolved)
 {
     LoopbackStunServer stun;
-    const sip::PeerConnectionConfig config = configOf(
-        {QStringLiteral("stun:stun.telvana.invalid:%1").arg(stun.port()), QStringLiteral("stun:localhost:%1").arg(stun.port())});
+    const sip::PeerConnectionConfig config = configOf({ QStringLiteral("stun:stun.telvana.invalid:%1").arg(stun.port()),
+        QStringLiteral("stun:localhost:%1").arg(stun.port()) });
     WebRtcMediaSessionFactory factory(toneOptions(kToneB));
     QSignalSpy looked(&factory.stunResolver(), &StunResolver::lookedUp);
     factory.iceServersKnown(config);

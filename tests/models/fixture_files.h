@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
-
 #include <string>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 inline std::string serviceFixtureText(const char *name)
 {
@@ -23,14 +23,19 @@ inline std::string serviceFixtureText(const char *name)
     return file.readAll().toStdString();
 }
 
-inline Json serviceFixture(const char *name) { return json::parse(serviceFixtureText(name)); }
+inline Json serviceFixture(const char *name)
+{
+    return json::parse(serviceFixtureText(name));
+}
 
 // The fixture files' layout: two-space indent, UTF-8, final newline.
-inline std::string fixtureForm(const Json &j) { return j.dump(2) + "\n"; }
+inline std::string fixtureForm(const Json &j)
+{
+    return j.dump(2) + "\n";
+}
 
 // The message of the format error that reading throws, or "" when it reads.
-template <typename F>
-std::string formatErrorOf(F &&read)
+template <typename F> std::string formatErrorOf(F &&read)
 {
     try {
         read();

@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 // Replaces the value at `pointer` ("/a/b/0/c"); nothing given removes the key.
 inline Json edited(Json doc, const std::string &pointer, const std::optional<Json> &value)

@@ -4,12 +4,12 @@
 #include "support/await.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 struct FakeClock {
     qint64 now = 1'000'000;
@@ -100,7 +100,7 @@ TEST(CallbackCacheTest, RefreshesInTheBackgroundAfterTheLifetime)
     EXPECT_EQ(fetches.count(), 2u);
 
     fetches.complete(2);
-    EXPECT_EQ(calls.log, (Log{{"at 6", 2}}));
+    EXPECT_EQ(calls.log, (Log { { "at 6", 2 } }));
     EXPECT_EQ(test::waitOrThrow(cache.get(fetches.fetch())), 2);
 }
 
@@ -135,7 +135,7 @@ TEST(CallbackCacheTest, ZeroLifetimeRefreshesOnEveryLaterRead)
         fetches.complete(page);
     }
     EXPECT_EQ(fetches.count(), 4u);
-    EXPECT_EQ(calls.log, (Log{{"read", 2}, {"read", 3}, {"read", 4}}));
+    EXPECT_EQ(calls.log, (Log { { "read", 2 }, { "read", 3 }, { "read", 4 } }));
 }
 
 TEST(CallbackCacheTest, AFailedFirstFetchFailsEveryWaiterAndStoresNothing)
@@ -270,7 +270,7 @@ TEST(MultiCallbackCacheTest, EveryReaderGetsTheNextResultLatestFirst)
     EXPECT_EQ(test::waitOrThrow(cache.get(fetches.fetch(), calls.as("C"))), 1);
     EXPECT_EQ(fetches.count(), 2u);
     fetches.complete(2);
-    EXPECT_EQ(calls.log, (Log{{"C", 2}, {"B", 2}, {"A", 2}}));
+    EXPECT_EQ(calls.log, (Log { { "C", 2 }, { "B", 2 }, { "A", 2 } }));
     EXPECT_EQ(cache.waitingCallbacks(), 0);
 }
 
@@ -303,7 +303,7 @@ TEST(MultiCallbackCacheTest, ACallbackPushedWhileFreshWaitsForTheNextRefresh)
     clock.advanceSeconds(6);
     test::waitOrThrow(cache.get(fetches.fetch()));
     fetches.complete(6);
-    EXPECT_EQ(calls.log, (Log{{"stale", 6}, {"fresh", 6}}));
+    EXPECT_EQ(calls.log, (Log { { "stale", 6 }, { "fresh", 6 } }));
 }
 
 TEST(MultiCallbackCacheTest, AFailingCallbackDoesNotStopTheOthers)
@@ -320,7 +320,7 @@ TEST(MultiCallbackCacheTest, AFailingCallbackDoesNotStopTheOthers)
     test::waitOrThrow(cache.get(fetches.fetch(), [](const int &) { throw std::runtime_error("callback failed"); }));
     test::waitOrThrow(cache.get(fetches.fetch(), calls.as("C")));
     fetches.complete(2);
-    EXPECT_EQ(calls.log, (Log{{"C", 2}, {"A", 2}}));
+    EXPECT_EQ(calls.log, (Log { { "C", 2 }, { "A", 2 } }));
 }
 
 TEST(MultiCallbackCacheTest, ClearKeepsWaitingCallbacksAndDisposeDropsThem)

@@ -6,15 +6,14 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
-
 #include <exception>
 #include <optional>
 #include <type_traits>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-template <typename T>
-T waitOrThrow(QCoro::Task<T> task)
+template <typename T> T waitOrThrow(QCoro::Task<T> task)
 {
     QEventLoop loop;
     using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;

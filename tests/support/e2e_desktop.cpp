@@ -6,12 +6,13 @@
 #include <QDBusMetaType>
 #include <QProcess>
 #include <QProcessEnvironment>
-
 #include <atomic>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-namespace {
+namespace
+{
 
 const QString kNotificationsService = QStringLiteral("org.freedesktop.Notifications");
 const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
@@ -24,7 +25,7 @@ constexpr uint kClosedByCall = 3;
 // bus on its own.
 QString connectionName(const char *what)
 {
-    static std::atomic<int> next{0};
+    static std::atomic<int> next { 0 };
     return QStringLiteral("e2e-%1-%2").arg(QLatin1String(what)).arg(++next);
 }
 
@@ -33,8 +34,7 @@ QString connectionName(const char *what)
 void syncWithBus(QDBusConnection &bus)
 {
     bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                            QStringLiteral("/org/freedesktop/DBus"),
-                                            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
 }
 
 } // namespace
@@ -52,7 +52,11 @@ FakeNotificationServer::FakeNotificationServer()
 {
 }
 
-FakeNotificationServer::FakeNotificationServer(QDBusConnection bus) : m_bus(bus), m_ownConnection(false) {}
+FakeNotificationServer::FakeNotificationServer(QDBusConnection bus)
+    : m_bus(bus)
+    , m_ownConnection(false)
+{
+}
 
 FakeNotificationServer::~FakeNotificationServer()
 {
@@ -85,8 +89,7 @@ bool FakeNotificationServer::start()
 }
 
 uint FakeNotificationServer::Notify(const QString &appName, uint replacesId, const QString &, const QString &summary,
-                                    const QString &body, const QStringList &actions, const QVariantMap &hints,
-                                    int timeout)
+    const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout)
 {
     Toast toast;
     toast.id = replacesId ? replacesId : ++m_nextId;
@@ -108,7 +111,7 @@ void FakeNotificationServer::CloseNotification(uint id)
 
 QStringList FakeNotificationServer::GetCapabilities()
 {
-    return {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("persistence")};
+    return { QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("persistence") };
 }
 
 QString FakeNotificationServer::GetServerInformation(QString &vendor, QString &version, QString &specVersion)
@@ -119,8 +122,8 @@ QString FakeNotificationServer::GetServerInformation(QString &vendor, QString &v
     return QStringLiteral("e2e-notifications");
 }
 
-std::optional<FakeNotificationServer::Toast>
-FakeNotificationServer::waitForToast(const std::function<bool(const Toast &)> &match, int ms, int from)
+std::optional<FakeNotificationServer::Toast> FakeNotificationServer::waitForToast(
+    const std::function<bool(const Toast &)> &match, int ms, int from)
 {
     std::optional<Toast> found;
     waitUntil(
@@ -144,8 +147,8 @@ bool FakeNotificationServer::waitClosed(uint id, int ms)
 
 void FakeNotificationServer::invokeAction(uint id, const QString &key)
 {
-    QDBusMessage invoked =
-        QDBusMessage::createSignal(kNotificationsPath, kNotificationsService, QStringLiteral("ActionInvoked"));
+    QDBusMessage invoked
+        = QDBusMessage::createSignal(kNotificationsPath, kNotificationsService, QStringLiteral("ActionInvoked"));
     invoked << id << key;
     m_bus.send(invoked);
     sendClosed(id, kDismissedByUser);
@@ -153,8 +156,8 @@ void FakeNotificationServer::invokeAction(uint id, const QString &key)
 
 void FakeNotificationServer::sendClosed(uint id, uint reason)
 {
-    QDBusMessage closedSignal =
-        QDBusMessage::createSignal(kNotificationsPath, kNotificationsService, QStringLiteral("NotificationClosed"));
+    QDBusMessage closedSignal
+        = QDBusMessage::createSignal(kNotificationsPath, kNotificationsService, QStringLiteral("NotificationClosed"));
     closedSignal << id << reason;
     m_bus.send(closedSignal);
 }
@@ -164,7 +167,11 @@ LauncherEntryListener::LauncherEntryListener()
 {
 }
 
-LauncherEntryListener::LauncherEntryListener(QDBusConnection bus) : m_bus(bus), m_ownConnection(false) {}
+LauncherEntryListener::LauncherEntryListener(QDBusConnection bus)
+    : m_bus(bus)
+    , m_ownConnection(false)
+{
+}
 
 LauncherEntryListener::~LauncherEntryListener()
 {
@@ -176,8 +183,8 @@ bool LauncherEntryListener::start()
 {
     if (!m_bus.isConnected())
         return false;
-    if (!m_bus.connect(QString(), QString(), kLauncherEntry, QStringLiteral("Update"), this,
-                       SLOT(onUpdate(QDBusMessage))))
+    if (!m_bus.connect(
+            QString(), QString(), kLauncherEntry, QStringLiteral("Update"), this, SLOT(onUpdate(QDBusMessage))))
         return false;
     syncWithBus(m_bus);
     return true;
@@ -212,7 +219,7 @@ bool pressKeysOnDisplay(const QString &display, const QString &keys)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     xdotool.setProcessEnvironment(env);
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    xdotool.start(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys });
     if (!xdotool.waitForFinished(10000)) {
         xdotool.kill();
         xdotool.waitForFinished(2000);

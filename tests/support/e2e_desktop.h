@@ -14,16 +14,17 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-
 #include <functional>
 #include <optional>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 // org.freedesktop.Notifications as a desktop shell serves it: records every
 // toast and every withdrawal, and clicks a toast's action by sending
 // ActionInvoked. Owns the name from start() until it is destroyed.
-class FakeNotificationServer : public QObject {
+class FakeNotificationServer : public QObject
+{
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
@@ -66,7 +67,7 @@ public:
 
 public Q_SLOTS:
     uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
-                const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout);
+        const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout);
     void CloseNotification(uint id);
     QStringList GetCapabilities();
     QString GetServerInformation(QString &vendor, QString &version, QString &specVersion);
@@ -85,7 +86,8 @@ private:
 
 // What the docks and panels hear of the application's launcher badge: the
 // com.canonical.Unity.LauncherEntry "Update" signals on the session bus.
-class LauncherEntryListener : public QObject {
+class LauncherEntryListener : public QObject
+{
     Q_OBJECT
 public:
     struct Update {

@@ -6,19 +6,20 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#if !defined(TELVANA_E2E_APP) || !defined(TELVANA_E2E_SIMULATOR) || !defined(TELVANA_E2E_SIP_TOOL) || \
-    !defined(TELVANA_E2E_KAMAILIO_CTL) || !defined(TELVANA_E2E_SIMULATOR_DATA)
+#if !defined(TELVANA_E2E_APP) || !defined(TELVANA_E2E_SIMULATOR) || !defined(TELVANA_E2E_SIP_TOOL)                     \
+    || !defined(TELVANA_E2E_KAMAILIO_CTL) || !defined(TELVANA_E2E_SIMULATOR_DATA)
 #error "the end-to-end support needs the paths of the programs it starts"
 #endif
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-namespace {
+namespace
+{
 
 constexpr auto kDriverPrefix = "telvana-test: ";
 // The local profile's service ports and the application's SIP port.
@@ -37,7 +38,7 @@ constexpr auto kDemoSipPassword = "demo-sip-1001";
 
 // Runs a helper command to its end; its output on failure.
 std::optional<QString> runToEnd(const QString &program, const QStringList &arguments, int ms,
-                                const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+    const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -189,7 +190,7 @@ std::optional<QString> E2eApp::expectOneOf(const QStringList &prefixes, int ms, 
 
 std::optional<QString> E2eApp::expect(const QString &prefix, int ms, int from)
 {
-    const auto answer = expectOneOf({prefix}, ms, from);
+    const auto answer = expectOneOf({ prefix }, ms, from);
     if (!answer)
         return std::nullopt;
     return answer->mid(prefix.size());
@@ -199,9 +200,8 @@ bool E2eApp::click(const QString &selector, int ms)
 {
     const QString s = quoted(selector);
     const int from = command(QStringLiteral("click ") + s);
-    const auto answer = expectOneOf({QStringLiteral("clicked ") + s, QStringLiteral("missing ") + s,
-                                     QStringLiteral("disabled ") + s},
-                                    ms, from);
+    const auto answer = expectOneOf(
+        { QStringLiteral("clicked ") + s, QStringLiteral("missing ") + s, QStringLiteral("disabled ") + s }, ms, from);
     return answer && *answer == QStringLiteral("clicked ") + s;
 }
 
@@ -209,9 +209,8 @@ bool E2eApp::type(const QString &selector, const QString &text, int ms)
 {
     const QString s = quoted(selector);
     const int from = command(QStringLiteral("type ") + s + QLatin1Char(' ') + text);
-    const auto answer = expectOneOf({QStringLiteral("typed ") + s, QStringLiteral("missing ") + s,
-                                     QStringLiteral("disabled ") + s},
-                                    ms, from);
+    const auto answer = expectOneOf(
+        { QStringLiteral("typed ") + s, QStringLiteral("missing ") + s, QStringLiteral("disabled ") + s }, ms, from);
     return answer && *answer == QStringLiteral("typed ") + s;
 }
 
@@ -219,15 +218,15 @@ bool E2eApp::tab(const QString &selector, const QString &tab, int ms)
 {
     const QString s = quoted(selector);
     const int from = command(QStringLiteral("tab ") + s + QLatin1Char(' ') + tab);
-    const auto answer = expectOneOf({QStringLiteral("tabbed ") + s, QStringLiteral("missing ") + s}, ms, from);
+    const auto answer = expectOneOf({ QStringLiteral("tabbed ") + s, QStringLiteral("missing ") + s }, ms, from);
     return answer && *answer == QStringLiteral("tabbed ") + s;
 }
 
 bool E2eApp::key(const QString &name, const QString &selector, int ms)
 {
-    const int from =
-        command(QStringLiteral("key ") + name + (selector.isEmpty() ? QString() : QLatin1Char(' ') + quoted(selector)));
-    const auto answer = expectOneOf({QStringLiteral("pressed "), QStringLiteral("missing ")}, ms, from);
+    const int from = command(
+        QStringLiteral("key ") + name + (selector.isEmpty() ? QString() : QLatin1Char(' ') + quoted(selector)));
+    const auto answer = expectOneOf({ QStringLiteral("pressed "), QStringLiteral("missing ") }, ms, from);
     return answer && *answer == QStringLiteral("pressed ") + name;
 }
 
@@ -235,7 +234,7 @@ bool E2eApp::waitShown(const QString &selector, int ms)
 {
     const QString s = quoted(selector);
     const int from = command(QStringLiteral("wait %1 %2").arg(s).arg(qint64(ms) * e2eTimeScale()));
-    const auto answer = expectOneOf({QStringLiteral("shown ") + s, QStringLiteral("timeout ") + s}, ms + 5000, from);
+    const auto answer = expectOneOf({ QStringLiteral("shown ") + s, QStringLiteral("timeout ") + s }, ms + 5000, from);
     return answer && *answer == QStringLiteral("shown ") + s;
 }
 
@@ -243,7 +242,7 @@ bool E2eApp::waitGone(const QString &selector, int ms)
 {
     const QString s = quoted(selector);
     const int from = command(QStringLiteral("gone %1 %2").arg(s).arg(ms));
-    const auto answer = expectOneOf({QStringLiteral("gone ") + s, QStringLiteral("timeout ") + s}, ms + 5000, from);
+    const auto answer = expectOneOf({ QStringLiteral("gone ") + s, QStringLiteral("timeout ") + s }, ms + 5000, from);
     return answer && *answer == QStringLiteral("gone ") + s;
 }
 
@@ -252,7 +251,7 @@ std::optional<QString> E2eApp::text(const QString &selector, int ms)
     const QString s = quoted(selector);
     const int from = command(QStringLiteral("text ") + s);
     const QString head = QStringLiteral("text ") + s + QStringLiteral(":");
-    const auto answer = expectOneOf({head, QStringLiteral("missing ") + s}, ms, from);
+    const auto answer = expectOneOf({ head, QStringLiteral("missing ") + s }, ms, from);
     if (!answer || !answer->startsWith(head))
         return std::nullopt;
     return answer->mid(head.size()).trimmed();
@@ -341,7 +340,8 @@ bool E2eApp::waitExit(int ms)
 
 // ---------------------------------------------------------------------------
 
-E2eSession::E2eSession(E2eOptions options) : m_options(std::move(options))
+E2eSession::E2eSession(E2eOptions options)
+    : m_options(std::move(options))
 {
     if (!m_run.isValid()) {
         fail(QStringLiteral("no temporary folder"));
@@ -359,9 +359,10 @@ E2eSession::E2eSession(E2eOptions options) : m_options(std::move(options))
 E2eSession::~E2eSession()
 {
     if (m_kamailioStarted)
-        runToEnd(QStringLiteral("bash"), {QStringLiteral(TELVANA_E2E_KAMAILIO_CTL), QStringLiteral("stop"),
-                                          m_run.filePath(QStringLiteral("kamailio"))},
-                 15000);
+        runToEnd(QStringLiteral("bash"),
+            { QStringLiteral(TELVANA_E2E_KAMAILIO_CTL), QStringLiteral("stop"),
+                m_run.filePath(QStringLiteral("kamailio")) },
+            15000);
     m_simulator.stop();
     m_pulse.stop();
     m_xvfb.stop();
@@ -376,10 +377,10 @@ void E2eSession::fail(const QString &why)
 bool E2eSession::startXvfb()
 {
     // Xvfb picks a free display itself and writes its number to standard output.
-    m_xvfb.process().start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                    QStringLiteral("-screen"), QStringLiteral("0"),
-                                                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                                    QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    m_xvfb.process().start(QStringLiteral("Xvfb"),
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+            QStringLiteral("-noreset") });
     static const QRegularExpression number(QStringLiteral("^\\d+$"));
     QString display;
     waitUntil(
@@ -406,38 +407,39 @@ bool E2eSession::startPulse()
     const QString dir = m_run.filePath(QStringLiteral("pulse"));
     QDir().mkpath(dir + QStringLiteral("/home"));
     QDir().mkpath(dir + QStringLiteral("/runtime"));
-    QFile::setPermissions(dir + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        dir + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), dir + QStringLiteral("/home"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir + QStringLiteral("/runtime"));
     env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir + QStringLiteral("/runtime"));
     m_pulse.process().setProcessEnvironment(env);
-    m_pulse.process().start(
-        QStringLiteral("pulseaudio"),
-        {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
-         QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
-         QStringLiteral("--load=module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(dir),
-         QStringLiteral("--load=module-null-sink sink_name=e2e_speaker sink_properties=device.description=E2E_Speaker"),
-         // The microphone: a sine played into a second null sink, captured
-         // from its monitor. (module-sine-source hands its audio out in rare
-         // bursts, a tenth of real time reaching the capture.)
-         QStringLiteral("--load=module-null-sink sink_name=e2e_microphone rate=48000 channels=1 "
-                        "sink_properties=device.description=E2E_Microphone"),
-         QStringLiteral("--load=module-sine sink=e2e_microphone frequency=%1").arg(int(m_options.microphoneHz))});
+    m_pulse.process().start(QStringLiteral("pulseaudio"),
+        { QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
+            QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+            QStringLiteral("--load=module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(dir),
+            QStringLiteral(
+                "--load=module-null-sink sink_name=e2e_speaker sink_properties=device.description=E2E_Speaker"),
+            // The microphone: a sine played into a second null sink, captured
+            // from its monitor. (module-sine-source hands its audio out in rare
+            // bursts, a tenth of real time reaching the capture.)
+            QStringLiteral("--load=module-null-sink sink_name=e2e_microphone rate=48000 channels=1 "
+                           "sink_properties=device.description=E2E_Microphone"),
+            QStringLiteral("--load=module-sine sink=e2e_microphone frequency=%1").arg(int(m_options.microphoneHz)) });
     QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
     client.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1/native").arg(dir));
     const bool up = waitUntil(
         [&] {
-            return !m_pulse.running() || !runToEnd(QStringLiteral("pactl"), {QStringLiteral("info")}, 2000, client);
+            return !m_pulse.running() || !runToEnd(QStringLiteral("pactl"), { QStringLiteral("info") }, 2000, client);
         },
         10000);
     if (!up || !m_pulse.running()) {
         fail(QStringLiteral("PulseAudio did not start: ") + m_pulse.output());
         return false;
     }
-    for (const QStringList &args : {QStringList{QStringLiteral("set-default-source"), QStringLiteral("e2e_microphone.monitor")},
-                                    QStringList{QStringLiteral("set-default-sink"), QStringLiteral("e2e_speaker")}}) {
+    for (const QStringList &args :
+        { QStringList { QStringLiteral("set-default-source"), QStringLiteral("e2e_microphone.monitor") },
+            QStringList { QStringLiteral("set-default-sink"), QStringLiteral("e2e_speaker") } }) {
         if (const auto error = runToEnd(QStringLiteral("pactl"), args, 5000, client)) {
             fail(*error);
             return false;
@@ -476,8 +478,7 @@ bool E2eSession::startSimulator()
     waited.start();
     for (;;) {
         m_simulator.process().start(QStringLiteral(TELVANA_E2E_SIMULATOR),
-                                    {QStringLiteral("--port-base"), QString::number(kSimulatorPortBase),
-                                     QStringLiteral("--data-dir"), data});
+            { QStringLiteral("--port-base"), QString::number(kSimulatorPortBase), QStringLiteral("--data-dir"), data });
         if (m_simulator.waitForLine(ready, 15000))
             return true;
         m_simulator.stop();
@@ -499,7 +500,8 @@ bool E2eSession::startKamailio()
         fail(QStringLiteral("cannot write ") + extra.fileName());
         return false;
     }
-    extra.write(QStringLiteral("%1:localhost:%2\n").arg(QLatin1String(kDemoSip), QLatin1String(kDemoSipPassword)).toUtf8());
+    extra.write(
+        QStringLiteral("%1:localhost:%2\n").arg(QLatin1String(kDemoSip), QLatin1String(kDemoSipPassword)).toUtf8());
     for (const QString &user : std::as_const(m_options.farEndUsers))
         extra.write(QStringLiteral("%1:localhost:%1pw\n").arg(user).toUtf8());
     extra.close();
@@ -507,10 +509,9 @@ bool E2eSession::startKamailio()
     waited.start();
     for (;;) {
         const auto error = runToEnd(QStringLiteral("bash"),
-                                    {QStringLiteral(TELVANA_E2E_KAMAILIO_CTL), QStringLiteral("start"), dir,
-                                     QString::number(kSipWssPort), QString::number(kSipTcpPort),
-                                     QString::number(kSipppPort)},
-                                    30000);
+            { QStringLiteral(TELVANA_E2E_KAMAILIO_CTL), QStringLiteral("start"), dir, QString::number(kSipWssPort),
+                QString::number(kSipTcpPort), QString::number(kSipppPort) },
+            30000);
         if (!error) {
             m_kamailioStarted = true;
             return true;
@@ -527,19 +528,20 @@ std::unique_ptr<E2eApp> E2eSession::startApp()
 {
     auto home = std::make_unique<QTemporaryDir>(m_run.filePath(QStringLiteral("home-XXXXXX")));
     const QString root = home->path();
-    for (const char *sub : {"/.local/share", "/.config", "/.cache", "/Documents", "/Downloads", "/run"})
+    for (const char *sub : { "/.local/share", "/.config", "/.cache", "/Documents", "/Downloads", "/run" })
         QDir().mkpath(root + QLatin1String(sub));
-    QFile::setPermissions(root + QStringLiteral("/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        root + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), m_display);
     env.insert(QStringLiteral("TELVANA_TEST_HOOKS"), QStringLiteral("1"));
     env.insert(QStringLiteral("TELVANA_TEST_CA_FILE"), m_run.filePath(QStringLiteral("kamailio/cert.pem")));
     env.insert(QStringLiteral("TELVANA_INSTANCE_SOCKET"),
-               QStringLiteral("telvana-e2e-%1-%2").arg(QCoreApplication::applicationPid()).arg(++m_apps));
+        QStringLiteral("telvana-e2e-%1-%2").arg(QCoreApplication::applicationPid()).arg(++m_apps));
     env.insert(QStringLiteral("TELVANA_MEDIA_LOCAL_ADDRESSES"), QStringLiteral("127.0.0.1"));
-    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1/native").arg(m_run.filePath(QStringLiteral("pulse"))));
+    env.insert(
+        QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1/native").arg(m_run.filePath(QStringLiteral("pulse"))));
     env.insert(QStringLiteral("HOME"), root);
     env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/.config"));
@@ -563,18 +565,19 @@ std::unique_ptr<E2eApp> E2eSession::startApp()
     return app;
 }
 
-std::unique_ptr<E2eFarEnd> E2eSession::farEnd(const QString &user, double toneHz, const QStringList &options,
-                                              const QStringList &steps)
+std::unique_ptr<E2eFarEnd> E2eSession::farEnd(
+    const QString &user, double toneHz, const QStringList &options, const QStringList &steps)
 {
-    QStringList args{QStringLiteral("--server"), QStringLiteral("tcp://127.0.0.1:%1").arg(kSipTcpPort),
-                     QStringLiteral("--user"), user, QStringLiteral("--password"), user + QStringLiteral("pw"),
-                     QStringLiteral("--domain"), QStringLiteral("localhost"), QStringLiteral("--media-address"),
-                     QStringLiteral("127.0.0.1"), QStringLiteral("--tone"), QString::number(toneHz),
-                     QStringLiteral("--step-timeout"), QStringLiteral("60000")};
+    QStringList args { QStringLiteral("--server"), QStringLiteral("tcp://127.0.0.1:%1").arg(kSipTcpPort),
+        QStringLiteral("--user"), user, QStringLiteral("--password"), user + QStringLiteral("pw"),
+        QStringLiteral("--domain"), QStringLiteral("localhost"), QStringLiteral("--media-address"),
+        QStringLiteral("127.0.0.1"), QStringLiteral("--tone"), QString::number(toneHz),
+        QStringLiteral("--step-timeout"), QStringLiteral("60000") };
     args << options << steps;
     auto far = std::make_unique<E2eFarEnd>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1/native").arg(m_run.filePath(QStringLiteral("pulse"))));
+    env.insert(
+        QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1/native").arg(m_run.filePath(QStringLiteral("pulse"))));
     far->process().setProcessEnvironment(env);
     far->process().start(QStringLiteral(TELVANA_E2E_SIP_TOOL), args);
     far->process().waitForStarted(5000);

@@ -12,13 +12,13 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 // Waits, running the event loop, until `done` holds or `ms` have passed.
 bool waitUntil(const std::function<bool()> &done, int ms);
@@ -26,7 +26,8 @@ bool waitUntil(const std::function<bool()> &done, int ms);
 int e2eTimeScale();
 
 // A child process whose output is collected line by line.
-class LineProcess {
+class LineProcess
+{
 public:
     LineProcess();
     ~LineProcess();
@@ -53,7 +54,8 @@ private:
 
 // telvana-sip registered through the session's Kamailio over TCP, carrying a
 // tone; it prints its call states and what it hears ("media level <dB> dB <Hz> Hz").
-class E2eFarEnd : public LineProcess {
+class E2eFarEnd : public LineProcess
+{
 public:
     // Lines "media level" from `from` on with the tone `hz` loud.
     int loudLines(double hz, int from = 0) const;
@@ -62,7 +64,8 @@ public:
 };
 
 // The running application and its test driver.
-class E2eApp : public LineProcess {
+class E2eApp : public LineProcess
+{
 public:
     // Sends one driver command.
     void send(const QString &command);
@@ -118,7 +121,8 @@ struct E2eOptions {
 // microphone, the simulator on the local profile's ports (18080/18081) and
 // Kamailio on the application's SIP port (5071, TCP 5072). Tests using it
 // take the CTest locks simulator_fixed_ports and sip_kamailio_ports.
-class E2eSession {
+class E2eSession
+{
 public:
     explicit E2eSession(E2eOptions options = {});
     ~E2eSession();
@@ -134,8 +138,8 @@ public:
     std::unique_ptr<E2eApp> startApp();
     // A far end: `user` on the session's Kamailio with a tone of `toneHz`,
     // with telvana-sip's options (e.g. --auto-answer 1000) and script steps.
-    std::unique_ptr<E2eFarEnd> farEnd(const QString &user, double toneHz, const QStringList &options,
-                                      const QStringList &steps);
+    std::unique_ptr<E2eFarEnd> farEnd(
+        const QString &user, double toneHz, const QStringList &options, const QStringList &steps);
 
     static constexpr int kSipTcpPort = 5072;
 

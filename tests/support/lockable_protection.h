@@ -4,21 +4,26 @@
 
 #include "data_providers/local_storage/user_data_protection.h"
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-class LockableProtection : public DataProtection {
+class LockableProtection : public DataProtection
+{
 public:
-    explicit LockableProtection(QString keyFile) : real(UserDataProtection::KeyStore::keyFile, std::move(keyFile)) {}
+    explicit LockableProtection(QString keyFile)
+        : real(UserDataProtection::KeyStore::keyFile, std::move(keyFile))
+    {
+    }
     QCoro::Task<Result> protect(const QByteArray &plain) override
     {
         if (locked)
-            co_return Result{Status::unavailable, {}};
+            co_return Result { Status::unavailable, {} };
         co_return co_await real.protect(plain);
     }
     QCoro::Task<Result> unprotect(const QByteArray &bytes) override
     {
         if (locked)
-            co_return Result{Status::unavailable, {}};
+            co_return Result { Status::unavailable, {} };
         co_return co_await real.unprotect(bytes);
     }
     UserDataProtection real;

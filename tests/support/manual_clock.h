@@ -4,13 +4,13 @@
 // date-time and the milliseconds of the response caches.
 
 #include <QDateTime>
-
 #include <functional>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 struct ManualClock {
-    QDateTime now{QDate(2026, 12, 17), QTime(10, 0, 0)};
+    QDateTime now { QDate(2026, 12, 17), QTime(10, 0, 0) };
 
     std::function<QDateTime()> local()
     {

@@ -7,9 +7,11 @@
 
 #include <QMap>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-class MemoryStorage : public LocalStorage {
+class MemoryStorage : public LocalStorage
+{
 public:
     QCoro::Task<> init() override { co_return; }
     std::optional<Json> get(const QString &key) override

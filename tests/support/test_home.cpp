@@ -5,7 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 void isolateHome()
 {
@@ -18,7 +19,7 @@ void isolateHome()
         return;
     const std::string home = pattern;
     setenv("HOME", home.c_str(), 1);
-    for (const char *sub : {"/.local", "/.local/share", "/.config", "/.cache", "/Documents", "/Downloads", "/run"})
+    for (const char *sub : { "/.local", "/.local/share", "/.config", "/.cache", "/Documents", "/Downloads", "/run" })
         mkdir((home + sub).c_str(), 0700);
     setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 // Points HOME and the XDG folders at a fresh temporary folder before the Qt
 // application object exists, so that no test reads or writes the real user's

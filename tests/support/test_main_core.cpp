@@ -1,7 +1,7 @@
+#include "support/test_home.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
-
-#include "support/test_home.h"
 
 int main(int argc, char **argv)
 {

@@ -1,12 +1,13 @@
+#include "support/test_home.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
-
-#include "support/test_home.h"
 
 int main(int argc, char **argv)
 {
     telvana::test::isolateHome();
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,11 +1,12 @@
+#include "ui/painting/icons.h"
+
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "ui/painting/icons.h"
-
 using telvana::AppIcons;
 
-namespace {
+namespace
+{
 
 bool exists(const QString &assetPath)
 {
@@ -19,28 +20,28 @@ TEST(AppIcons, KeyMappingsOfServiceValues)
         const char *input;
         const char *key;
     } cases[] = {
-        {AppIcons::mapCallStatus, "No-Answer", "no_answer"},
-        {AppIcons::mapCallStatus, "no answer", "no_answer"},
-        {AppIcons::mapCallStatus, "Client - no answer", "client_no_answer"},
-        {AppIcons::mapCallStatus, "NOANSWER", "wrong_extension"},
-        {AppIcons::mapCallStatus, "Failed forbidden destination", "failed_forbidden_destination"},
-        {AppIcons::mapCallStatus, "", "wrong_extension"},
-        {AppIcons::mapOS, "Mac OS X 10.15", "mac"},
-        {AppIcons::mapOS, "OS X", "mac"},
-        {AppIcons::mapOS, "iOS 17", "ios"},
-        {AppIcons::mapOS, "Windows 10", "windows"},
-        {AppIcons::mapOS, "Ubuntu", "na"},
-        {AppIcons::mapBrowser, "Firefox 120", "chrome"},
-        {AppIcons::mapBrowser, "Edge", "edge"},
-        {AppIcons::mapBrowser, "IE 11", "ie"},
-        {AppIcons::mapBrowser, "Internet Explorer", "na"},
-        {AppIcons::mapBrowser, "Opera", "opera"},
-        {AppIcons::mapDevice, "Mobile", "mobile"},
-        {AppIcons::mapDevice, "smartwatch", "na"},
-        {AppIcons::mapMessenger, "FacebookMessenger", "facebook_messenger"},
-        {AppIcons::mapMessenger, "Facebook Messenger", "chat"},
-        {AppIcons::mapMessenger, "Telegram", "telegram"},
-        {AppIcons::mapMessenger, "chat", "chat"},
+        { AppIcons::mapCallStatus, "No-Answer", "no_answer" },
+        { AppIcons::mapCallStatus, "no answer", "no_answer" },
+        { AppIcons::mapCallStatus, "Client - no answer", "client_no_answer" },
+        { AppIcons::mapCallStatus, "NOANSWER", "wrong_extension" },
+        { AppIcons::mapCallStatus, "Failed forbidden destination", "failed_forbidden_destination" },
+        { AppIcons::mapCallStatus, "", "wrong_extension" },
+        { AppIcons::mapOS, "Mac OS X 10.15", "mac" },
+        { AppIcons::mapOS, "OS X", "mac" },
+        { AppIcons::mapOS, "iOS 17", "ios" },
+        { AppIcons::mapOS, "Windows 10", "windows" },
+        { AppIcons::mapOS, "Ubuntu", "na" },
+        { AppIcons::mapBrowser, "Firefox 120", "chrome" },
+        { AppIcons::mapBrowser, "Edge", "edge" },
+        { AppIcons::mapBrowser, "IE 11", "ie" },
+        { AppIcons::mapBrowser, "Internet Explorer", "na" },
+        { AppIcons::mapBrowser, "Opera", "opera" },
+        { AppIcons::mapDevice, "Mobile", "mobile" },
+        { AppIcons::mapDevice, "smartwatch", "na" },
+        { AppIcons::mapMessenger, "FacebookMessenger", "facebook_messenger" },
+        { AppIcons::mapMessenger, "Facebook Messenger", "chat" },
+        { AppIcons::mapMessenger, "Telegram", "telegram" },
+        { AppIcons::mapMessenger, "chat", "chat" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.map(QString::fromUtf8(c.input)), QString::fromUtf8(c.key)) << c.input;
@@ -50,7 +51,7 @@ TEST(AppIcons, FlagCodesFromDataAreCheckedBeforeTheyBecomeAPath)
 {
     EXPECT_EQ(AppIcons::flagPath(QStringLiteral("UA")), QStringLiteral("assets/images/flags/ua.svg"));
     EXPECT_EQ(AppIcons::flagPath(QStringLiteral("pl")), QStringLiteral("assets/images/flags/pl.svg"));
-    for (const char *code : {"", "n/a", "N/A", "../na", "ukr", "u", "x1", "qq"})
+    for (const char *code : { "", "n/a", "N/A", "../na", "ukr", "u", "x1", "qq" })
         EXPECT_EQ(AppIcons::flagPath(QString::fromLatin1(code)), QStringLiteral("assets/images/na.svg")) << code;
 }
 
@@ -67,29 +68,30 @@ TEST(AppIcons, FlagByPhoneTakesTheLongestCallingCode)
 
 TEST(AppIcons, EveryMappedPictureIsInTheBundle)
 {
-    for (const char *status : {"answered", "busy", "calling", "client_no_answer", "failed", "failed_forbidden_destination",
-                               "in_progress", "incoming", "internal", "no_answer", "no_extension", "no_forward",
-                               "outgoing", "proper", "repeated", "voicemail", "anything else"})
+    for (const char *status : { "answered", "busy", "calling", "client_no_answer", "failed",
+             "failed_forbidden_destination", "in_progress", "incoming", "internal", "no_answer", "no_extension",
+             "no_forward", "outgoing", "proper", "repeated", "voicemail", "anything else" })
         EXPECT_TRUE(exists(AppIcons::callStatusPath(QString::fromLatin1(status)))) << status;
-    for (const char *name : {"desktop", "mobile", "tablet", "watch"})
+    for (const char *name : { "desktop", "mobile", "tablet", "watch" })
         EXPECT_TRUE(exists(AppIcons::devicePath(QString::fromLatin1(name)))) << name;
-    for (const char *name : {"windows", "mac", "android", "ios", "linux", "beos"})
+    for (const char *name : { "windows", "mac", "android", "ios", "linux", "beos" })
         EXPECT_TRUE(exists(AppIcons::osPath(QString::fromLatin1(name)))) << name;
-    for (const char *name : {"chrome", "opera", "safari", "edge", "ie", "lynx"})
+    for (const char *name : { "chrome", "opera", "safari", "edge", "ie", "lynx" })
         EXPECT_TRUE(exists(AppIcons::browserPath(QString::fromLatin1(name)))) << name;
-    for (const char *name : {"facebookmessenger", "viber", "telegram", "sms", "chat"})
+    for (const char *name : { "facebookmessenger", "viber", "telegram", "sms", "chat" })
         EXPECT_TRUE(exists(AppIcons::messengerPath(QString::fromLatin1(name)))) << name;
-    for (const char *name : {"add_contact", "add_to_contact", "call", "contact_information", "copy", "delete", "edit",
-                             "vistrel_info", "send_message", "transfer_call", "transfer_dialog", "sendToCRM"})
+    for (const char *name : { "add_contact", "add_to_contact", "call", "contact_information", "copy", "delete", "edit",
+             "vistrel_info", "send_message", "transfer_call", "transfer_dialog", "sendToCRM" })
         EXPECT_TRUE(exists(AppIcons::popupMenuIconPath(QString::fromLatin1(name)))) << name;
     for (int digit = 0; digit <= 9; ++digit)
         EXPECT_TRUE(exists(AppIcons::userIconPath(QString::number(digit)))) << digit;
     EXPECT_EQ(AppIcons::userIconPath(QStringLiteral("12a")), QStringLiteral("assets/images/user/user_2.svg"));
-    for (const char *name : {"1", "5", "9", "9+", "dot"})
-        EXPECT_TRUE(exists(QStringLiteral("assets/images/counter/") + QLatin1String(name) + QStringLiteral(".ico"))) << name;
-    for (const char *path : {"assets/images/plumo/Plumo9.svg", "assets/images/plumo/plumo_qa.svg",
-                             "assets/images/plumo/plumo_doesnt_know.svg", "assets/images/plumo/plumo9.png",
-                             "assets/images/settings/settings_gears.svg", "assets/images/smsIcon.svg"})
+    for (const char *name : { "1", "5", "9", "9+", "dot" })
+        EXPECT_TRUE(exists(QStringLiteral("assets/images/counter/") + QLatin1String(name) + QStringLiteral(".ico")))
+            << name;
+    for (const char *path : { "assets/images/plumo/Plumo9.svg", "assets/images/plumo/plumo_qa.svg",
+             "assets/images/plumo/plumo_doesnt_know.svg", "assets/images/plumo/plumo9.png",
+             "assets/images/settings/settings_gears.svg", "assets/images/smsIcon.svg" })
         EXPECT_TRUE(exists(QString::fromLatin1(path))) << path;
 }
 
@@ -105,8 +107,8 @@ TEST(AppIcons, PicturesHaveTheirSizesAndValidSvg)
     std::unique_ptr<telvana::SvgPicture> channel(AppIcons::messenger(QStringLiteral("viber")));
     EXPECT_EQ(channel->size(), QSize(40, 40));
     // A tinted picture takes the colour on every drawn pixel.
-    const QImage tinted = telvana::SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("phone")), QSize(24, 24),
-                                                      QColor(Qt::red));
+    const QImage tinted
+        = telvana::SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("phone")), QSize(24, 24), QColor(Qt::red));
     int drawn = 0;
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 24; ++x) {

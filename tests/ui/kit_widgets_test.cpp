@@ -1,16 +1,3 @@
-#include <QApplication>
-#include <QClipboard>
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSignalSpy>
-#include <QTest>
-#include <QToolButton>
-#include <QVBoxLayout>
-#include <gtest/gtest.h>
-
 #include "services/localization.h"
 #include "ui/buttons/capsule_button.h"
 #include "ui/buttons/custom_button.h"
@@ -39,13 +26,28 @@
 #include "ui/widgets/settings/settings_dialog.h"
 #include "ui/widgets/two_columns.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
 using namespace telvana;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 // A window of the given width that the display-scaled sizes read.
-class KitTest : public ::testing::Test {
+class KitTest : public ::testing::Test
+{
 protected:
     void SetUp() override { setWidth(400); }
     void TearDown() override { styles::setDisplayWindow(nullptr); }
@@ -61,7 +63,7 @@ protected:
 TEST_F(KitTest, TheKitFontsResolve)
 {
     // Without the font packages Qt silently substitutes another family.
-    for (const char *family : {"Open Sans", "Roboto"}) {
+    for (const char *family : { "Open Sans", "Roboto" }) {
         QFont font(QString::fromLatin1(family));
         font.setPixelSize(14);
         EXPECT_EQ(QFontInfo(font).family(), QString::fromLatin1(family));
@@ -73,7 +75,7 @@ TEST_F(KitTest, TheKitFontsResolve)
 
 TEST_F(KitTest, DelayButtonCallsItsActionAtMostOnceIn700ms)
 {
-    std::chrono::milliseconds now{1000};
+    std::chrono::milliseconds now { 1000 };
     int calls = 0;
     PrimaryDelayButton button(QStringLiteral("Allow permissions"), [&] { ++calls; });
     button.setClock([&] { return now; });
@@ -94,21 +96,25 @@ TEST_F(KitTest, DelayButtonCallsItsActionAtMostOnceIn700ms)
 
 TEST_F(KitTest, CustomButtonsKeepTheirHeightAndEnableByAction)
 {
-    CancelButton cancel(QStringLiteral("Cancel"), [] {}, 80);
+    CancelButton cancel(
+        QStringLiteral("Cancel"), [] {}, 80);
     EXPECT_EQ(cancel.sizeHint().height(), 48);
     EXPECT_GE(cancel.sizeHint().width(), 80);
-    CustomButton tall(QStringLiteral("A much longer label than eighty pixels"), Qt::white, Qt::green, [] {}, 80, 60);
+    CustomButton tall(
+        QStringLiteral("A much longer label than eighty pixels"), Qt::white, Qt::green, [] {}, 80, 60);
     EXPECT_EQ(tall.sizeHint().height(), 48);
     EXPECT_GT(tall.sizeHint().width(), 80);
     PrimaryButton noAction(QStringLiteral("Reload"), nullptr);
     EXPECT_FALSE(noAction.isEnabled());
 
     int calls = 0;
-    PrimaryButtonWithoutBg disabled(QStringLiteral("Transfer"), [&] { ++calls; }, false);
+    PrimaryButtonWithoutBg disabled(
+        QStringLiteral("Transfer"), [&] { ++calls; }, false);
     EXPECT_FALSE(disabled.isEnabled());
     QTest::mouseClick(&disabled, Qt::LeftButton);
     EXPECT_EQ(calls, 0);
-    PrimaryButtonWithoutBg enabled(QStringLiteral("Transfer"), [&] { ++calls; }, true);
+    PrimaryButtonWithoutBg enabled(
+        QStringLiteral("Transfer"), [&] { ++calls; }, true);
     enabled.show();
     QTest::mouseClick(&enabled, Qt::LeftButton);
     EXPECT_EQ(calls, 1);
@@ -139,8 +145,8 @@ TEST_F(KitTest, CallButtonsFollowTheWindowWidth)
 TEST_F(KitTest, HyperlinkUnderlinesExceptUnderThePointerAndElides)
 {
     window.show();
-    auto *link = new HyperlinkButton(QString(200, QLatin1Char('x')), QStringLiteral("https://example.invalid/a"),
-                                     Qt::blue, 14, &window);
+    auto *link = new HyperlinkButton(
+        QString(200, QLatin1Char('x')), QStringLiteral("https://example.invalid/a"), Qt::blue, 14, &window);
     link->setGeometry(0, 0, 100, 24);
     link->show();
     EXPECT_TRUE(link->shownText().endsWith(QChar(0x2026)));
@@ -153,7 +159,8 @@ TEST_F(KitTest, HyperlinkUnderlinesExceptUnderThePointerAndElides)
     EXPECT_FALSE(link->isHovered());
 }
 
-class SnackBarTest : public KitTest {
+class SnackBarTest : public KitTest
+{
 protected:
     void SetUp() override
     {
@@ -203,8 +210,9 @@ TEST_F(SnackBarTest, AlertWithoutAutoHideStaysAndShowsItsLink)
         return true;
     });
     SnackBarAlert::show(page, QStringLiteral("Your account is busy, contact "),
-                        {.autoHide = false, .link = QStringLiteral("https://support.invalid/"),
-                         .linkText = QStringLiteral("support.")});
+        { .autoHide = false,
+            .link = QStringLiteral("https://support.invalid/"),
+            .linkText = QStringLiteral("support.") });
     EXPECT_EQ(host->current()->effectiveDisplayTime(), std::chrono::seconds(31'536'000));
     EXPECT_FALSE(host->hideTimer().isActive());
     const QString html = host->messageLabel()->text();
@@ -224,14 +232,14 @@ TEST_F(SnackBarTest, GivenActionReplacesDismissAndCloseIconIsShown)
     SnackBarHost *host = navigator->snackBarHost();
     int undone = 0;
     SnackBarAlert::show(page, QStringLiteral("Deleted"),
-                        {.action = SnackBarAction{QStringLiteral("Undo"), [&] { ++undone; }}, .showCloseIcon = true});
+        { .action = SnackBarAction { QStringLiteral("Undo"), [&] { ++undone; } }, .showCloseIcon = true });
     EXPECT_EQ(host->actionButton()->text(), QStringLiteral("Undo"));
     EXPECT_FALSE(host->closeButton()->isHidden());
     host->actionButton()->click();
     EXPECT_EQ(undone, 1);
     EXPECT_FALSE(host->isShowing());
 
-    showSnackBarMessage(page, SnackBarMessage{QStringLiteral("Copied"), SnackBarType::info});
+    showSnackBarMessage(page, SnackBarMessage { QStringLiteral("Copied"), SnackBarType::info });
     EXPECT_EQ(host->current()->displayTime, 4s);
 }
 
@@ -270,8 +278,8 @@ TEST_F(KitTest, FieldLimitsTruncateTypingAndPasting)
     paste(stun->lineEdit(), QString(300, QLatin1Char('s')));
     EXPECT_EQ(stun->text().size(), 253);
 
-    auto *contact = new ContactPageField(QStringLiteral("Full name"), QStringLiteral("person"), 10, {}, QString(), nullptr,
-                                         false, &window);
+    auto *contact = new ContactPageField(
+        QStringLiteral("Full name"), QStringLiteral("person"), 10, {}, QString(), nullptr, false, &window);
     paste(contact->lineEdit(), QString(60, QLatin1Char('c')));
     EXPECT_EQ(contact->text().size(), 50);
 }
@@ -279,7 +287,8 @@ TEST_F(KitTest, FieldLimitsTruncateTypingAndPasting)
 TEST_F(KitTest, PasswordStartsHiddenAndTheEyeToggles)
 {
     QString submitted;
-    PasswordField field(QString(), QStringLiteral("Password"), 120, {}, {}, [&](const QString &text) { submitted = text; });
+    PasswordField field(
+        QString(), QStringLiteral("Password"), 120, {}, {}, [&](const QString &text) { submitted = text; });
     EXPECT_TRUE(field.isObscured());
     EXPECT_EQ(field.lineEdit()->echoMode(), QLineEdit::Password);
     field.eyeButton()->click();
@@ -311,12 +320,12 @@ TEST_F(KitTest, EnterInTheUserNameMovesToThePassword)
 
 TEST_F(KitTest, ContactFieldValidatesOnlyAfterTheFirstEdit)
 {
-    ContactPageField field(QStringLiteral("Full name"), QStringLiteral("person"), 50,
-                           [](const QString &text) -> std::optional<QString> {
-                               if (text.isEmpty())
-                                   return QStringLiteral("Username is empty");
-                               return std::nullopt;
-                           });
+    ContactPageField field(
+        QStringLiteral("Full name"), QStringLiteral("person"), 50, [](const QString &text) -> std::optional<QString> {
+            if (text.isEmpty())
+                return QStringLiteral("Username is empty");
+            return std::nullopt;
+        });
     EXPECT_FALSE(field.errorText().has_value());
     EXPECT_EQ(field.label(), QStringLiteral("FULL NAME"));
     QTest::keyClick(field.lineEdit(), Qt::Key_A);
@@ -330,8 +339,8 @@ TEST_F(KitTest, OnlyOneRowOfTheListIsOpen)
 {
     std::vector<SliverExpandableTile *> tiles(3, nullptr);
     SliverExpandableList list(3, [&](QWidget *, int index, bool isOpen, std::function<void()> toggle) {
-        auto *tile = new SliverExpandableTile(nullptr, nullptr, new QLabel(QStringLiteral("Row %1").arg(index)), nullptr,
-                                              new QLabel(QStringLiteral("Body")), isOpen, std::move(toggle));
+        auto *tile = new SliverExpandableTile(nullptr, nullptr, new QLabel(QStringLiteral("Row %1").arg(index)),
+            nullptr, new QLabel(QStringLiteral("Body")), isOpen, std::move(toggle));
         tiles[size_t(index)] = tile;
         return tile;
     });
@@ -354,8 +363,8 @@ TEST_F(KitTest, OnlyOneRowOfTheListIsOpen)
 
 TEST_F(KitTest, TileRevealsAndFadesOverItsRun)
 {
-    SliverExpandableTile open(nullptr, nullptr, new QLabel(QStringLiteral("t")), nullptr, new QLabel(QStringLiteral("b")),
-                              true, [] {});
+    SliverExpandableTile open(
+        nullptr, nullptr, new QLabel(QStringLiteral("t")), nullptr, new QLabel(QStringLiteral("b")), true, [] {});
     EXPECT_DOUBLE_EQ(open.progress(), 1.0);
     EXPECT_EQ(open.controller().duration(), 300);
     // The body starts to fade in only after 30 % of 300 ms.
@@ -376,12 +385,11 @@ TEST_F(KitTest, DialogTextsAndTheCloseCross)
     navigator->push(new QWidget, QStringLiteral("/"));
     window.show();
     auto *dialog = new SettingsDialog([&] { ++pressed; }, QString(),
-                                      translate("To allow downloads over mobile networks, enable the permission in settings"),
-                                      translate("Activate"));
+        translate("To allow downloads over mobile networks, enable the permission in settings"), translate("Activate"));
     navigator->showDialog(dialog);
     EXPECT_EQ(navigator->currentRouteKind(), Navigator::RouteKind::Dialog);
     EXPECT_EQ(dialog->message(),
-              QStringLiteral("To allow downloads over mobile networks, enable the permission in settings"));
+        QStringLiteral("To allow downloads over mobile networks, enable the permission in settings"));
     EXPECT_EQ(dialog->button()->text(), QStringLiteral("Activate"));
     dialog->button()->click();
     EXPECT_EQ(pressed, 1);
@@ -390,8 +398,7 @@ TEST_F(KitTest, DialogTextsAndTheCloseCross)
 
     Localization::instance().setLanguage(QStringLiteral("uk"));
     PopupDialog popup(nullptr, translate("Clear cache"), QString(),
-                      translate("Temporary data will be deleted. This will not affect your personal files or settings"),
-                      [] {});
+        translate("Temporary data will be deleted. This will not affect your personal files or settings"), [] {});
     EXPECT_EQ(popup.button()->text(), QStringLiteral("Очистити кеш"));
     EXPECT_TRUE(popup.message().startsWith(QStringLiteral("Тимчасові дані")));
     Localization::instance().setLanguage(QStringLiteral("en"));
@@ -415,7 +422,7 @@ TEST_F(KitTest, PagesShowTheirFixedAndTranslatedTexts)
     Localization::instance().setLanguage(QStringLiteral("pl"));
     EXPECT_EQ(empty.shownText(), QStringLiteral("Wszyscy odpoczywają."));
     Localization::instance().setLanguage(QStringLiteral("en"));
-    EmptyPage blank{QString()};
+    EmptyPage blank { QString() };
     EXPECT_EQ(blank.shownText(), QString());
     EXPECT_EQ(TwoColumns::valueText(QVariant(42)), QStringLiteral("42"));
     EXPECT_EQ(TwoColumns::valueText(QVariant(2.5)), QStringLiteral("2.5"));
@@ -444,7 +451,7 @@ TEST_F(KitTest, SearchCallsItsHandlerOnEveryEdit)
     EXPECT_EQ(plain.clearButton(), nullptr);
     EXPECT_EQ(plain.lineEdit()->placeholderText(), QStringLiteral("Search"));
     QTest::keyClicks(plain.lineEdit(), QStringLiteral("abc"));
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc")}));
+    EXPECT_EQ(seen, (QStringList { QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc") }));
     int cleared = 0;
     Search withClear([](const QString &) {}, false, [&] { ++cleared; }, true);
     ASSERT_NE(withClear.clearButton(), nullptr);

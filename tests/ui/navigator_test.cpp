@@ -1,3 +1,6 @@
+#include "ui/navigator/navigator.h"
+#include "ui/widgets/simple_page.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -6,24 +9,23 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "ui/navigator/navigator.h"
-#include "ui/widgets/simple_page.h"
-
 using telvana::Navigator;
 
-namespace {
+namespace
+{
 
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-class NavigatorTest : public ::testing::Test {
+class NavigatorTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         navigator.resize(400, 710);
-        for (const char *name : {"/", "/login", "/core"}) {
+        for (const char *name : { "/", "/login", "/core" }) {
             navigator.registerRoute(QString::fromLatin1(name), [this, name] {
                 ++built[QString::fromLatin1(name)];
                 auto *page = new QLabel(QString::fromLatin1(name));
@@ -42,7 +44,7 @@ TEST_F(NavigatorTest, PagesAreBuiltOnPushAndDestroyedOnPop)
 {
     ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/")));
     ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/login")));
-    EXPECT_EQ(navigator.routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/login")}));
+    EXPECT_EQ(navigator.routeNames(), (QStringList { QStringLiteral("/"), QStringLiteral("/login") }));
     EXPECT_EQ(navigator.currentPage(), pages[QStringLiteral("/login")]);
     EXPECT_FALSE(pages[QStringLiteral("/")]->isVisible());
     EXPECT_TRUE(navigator.pop());
@@ -63,7 +65,7 @@ TEST_F(NavigatorTest, ReplacingTheStackRemovesEveryRouteBelow)
     QSignalSpy changed(&navigator, &Navigator::routesChanged);
     ASSERT_TRUE(navigator.replaceStack(QStringLiteral("/core")));
     flushDeletes();
-    EXPECT_EQ(navigator.routeNames(), QStringList{QStringLiteral("/core")});
+    EXPECT_EQ(navigator.routeNames(), QStringList { QStringLiteral("/core") });
     EXPECT_TRUE(pages[QStringLiteral("/")].isNull());
     EXPECT_TRUE(pages[QStringLiteral("/login")].isNull());
     EXPECT_FALSE(navigator.canPop());
@@ -82,10 +84,10 @@ TEST_F(NavigatorTest, RemovesANamedRouteFromTheMiddle)
     EXPECT_TRUE(navigator.removeRoute(QStringLiteral("/login")));
     flushDeletes();
     EXPECT_TRUE(pages[QStringLiteral("/login")].isNull());
-    EXPECT_EQ(navigator.routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/core")}));
+    EXPECT_EQ(navigator.routeNames(), (QStringList { QStringLiteral("/"), QStringLiteral("/core") }));
     EXPECT_FALSE(navigator.removeRoute(QStringLiteral("/login")));
     EXPECT_TRUE(navigator.pushReplacementNamed(QStringLiteral("/login")));
-    EXPECT_EQ(navigator.routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/login")}));
+    EXPECT_EQ(navigator.routeNames(), (QStringList { QStringLiteral("/"), QStringLiteral("/login") }));
 }
 
 TEST_F(NavigatorTest, DialogsAndSheetsAreRoutesOverThePage)
@@ -118,9 +120,8 @@ TEST_F(NavigatorTest, DialogsAndSheetsAreRoutesOverThePage)
 
 TEST_F(NavigatorTest, SimplePageShowsTheBackButtonOnlyWhenItCanClose)
 {
-    navigator.registerRoute(QStringLiteral("/settings"), [] {
-        return new telvana::SimplePage(new QLabel(QStringLiteral("body")), QStringLiteral("Search"));
-    });
+    navigator.registerRoute(QStringLiteral("/settings"),
+        [] { return new telvana::SimplePage(new QLabel(QStringLiteral("body")), QStringLiteral("Search")); });
     navigator.replaceStack(QStringLiteral("/settings"));
     auto *first = qobject_cast<telvana::SimplePage *>(navigator.currentPage());
     ASSERT_NE(first, nullptr);
@@ -149,7 +150,7 @@ TEST(NavigatorTeardown, PagesGoNewestFirstWhileTheNavigatorIsWhole)
     QStringList gone;
     int depthSeenByTheRoot = -1;
     QLabel *root = nullptr;
-    for (const char *name : {"/core", "CallView", "/settings"}) {
+    for (const char *name : { "/core", "CallView", "/settings" }) {
         auto *page = new QLabel(QString::fromLatin1(name));
         if (!root)
             root = page;
@@ -163,6 +164,6 @@ TEST(NavigatorTeardown, PagesGoNewestFirstWhileTheNavigatorIsWhole)
         EXPECT_EQ(Navigator::of(navigator), navigator);
     });
     delete navigator;
-    EXPECT_EQ(gone, (QStringList{QStringLiteral("/settings"), QStringLiteral("CallView"), QStringLiteral("/core")}));
+    EXPECT_EQ(gone, (QStringList { QStringLiteral("/settings"), QStringLiteral("CallView"), QStringLiteral("/core") }));
     EXPECT_EQ(depthSeenByTheRoot, 0);
 }

@@ -1,20 +1,21 @@
-#include <gtest/gtest.h>
-
 #include "ui/context.h"
 #include "ui/painting/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace s = telvana::styles;
 using telvana::BuildContextExtension;
 
-namespace {
+namespace
+{
 
 TEST(Styles, MultipliersAreTheTextCutValues)
 {
     struct Case {
         int pixels;
         double value;
-    } cases[] = {{8, 0.02},  {12, 0.03}, {14, 0.03}, {16, 0.04}, {18, 0.04}, {20, 0.05},  {22, 0.05},
-                 {24, 0.06}, {30, 0.08}, {32, 0.08}, {40, 0.1},  {56, 0.14}, {315, 0.84}};
+    } cases[] = { { 8, 0.02 }, { 12, 0.03 }, { 14, 0.03 }, { 16, 0.04 }, { 18, 0.04 }, { 20, 0.05 }, { 22, 0.05 },
+        { 24, 0.06 }, { 30, 0.08 }, { 32, 0.08 }, { 40, 0.1 }, { 56, 0.14 }, { 315, 0.84 } };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(s::multiplierFor(c.pixels), c.value) << c.pixels;
     EXPECT_DOUBLE_EQ(s::multiplier22px(), 0.05);
@@ -33,12 +34,12 @@ TEST(Styles, TableAtTheListedWidths)
 {
     const StyleRow rows[] = {
         // w    small  medium large extraL icon  tile  callBtn crm   dialerW hPad  row     div link name st  cont file
-        {320, 9.6, 12, 12.8, 12.8, 16, 44.8, 40, 19.2, 320, 16, 244, 8, 25, 19, 9, 25, 9},
-        {350, 10.5, 12, 14, 14, 17.5, 49, 40, 21, 350, 17.5, 294, 8, 28, 21, 10, 28, 10},
-        {400, 12, 12, 16, 16, 22, 56, 40, 24, 320, 8, 315, 16, 32, 35, 40, 40, 12},
-        {469, 12, 14.07, 16, 18, 22, 56, 46.9, 28.14, 375.2, 9.38, 315, 16, 37, 35, 40, 40, 14},
-        {470, 12, 14, 16, 18, 22, 56, 47, 28.2, 376, 9.4, 315, 16, 37, 35, 40, 40, 14},
-        {600, 12, 14, 16, 18, 22, 56, 60, 36, 480, 12, 315, 16, 48, 35, 40, 40, 36},
+        { 320, 9.6, 12, 12.8, 12.8, 16, 44.8, 40, 19.2, 320, 16, 244, 8, 25, 19, 9, 25, 9 },
+        { 350, 10.5, 12, 14, 14, 17.5, 49, 40, 21, 350, 17.5, 294, 8, 28, 21, 10, 28, 10 },
+        { 400, 12, 12, 16, 16, 22, 56, 40, 24, 320, 8, 315, 16, 32, 35, 40, 40, 12 },
+        { 469, 12, 14.07, 16, 18, 22, 56, 46.9, 28.14, 375.2, 9.38, 315, 16, 37, 35, 40, 40, 14 },
+        { 470, 12, 14, 16, 18, 22, 56, 47, 28.2, 376, 9.4, 315, 16, 37, 35, 40, 40, 14 },
+        { 600, 12, 14, 16, 18, 22, 56, 60, 36, 480, 12, 315, 16, 48, 35, 40, 40, 36 },
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.w);
@@ -70,12 +71,12 @@ TEST(Styles, ContextGettersAtTheListedWidths)
         double small, medium, large, extraLarge, tabMenu, bigButton, dialDigits, dialLetters;
         std::optional<double> drawer;
     } rows[] = {
-        {320, 9.6, 12, 12.8, 16, 25.6, 66, 25.6, 8.32, 256},
-        {350, 10.5, 12, 14, 17.5, 30, 80.5, 28, 9.1, 280},
-        {400, 12, 12, 16, 18, 30, 92, 32, 12, std::nullopt},
-        {469, 12, 14.07, 16, 18, 30, 88, 32, 12, std::nullopt},
-        {470, 12, 14, 16, 18, 30, 88, 32, 12, std::nullopt},
-        {600, 12, 14, 16, 18, 30, 88, 32, 12, std::nullopt},
+        { 320, 9.6, 12, 12.8, 16, 25.6, 66, 25.6, 8.32, 256 },
+        { 350, 10.5, 12, 14, 17.5, 30, 80.5, 28, 9.1, 280 },
+        { 400, 12, 12, 16, 18, 30, 92, 32, 12, std::nullopt },
+        { 469, 12, 14.07, 16, 18, 30, 88, 32, 12, std::nullopt },
+        { 470, 12, 14, 16, 18, 30, 88, 32, 12, std::nullopt },
+        { 600, 12, 14, 16, 18, 30, 88, 32, 12, std::nullopt },
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.w);
@@ -124,7 +125,7 @@ TEST(Styles, DataDependentColours)
     EXPECT_EQ(s::getScreenBgColor(QStringLiteral("progress")).rgba(), 0xFF59B75Cu);
     EXPECT_EQ(s::getScreenBgColor(QStringLiteral("connecting")).rgba(), 0xFF2F80EDu);
     EXPECT_EQ(s::getScreenBgColor(QStringLiteral("init")).rgba(), 0xFF2F80EDu);
-    for (const char *finished : {"ended", "declined", "busy"})
+    for (const char *finished : { "ended", "declined", "busy" })
         EXPECT_EQ(s::getScreenBgColor(QString::fromLatin1(finished)).rgba(), 0xFF4FA352u) << finished;
     EXPECT_EQ(s::getScreenBgColor(QString()).rgba(), 0xFFFFFFFFu);
 

@@ -1,15 +1,5 @@
 // Renders every widget of the UI kit into PNG files, one sheet per group and
 // window width:  telvana-kit-gallery [output folder] [language]
-#include <QApplication>
-#include <QDir>
-#include <QGridLayout>
-#include <QLabel>
-#include <QScrollArea>
-#include <QVBoxLayout>
-
-#include <cstdio>
-#include <functional>
-
 #include "services/localization.h"
 #include "ui/buttons/capsule_button.h"
 #include "ui/buttons/close_dialog_button.h"
@@ -51,9 +41,19 @@
 #include "ui/widgets/simple_page.h"
 #include "ui/widgets/two_columns.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <functional>
+
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 QLabel *caption(const QString &text)
 {
@@ -80,7 +80,8 @@ QWidget *row(std::initializer_list<QWidget *> widgets)
 }
 
 // A white sheet of captioned widgets, one below the other.
-class Sheet : public QWidget {
+class Sheet : public QWidget
+{
 public:
     Sheet()
     {
@@ -103,7 +104,8 @@ private:
     QVBoxLayout *m_layout;
 };
 
-class Gallery {
+class Gallery
+{
 public:
     Gallery(QDir out, int width)
         : m_out(std::move(out))
@@ -117,8 +119,10 @@ public:
     void save(const QString &name, QWidget *widget, int height = 0)
     {
         widget->setAttribute(Qt::WA_DontShowOnScreen);
-        const int h = height > 0 ? height : qMax(80, widget->heightForWidth(m_width) > 0 ? widget->heightForWidth(m_width)
-                                                                                        : widget->sizeHint().height());
+        const int h = height > 0
+            ? height
+            : qMax(80,
+                widget->heightForWidth(m_width) > 0 ? widget->heightForWidth(m_width) : widget->sizeHint().height());
         widget->resize(m_width, h);
         widget->show();
         for (int i = 0; i < 3; ++i)
@@ -166,39 +170,43 @@ private:
     {
         auto *sheet = new Sheet;
         sheet->add(QStringLiteral("PrimaryButton, CancelButton (160)"),
-                   row({new PrimaryButton(QStringLiteral("Confirm"), [] {}), new CancelButton(QStringLiteral("Cancel"), [] {})}));
+            row({ new PrimaryButton(QStringLiteral("Confirm"), [] {}),
+                new CancelButton(QStringLiteral("Cancel"), [] {}) }));
         sheet->add(QStringLiteral("WarningButton, SecondaryButton (80)"),
-                   row({new WarningButton(translate("Apply changes now"), [] {}),
-                        new SecondaryButton(translate("Lead"), [] {}, 80, styles::getFontSizeMedium())}));
+            row({ new WarningButton(translate("Apply changes now"), [] {}),
+                new SecondaryButton(
+                    translate("Lead"), [] {}, 80, styles::getFontSizeMedium()) }));
         sheet->add(QStringLiteral("PrimaryButton without action (disabled)"),
-                   row({new PrimaryButton(translate("Reload"), nullptr)}));
+            row({ new PrimaryButton(translate("Reload"), nullptr) }));
         sheet->add(QStringLiteral("PrimaryButtonWithoutBg, CancelButtonWithoutBg"),
-                   row({new PrimaryButtonWithoutBg(QStringLiteral("Transfer"), [] {}),
-                        new CancelButtonWithoutBg(QStringLiteral("Cancel"), [] {})}));
+            row({ new PrimaryButtonWithoutBg(QStringLiteral("Transfer"), [] {}),
+                new CancelButtonWithoutBg(QStringLiteral("Cancel"), [] {}) }));
         sheet->add(QStringLiteral("PrimaryButtonWithoutBg (enabled false)"),
-                   row({new PrimaryButtonWithoutBg(QStringLiteral("Transfer"), [] {}, false)}));
-        sheet->add(QStringLiteral("PrimaryDelayButton"), row({new PrimaryDelayButton(translate("Allow permissions"), [] {})}));
+            row({ new PrimaryButtonWithoutBg(
+                QStringLiteral("Transfer"), [] {}, false) }));
+        sheet->add(QStringLiteral("PrimaryDelayButton"),
+            row({ new PrimaryDelayButton(translate("Allow permissions"), [] {}) }));
         sheet->add(QStringLiteral("HyperlinkButton (short, long)"),
-                   row({new HyperlinkButton(translate("Forgot your password?"), QStringLiteral("http://127.0.0.1/forgot"),
-                                            QColor::fromRgba(AppColors::primary), 14)}));
+            row({ new HyperlinkButton(translate("Forgot your password?"), QStringLiteral("http://127.0.0.1/forgot"),
+                QColor::fromRgba(AppColors::primary), 14) }));
         auto *longLink = new HyperlinkButton(
             QStringLiteral("https://shop.example.invalid/catalogue/phones/desk/very-long-page-address?utm_source=ads"),
             QStringLiteral("https://shop.example.invalid/"), QColor(0xFF2F80ED), 14);
         longLink->setMaximumWidth(m_width - 40);
         sheet->add(QStringLiteral("HyperlinkButton cut with an ellipsis"), longLink);
         sheet->add(QStringLiteral("CapsuleButton, CloseDialogButton"),
-                   row({new CapsuleButton([] {}, translate("Clear cache")), new CloseDialogButton([] {})}));
+            row({ new CapsuleButton([] {}, translate("Clear cache")), new CloseDialogButton([] {}) }));
         sheet->add(QStringLiteral("PickUpPhone, PutDownPhone (getSizeCallingBtn), SmsNumber"),
-                   row({new PickUpPhone([] {}, 5), new PutDownPhone([] {}, 5), new SmsNumber([] {})}));
+            row({ new PickUpPhone([] {}, 5), new PutDownPhone([] {}, 5), new SmsNumber([] {}) }));
         sheet->add(QStringLiteral("PickUpPhoneBig, PutDownPhoneBig (buttonSizeDialPad)"),
-                   row({new PickUpPhoneBig([] {}), new PutDownPhoneBig([] {})}));
-        auto *controls = row({new DialpadButton([] {}), new NewCallButton([] {}), new CreateContactButton([] {})});
+            row({ new PickUpPhoneBig([] {}), new PutDownPhoneBig([] {}) }));
+        auto *controls = row({ new DialpadButton([] {}), new NewCallButton([] {}), new CreateContactButton([] {}) });
         controls->setAutoFillBackground(true);
         QPalette grey = controls->palette();
         grey.setColor(QPalette::Window, QColor(0xFFEEEEEE));
         controls->setPalette(grey);
         sheet->add(QStringLiteral("DialpadButton, NewCallButton, CreateContactButton (58)"), controls);
-        auto *dialer = row({new PowerDialerPlay([] {}), new PowerDialerNext([] {}), new PowerDialerPause([] {})});
+        auto *dialer = row({ new PowerDialerPlay([] {}), new PowerDialerNext([] {}), new PowerDialerPause([] {}) });
         dialer->setAutoFillBackground(true);
         dialer->setPalette(grey);
         sheet->add(QStringLiteral("PowerDialerPlay, PowerDialerNext, PowerDialerPause"), dialer);
@@ -209,24 +217,26 @@ private:
     void fields()
     {
         auto *sheet = new Sheet;
-        sheet->add(QStringLiteral("LoginField"), new LoginField(QStringLiteral("name@company.com"), QStringLiteral("Login")));
+        sheet->add(
+            QStringLiteral("LoginField"), new LoginField(QStringLiteral("name@company.com"), QStringLiteral("Login")));
         auto *login = new LoginField(QStringLiteral("name@company.com"), QStringLiteral("Login"), 120, {}, {}, {},
-                                     translate("Username too short"));
+            translate("Username too short"));
         login->setText(QStringLiteral("anna"));
         sheet->add(QStringLiteral("LoginField with an error"), login);
         auto *password = new PasswordField(QString(), QStringLiteral("Password"));
         password->setText(QStringLiteral("secret-password"));
         sheet->add(QStringLiteral("PasswordField (hidden)"), password);
         sheet->add(QStringLiteral("STUNServerField"),
-                   new STUNServerField(QStringLiteral("stun.example.invalid:3478"), QStringLiteral("host:port"),
-                                       translate("STUN server")));
+            new STUNServerField(
+                QStringLiteral("stun.example.invalid:3478"), QStringLiteral("host:port"), translate("STUN server")));
         sheet->add(QStringLiteral("RegistrationServerField"),
-                   new RegistrationServerField(QString(), QStringLiteral("sip.example.invalid"),
-                                               translate("User registration server") + QStringLiteral(": sip.local")));
-        auto *name = new ContactPageField(QStringLiteral("Full name"), QStringLiteral("person"), 50, {}, translate("Enter name"));
+            new RegistrationServerField(QString(), QStringLiteral("sip.example.invalid"),
+                translate("User registration server") + QStringLiteral(": sip.local")));
+        auto *name = new ContactPageField(
+            QStringLiteral("Full name"), QStringLiteral("person"), 50, {}, translate("Enter name"));
         sheet->add(QStringLiteral("ContactPageField"), name);
         auto *phone = new ContactPageField(QStringLiteral("Enter phone number"), QStringLiteral("phone"), 50, {},
-                                           translate("Enter phone number"), AppIcons::kitIcon(QStringLiteral("close"), 18, AppColors::black60()));
+            translate("Enter phone number"), AppIcons::kitIcon(QStringLiteral("close"), 18, AppColors::black60()));
         phone->setErrorText(QStringLiteral("Invalid number"));
         sheet->add(QStringLiteral("ContactPageField with suffix and error"), phone);
         sheet->add(QStringLiteral("Search"), new Search([](const QString &) {}));
@@ -241,24 +251,27 @@ private:
     {
         auto *sheet = new Sheet;
         sheet->add(QStringLiteral("TopNotification (PBX)"),
-                   new TopNotification(QStringLiteral("Unable to establish connection with PBX servers"),
-                                       QStringLiteral("phone_link_off"), QColor::fromRgba(AppColors::pbxNotice)));
+            new TopNotification(QStringLiteral("Unable to establish connection with PBX servers"),
+                QStringLiteral("phone_link_off"), QColor::fromRgba(AppColors::pbxNotice)));
         sheet->add(QStringLiteral("TopNotification (notifications)"),
-                   new TopNotification(QStringLiteral("Permission to receive notifications is missing. Enable settings to "
-                                                      "receive notifications about new chats and calls"),
-                                       QStringLiteral("settings"), QColor::fromRgba(AppColors::warningOrange)));
+            new TopNotification(QStringLiteral("Permission to receive notifications is missing. Enable settings to "
+                                               "receive notifications about new chats and calls"),
+                QStringLiteral("settings"), QColor::fromRgba(AppColors::warningOrange)));
         sheet->add(QStringLiteral("TopNotification (audio devices)"),
-                   new TopNotification(QStringLiteral("The speakers or microphone are not detected or are not working"),
-                                       QStringLiteral("mic_off"), QColor::fromRgba(AppColors::hangUpRed)));
+            new TopNotification(QStringLiteral("The speakers or microphone are not detected or are not working"),
+                QStringLiteral("mic_off"), QColor::fromRgba(AppColors::hangUpRed)));
         sheet->finish();
         save(QStringLiteral("top_notifications"), sheet);
 
         Navigator *alert = navigatorWithPage(QStringLiteral("SnackBarAlert (no time limit, link)"));
         alert->resize(m_width, 300);
         SnackBarAlert::show(alert->currentPage(),
-                            translate("Your SIP account is logged in from another device. If it wasn’t you, contact "),
-                            {.action = std::nullopt, .autoHide = false, .link = QStringLiteral("http://127.0.0.1/support"),
-                             .linkText = translate("support."), .showCloseIcon = false});
+            translate("Your SIP account is logged in from another device. If it wasn’t you, contact "),
+            { .action = std::nullopt,
+                .autoHide = false,
+                .link = QStringLiteral("http://127.0.0.1/support"),
+                .linkText = translate("support."),
+                .showCloseIcon = false });
         save(QStringLiteral("snackbar_alert"), alert, 300);
 
         Navigator *info = navigatorWithPage(QStringLiteral("SnackBarInfo"));
@@ -269,7 +282,11 @@ private:
         Navigator *action = navigatorWithPage(QStringLiteral("SnackBarAlert with an action and close icon"));
         action->resize(m_width, 200);
         SnackBarAlert::show(action->currentPage(), translate("No internet connection"),
-                            {.action = SnackBarAction{QStringLiteral("Retry"), [] {}}, .autoHide = true, .link = {}, .linkText = {}, .showCloseIcon = true});
+            { .action = SnackBarAction { QStringLiteral("Retry"), [] {} },
+                .autoHide = true,
+                .link = {},
+                .linkText = {},
+                .showCloseIcon = true });
         save(QStringLiteral("snackbar_alert_action"), action, 200);
     }
 
@@ -282,11 +299,11 @@ private:
         save(QStringLiteral("loading_view"), new LoadingView, 120);
         auto *columns = new Sheet;
         columns->add(QStringLiteral("TwoColumns"),
-                     new TwoColumns({{QStringLiteral("Visits"), 12}, {QStringLiteral("Source"), QStringLiteral("google")},
-                                     {QStringLiteral("Campaign"), QStringLiteral("spring_sale")}},
-                                    {{QStringLiteral("Term"), QStringLiteral("desk phone")},
-                                     {QStringLiteral("Referrer"), QStringLiteral("example.invalid")},
-                                     {QStringLiteral("Device"), 2.5}}));
+            new TwoColumns({ { QStringLiteral("Visits"), 12 }, { QStringLiteral("Source"), QStringLiteral("google") },
+                               { QStringLiteral("Campaign"), QStringLiteral("spring_sale") } },
+                { { QStringLiteral("Term"), QStringLiteral("desk phone") },
+                    { QStringLiteral("Referrer"), QStringLiteral("example.invalid") },
+                    { QStringLiteral("Device"), 2.5 } }));
         columns->finish();
         save(QStringLiteral("two_columns"), columns);
         auto *body = new QLabel(QStringLiteral("Body text in the page's default style."));
@@ -305,17 +322,16 @@ private:
     {
         Navigator *popup = navigatorWithPage(QStringLiteral("Media settings"));
         popup->resize(m_width, 560);
-        popup->showDialog(new PopupDialog(
-            new SvgPicture(QStringLiteral("assets/images/settings/settings_gears.svg"), 120, std::nullopt,
-                           SvgPicture::Fit::Contain, 120),
+        popup->showDialog(new PopupDialog(new SvgPicture(QStringLiteral("assets/images/settings/settings_gears.svg"),
+                                              120, std::nullopt, SvgPicture::Fit::Contain, 120),
             translate("Clear cache"), QString(),
             translate("Temporary data will be deleted. This will not affect your personal files or settings"), [] {}));
         save(QStringLiteral("popup_dialog"), popup, 560);
 
         Navigator *settings = navigatorWithPage(QStringLiteral("Chat"));
         settings->resize(m_width, 560);
-        settings->showDialog(new SettingsDialog(
-            [] {}, QString(), translate("To allow downloads over mobile networks, enable the permission in settings"),
+        settings->showDialog(new SettingsDialog([] {}, QString(),
+            translate("To allow downloads over mobile networks, enable the permission in settings"),
             translate("Activate")));
         save(QStringLiteral("settings_dialog"), settings, 560);
 
@@ -334,35 +350,37 @@ private:
         auto *sheet = new Sheet;
         auto *title = new QLabel(QStringLiteral("Anna Lee"));
         auto *lower = new QLabel(QStringLiteral("  Viber · +380 50 123 4567"));
-        auto *bar = new DialogAppBar({new CloseDialogButton([] {})}, lower, true, title);
+        auto *bar = new DialogAppBar({ new CloseDialogButton([] {}) }, lower, true, title);
         sheet->add(QStringLiteral("DialogAppBar (expanded)"), bar);
         sheet->add(QStringLiteral("Avatar 48: initials, status, phone badge; 40 department; 100"),
-                   row({new Avatar(QStringLiteral("sales team"), std::nullopt, 48),
-                        new Avatar(QStringLiteral("Anna Lee"), std::nullopt, 48, false, QColor::fromRgba(AppColors::lightGreen),
-                                   QColor::fromRgba(AppColors::primary)),
-                        new Avatar(QStringLiteral("Client"), std::nullopt, 48, true),
-                        new Avatar(QStringLiteral("Support"), std::nullopt, 40, false, QColor(0xFFF2934A)),
-                        new Avatar(QStringLiteral("Olha Koval"), std::nullopt, 100, false, std::nullopt,
-                                   QColor::fromRgba(AppColors::cancelRedText))}));
-        sheet->add(QStringLiteral("DummyIcon"), row({new DummyIcon}));
+            row({ new Avatar(QStringLiteral("sales team"), std::nullopt, 48),
+                new Avatar(QStringLiteral("Anna Lee"), std::nullopt, 48, false, QColor::fromRgba(AppColors::lightGreen),
+                    QColor::fromRgba(AppColors::primary)),
+                new Avatar(QStringLiteral("Client"), std::nullopt, 48, true),
+                new Avatar(QStringLiteral("Support"), std::nullopt, 40, false, QColor(0xFFF2934A)),
+                new Avatar(QStringLiteral("Olha Koval"), std::nullopt, 100, false, std::nullopt,
+                    QColor::fromRgba(AppColors::cancelRedText)) }));
+        sheet->add(QStringLiteral("DummyIcon"), row({ new DummyIcon }));
         auto *list = new SliverExpandableList(4, [](QWidget *, int index, bool isOpen, std::function<void()> toggle) {
             auto *box = new QWidget;
             auto *layout = new QVBoxLayout(box);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(0);
-            auto *body = new QLabel(QStringLiteral("Phone: +380 50 123 456%1\nE-mail: client%1@example.invalid").arg(index));
+            auto *body
+                = new QLabel(QStringLiteral("Phone: +380 50 123 456%1\nE-mail: client%1@example.invalid").arg(index));
             body->setContentsMargins(16, 8, 16, 8);
             auto *subtitle = new QLabel(QStringLiteral("Last call: today"));
             auto *tile = new SliverExpandableTile(new Avatar(QStringLiteral("Client %1").arg(index), std::nullopt, 40),
-                                                  AppIcons::kitIcon(QStringLiteral("phone"), 20, AppColors::black60()),
-                                                  new QLabel(QStringLiteral("Client %1").arg(index)), subtitle, body,
-                                                  index == 1 || isOpen, std::move(toggle));
+                AppIcons::kitIcon(QStringLiteral("phone"), 20, AppColors::black60()),
+                new QLabel(QStringLiteral("Client %1").arg(index)), subtitle, body, index == 1 || isOpen,
+                std::move(toggle));
             layout->addWidget(tile);
             layout->addWidget(new ListSeparator);
             return box;
         });
         list->setMinimumHeight(330);
-        sheet->add(QStringLiteral("SliverExpandableList of SliverExpandableTile (row 1 open) with ListSeparator"), list);
+        sheet->add(
+            QStringLiteral("SliverExpandableList of SliverExpandableTile (row 1 open) with ListSeparator"), list);
         sheet->finish();
         save(QStringLiteral("lists"), sheet);
     }
@@ -381,32 +399,34 @@ private:
             return box;
         };
         QList<QWidget *> flags;
-        for (const char *code : {"ua", "pl", "bg", "us", "gb", "de", "fr", "it", "es", "n/a", "", "N/A", "xx"})
+        for (const char *code : { "ua", "pl", "bg", "us", "gb", "de", "fr", "it", "es", "n/a", "", "N/A", "xx" })
             flags << AppIcons::flag(QString::fromLatin1(code));
-        flags << AppIcons::getFlagByPhone(QStringLiteral("+380501234567")) << AppIcons::getFlagByPhone(QStringLiteral("+48221234567"));
-        sheet->add(QStringLiteral("flag: ua pl bg us gb de fr it es, n/a, empty, N/A, xx; getFlagByPhone ua pl"), grid(flags));
+        flags << AppIcons::getFlagByPhone(QStringLiteral("+380501234567"))
+              << AppIcons::getFlagByPhone(QStringLiteral("+48221234567"));
+        sheet->add(
+            QStringLiteral("flag: ua pl bg us gb de fr it es, n/a, empty, N/A, xx; getFlagByPhone ua pl"), grid(flags));
         QList<QWidget *> statuses;
-        for (const char *status : {"answered", "busy", "calling", "Client - no answer", "failed", "failed_forbidden_destination",
-                                   "in progress", "incoming", "internal", "No-Answer", "no_extension", "no_forward",
-                                   "outgoing", "proper", "repeated", "voicemail", "NOANSWER"})
+        for (const char *status : { "answered", "busy", "calling", "Client - no answer", "failed",
+                 "failed_forbidden_destination", "in progress", "incoming", "internal", "No-Answer", "no_extension",
+                 "no_forward", "outgoing", "proper", "repeated", "voicemail", "NOANSWER" })
             statuses << AppIcons::callStatus(QString::fromLatin1(status), styles::getSizeIconSize());
         sheet->add(QStringLiteral("callStatus (17, the last is the fallback)"), grid(statuses));
         QList<QWidget *> visitor;
         const double large = styles::getFontSizeLarge();
-        for (const char *name : {"Chrome", "Firefox", "Opera", "Safari", "Edge", "IE 11", "Lynx"})
+        for (const char *name : { "Chrome", "Firefox", "Opera", "Safari", "Edge", "IE 11", "Lynx" })
             visitor << AppIcons::browser(QString::fromLatin1(name), large);
-        for (const char *name : {"Windows 10", "Mac OS X", "Android", "iOS 17", "Linux", "Ubuntu"})
+        for (const char *name : { "Windows 10", "Mac OS X", "Android", "iOS 17", "Linux", "Ubuntu" })
             visitor << AppIcons::os(QString::fromLatin1(name), large);
-        for (const char *name : {"desktop", "mobile", "tablet"})
+        for (const char *name : { "desktop", "mobile", "tablet" })
             visitor << AppIcons::device(QString::fromLatin1(name), large);
         sheet->add(QStringLiteral("browser, os, device (with fallbacks)"), grid(visitor));
         QList<QWidget *> channels;
-        for (const char *name : {"FacebookMessenger", "viber", "telegram", "sms", "chat"})
+        for (const char *name : { "FacebookMessenger", "viber", "telegram", "sms", "chat" })
             channels << AppIcons::messenger(QString::fromLatin1(name));
         sheet->add(QStringLiteral("messenger"), grid(channels));
         QList<QWidget *> menu;
-        for (const char *name : {"add_contact", "add_to_contact", "call", "contact_information", "copy", "delete", "edit",
-                                 "vistrel_info", "send_message", "transfer_call", "transfer_dialog", "sendToCRM"})
+        for (const char *name : { "add_contact", "add_to_contact", "call", "contact_information", "copy", "delete",
+                 "edit", "vistrel_info", "send_message", "transfer_call", "transfer_dialog", "sendToCRM" })
             menu << AppIcons::popupMenuIcon(QString::fromLatin1(name), AppColors::black60());
         sheet->add(QStringLiteral("popupMenuIcon (60 % black)"), grid(menu));
         QList<QWidget *> users;
@@ -414,8 +434,8 @@ private:
             users << new SvgPicture(AppIcons::userIconPath(QString::number(digit)), 28);
         sheet->add(QStringLiteral("user_0 .. user_9"), grid(users));
         QList<QWidget *> mascots;
-        for (const char *path : {"assets/images/plumo/Plumo9.svg", "assets/images/plumo/plumo_qa.svg",
-                                 "assets/images/plumo/plumo_doesnt_know.svg"})
+        for (const char *path : { "assets/images/plumo/Plumo9.svg", "assets/images/plumo/plumo_qa.svg",
+                 "assets/images/plumo/plumo_doesnt_know.svg" })
             mascots << new SvgPicture(QString::fromLatin1(path), 80);
         sheet->add(QStringLiteral("mascot"), grid(mascots));
         sheet->finish();
@@ -446,7 +466,7 @@ int main(int argc, char *argv[])
     Localization::instance().init(args.size() > 2 ? args.at(2) : QStringLiteral("en"), QStringLiteral("en"));
     if (args.size() > 2)
         Localization::instance().setLanguage(args.at(2));
-    for (int width : {320, 600})
+    for (int width : { 320, 600 })
         Gallery(out, width).run();
     return 0;
 }

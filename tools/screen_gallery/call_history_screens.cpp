@@ -1,20 +1,19 @@
 // The call history: both tabs with rows (one row open), empty lists, loading
 // and the error page.
-#include "screen_gallery.h"
-
 #include "bloc/call_history/call_history_view.h"
 #include "repositories/telephony_data_store_repository.h"
+#include "screen_gallery.h"
 #include "ui/widgets/expandable_list.h"
 #include "ui/widgets/expandable_tile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
 #include <QTabBar>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 const QDateTime kNow(QDate(2026, 12, 17), QTime(15, 0, 0));
 
@@ -29,7 +28,7 @@ const TelephonyDataStoreRepository &store()
 }
 
 MyCall myCall(const char *date, const char *caller, const char *dst, const char *type, const char *disposition,
-              qint64 billsec, const char *clientName = "", const char *clientId = "")
+    qint64 billsec, const char *clientName = "", const char *clientId = "")
 {
     MyCall call;
     call.calldate = QString::fromLatin1(date);
@@ -44,7 +43,7 @@ MyCall myCall(const char *date, const char *caller, const char *dst, const char 
 }
 
 MissedCall missedCall(const char *date, const char *caller, const char *type, const char *disposition,
-                      const char *scheme, const char *clientName = "")
+    const char *scheme, const char *clientName = "")
 {
     MissedCall call;
     call.calldate = QString::fromLatin1(date);
@@ -71,7 +70,7 @@ CallHistoryLoadedState loaded(bool empty = false)
         myCall("2026-12-16 17:20:44", "2001", "1001", "internal", "ANSWERED", 48, "Mark Jensen"),
         myCall("2026-12-16 09:02:10", "380931112233", "1001", "callback", "BUSY", 0),
         myCall("2026-12-15 16:41:27", "1001", "380501112233", "out", "ANSWERED", 305,
-               "Maximilian Alexander Montgomery-Fitzwilliam III"),
+            "Maximilian Alexander Montgomery-Fitzwilliam III"),
     };
     s.missedCallsList = {
         missedCall("2026-12-17 11:58:03", "380671234567", "in", "NO ANSWER", "Main line"),
@@ -111,8 +110,7 @@ TELVANA_GALLERY_SCREENS(call_history)
     });
     gallery.add(QStringLiteral("call_history_empty"), [] { return page(loaded(true)); });
     gallery.add(QStringLiteral("call_history_missed_empty"), [] { return page(loaded(true), 1); });
-    gallery.add(QStringLiteral("call_history_loading"), [] { return page(CallHistoryLoadingState{}); });
-    gallery.add(QStringLiteral("call_history_error"), [] {
-        return page(CallHistoryErrorState{QStringLiteral("Connection timed out")});
-    });
+    gallery.add(QStringLiteral("call_history_loading"), [] { return page(CallHistoryLoadingState {}); });
+    gallery.add(QStringLiteral("call_history_error"),
+        [] { return page(CallHistoryErrorState { QStringLiteral("Connection timed out") }); });
 }

@@ -1,6 +1,4 @@
 // The call screen in each status of the active call, and its four sheets.
-#include "screen_gallery.h"
-
 #include "bloc/call/call_view.h"
 #include "bloc/call/components/call_sheets_modal.h"
 #include "bloc/contact_book/call_actions.h"
@@ -8,6 +6,7 @@
 #include "bloc/dialer/dialer_bloc.h"
 #include "bloc/inside_info_crm/inside_info_crm_view.h"
 #include "bloc/power_dialer/power_dialer_view.h"
+#include "screen_gallery.h"
 #include "ui/navigator/navigator.h"
 #include "ui/painting/styles.h"
 
@@ -15,17 +14,22 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
-class Hold : public SipCallHandle {
+class Hold : public SipCallHandle
+{
 public:
-    explicit Hold(bool held) : held(held) {}
+    explicit Hold(bool held)
+        : held(held)
+    {
+    }
     bool isOnHold() const override { return held; }
     bool held;
 };
 
 ExtendedCallPtr call(const QString &id, const QString &number, ExtendedCallStatuses status, ExtendedCallTypes type,
-                     bool held = false, qint64 secondsAgo = 0)
+    bool held = false, qint64 secondsAgo = 0)
 {
     auto c = std::make_shared<ExtendedCall>();
     c->id = id;
@@ -78,9 +82,9 @@ QWidget *crmCard(const QString &number, const std::optional<CRMCallData> &)
         data.crmDataIsPresent = true;
         Organization farm;
         farm.name = QStringLiteral("Green Valley Farms");
-        data.organizations = {farm};
+        data.organizations = { farm };
     }
-    view->render(InsideInfoCRMLoadedState{number, data, false});
+    view->render(InsideInfoCRMLoadedState { number, data, false });
     return view;
 }
 
@@ -97,7 +101,8 @@ CallViewLinks links(bool powerDialer = false)
             s.isStarted = true;
             s.hasAccessToPowerDialer = true;
             s.campaignsHasNumbersForPowerDialer = true;
-            s.powerDialerData = PowerDialer{501, QStringLiteral("380671000501"), false, QStringLiteral("Olena Kovalenko")};
+            s.powerDialerData
+                = PowerDialer { 501, QStringLiteral("380671000501"), false, QStringLiteral("Olena Kovalenko") };
             strip->render(s);
             return static_cast<QWidget *>(strip);
         };
@@ -119,15 +124,15 @@ Navigator *screen(const VoIPState &state, CallView **out = nullptr, bool powerDi
 
 VoIPState talking()
 {
-    return stateWith({call(QStringLiteral("a"), QStringLiteral("380501112233"), ExtendedCallStatuses::progress,
-                           ExtendedCallTypes::incoming, false, 95)});
+    return stateWith({ call(QStringLiteral("a"), QStringLiteral("380501112233"), ExtendedCallStatuses::progress,
+        ExtendedCallTypes::incoming, false, 95) });
 }
 
 struct GalleryCalls : CallActions {
     int liveCallCount() const override { return 1; }
     bool activeCallInProgress() const override { return true; }
-    void callTheNumber(const QString &, const QString &) override {}
-    void blindTransfer(const QString &) override {}
+    void callTheNumber(const QString &, const QString &) override { }
+    void blindTransfer(const QString &) override { }
 };
 
 Employee colleague(const char *ext, const char *fio, bool online)
@@ -137,7 +142,7 @@ Employee colleague(const char *ext, const char *fio, bool online)
     e.extensionNumber = QString::fromLatin1(ext);
     e.fio = QString::fromUtf8(fio);
     e.status = online ? EmployeeStatus::online : EmployeeStatus::offline;
-    e.directions.main << EmployeeContact{EmployeeContactType::sip, QStringLiteral("sip_") + ext};
+    e.directions.main << EmployeeContact { EmployeeContactType::sip, QStringLiteral("sip_") + ext };
     return e;
 }
 
@@ -154,8 +159,9 @@ CallSheetsContext sheets()
         ContactBookLoadedState book;
         book.extensionNumber = QStringLiteral("1001");
         book.host = QStringLiteral("northwind.telvana.example");
-        book.contactBook.employees = {colleague("1003", "Boris Ivanov", true), colleague("1004", "Carla Mendes", false),
-                                      colleague("1005", "Dmitri Orlov", true), colleague("1100", "Elena Novak", true)};
+        book.contactBook.employees
+            = { colleague("1003", "Boris Ivanov", true), colleague("1004", "Carla Mendes", false),
+                  colleague("1005", "Dmitri Orlov", true), colleague("1100", "Elena Novak", true) };
         view->render(book);
         return view;
     };
@@ -176,32 +182,32 @@ QWidget *withSheet(const std::function<void(CallView *)> &open)
 TELVANA_GALLERY_SCREENS(call_screen)
 {
     gallery.add(QStringLiteral("call_screen_ringing"), [] {
-        return screen(stateWith({call(QStringLiteral("a"), QStringLiteral("380501112233"),
-                                      ExtendedCallStatuses::connecting, ExtendedCallTypes::incoming, false, 6)},
-                                {QStringLiteral("a")}));
+        return screen(stateWith({ call(QStringLiteral("a"), QStringLiteral("380501112233"),
+                                    ExtendedCallStatuses::connecting, ExtendedCallTypes::incoming, false, 6) },
+            { QStringLiteral("a") }));
     });
     gallery.add(QStringLiteral("call_screen_dialing"), [] {
-        return screen(stateWith({call(QStringLiteral("a"), QStringLiteral("1003"), ExtendedCallStatuses::init,
-                                      ExtendedCallTypes::outgoing)},
-                                {QStringLiteral("a")}));
+        return screen(stateWith({ call(QStringLiteral("a"), QStringLiteral("1003"), ExtendedCallStatuses::init,
+                                    ExtendedCallTypes::outgoing) },
+            { QStringLiteral("a") }));
     });
     gallery.add(QStringLiteral("call_screen_progress"), [] { return screen(talking()); });
     gallery.add(QStringLiteral("call_screen_held_and_waiting"), [] {
-        return screen(stateWith({call(QStringLiteral("a"), QStringLiteral("380501112233"),
+        return screen(stateWith({ call(QStringLiteral("a"), QStringLiteral("380501112233"),
                                       ExtendedCallStatuses::progress, ExtendedCallTypes::outgoing, true, 200),
-                                 call(QStringLiteral("b"), QStringLiteral("1005"), ExtendedCallStatuses::progress,
-                                      ExtendedCallTypes::outgoing, true, 40)}));
+            call(QStringLiteral("b"), QStringLiteral("1005"), ExtendedCallStatuses::progress,
+                ExtendedCallTypes::outgoing, true, 40) }));
     });
     gallery.add(QStringLiteral("call_screen_power_dialer"), [] {
-        VoIPState state = stateWith({call(QStringLiteral("a"), QStringLiteral("380671000501"),
-                                          ExtendedCallStatuses::progress, ExtendedCallTypes::powerDialer, false, 12)});
+        VoIPState state = stateWith({ call(QStringLiteral("a"), QStringLiteral("380671000501"),
+            ExtendedCallStatuses::progress, ExtendedCallTypes::powerDialer, false, 12) });
         state.user.hasAccessToPowerDialer = true;
         state.user.campaignsHasNumbersForPowerDialer = true;
         return screen(state, nullptr, true);
     });
     gallery.add(QStringLiteral("call_screen_listen_in"), [] {
-        return screen(stateWith({call(QStringLiteral("a"), QStringLiteral("380501112233"),
-                                      ExtendedCallStatuses::progress, ExtendedCallTypes::deepLinkSpy, false, 30)}));
+        return screen(stateWith({ call(QStringLiteral("a"), QStringLiteral("380501112233"),
+            ExtendedCallStatuses::progress, ExtendedCallTypes::deepLinkSpy, false, 30) }));
     });
     gallery.add(QStringLiteral("call_screen_ended"), [] {
         // The call ends while the screen is open.
@@ -214,15 +220,15 @@ TELVANA_GALLERY_SCREENS(call_screen)
         return navigator;
     });
     gallery.add(QStringLiteral("call_sheet_transfer"),
-                [] { return withSheet([](CallView *view) { transferCallModal(view, sheets()); }); });
+        [] { return withSheet([](CallView *view) { transferCallModal(view, sheets()); }); });
     gallery.add(QStringLiteral("call_sheet_new_call"),
-                [] { return withSheet([](CallView *view) { newCallModal(view, sheets()); }); });
+        [] { return withSheet([](CallView *view) { newCallModal(view, sheets()); }); });
     gallery.add(QStringLiteral("call_sheet_dialer"),
-                [] { return withSheet([](CallView *view) { dialerModal(view, sheets()); }); });
+        [] { return withSheet([](CallView *view) { dialerModal(view, sheets()); }); });
     gallery.add(QStringLiteral("call_sheet_create_contact"), [] {
         return withSheet([](CallView *view) {
-            createContactModal(view, sheets(), false, QStringLiteral("380501112233"), 4021,
-                               entryOf(QStringLiteral("380501112233")));
+            createContactModal(
+                view, sheets(), false, QStringLiteral("380501112233"), 4021, entryOf(QStringLiteral("380501112233")));
         });
     });
     gallery.add(QStringLiteral("call_sheet_create_contact_select"), [] {

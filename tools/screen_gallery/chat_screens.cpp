@@ -1,9 +1,8 @@
 // The chat surface: text, media in each state, the auto-closed notice, SMS
 // mode near and over its limit, the emoji panel.
-#include "screen_gallery.h"
-
 #include "chat/chat_view.h"
 #include "chat/emoji_view.h"
+#include "screen_gallery.h"
 
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -11,17 +10,20 @@
 using namespace telvana;
 using namespace telvana::chat;
 
-namespace {
+namespace
+{
 
 const ChatUserPtr &employee()
 {
-    static const ChatUserPtr user = std::make_shared<ChatUser>(ChatUser{QStringLiteral("e1"), QStringLiteral("Olena")});
+    static const ChatUserPtr user
+        = std::make_shared<ChatUser>(ChatUser { QStringLiteral("e1"), QStringLiteral("Olena") });
     return user;
 }
 
 const ChatUserPtr &customer()
 {
-    static const ChatUserPtr user = std::make_shared<ChatUser>(ChatUser{QStringLiteral("c1"), QStringLiteral("Taras")});
+    static const ChatUserPtr user
+        = std::make_shared<ChatUser>(ChatUser { QStringLiteral("c1"), QStringLiteral("Taras") });
     return user;
 }
 
@@ -54,8 +56,8 @@ ChatMedia file(const QString &name, MediaType type)
     return media;
 }
 
-QWidget *chatSheet(QList<ChatMessage> messages, bool isSms = false, const QString &draft = {}, bool emoji = false,
-                   int emojiTab = 0)
+QWidget *chatSheet(
+    QList<ChatMessage> messages, bool isSms = false, const QString &draft = {}, bool emoji = false, int emojiTab = 0)
 {
     auto *holder = new QWidget;
     auto *document = new QTextDocument(holder);
@@ -127,31 +129,31 @@ QList<ChatMessage> mediaConversation()
     ChatMedia noUrl = file(QStringLiteral("incoming.jpg"), MediaType::image);
     ChatMedia insecureGif = ChatMedia::gif(QStringLiteral("http://media.example.com/party.gif"));
     return {
-        withMedia(employee(), 1, {uploading}),
-        withMedia(customer(), 2, {insecureGif}),
-        withMedia(customer(), 3, {download}),
-        withMedia(customer(), 4, {downloading}),
-        withMedia(employee(), 5, {open}),
-        withMedia(customer(), 6, {processing}),
-        withMedia(employee(), 7, {failed}),
-        withMedia(customer(), 8, {picture, pictureUploading}),
-        withMedia(customer(), 9, {noUrl}),
-        withMedia(employee(), 10, {picture}),
+        withMedia(employee(), 1, { uploading }),
+        withMedia(customer(), 2, { insecureGif }),
+        withMedia(customer(), 3, { download }),
+        withMedia(customer(), 4, { downloading }),
+        withMedia(employee(), 5, { open }),
+        withMedia(customer(), 6, { processing }),
+        withMedia(employee(), 7, { failed }),
+        withMedia(customer(), 8, { picture, pictureUploading }),
+        withMedia(customer(), 9, { noUrl }),
+        withMedia(employee(), 10, { picture }),
     };
 }
 
 QList<ChatMessage> autoclosedConversation()
 {
     ChatMessage notice = text(customer(), 5, QStringLiteral("The dialog was closed automatically"));
-    notice.customProperties = Json{{"isAutoclosed", true}};
-    return {notice, text(employee(), 20, QStringLiteral("Glad I could help. Have a nice day!")),
-            text(customer(), 25, QStringLiteral("Got it, thank you."))};
+    notice.customProperties = Json { { "isAutoclosed", true } };
+    return { notice, text(employee(), 20, QStringLiteral("Glad I could help. Have a nice day!")),
+        text(customer(), 25, QStringLiteral("Got it, thank you.")) };
 }
 
 QList<ChatMessage> smsConversation()
 {
-    return {text(employee(), 30, QStringLiteral("Your appointment is confirmed for Friday at 10:00.")),
-            text(customer(), 45, QStringLiteral("Can I move my appointment?"))};
+    return { text(employee(), 30, QStringLiteral("Your appointment is confirmed for Friday at 10:00.")),
+        text(customer(), 45, QStringLiteral("Can I move my appointment?")) };
 }
 
 } // namespace
@@ -159,17 +161,18 @@ QList<ChatMessage> smsConversation()
 TELVANA_GALLERY_SCREENS(chat)
 {
     gallery.add(QStringLiteral("chat_text"), [] { return chatSheet(textConversation()); });
-    gallery.add(QStringLiteral("chat_media"), [] { return chatSheet(mediaConversation()); }, 1400);
+    gallery.add(
+        QStringLiteral("chat_media"), [] { return chatSheet(mediaConversation()); }, 1400);
     gallery.add(QStringLiteral("chat_autoclosed"), [] { return chatSheet(autoclosedConversation()); });
     gallery.add(QStringLiteral("chat_sms_empty"), [] { return chatSheet(smsConversation(), true); });
     gallery.add(QStringLiteral("chat_sms_near_limit"),
-                [] { return chatSheet(smsConversation(), true, QStringLiteral("Reminder. ").repeated(91)); });
-    gallery.add(QStringLiteral("chat_sms_over_limit"), [] {
-        return chatSheet(smsConversation(), true, QStringLiteral("Reminder. ").repeated(92));
-    });
+        [] { return chatSheet(smsConversation(), true, QStringLiteral("Reminder. ").repeated(91)); });
+    gallery.add(QStringLiteral("chat_sms_over_limit"),
+        [] { return chatSheet(smsConversation(), true, QStringLiteral("Reminder. ").repeated(92)); });
     gallery.add(QStringLiteral("chat_sms_unicode"),
-                [] { return chatSheet(smsConversation(), true, QStringLiteral("Добрий день! Ваш запис підтверджено 😊")); });
-    gallery.add(QStringLiteral("chat_emoji_open"), [] { return chatSheet(textConversation(), false, QString(), true); });
+        [] { return chatSheet(smsConversation(), true, QStringLiteral("Добрий день! Ваш запис підтверджено 😊")); });
+    gallery.add(
+        QStringLiteral("chat_emoji_open"), [] { return chatSheet(textConversation(), false, QString(), true); });
     gallery.add(QStringLiteral("chat_emoji_smileys"),
-                [] { return chatSheet(textConversation(), false, QStringLiteral("Hi 👋"), true, 1); });
+        [] { return chatSheet(textConversation(), false, QStringLiteral("Hi 👋"), true, 1); });
 }

@@ -1,16 +1,16 @@
 // The mini-CRM clients: the client editor in its three modes and states.
-#include "screen_gallery.h"
-
 #include "bloc/contact_page_client_action/contact_page_client_action_view.h"
+#include "screen_gallery.h"
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 ClientContact stored(qint64 id, ClientContactType type, const char *name, const char *value)
 {
-    return ClientContact{QStringLiteral("/contact_directions/%1").arg(id), id, type, QString::fromUtf8(name),
-                         QString::fromUtf8(value)};
+    return ClientContact { QStringLiteral("/contact_directions/%1").arg(id), id, type, QString::fromUtf8(name),
+        QString::fromUtf8(value) };
 }
 
 Client olivia(int phones)
@@ -20,9 +20,8 @@ Client olivia(int phones)
     client.id = 9101;
     client.fullName = QStringLiteral("Olivia Brooks");
     for (int i = 0; i < phones; ++i)
-        client.contactDirections.phones.append(
-            stored(91010 + i, ClientContactType::phone, i ? "work" : "mobile",
-                   QStringLiteral("+1555010010%1").arg(i).toUtf8().constData()));
+        client.contactDirections.phones.append(stored(91010 + i, ClientContactType::phone, i ? "work" : "mobile",
+            QStringLiteral("+1555010010%1").arg(i).toUtf8().constData()));
     client.contactDirections.emails.append(stored(91020, ClientContactType::email, "work", "olivia@brooks.example"));
     client.contactDirections.messengers.append(
         stored(91030, ClientContactType::messenger, "telegram", "https://t.me/olivia_brooks"));
@@ -43,26 +42,26 @@ TELVANA_GALLERY_SCREENS(clients)
     gallery.add(QStringLiteral("client_editor_create"), [] {
         CreateContactPageClientActionArgs args;
         args.initialSaveDisabled = true;
-        args.client = Client::newClientFromTemplate(newClientDirection(ClientContactType::phone, QString()), QString(),
-                                                    std::nullopt, 4021);
-        return editor(args, ContactPageClientActionLoadedState{false, true, false, *args.client});
+        args.client = Client::newClientFromTemplate(
+            newClientDirection(ClientContactType::phone, QString()), QString(), std::nullopt, 4021);
+        return editor(args, ContactPageClientActionLoadedState { false, true, false, *args.client });
     });
     gallery.add(QStringLiteral("client_editor_edit"), [] {
         EditContactPageClientActionArgs args;
         args.id = 9101;
-        return editor(args, ContactPageClientActionLoadedState{false, false, false, olivia(2)});
+        return editor(args, ContactPageClientActionLoadedState { false, false, false, olivia(2) });
     });
     gallery.add(QStringLiteral("client_editor_add_limit"), [] {
         AddContactPageClientActionArgs args;
         args.id = 9101;
         args.contact = newClientDirection(ClientContactType::phone, QStringLiteral("+15550179999"));
-        return editor(args, ContactPageClientActionLoadedState{false, false, true, olivia(5)});
+        return editor(args, ContactPageClientActionLoadedState { false, false, true, olivia(5) });
     });
-    gallery.add(QStringLiteral("client_editor_loading"), [] {
-        return editor(EditContactPageClientActionArgs{}, ContactPageClientActionLoadingState{});
-    });
+    gallery.add(QStringLiteral("client_editor_loading"),
+        [] { return editor(EditContactPageClientActionArgs {}, ContactPageClientActionLoadingState {}); });
     gallery.add(QStringLiteral("client_editor_error"), [] {
-        return editor(EditContactPageClientActionArgs{}, ContactPageClientActionErrorState{QStringLiteral("Not Found")});
+        return editor(
+            EditContactPageClientActionArgs {}, ContactPageClientActionErrorState { QStringLiteral("Not Found") });
     });
 }
 
@@ -75,14 +74,14 @@ TELVANA_GALLERY_SCREENS(client_page)
         client.organizations = Organizations::fromJson(Json::parse(
             R"([{"@type":"Organization","@id":"/organizations/40","id":40,"projectId":4021,"name":"Brooks Freight","deleted":false}])"));
         client.googleClientId = QStringLiteral("GA1.2.123");
-        return new ContactPageClientView(ContactPageClientArgs{client, false}, nullptr, nullptr, {});
+        return new ContactPageClientView(ContactPageClientArgs { client, false }, nullptr, nullptr, {});
     });
     gallery.add(QStringLiteral("client_page_email_only_crm"), [] {
         Client client;
         client.id = 9102;
         client.fullName = QStringLiteral("Marcus Lee");
         client.contactDirections.emails.append(stored(91021, ClientContactType::email, "work", "marcus@lee.example"));
-        return new ContactPageClientView(ContactPageClientArgs{client, true}, nullptr, nullptr, {});
+        return new ContactPageClientView(ContactPageClientArgs { client, true }, nullptr, nullptr, {});
     });
 }
 
@@ -95,7 +94,7 @@ TELVANA_GALLERY_SCREENS(row_menu)
     });
     gallery.add(QStringLiteral("row_menu_with_contact"), [] {
         return new MenuTile(9101, QStringLiteral("GA1.2.3"), QStringLiteral("Olivia Brooks"),
-                            QStringLiteral("15550100101"), false, 4021, {});
+            QStringLiteral("15550100101"), false, 4021, {});
     });
 }
 
@@ -111,13 +110,14 @@ TELVANA_GALLERY_SCREENS(row_menu)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-namespace {
+namespace
+{
 
 struct IdleCalls : CallActions {
     int liveCallCount() const override { return 0; }
     bool activeCallInProgress() const override { return false; }
-    void callTheNumber(const QString &, const QString &) override {}
-    void blindTransfer(const QString &) override {}
+    void callTheNumber(const QString &, const QString &) override { }
+    void blindTransfer(const QString &) override { }
 };
 
 IdleCalls *idleCalls()
@@ -126,7 +126,8 @@ IdleCalls *idleCalls()
     return &calls;
 }
 
-Client listed(qint64 id, const char *name, const char *phone, const char *email, const char *visitor, bool imported = false)
+Client listed(
+    qint64 id, const char *name, const char *phone, const char *email, const char *visitor, bool imported = false)
 {
     Client client;
     client.atId = QStringLiteral("/contacts/%1").arg(id);
@@ -156,7 +157,7 @@ ContactBookLoadedState clientsBook(bool more)
     boris.fio = QStringLiteral("Boris Ivanov");
     boris.vrokId = QStringLiteral("vr-1003");
     boris.isCurrentUser = false;
-    s.contactBook.employees = {anna, boris};
+    s.contactBook.employees = { anna, boris };
     s.contactBook.clientsData.clients = {
         listed(9101, "Olivia Brooks", "+380501112233", "olivia@brooks.example", "GA1.2.123"),
         listed(9102, "Marcus Lee", nullptr, "marcus@lee.example", nullptr),
@@ -207,27 +208,28 @@ QWidget *sheetOver(const QString &title, int titleMargin, std::optional<int> boo
 
 TELVANA_GALLERY_SCREENS(clients_tab)
 {
-    gallery.add(QStringLiteral("clients_tab"), [] { return clientsTab(ContactBookMode::isMain, clientsBook(true), 0); });
+    gallery.add(
+        QStringLiteral("clients_tab"), [] { return clientsTab(ContactBookMode::isMain, clientsBook(true), 0); });
     gallery.add(QStringLiteral("clients_tab_email_only_open"),
-                [] { return clientsTab(ContactBookMode::isMain, clientsBook(false), 1); });
+        [] { return clientsTab(ContactBookMode::isMain, clientsBook(false), 1); });
     gallery.add(QStringLiteral("clients_tab_crm"), [] {
         ContactBookLoadedState s = clientsBook(false);
         s.crmIntegrationExists = true;
         return clientsTab(ContactBookMode::isMain, s, 0);
     });
     gallery.add(QStringLiteral("clients_tab_empty"),
-                [] { return clientsTab(ContactBookMode::isMain, ContactBookLoadedState{}, -1); });
+        [] { return clientsTab(ContactBookMode::isMain, ContactBookLoadedState {}, -1); });
     gallery.add(QStringLiteral("clients_tab_no_match"), [] {
         ContactBookLoadedState s;
         s.search = QStringLiteral("Nobody");
         return clientsTab(ContactBookMode::isMain, s, -1);
     });
     gallery.add(QStringLiteral("clients_select_contact"),
-                [] { return clientsTab(ContactBookMode::selectContact, clientsBook(false), -1); });
+        [] { return clientsTab(ContactBookMode::selectContact, clientsBook(false), -1); });
     gallery.add(QStringLiteral("clients_sheet_select_contact"), [] {
-        return sheetOver(QStringLiteral("Select contact"), 6, int(styles::getModalHeight()), ContactBookMode::selectContact);
+        return sheetOver(
+            QStringLiteral("Select contact"), 6, int(styles::getModalHeight()), ContactBookMode::selectContact);
     });
-    gallery.add(QStringLiteral("clients_sheet_transfer_dialog"), [] {
-        return sheetOver(QStringLiteral("Transfer dialog"), 10, std::nullopt, ContactBookMode::transferDialog);
-    });
+    gallery.add(QStringLiteral("clients_sheet_transfer_dialog"),
+        [] { return sheetOver(QStringLiteral("Transfer dialog"), 10, std::nullopt, ContactBookMode::transferDialog); });
 }

@@ -1,9 +1,8 @@
 // A dialog's chat with everything around the conversation: the title block
 // with the phone, the header actions, the strip under the app bar and the
 // drop region around the conversation.
-#include "screen_gallery.h"
-
 #include "bloc/messenger_dialog_chat/dialog_chat_extras_view.h"
+#include "screen_gallery.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,7 +10,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 MessengerDialogArgs args(const char *channel, bool crm)
 {
@@ -32,14 +32,15 @@ ChatMessage message(const ChatUserPtr &user, const QString &text, int minutesAgo
     m.user = user;
     m.text = text;
     m.createdAt = QDateTime(QDate(2026, 12, 17), QTime(10, 30)).addSecs(-60 * minutesAgo);
-    m.customProperties = Json{{"id", id.toStdString()}, {"isAutoclosed", false}};
+    m.customProperties = Json { { "id", id.toStdString() }, { "isAutoclosed", false } };
     return m;
 }
 
 MessengerDialogLoadedState conversation(const char *phone)
 {
-    auto manager = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("vr-1")});
-    auto client = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("dlg-40210"), QStringLiteral("Oksana Petrenko")});
+    auto manager = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1") });
+    auto client
+        = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("dlg-40210"), QStringLiteral("Oksana Petrenko") });
     MessengerDialogLoadedState state;
     state.user = manager;
     state.dialog.dialogId = QStringLiteral("dlg-40210");
@@ -48,15 +49,16 @@ MessengerDialogLoadedState conversation(const char *phone)
     state.dialog.isLastMessages = true;
     state.chatMessages = {
         message(manager, QStringLiteral("Let me check that for you, one moment please."), 2, QStringLiteral("m2")),
-        message(client, QStringLiteral("Good afternoon! Can I order a delivery for tomorrow?"), 4, QStringLiteral("m1")),
+        message(
+            client, QStringLiteral("Good afternoon! Can I order a delivery for tomorrow?"), 4, QStringLiteral("m1")),
     };
     return state;
 }
 
 QWidget *decorated(const MessengerDialogArgs &a, const MessengerDialogState &state)
 {
-    auto *view = new MessengerDialogChatView(a, MessengerDialogChatView::Dispatch{});
-    decorateDialogChat(view, DialogChatExtrasDeps{});
+    auto *view = new MessengerDialogChatView(a, MessengerDialogChatView::Dispatch {});
+    decorateDialogChat(view, DialogChatExtrasDeps {});
     renderDecoratedDialogChat(view, state);
     // Let the replaced parts go and the strip's box open as it would on screen.
     QElapsedTimer clock;
@@ -73,9 +75,9 @@ QWidget *decorated(const MessengerDialogArgs &a, const MessengerDialogState &sta
 TELVANA_GALLERY_SCREENS(dialog_chat_extras)
 {
     gallery.add(QStringLiteral("dialog_chat_extras_phone_request"),
-                [] { return decorated(args("telegram", false), conversation("")); });
+        [] { return decorated(args("telegram", false), conversation("")); });
     gallery.add(QStringLiteral("dialog_chat_extras_with_phone"),
-                [] { return decorated(args("viber", false), conversation("380671234567")); });
+        [] { return decorated(args("viber", false), conversation("380671234567")); });
     gallery.add(QStringLiteral("dialog_chat_extras_crm"),
-                [] { return decorated(args("viber", true), conversation("380671234567")); });
+        [] { return decorated(args("viber", true), conversation("380671234567")); });
 }

@@ -1,13 +1,12 @@
 // Around a dialog's conversation: the app bar with title, phone, CRM button,
 // close button and actions menu over each strip; the open actions menus; the
 // reply templates sheet; the drop overlay; the media pop-up; the attach sheet.
-#include "screen_gallery.h"
-
 #include "bloc/messenger_dialog_chat/components/dialog_bottom_widget.h"
 #include "bloc/messenger_dialog_chat/components/dialog_header_widget.h"
 #include "bloc/messenger_dialog_chat/components/media_popup_dialog.h"
 #include "bloc/messenger_dialog_chat/components/qor_drop_region_widget.h"
 #include "bloc/messenger_dialog_chat/components/templates_sheet.h"
+#include "screen_gallery.h"
 #include "ui/buttons/close_dialog_button.h"
 #include "ui/painting/app_colors.h"
 #include "ui/widgets/dialog_appbar.h"
@@ -24,7 +23,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 const QString phone = QStringLiteral("+380501112233");
 
@@ -46,8 +46,8 @@ QWidget *page(QWidget *top, QWidget *body = nullptr)
     return screen;
 }
 
-QWidget *header(const QString &title, std::optional<QString> phoneLine, bool crm, bool crmEnabled,
-                const DialogStripInputs &strip)
+QWidget *header(
+    const QString &title, std::optional<QString> phoneLine, bool crm, bool crmEnabled, const DialogStripInputs &strip)
 {
     DialogHeaderActionsArgs args;
     args.crmIntegrationExists = crm;
@@ -81,18 +81,22 @@ QWidget *embeddedMenu(QMenu *menu, const QString &caption)
 DialogTemplateResponse templates()
 {
     DialogTemplateResponse r;
-    r.languagesList = {QStringLiteral("en"), QStringLiteral("uk")};
+    r.languagesList = { QStringLiteral("en"), QStringLiteral("uk") };
     r.templates = {
-        {QStringLiteral("1"), QStringLiteral("Greeting"),
-         {{QStringLiteral("en"), QStringLiteral("Good afternoon! My name is Anna, how can I help you today?"), true},
-          {QStringLiteral("uk"), QString::fromUtf8("Добрий день! Мене звати Анна, чим можу допомогти?"), false}}},
-        {QStringLiteral("2"), QStringLiteral("Delivery"),
-         {{QStringLiteral("en"),
-           QStringLiteral("Your order has been handed to the courier. Delivery usually takes one to two working days; "
-                          "you will receive a message with the tracking number as soon as the parcel leaves our "
-                          "warehouse, and the courier will call you before arriving."),
-           false}}},
-        {QStringLiteral("3"), std::nullopt, {{QStringLiteral("en"), QStringLiteral("Thank you for your patience!"), false}}},
+        { QStringLiteral("1"), QStringLiteral("Greeting"),
+            { { QStringLiteral("en"), QStringLiteral("Good afternoon! My name is Anna, how can I help you today?"),
+                  true },
+                { QStringLiteral("uk"), QString::fromUtf8("Добрий день! Мене звати Анна, чим можу допомогти?"),
+                    false } } },
+        { QStringLiteral("2"), QStringLiteral("Delivery"),
+            { { QStringLiteral("en"),
+                QStringLiteral(
+                    "Your order has been handed to the courier. Delivery usually takes one to two working days; "
+                    "you will receive a message with the tracking number as soon as the parcel leaves our "
+                    "warehouse, and the courier will call you before arriving."),
+                false } } },
+        { QStringLiteral("3"), std::nullopt,
+            { { QStringLiteral("en"), QStringLiteral("Thank you for your patience!"), false } } },
     };
     return r;
 }
@@ -105,8 +109,8 @@ QString sample(const char *name)
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QString::fromLatin1(name));
     if (!QFile::exists(path)) {
-        if (QString::fromLatin1(name).endsWith(QStringLiteral(".png")) ||
-            QString::fromLatin1(name).endsWith(QStringLiteral(".jpg"))) {
+        if (QString::fromLatin1(name).endsWith(QStringLiteral(".png"))
+            || QString::fromLatin1(name).endsWith(QStringLiteral(".jpg"))) {
             QImage image(480, 320, QImage::Format_RGB32);
             image.fill(QString::fromLatin1(name).startsWith('b') ? QColor(0x5F, 0x8F, 0xC4) : QColor(0x4B, 0xAE, 0x50));
             image.save(path);
@@ -122,7 +126,7 @@ QString sample(const char *name)
 PickedFile picked(const char *name)
 {
     const QString path = sample(name);
-    return PickedFile{QString::fromLatin1(name), QFileInfo(path).size(), path};
+    return PickedFile { QString::fromLatin1(name), QFileInfo(path).size(), path };
 }
 
 QWidget *popup(MessengerIntegrations channel, const MediaPopupState &state)
@@ -164,9 +168,9 @@ TELVANA_GALLERY_SCREENS(dialog_extras)
         DialogStripInputs in = stripInputs("viber");
         in.phone = phone;
         in.crmStripOn = true;
-        in.crmEntity = QList<CRMEntity>{CRMEntityLead(QStringLiteral("https://crm.example/lead/1")),
-                                        CRMEntityDeal(QStringLiteral("https://crm.example/deal/2")),
-                                        CRMEntityContact(QStringLiteral("https://crm.example/contact/3"))};
+        in.crmEntity = QList<CRMEntity> { CRMEntityLead(QStringLiteral("https://crm.example/lead/1")),
+            CRMEntityDeal(QStringLiteral("https://crm.example/deal/2")),
+            CRMEntityContact(QStringLiteral("https://crm.example/contact/3")) };
         return page(header(QStringLiteral("Andrii Kovalenko"), phone, true, true, in));
     });
     gallery.add(QStringLiteral("dialog_header_no_strip"), [] {
@@ -176,14 +180,17 @@ TELVANA_GALLERY_SCREENS(dialog_extras)
     });
     gallery.add(QStringLiteral("dialog_actions_menu"), [] {
         auto *button = new DialogActionsMenuButton(
-            [] { return dialogActionItems({phone, std::nullopt, false, false, false, false}); }, [](int) {});
+            [] {
+                return dialogActionItems({ phone, std::nullopt, false, false, false, false });
+            },
+            [](int) {});
         QWidget *menu = embeddedMenu(button->buildMenu(), QStringLiteral("Phone given, no external CRM"));
         menu->setParent(nullptr);
         return page(header(QStringLiteral("Oksana Petrenko"), phone, false, false, stripInputs("viber")), menu);
     });
     gallery.add(QStringLiteral("dialog_actions_menu_sms"), [] {
-        auto *button = new DialogActionsMenuButton([] { return smsDialogActionItems(false, std::nullopt, false); },
-                                                   [](int) {});
+        auto *button
+            = new DialogActionsMenuButton([] { return smsDialogActionItems(false, std::nullopt, false); }, [](int) {});
         return page(new QWidget, embeddedMenu(button->buildMenu(), QStringLiteral("SMS chat without an open dialog")));
     });
     gallery.add(QStringLiteral("dialog_phone_languages"), [] {
@@ -193,23 +200,23 @@ TELVANA_GALLERY_SCREENS(dialog_extras)
     });
     gallery.add(QStringLiteral("dialog_templates"), [] {
         auto *sheet = new TemplatesSheet([](std::optional<QString>) {});
-        sheet->render(TemplatesSheetState{templates(), false});
+        sheet->render(TemplatesSheetState { templates(), false });
         return page(new QWidget, sheet);
     });
     gallery.add(QStringLiteral("dialog_templates_language"), [] {
         auto *sheet = new TemplatesSheet([](std::optional<QString>) {});
-        sheet->render(TemplatesSheetState{templates(), false});
+        sheet->render(TemplatesSheetState { templates(), false });
         sheet->selectLanguage(QStringLiteral("uk"));
         return page(embeddedMenu(sheet->buildLanguageMenu(), QString()), sheet);
     });
     gallery.add(QStringLiteral("dialog_templates_empty"), [] {
         auto *sheet = new TemplatesSheet([](std::optional<QString>) {});
-        sheet->render(TemplatesSheetState{DialogTemplateResponse::empty(), false});
+        sheet->render(TemplatesSheetState { DialogTemplateResponse::empty(), false });
         return page(new QWidget, sheet);
     });
     gallery.add(QStringLiteral("dialog_templates_loading"), [] {
         auto *sheet = new TemplatesSheet([](std::optional<QString>) {});
-        sheet->render(TemplatesSheetState{templates(), true});
+        sheet->render(TemplatesSheetState { templates(), true });
         return page(new QWidget, sheet);
     });
     gallery.add(QStringLiteral("dialog_drop_overlay"), [] {
@@ -225,25 +232,26 @@ TELVANA_GALLERY_SCREENS(dialog_extras)
         return page(new QWidget, region);
     });
     gallery.add(QStringLiteral("dialog_media_single"), [] {
-        return popup(MessengerIntegrations::telegram, MediaPopupState{{picked("a_photo.png")}, false});
+        return popup(MessengerIntegrations::telegram, MediaPopupState { { picked("a_photo.png") }, false });
     });
     gallery.add(QStringLiteral("dialog_media_pair"), [] {
-        return popup(MessengerIntegrations::telegram, MediaPopupState{{picked("a_photo.png"), picked("b_photo.jpg")}, false});
+        return popup(MessengerIntegrations::telegram,
+            MediaPopupState { { picked("a_photo.png"), picked("b_photo.jpg") }, false });
     });
     gallery.add(QStringLiteral("dialog_media_list_exceeded"), [] {
         return popup(MessengerIntegrations::viber,
-                     MediaPopupState{{picked("a_photo.png"), picked("price_list_spring_collection_2027.pdf"),
-                                      picked("notes.txt")},
-                                     true});
+            MediaPopupState {
+                { picked("a_photo.png"), picked("price_list_spring_collection_2027.pdf"), picked("notes.txt") },
+                true });
     });
     gallery.add(QStringLiteral("dialog_media_ten"), [] {
         QList<PickedFile> files;
         for (int i = 0; i < 10; ++i)
             files.append(picked("notes.txt"));
-        return popup(MessengerIntegrations::telegram, MediaPopupState{files, false});
+        return popup(MessengerIntegrations::telegram, MediaPopupState { files, false });
     });
     gallery.add(QStringLiteral("dialog_attach_sheet"), [] {
-        auto *sheet = new AttachSourceSheet({AttachmentsType::files, AttachmentsType::templates}, {});
+        auto *sheet = new AttachSourceSheet({ AttachmentsType::files, AttachmentsType::templates }, {});
         auto *screen = page(new QWidget);
         static_cast<QVBoxLayout *>(screen->layout())->addWidget(sheet);
         return screen;

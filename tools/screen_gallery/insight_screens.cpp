@@ -1,11 +1,10 @@
 // Caller insight: the CRM card in its states, the visitor history, the insight
 // page with both cards, and the clients-on-site tab.
-#include "screen_gallery.h"
-
 #include "bloc/clients_on_site/clients_on_site_view.h"
 #include "bloc/inside_info/inside_info_view.h"
 #include "bloc/inside_info_crm/inside_info_crm_view.h"
 #include "bloc/inside_info_qor/inside_info_qor_view.h"
+#include "screen_gallery.h"
 #include "ui/widgets/expandable_list.h"
 #include "ui/widgets/expandable_tile.h"
 
@@ -14,7 +13,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 InsideInfoCRMView *crmCard(const QString &number, const InsideInfoCRMState &state)
 {
@@ -35,7 +35,7 @@ CRMCallData olena()
     data.crmDataIsPresent = true;
     Organization farm;
     farm.name = QStringLiteral("Green Valley Farms");
-    data.organizations = {farm};
+    data.organizations = { farm };
     return data;
 }
 
@@ -68,13 +68,13 @@ InsideInfo visitorHistory()
     info.referral = QStringLiteral("google.com");
     info.sessionsForPeriod = 2;
     info.forPeriodCalls = 1;
-    info.topPageviews = {PageView{6, 1765690060, QStringLiteral("shop.example/product/alpine-down"), 412,
-                                  QStringLiteral("Alpine down jacket")},
-                         PageView{4, 1765690000, QStringLiteral("shop.example/catalog/winter"), 190,
-                                  QStringLiteral("Winter collection: jackets, coats and everything warm for the season")}};
+    info.topPageviews = { PageView { 6, 1765690060, QStringLiteral("shop.example/product/alpine-down"), 412,
+                              QStringLiteral("Alpine down jacket") },
+        PageView { 4, 1765690000, QStringLiteral("shop.example/catalog/winter"), 190,
+            QStringLiteral("Winter collection: jackets, coats and everything warm for the season") } };
     Session first;
-    first.sessionData = {pageview(1765690000, "Winter collection", "shop.example/catalog/winter", 48),
-                         pageview(1765690060, "Alpine down jacket", "shop.example/product/alpine-down", 131)};
+    first.sessionData = { pageview(1765690000, "Winter collection", "shop.example/catalog/winter", 48),
+        pageview(1765690060, "Alpine down jacket", "shop.example/product/alpine-down", 131) };
     SessionData call;
     call.type = QStringLiteral("call");
     call.date = 1765690200;
@@ -84,15 +84,15 @@ InsideInfo visitorHistory()
     call.callee = QStringLiteral("0800500100");
     call.link = QStringLiteral("https://reports.example/call_log/4021");
     first.sessionData.append(call);
-    first.summarySession = SummarySession{QStringLiteral("Chrome"), 1765690000, QStringLiteral("desktop"), QString(),
-                                          QStringLiteral("Windows"), QStringLiteral("Kyiv"), QStringLiteral("UA")};
-    first.utmSession = UTMSession{QStringLiteral("winter_sale"), QString(), QStringLiteral("cpc"),
-                                  QStringLiteral("google.com"), QStringLiteral("google"), QStringLiteral("down jacket")};
+    first.summarySession = SummarySession { QStringLiteral("Chrome"), 1765690000, QStringLiteral("desktop"), QString(),
+        QStringLiteral("Windows"), QStringLiteral("Kyiv"), QStringLiteral("UA") };
+    first.utmSession = UTMSession { QStringLiteral("winter_sale"), QString(), QStringLiteral("cpc"),
+        QStringLiteral("google.com"), QStringLiteral("google"), QStringLiteral("down jacket") };
     Session second;
-    second.sessionData = {pageview(1765500000, "Delivery and payment", "shop.example/delivery", 61)};
-    second.summarySession = SummarySession{QStringLiteral("Safari"), 1765500000, QStringLiteral("mobile"), QString(),
-                                           QStringLiteral("iOS"), QStringLiteral("Lviv"), QStringLiteral("UA")};
-    info.allSessions = {first, second};
+    second.sessionData = { pageview(1765500000, "Delivery and payment", "shop.example/delivery", 61) };
+    second.summarySession = SummarySession { QStringLiteral("Safari"), 1765500000, QStringLiteral("mobile"), QString(),
+        QStringLiteral("iOS"), QStringLiteral("Lviv"), QStringLiteral("UA") };
+    info.allSessions = { first, second };
     return info;
 }
 
@@ -118,7 +118,7 @@ InsideInfoQORView *qorCard(const InsideInfoQORState &state, const QString &visit
 
 QWidget *scrolled(QWidget *card)
 {
-    return new InsideInfoView(InsideInfoArgs{kVisitor}, nullptr, card);
+    return new InsideInfoView(InsideInfoArgs { kVisitor }, nullptr, card);
 }
 
 ClientOnSite visitor(const char *name, const char *phone, const char *clientId, const char *page, qint64 seconds)
@@ -134,9 +134,10 @@ ClientOnSite visitor(const char *name, const char *phone, const char *clientId, 
 
 QList<ClientOnSite> visitors()
 {
-    return {visitor("Olena Shevchenko", "+380 50 111 22 33", "GA1.2.1", "https://shop.example/product/alpine-down?utm_source=google&utm_medium=cpc", 95),
-            visitor("", "380671234567", "GA1.2.2", "https://shop.example/catalog/jackets", 40),
-            visitor("Maria Kowalska", "maria.kowalska@example.com", "GA1.2.3", "https://shop.example/delivery", 615)};
+    return { visitor("Olena Shevchenko", "+380 50 111 22 33", "GA1.2.1",
+                 "https://shop.example/product/alpine-down?utm_source=google&utm_medium=cpc", 95),
+        visitor("", "380671234567", "GA1.2.2", "https://shop.example/catalog/jackets", 40),
+        visitor("Maria Kowalska", "maria.kowalska@example.com", "GA1.2.3", "https://shop.example/delivery", 615) };
 }
 
 ClientsOnSiteView *clientsTab(const ClientsOnSiteState &state)
@@ -152,35 +153,40 @@ ClientsOnSiteView *clientsTab(const ClientsOnSiteState &state)
 
 TELVANA_GALLERY_SCREENS(insight)
 {
-    gallery.add(QStringLiteral("visitor_history"), [] {
-        return scrolled(qorCard(InsideInfoQORLoadedState{kVisitor, visitorHistory(), allPanels(), false, 0}));
-    }, 1600);
+    gallery.add(
+        QStringLiteral("visitor_history"),
+        [] {
+            return scrolled(qorCard(InsideInfoQORLoadedState { kVisitor, visitorHistory(), allPanels(), false, 0 }));
+        },
+        1600);
     gallery.add(QStringLiteral("visitor_history_live"), [] {
         VistrelSettings general = allPanels();
         general.enabledTopPagesForPeriod = false;
         general.enabledAllSessionsForPeriod = false;
-        return scrolled(qorCard(InsideInfoQORLoadedState{kVisitor, visitorHistory(), general, true, 1}));
+        return scrolled(qorCard(InsideInfoQORLoadedState { kVisitor, visitorHistory(), general, true, 1 }));
     });
-    gallery.add(QStringLiteral("visitor_history_no_data"), [] {
-        return scrolled(qorCard(InsideInfoQOREmptyState{}, QString()));
-    });
-    gallery.add(QStringLiteral("visitor_history_no_visits"), [] {
-        InsideInfo info = visitorHistory();
-        info.allSessions.clear();
-        info.topPageviews.clear();
-        return scrolled(qorCard(InsideInfoQORLoadedState{kVisitor, info, allPanels(), false, 0}));
-    }, 1000);
+    gallery.add(QStringLiteral("visitor_history_no_data"),
+        [] { return scrolled(qorCard(InsideInfoQOREmptyState {}, QString())); });
+    gallery.add(
+        QStringLiteral("visitor_history_no_visits"),
+        [] {
+            InsideInfo info = visitorHistory();
+            info.allSessions.clear();
+            info.topPageviews.clear();
+            return scrolled(qorCard(InsideInfoQORLoadedState { kVisitor, info, allPanels(), false, 0 }));
+        },
+        1000);
     gallery.add(QStringLiteral("insight_page"), [] {
         auto *crm = new InsideInfoCRMView([](const InsideInfoCRMEvent &) {}, QStringLiteral("380501112233"));
-        crm->render(InsideInfoCRMLoadedState{QStringLiteral("380501112233"), olena(), false});
-        return new InsideInfoView(InsideInfoArgs{kVisitor, QStringLiteral("380501112233")}, crm,
-                                  qorCard(InsideInfoQORLoadedState{kVisitor, visitorHistory(), allPanels(), false, 0}));
+        crm->render(InsideInfoCRMLoadedState { QStringLiteral("380501112233"), olena(), false });
+        return new InsideInfoView(InsideInfoArgs { kVisitor, QStringLiteral("380501112233") }, crm,
+            qorCard(InsideInfoQORLoadedState { kVisitor, visitorHistory(), allPanels(), false, 0 }));
     });
     gallery.add(QStringLiteral("clients_on_site"), [] {
-        return clientsTab(ClientsOnSiteLoadedState{visitors(), User{}});
+        return clientsTab(ClientsOnSiteLoadedState { visitors(), User {} });
     });
     gallery.add(QStringLiteral("clients_on_site_row_open"), [] {
-        ClientsOnSiteView *view = clientsTab(ClientsOnSiteLoadedState{visitors(), User{}});
+        ClientsOnSiteView *view = clientsTab(ClientsOnSiteLoadedState { visitors(), User {} });
         view->list()->list()->toggle(1);
         // Let the row finish opening before the picture is taken.
         QEventLoop wait;
@@ -189,11 +195,10 @@ TELVANA_GALLERY_SCREENS(insight)
         return view;
     });
     gallery.add(QStringLiteral("clients_on_site_empty"), [] {
-        return clientsTab(ClientsOnSiteLoadedState{{}, User{}});
+        return clientsTab(ClientsOnSiteLoadedState { {}, User {} });
     });
-    gallery.add(QStringLiteral("clients_on_site_error"), [] {
-        return clientsTab(ClientsOnSiteErrorState{QStringLiteral("analytics down")});
-    });
+    gallery.add(QStringLiteral("clients_on_site_error"),
+        [] { return clientsTab(ClientsOnSiteErrorState { QStringLiteral("analytics down") }); });
     gallery.add(QStringLiteral("crm_card_person"), [] {
         CRMCallData data;
         data.firstName = QStringLiteral("Olena");
@@ -207,15 +212,16 @@ TELVANA_GALLERY_SCREENS(insight)
         farm.name = QStringLiteral("Green Valley Farms");
         Organization coop;
         coop.name = QStringLiteral("Dnipro Agricultural Cooperative");
-        data.organizations = {farm, coop};
-        return crmCard(QStringLiteral("380501112233"),
-                       InsideInfoCRMLoadedState{QStringLiteral("380501112233"), data, false});
+        data.organizations = { farm, coop };
+        return crmCard(
+            QStringLiteral("380501112233"), InsideInfoCRMLoadedState { QStringLiteral("380501112233"), data, false });
     });
     gallery.add(QStringLiteral("crm_card_unknown"), [] {
         return crmCard(QStringLiteral("380931230000"),
-                       InsideInfoCRMLoadedState{QStringLiteral("380931230000"), CRMCallData{}, false});
+            InsideInfoCRMLoadedState { QStringLiteral("380931230000"), CRMCallData {}, false });
     });
     gallery.add(QStringLiteral("crm_card_retry"), [] {
-        return crmCard(QStringLiteral("380931230000"), InsideInfoCRMErrorState{QStringLiteral("CRM unavailable"), false});
+        return crmCard(
+            QStringLiteral("380931230000"), InsideInfoCRMErrorState { QStringLiteral("CRM unavailable"), false });
     });
 }

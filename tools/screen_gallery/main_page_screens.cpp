@@ -1,6 +1,4 @@
 // The signed-in main page: tabs, call bars, banners, dialogs and the dial pad.
-#include "screen_gallery.h"
-
 #include "bloc/core/core_call_bars_view.h"
 #include "bloc/core/core_notifications_view.h"
 #include "bloc/core/core_page.h"
@@ -8,6 +6,7 @@
 #include "bloc/dialer/dialer_view.h"
 #include "bloc/messenger/messenger_view.h"
 #include "bloc/power_dialer/power_dialer_view.h"
+#include "screen_gallery.h"
 #include "ui/widgets/coming_soon.h"
 
 #include <QCoreApplication>
@@ -16,17 +15,22 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
-class Held : public SipCallHandle {
+class Held : public SipCallHandle
+{
 public:
-    explicit Held(bool held) : held(held) {}
+    explicit Held(bool held)
+        : held(held)
+    {
+    }
     bool isOnHold() const override { return held; }
     bool held;
 };
 
 ExtendedCallPtr call(const QString &id, const QString &number, ExtendedCallStatuses status, ExtendedCallTypes type,
-                     bool held = false, qint64 secondsAgo = 0)
+    bool held = false, qint64 secondsAgo = 0)
 {
     auto c = std::make_shared<ExtendedCall>();
     c->id = id;
@@ -53,7 +57,7 @@ DialerBloc &galleryDialer(const QString &number)
     static auto *empty = createBloc<DialerBloc>().release();
     static auto *filled = [] {
         auto *bloc = createBloc<DialerBloc>().release();
-        bloc->add(PhoneNumberChangedDialerEvent{QStringLiteral("+380441234567")});
+        bloc->add(PhoneNumberChangedDialerEvent { QStringLiteral("+380441234567") });
         return bloc;
     }();
     return number.isEmpty() ? *empty : *filled;
@@ -75,9 +79,9 @@ MessengerView *messengerTab()
         d.lastMessageTime = QDateTime::currentDateTime().addSecs(-60LL * minutesAgo);
         return d;
     };
-    state.openedDialogs = {dialog("d1", "telegram", "Oksana Petrenko", "Is the order ready?", 4),
-                           dialog("d2", "viber", "Andrii Melnyk", "Thank you!", 95)};
-    auto *view = new MessengerView(MessengerEventSink{});
+    state.openedDialogs = { dialog("d1", "telegram", "Oksana Petrenko", "Is the order ready?", 4),
+        dialog("d2", "viber", "Andrii Melnyk", "Thank you!", 95) };
+    auto *view = new MessengerView(MessengerEventSink {});
     view->render(state);
     return view;
 }
@@ -94,8 +98,8 @@ QWidget *powerDialerStrip()
 }
 
 // The main page with its hosts, rendered from the given states.
-QWidget *mainPage(const CoreState &core, const VoIPState &voip, const QString &number = {},
-                  QWidget *powerDialer = nullptr)
+QWidget *mainPage(
+    const CoreState &core, const VoIPState &voip, const QString &number = {}, QWidget *powerDialer = nullptr)
 {
     CorePageLinks links;
     links.pageFor = [number](int index) -> QWidget * {
@@ -120,7 +124,7 @@ CoreState signedIn()
 {
     CoreState state;
     state.username = QStringLiteral("Olena Kovalenko");
-    state.customStatuses = QList<CustomStatus>{};
+    state.customStatuses = QList<CustomStatus> {};
     return state;
 }
 
@@ -151,9 +155,8 @@ TELVANA_GALLERY_SCREENS(main_page)
         core.navigationMenuNotifyValues.insert(0, 2);
         return mainPage(core, registered());
     });
-    gallery.add(QStringLiteral("main_power_dialer"), [] {
-        return mainPage(signedIn(), registered(), {}, powerDialerStrip());
-    });
+    gallery.add(
+        QStringLiteral("main_power_dialer"), [] { return mainPage(signedIn(), registered(), {}, powerDialerStrip()); });
     gallery.add(QStringLiteral("main_line_down"), [] {
         CoreState core = signedIn();
         core.appStatus = DndStatus();
@@ -164,7 +167,7 @@ TELVANA_GALLERY_SCREENS(main_page)
     gallery.add(QStringLiteral("main_ringing_call"), [] {
         VoIPState voip = registered();
         auto ringing = call(QStringLiteral("a"), QStringLiteral("+380441234567"), ExtendedCallStatuses::init,
-                            ExtendedCallTypes::incoming, false, 4);
+            ExtendedCallTypes::incoming, false, 4);
         voip.calls->insert(QStringLiteral("a"), ringing);
         voip.callingCalls->insert(QStringLiteral("a"), ringing);
         return mainPage(signedIn(), voip);
@@ -172,9 +175,9 @@ TELVANA_GALLERY_SCREENS(main_page)
     gallery.add(QStringLiteral("main_two_calls_one_held"), [] {
         VoIPState voip = registered();
         auto active = call(QStringLiteral("a"), QStringLiteral("101"), ExtendedCallStatuses::progress,
-                           ExtendedCallTypes::outgoing, false, 75);
+            ExtendedCallTypes::outgoing, false, 75);
         auto held = call(QStringLiteral("b"), QStringLiteral("+48221234567"), ExtendedCallStatuses::progress,
-                         ExtendedCallTypes::incoming, true, 210);
+            ExtendedCallTypes::incoming, true, 210);
         voip.calls->insert(QStringLiteral("a"), active);
         voip.calls->insert(QStringLiteral("b"), held);
         voip.activeCall = active;
@@ -182,9 +185,10 @@ TELVANA_GALLERY_SCREENS(main_page)
     });
     gallery.add(QStringLiteral("main_three_calls_waiting"), [] {
         VoIPState voip = registered();
-        for (const QString &id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
-            voip.calls->insert(id, call(id, QStringLiteral("10") + id, ExtendedCallStatuses::progress,
-                                        ExtendedCallTypes::outgoing, id != QStringLiteral("a"), 30));
+        for (const QString &id : { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") })
+            voip.calls->insert(id,
+                call(id, QStringLiteral("10") + id, ExtendedCallStatuses::progress, ExtendedCallTypes::outgoing,
+                    id != QStringLiteral("a"), 30));
         voip.activeCall = voip.calls->value(QStringLiteral("a"));
         return mainPage(signedIn(), voip);
     });
@@ -207,7 +211,7 @@ TELVANA_GALLERY_SCREENS(main_page)
         return page;
     });
     gallery.add(QStringLiteral("dial_pad_with_number"),
-                [] { return mainPage(signedIn(), registered(), QStringLiteral("+380441234567")); });
+        [] { return mainPage(signedIn(), registered(), QStringLiteral("+380441234567")); });
     gallery.add(QStringLiteral("dial_pad_modal"), [] { return new DialerView(galleryDialer({}), {}, true); });
     gallery.add(QStringLiteral("lost_connection_modal"), [] {
         return hosted(
@@ -229,8 +233,9 @@ TELVANA_GALLERY_SCREENS(main_page)
             },
             false);
     });
-    for (const auto &[name, severity] : {std::pair{QStringLiteral("update_sheet_critical"), NewVersionSeverity::critical},
-                                         std::pair{QStringLiteral("update_sheet_block"), NewVersionSeverity::block}}) {
+    for (const auto &[name, severity] :
+        { std::pair { QStringLiteral("update_sheet_critical"), NewVersionSeverity::critical },
+            std::pair { QStringLiteral("update_sheet_block"), NewVersionSeverity::block } }) {
         const NewVersionSeverity s = severity;
         gallery.add(name, [s] {
             return hosted(
@@ -247,16 +252,16 @@ TELVANA_GALLERY_SCREENS(main_page)
     gallery.add(QStringLiteral("status_picker"), [] {
         auto *picker = new CoreCustomStatusesModal(DndTimerValue::oneHour, {}, {});
         CoreState state;
-        state.customStatuses = QList<CustomStatus>{CustomStatus(std::nullopt, 9, QStringLiteral("Lunch")),
-                                                   CustomStatus(std::nullopt, 10, QStringLiteral("Meeting")),
-                                                   CustomStatus(std::nullopt, 11, QStringLiteral("Training"))};
+        state.customStatuses = QList<CustomStatus> { CustomStatus(std::nullopt, 9, QStringLiteral("Lunch")),
+            CustomStatus(std::nullopt, 10, QStringLiteral("Meeting")),
+            CustomStatus(std::nullopt, 11, QStringLiteral("Training")) };
         picker->render(state);
         return picker;
     });
     gallery.add(QStringLiteral("status_picker_empty"), [] {
         auto *picker = new CoreCustomStatusesModal(DndTimerValue::unlimited, {}, {});
         CoreState state;
-        state.customStatuses = QList<CustomStatus>{};
+        state.customStatuses = QList<CustomStatus> {};
         picker->render(state);
         return picker;
     });

@@ -1,9 +1,8 @@
 // The dialog chat: a conversation with pictures, files in every transfer
 // state and a paging band, the loading and error pages, and the close
 // confirmation.
-#include "screen_gallery.h"
-
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_view.h"
+#include "screen_gallery.h"
 
 #include <QDir>
 #include <QImage>
@@ -12,7 +11,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 MessengerDialogArgs args()
 {
@@ -49,12 +49,12 @@ ChatMessage message(const ChatUserPtr &user, const QString &text, int minutesAgo
     m.user = user;
     m.text = text;
     m.createdAt = QDateTime(QDate(2026, 12, 17), QTime(10, 30)).addSecs(-60 * minutesAgo);
-    m.customProperties = Json{{"id", id.toStdString()}, {"isAutoclosed", false}};
+    m.customProperties = Json { { "id", id.toStdString() }, { "isAutoclosed", false } };
     return m;
 }
 
 ChatMedia fileTile(const QString &name, const QString &caption, bool needsDownload, bool running,
-                   std::optional<double> progress, bool failed = false)
+    std::optional<double> progress, bool failed = false)
 {
     ChatMedia media;
     media.fileName = name;
@@ -71,8 +71,9 @@ ChatMedia fileTile(const QString &name, const QString &caption, bool needsDownlo
 
 MessengerDialogLoadedState conversation(bool last)
 {
-    auto manager = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("vr-1")});
-    auto client = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("dlg-40210"), QStringLiteral("Oksana Petrenko")});
+    auto manager = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1") });
+    auto client
+        = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("dlg-40210"), QStringLiteral("Oksana Petrenko") });
     MessengerDialogLoadedState state;
     state.user = manager;
     state.dialog.dialogId = QStringLiteral("dlg-40210");
@@ -86,27 +87,31 @@ MessengerDialogLoadedState conversation(bool last)
     shown.fileName = QStringLiteral("receipt.png");
     shown.type = MediaType::image;
     shown.statusText = translate("Open");
-    image.medias = QList<ChatMedia>{shown};
+    image.medias = QList<ChatMedia> { shown };
     ChatMessage files = message(client, QString(), 5, QStringLiteral("m5"));
-    files.medias = QList<ChatMedia>{
+    files.medias = QList<ChatMedia> {
         fileTile(QStringLiteral("catalogue.pdf"), translate("Download"), true, false, std::nullopt),
-        fileTile(QStringLiteral("price-list.xlsx"), translate("Downloading") + QStringLiteral("..."), true, true, 0.4)};
+        fileTile(QStringLiteral("price-list.xlsx"), translate("Downloading") + QStringLiteral("..."), true, true, 0.4)
+    };
     ChatMessage sent = message(manager, QString(), 2, QStringLiteral("m7"));
-    sent.medias = QList<ChatMedia>{fileTile(QStringLiteral("contract.docx"), translate("Failed"), false, false, std::nullopt, true)};
+    sent.medias = QList<ChatMedia> { fileTile(
+        QStringLiteral("contract.docx"), translate("Failed"), false, false, std::nullopt, true) };
     state.chatMessages = {
-        message(manager, QStringLiteral("Thank you! The order will be ready tomorrow at ten."), 1, QStringLiteral("m8")),
+        message(
+            manager, QStringLiteral("Thank you! The order will be ready tomorrow at ten."), 1, QStringLiteral("m8")),
         sent,
         image,
         files,
         message(manager, QStringLiteral("Let me check that for you, one moment please."), 20, QStringLiteral("m2")),
-        message(client, QStringLiteral("Good afternoon! Can I order a delivery for tomorrow?"), 22, QStringLiteral("m1")),
+        message(
+            client, QStringLiteral("Good afternoon! Can I order a delivery for tomorrow?"), 22, QStringLiteral("m1")),
     };
     return state;
 }
 
 MessengerDialogChatView *viewOf(const MessengerDialogState &state)
 {
-    auto *view = new MessengerDialogChatView(args(), MessengerDialogChatView::Dispatch{});
+    auto *view = new MessengerDialogChatView(args(), MessengerDialogChatView::Dispatch {});
     view->render(state);
     return view;
 }
@@ -115,9 +120,10 @@ MessengerDialogChatView *viewOf(const MessengerDialogState &state)
 
 TELVANA_GALLERY_SCREENS(messenger_dialog_chat)
 {
-    gallery.add(QStringLiteral("messenger_dialog_chat_loading"), [] { return viewOf(MessengerDialogLoadingState{}); });
-    gallery.add(QStringLiteral("messenger_dialog_chat_error"),
-                [] { return viewOf(MessengerDialogErrorState{{}, QStringLiteral("Network is unreachable")}); });
+    gallery.add(QStringLiteral("messenger_dialog_chat_loading"), [] { return viewOf(MessengerDialogLoadingState {}); });
+    gallery.add(QStringLiteral("messenger_dialog_chat_error"), [] {
+        return viewOf(MessengerDialogErrorState { {}, QStringLiteral("Network is unreachable") });
+    });
     gallery.add(QStringLiteral("messenger_dialog_chat_loaded"), [] { return viewOf(conversation(false)); });
     gallery.add(QStringLiteral("messenger_dialog_chat_first_page"), [] { return viewOf(conversation(true)); });
 }

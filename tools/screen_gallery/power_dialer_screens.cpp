@@ -1,12 +1,12 @@
 // The power-dialer strip in each of its looks, and its settings page.
-#include "screen_gallery.h"
-
 #include "bloc/power_dialer/power_dialer_view.h"
 #include "bloc/power_dialer_settings/power_dialer_settings_view.h"
+#include "screen_gallery.h"
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 PowerDialerLoadedState running()
 {
@@ -14,7 +14,7 @@ PowerDialerLoadedState running()
     s.isStarted = true;
     s.hasAccessToPowerDialer = true;
     s.campaignsHasNumbersForPowerDialer = true;
-    s.powerDialerData = PowerDialer{501, QStringLiteral("380671000501"), false, QStringLiteral("Olena Kovalenko")};
+    s.powerDialerData = PowerDialer { 501, QStringLiteral("380671000501"), false, QStringLiteral("Olena Kovalenko") };
     return s;
 }
 
@@ -29,25 +29,38 @@ QWidget *strip(const PowerDialerState &state, bool inCallScreen = false)
 
 TELVANA_GALLERY_SCREENS(power_dialer)
 {
-    gallery.add(QStringLiteral("power_dialer_idle"), [] {
-        PowerDialerLoadedState s = running();
-        s.isStarted = false;
-        return strip(s);
-    }, PowerDialerView::height);
-    gallery.add(QStringLiteral("power_dialer_waiting"), [] { return strip(PowerDialerLoadingState{}); }, PowerDialerView::height);
-    gallery.add(QStringLiteral("power_dialer_dialling"), [] { return strip(running()); }, PowerDialerView::height);
-    gallery.add(QStringLiteral("power_dialer_countdown"), [] {
-        PowerDialerLoadedState s = running();
-        s.isTimer = true;
-        s.timeToCall = 75;
-        return strip(s);
-    }, PowerDialerView::height);
-    gallery.add(QStringLiteral("power_dialer_paused"), [] {
-        PowerDialerLoadedState s = running();
-        s.isPaused = true;
-        return strip(s);
-    }, PowerDialerView::height);
-    gallery.add(QStringLiteral("power_dialer_error"), [] { return strip(PowerDialerErrorState{}); }, PowerDialerView::height);
+    gallery.add(
+        QStringLiteral("power_dialer_idle"),
+        [] {
+            PowerDialerLoadedState s = running();
+            s.isStarted = false;
+            return strip(s);
+        },
+        PowerDialerView::height);
+    gallery.add(
+        QStringLiteral("power_dialer_waiting"), [] { return strip(PowerDialerLoadingState {}); },
+        PowerDialerView::height);
+    gallery.add(
+        QStringLiteral("power_dialer_dialling"), [] { return strip(running()); }, PowerDialerView::height);
+    gallery.add(
+        QStringLiteral("power_dialer_countdown"),
+        [] {
+            PowerDialerLoadedState s = running();
+            s.isTimer = true;
+            s.timeToCall = 75;
+            return strip(s);
+        },
+        PowerDialerView::height);
+    gallery.add(
+        QStringLiteral("power_dialer_paused"),
+        [] {
+            PowerDialerLoadedState s = running();
+            s.isPaused = true;
+            return strip(s);
+        },
+        PowerDialerView::height);
+    gallery.add(
+        QStringLiteral("power_dialer_error"), [] { return strip(PowerDialerErrorState {}); }, PowerDialerView::height);
     gallery.add(QStringLiteral("power_dialer_settings"), [] {
         auto *view = new PowerDialerSettingsView([](const PowerDialerSettingsEvent &) {});
         PowerDialerSettingsState s;

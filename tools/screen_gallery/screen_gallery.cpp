@@ -2,17 +2,17 @@
 //   telvana-screen-gallery [output folder] [language] [name filter]
 #include "screen_gallery.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QRegularExpression>
-
-#include <cstdio>
-
 #include "services/localization.h"
 #include "ui/painting/app_theme.h"
 #include "ui/painting/styles.h"
 
-namespace telvana::gallery {
+#include <QApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace telvana::gallery
+{
 
 std::vector<Registration> &registrations()
 {
@@ -24,7 +24,8 @@ std::vector<Registration> &registrations()
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 constexpr int kDefaultHeight = 710;
 
@@ -81,7 +82,7 @@ int main(int argc, char *argv[])
     for (const gallery::Screen &screen : screens.screens()) {
         if (!filter.match(screen.name).hasMatch())
             continue;
-        for (int width : {320, 600})
+        for (int width : { 320, 600 })
             failures += render(screen, out, width) ? 0 : 1;
     }
     return failures == 0 ? 0 : 1;

@@ -9,23 +9,24 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 #include <vector>
 
-namespace telvana::gallery {
+namespace telvana::gallery
+{
 
 struct Screen {
-    QString name;                      // file name stem: <name>_<width>.png
-    std::function<QWidget *()> build;  // a new top-level widget in its fixture state
-    int height = 0;                    // 0: the window's default height (710)
+    QString name; // file name stem: <name>_<width>.png
+    std::function<QWidget *()> build; // a new top-level widget in its fixture state
+    int height = 0; // 0: the window's default height (710)
 };
 
-class ScreenGallery {
+class ScreenGallery
+{
 public:
     void add(const QString &name, std::function<QWidget *()> build, int height = 0)
     {
-        m_screens.push_back({name, std::move(build), height});
+        m_screens.push_back({ name, std::move(build), height });
     }
     const std::vector<Screen> &screens() const { return m_screens; }
 
@@ -44,7 +45,7 @@ struct Registrar {
 
 } // namespace telvana::gallery
 
-#define TELVANA_GALLERY_SCREENS(feature)                                                                              \
-    static void telvanaGalleryScreens_##feature(::telvana::gallery::ScreenGallery &gallery);                            \
+#define TELVANA_GALLERY_SCREENS(feature)                                                                               \
+    static void telvanaGalleryScreens_##feature(::telvana::gallery::ScreenGallery &gallery);                           \
     static const ::telvana::gallery::Registrar telvanaGalleryRegistrar_##feature(&telvanaGalleryScreens_##feature);    \
     static void telvanaGalleryScreens_##feature([[maybe_unused]] ::telvana::gallery::ScreenGallery &gallery)

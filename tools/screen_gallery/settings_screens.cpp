@@ -1,6 +1,4 @@
 // The settings menu, the application settings page, the debug screen, About and the licences.
-#include "screen_gallery.h"
-
 #include "app/app_debug.h"
 #include "bloc/about/about_view.h"
 #include "bloc/debug/debug_view.h"
@@ -8,10 +6,12 @@
 #include "bloc/settings/settings_application/application_settings_view.h"
 #include "bloc/settings/settings_page.h"
 #include "bloc/settings/settings_view.h"
+#include "screen_gallery.h"
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 DebugState debugFixture()
 {
@@ -28,12 +28,14 @@ DebugState debugFixture()
     user.server = QStringLiteral("pbx.orvanta.example");
     Settings settings;
     settings.debugSettings.registrationServer = QStringLiteral("sip-test.orvanta.example");
-    DebugState state = DebugState::init(AppInfo{QStringLiteral("Telvana"), QStringLiteral("1.4.0"), QStringLiteral("main"),
-                                                QStringLiteral("fd3eaf7"), QStringLiteral("linux")},
-                                        settings, user);
-    state.defaultInputDevice = AudioDevice{QStringLiteral("mic-1"), QStringLiteral("Headset microphone"), AudioDeviceType::input};
-    state.inputDevices = QList<AudioDevice>{*state.defaultInputDevice};
-    state.outputDevices = QList<AudioDevice>{};
+    DebugState state
+        = DebugState::init(AppInfo { QStringLiteral("Telvana"), QStringLiteral("1.4.0"), QStringLiteral("main"),
+                               QStringLiteral("fd3eaf7"), QStringLiteral("linux") },
+            settings, user);
+    state.defaultInputDevice
+        = AudioDevice { QStringLiteral("mic-1"), QStringLiteral("Headset microphone"), AudioDeviceType::input };
+    state.inputDevices = QList<AudioDevice> { *state.defaultInputDevice };
+    state.outputDevices = QList<AudioDevice> {};
     return state;
 }
 
@@ -59,8 +61,8 @@ TELVANA_GALLERY_SCREENS(settings)
     });
     gallery.add(QStringLiteral("settings_application"), [] {
         auto *content = new ApplicationSettingsViewWidget([](const ApplicationSettingsEvent &) {}, {});
-        content->render(ApplicationSettingsState{false, QStringLiteral("uk"), 400, 710});
-        return new SettingsPage(QStringLiteral("Application settings"), {content}, [] {});
+        content->render(ApplicationSettingsState { false, QStringLiteral("uk"), 400, 710 });
+        return new SettingsPage(QStringLiteral("Application settings"), { content }, [] {});
     });
     gallery.add(QStringLiteral("debug_information"), [] { return debugScreen(0, debugFixture()); });
     gallery.add(QStringLiteral("debug_account"), [] { return debugScreen(1, debugFixture()); });
@@ -76,7 +78,10 @@ TELVANA_GALLERY_SCREENS(settings)
         state.formStatus = FormzSubmissionStatus::success;
         return debugScreen(5, state);
     });
-    gallery.add(QStringLiteral("about"), [] { return new AboutView({}, [] {}, 2026); });
+    gallery.add(QStringLiteral("about"), [] {
+        return new AboutView(
+            {}, [] {}, 2026);
+    });
     gallery.add(QStringLiteral("licenses"), [] { return new LicensesView; });
     gallery.add(QStringLiteral("licence_detail"), [] {
         const Package &package = ossLicenses().first();

@@ -1,22 +1,23 @@
 // The notifications-and-sounds page and the permission centre, drawn from fixture states.
-#include "screen_gallery.h"
-
 #include "bloc/settings/settings_notifications_and_sounds/notifications_and_sounds_settings_view.h"
 #include "bloc/settings/settings_page.h"
 #include "bloc/settings/settings_permission_center/permission_center_settings_view.h"
+#include "screen_gallery.h"
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 SettingsCoreLink devicesLink(bool withDevices)
 {
     SettingsAudioDevices devices;
     if (withDevices) {
-        const AudioDevice mic{QStringLiteral("in-1"), QStringLiteral("Headset microphone"), AudioDeviceType::input};
-        const AudioDevice speakers{QStringLiteral("out-1"), QStringLiteral("Built-in speakers"), AudioDeviceType::output};
-        devices.inputs = QList<AudioDevice>{mic};
-        devices.outputs = QList<AudioDevice>{speakers};
+        const AudioDevice mic { QStringLiteral("in-1"), QStringLiteral("Headset microphone"), AudioDeviceType::input };
+        const AudioDevice speakers { QStringLiteral("out-1"), QStringLiteral("Built-in speakers"),
+            AudioDeviceType::output };
+        devices.inputs = QList<AudioDevice> { mic };
+        devices.outputs = QList<AudioDevice> { speakers };
         devices.selectedInput = mic;
         devices.selectedOutput = speakers;
     }
@@ -27,17 +28,17 @@ SettingsCoreLink devicesLink(bool withDevices)
 
 QWidget *sounds(const NotificationsAndSoundsSettingsState &state, bool withDevices)
 {
-    auto *content = new NotificationsAndSoundsSettingsViewWidget([](const NotificationsAndSoundsSettingsEvent &) {},
-                                                                 devicesLink(withDevices), {});
+    auto *content = new NotificationsAndSoundsSettingsViewWidget(
+        [](const NotificationsAndSoundsSettingsEvent &) {}, devicesLink(withDevices), {});
     content->render(state);
-    return new SettingsPage(QStringLiteral("Notifications and sounds"), {content}, [] {});
+    return new SettingsPage(QStringLiteral("Notifications and sounds"), { content }, [] {});
 }
 
 QWidget *permissions(const PermissionCenterSettingsState &state)
 {
     auto *content = new SystemSettingsViewWidget([](const PermissionCenterSettingsEvent &) {});
     content->render(state);
-    return new SettingsPage(QStringLiteral("Permission center"), {content}, [] {});
+    return new SettingsPage(QStringLiteral("Permission center"), { content }, [] {});
 }
 
 } // namespace
@@ -60,9 +61,8 @@ TELVANA_GALLERY_SCREENS(settings_sounds_permissions)
         AppPermissions granted;
         granted.microphone = true;
         granted.phone = true;
-        return permissions(PermissionCenterSettingsLoadedState{granted});
+        return permissions(PermissionCenterSettingsLoadedState { granted });
     });
-    gallery.add(QStringLiteral("settings_permission_center_error"), [] {
-        return permissions(PermissionCenterSettingsErrorState{QStringLiteral("Can't check permissions")});
-    });
+    gallery.add(QStringLiteral("settings_permission_center_error"),
+        [] { return permissions(PermissionCenterSettingsErrorState { QStringLiteral("Can't check permissions") }); });
 }

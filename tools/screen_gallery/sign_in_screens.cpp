@@ -1,8 +1,7 @@
 // The sign-in path: splash and the sign-in page.
-#include "screen_gallery.h"
-
 #include "bloc/login/login_view.h"
 #include "bloc/splash/splash_page.h"
+#include "screen_gallery.h"
 
 using namespace telvana;
 
@@ -11,7 +10,7 @@ TELVANA_GALLERY_SCREENS(sign_in)
     gallery.add(QStringLiteral("splash"), [] { return new SplashPage; });
     gallery.add(QStringLiteral("login_empty"), [] {
         auto *view = new LoginView([](const LoginEvent &) {});
-        view->render(LoginState{});
+        view->render(LoginState {});
         return view;
     });
     gallery.add(QStringLiteral("login_failure"), [] {
@@ -36,16 +35,16 @@ TELVANA_GALLERY_SCREENS(sign_in)
         open.id = 4021;
         open.host = QStringLiteral("orvanta-demo.example");
         open.qorProductEnabled = true;
-        open.sipForQor = {QStringLiteral("anna_1001"), QStringLiteral("anna_1002")};
-        open.departments = {{1, QStringLiteral("Sales")}, {2, QStringLiteral("Support")}};
+        open.sipForQor = { QStringLiteral("anna_1001"), QStringLiteral("anna_1002") };
+        open.departments = { { 1, QStringLiteral("Sales") }, { 2, QStringLiteral("Support") } };
         Account closed;
         closed.id = 5101;
         closed.host = QStringLiteral("archive.example");
-        closed.sipForQor = {QStringLiteral("anna_2001")};
+        closed.sipForQor = { QStringLiteral("anna_2001") };
         LoginState state;
         state.status = LoginStatus::accounts;
         state.formStatus = FormzSubmissionStatus::success;
-        state.accounts = QList<Account>{open, closed};
+        state.accounts = QList<Account> { open, closed };
         view->render(state);
         return view;
     });

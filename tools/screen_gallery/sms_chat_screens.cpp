@@ -1,15 +1,15 @@
 // The SMS chat: an open dialog with its number strip, the empty chat before
 // the first SMS, the sender sheet, no SMS numbers in the project, an error.
-#include "screen_gallery.h"
-
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
+#include "screen_gallery.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 const QString phone = QStringLiteral("+380501234567");
 
@@ -27,27 +27,31 @@ MessengerDialogChatMessage message(const char *id, const char *text, bool fromMa
 SMSMessengerDialogChatLoadedState loadedState(bool withDialog, int senders)
 {
     SMSMessengerDialogChatLoadedState state;
-    state.currentUser = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("vr-1"), QStringLiteral("Manager")});
-    state.clientUser = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("sms-7"), QStringLiteral("Mila Horak")});
-    const QList<SMSMessengerNumber> all = {{QStringLiteral("380441110000"), QStringLiteral("telnyx")},
-                                           {QStringLiteral("48221230000"), QStringLiteral("didww")},
-                                           {QStringLiteral("MyShop"), QStringLiteral("turbosms")}};
+    state.currentUser
+        = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1"), QStringLiteral("Manager") });
+    state.clientUser
+        = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("sms-7"), QStringLiteral("Mila Horak") });
+    const QList<SMSMessengerNumber> all = { { QStringLiteral("380441110000"), QStringLiteral("telnyx") },
+        { QStringLiteral("48221230000"), QStringLiteral("didww") },
+        { QStringLiteral("MyShop"), QStringLiteral("turbosms") } };
     state.numbers = all.mid(0, senders);
     if (withDialog) {
         MessengerDialogChat dialog;
         dialog.dialogId = QStringLiteral("sms-7");
         dialog.client = QStringLiteral("Mila Horak");
         dialog.smsNumber = QStringLiteral("380441110000");
-        dialog.messages = {message("m3", "Thank you, see you tomorrow at ten.", false),
-                           message("m2", "Your order is ready for pickup.", true),
-                           message("m1", "Hello! Is my order ready?", false)};
+        dialog.messages = { message("m3", "Thank you, see you tomorrow at ten.", false),
+            message("m2", "Your order is ready for pickup.", true), message("m1", "Hello! Is my order ready?", false) };
         state.dialog = dialog;
         state.dialogId = dialog.dialogId;
     }
     return state;
 }
 
-SMSMessengerDialogChatView *view() { return new SMSMessengerDialogChatView(phone, [](SMSMessengerDialogChatEvent) {}); }
+SMSMessengerDialogChatView *view()
+{
+    return new SMSMessengerDialogChatView(phone, [](SMSMessengerDialogChatEvent) {});
+}
 
 } // namespace
 
@@ -82,12 +86,13 @@ TELVANA_GALLERY_SCREENS(sms_chat)
     });
     gallery.add(QStringLiteral("sms_chat_disabled"), [] {
         auto *v = view();
-        v->render(SMSMessengerIsEnabledState{{}, false});
+        v->render(SMSMessengerIsEnabledState { {}, false });
         return v;
     });
     gallery.add(QStringLiteral("sms_chat_error"), [] {
         auto *v = view();
-        v->render(SMSMessengerDialogChatErrorState{{}, TranslatableError{QStringLiteral("Failed to send message")}});
+        v->render(
+            SMSMessengerDialogChatErrorState { {}, TranslatableError { QStringLiteral("Failed to send message") } });
         return v;
     });
     // Opened where the conversation can be ended, while an older page loads.

@@ -1,9 +1,8 @@
 // telvana-sip: a small command-line SIP user agent for tests and diagnostics.
 
-#include "sip_script_runner.h"
-
 #include "media/media_report.h"
 #include "media/webrtc_media_session_factory.h"
+#include "sip_script_runner.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,31 +21,39 @@ int main(int argc, char *argv[])
         "reject=CODE hangup hold unhold mute unmute dtmf=DIGITS refer=TARGET attended=A,B select=N unregister quit"));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("server"), QStringLiteral("tcp://host:port, ws://host:port or wss://host:port"), QStringLiteral("url")},
-        {QStringLiteral("user"), QStringLiteral("SIP user"), QStringLiteral("user")},
-        {QStringLiteral("password"), QStringLiteral("SIP password (or TELVANA_SIP_PASSWORD)"), QStringLiteral("password")},
-        {QStringLiteral("domain"), QStringLiteral("SIP domain of the account"), QStringLiteral("domain")},
-        {QStringLiteral("display-name"), QStringLiteral("display name"), QStringLiteral("name")},
-        {QStringLiteral("expires"), QStringLiteral("registration expiry in seconds"), QStringLiteral("s"), QStringLiteral("600")},
-        {QStringLiteral("no-register"), QStringLiteral("do not register")},
-        {QStringLiteral("ca-cert"), QStringLiteral("extra CA certificate (PEM) for wss://"), QStringLiteral("file")},
-        {QStringLiteral("header"), QStringLiteral("extra header of outgoing calls, \"Name: value\""), QStringLiteral("header")},
-        {QStringLiteral("print-header"), QStringLiteral("print this header of incoming calls"), QStringLiteral("name")},
-        {QStringLiteral("auto-answer"), QStringLiteral("answer incoming calls after MS"), QStringLiteral("ms")},
-        {QStringLiteral("auto-reject"), QStringLiteral("reject incoming calls with CODE"), QStringLiteral("code")},
-        {QStringLiteral("step-timeout"), QStringLiteral("bound of each await step"), QStringLiteral("ms"), QStringLiteral("30000")},
-        {QStringLiteral("verbose"), QStringLiteral("print the user agent's log")},
-        {QStringLiteral("tone"), QStringLiteral("carry real audio: send a test tone of this frequency and print the "
-                                                "level, dominant frequency and DTMF digits received"),
-         QStringLiteral("hz")},
-        {QStringLiteral("media-address"), QStringLiteral("local address for media candidates (repeatable)"),
-         QStringLiteral("ip")},
+        { QStringLiteral("server"), QStringLiteral("tcp://host:port, ws://host:port or wss://host:port"),
+            QStringLiteral("url") },
+        { QStringLiteral("user"), QStringLiteral("SIP user"), QStringLiteral("user") },
+        { QStringLiteral("password"), QStringLiteral("SIP password (or TELVANA_SIP_PASSWORD)"),
+            QStringLiteral("password") },
+        { QStringLiteral("domain"), QStringLiteral("SIP domain of the account"), QStringLiteral("domain") },
+        { QStringLiteral("display-name"), QStringLiteral("display name"), QStringLiteral("name") },
+        { QStringLiteral("expires"), QStringLiteral("registration expiry in seconds"), QStringLiteral("s"),
+            QStringLiteral("600") },
+        { QStringLiteral("no-register"), QStringLiteral("do not register") },
+        { QStringLiteral("ca-cert"), QStringLiteral("extra CA certificate (PEM) for wss://"), QStringLiteral("file") },
+        { QStringLiteral("header"), QStringLiteral("extra header of outgoing calls, \"Name: value\""),
+            QStringLiteral("header") },
+        { QStringLiteral("print-header"), QStringLiteral("print this header of incoming calls"),
+            QStringLiteral("name") },
+        { QStringLiteral("auto-answer"), QStringLiteral("answer incoming calls after MS"), QStringLiteral("ms") },
+        { QStringLiteral("auto-reject"), QStringLiteral("reject incoming calls with CODE"), QStringLiteral("code") },
+        { QStringLiteral("step-timeout"), QStringLiteral("bound of each await step"), QStringLiteral("ms"),
+            QStringLiteral("30000") },
+        { QStringLiteral("verbose"), QStringLiteral("print the user agent's log") },
+        { QStringLiteral("tone"),
+            QStringLiteral("carry real audio: send a test tone of this frequency and print the "
+                           "level, dominant frequency and DTMF digits received"),
+            QStringLiteral("hz") },
+        { QStringLiteral("media-address"), QStringLiteral("local address for media candidates (repeatable)"),
+            QStringLiteral("ip") },
     });
     parser.process(app);
 
     UaSettings settings;
     const QUrl server(parser.value(QStringLiteral("server")));
-    const QString domain = parser.value(QStringLiteral("domain")).isEmpty() ? server.host() : parser.value(QStringLiteral("domain"));
+    const QString domain
+        = parser.value(QStringLiteral("domain")).isEmpty() ? server.host() : parser.value(QStringLiteral("domain"));
     const QString user = parser.value(QStringLiteral("user"));
     if (!server.isValid() || server.host().isEmpty() || user.isEmpty()) {
         fprintf(stderr, "telvana-sip: --server and --user are required\n");
@@ -81,8 +88,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<telvana::media::WebRtcMediaSessionFactory> media;
     if (parser.isSet(QStringLiteral("tone")))
         media = telvana::media::WebRtcMediaSessionFactory::testTone(parser.value(QStringLiteral("tone")).toDouble(),
-                                                                    telvana::media::printingMediaReports(stdout),
-                                                                    parser.values(QStringLiteral("media-address")));
+            telvana::media::printingMediaReports(stdout), parser.values(QStringLiteral("media-address")));
 
     SipScriptRunner runner(settings, parser.positionalArguments(), media.get());
     runner.setExtraHeaders(parser.values(QStringLiteral("header")));

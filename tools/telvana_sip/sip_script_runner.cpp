@@ -6,11 +6,16 @@
 #include <QVariant>
 #include <cstdio>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
-namespace {
+namespace
+{
 
-QString name(const auto &value) { return QVariant::fromValue(value).toString(); }
+QString name(const auto &value)
+{
+    return QVariant::fromValue(value).toString();
+}
 
 } // namespace
 
@@ -20,9 +25,13 @@ SipScriptRunner::~SipScriptRunner()
     m_ua.disconnect(this);
 }
 
-SipScriptRunner::SipScriptRunner(const UaSettings &settings, const QStringList &steps, MediaSessionFactory *media,
-                                 QObject *parent)
-    : QObject(parent), m_ua(media ? media : &m_media), m_settings(settings), m_steps(steps), m_out(stdout)
+SipScriptRunner::SipScriptRunner(
+    const UaSettings &settings, const QStringList &steps, MediaSessionFactory *media, QObject *parent)
+    : QObject(parent)
+    , m_ua(media ? media : &m_media)
+    , m_settings(settings)
+    , m_steps(steps)
+    , m_out(stdout)
 {
     m_ua.addListener(this);
     m_stepTimer.setSingleShot(true);
@@ -74,7 +83,9 @@ void SipScriptRunner::callStateChanged(const SipCallPtr &call, const CallState &
     }
     const int index = indexOf(call);
     m_seen[index - 1].append(state.state);
-    QString line = QStringLiteral("call %1 %2 %3 %4").arg(index).arg(call->directionName(), name(state.state), name(state.originator));
+    QString line = QStringLiteral("call %1 %2 %3 %4")
+                       .arg(index)
+                       .arg(call->directionName(), name(state.state), name(state.originator));
     if (state.cause)
         line += QStringLiteral(" %1 %2").arg(state.cause->code).arg(state.cause->reason);
     if (state.state == CallStateKind::REFER)
@@ -90,17 +101,24 @@ void SipScriptRunner::callStateChanged(const SipCallPtr &call, const CallState &
         const bool replacing = call->headerValue(QStringLiteral("Replaces")).has_value();
         if (!replacing && m_autoRejectCode > 0) {
             QTimer::singleShot(0, this, [call, code = m_autoRejectCode] {
-                try { call->terminate(code); } catch (const SipError &) {}
+                try {
+                    call->terminate(code);
+                } catch (const SipError &) {
+                }
             });
         } else if (!replacing && m_autoAnswerMs >= 0) {
             QTimer::singleShot(m_autoAnswerMs, this, [call] {
-                try { call->answer(CallOptions{}); } catch (const SipError &) {}
+                try {
+                    call->answer(CallOptions {});
+                } catch (const SipError &) {
+                }
             });
         }
     }
     if (state.state == CallStateKind::CONFIRMED)
         print(QStringLiteral("dialog %1 call-id=%2 from-tag=%3 to-tag=%4 local-tag=%5 remote-tag=%6")
-                  .arg(index).arg(call->callId(), call->fromTag(), call->toTag(), call->localTag(), call->remoteTag()));
+                  .arg(index)
+                  .arg(call->callId(), call->fromTag(), call->toTag(), call->localTag(), call->remoteTag()));
     checkAwait();
 }
 
@@ -178,7 +196,8 @@ void SipScriptRunner::next()
                 QTimer::singleShot(arg.toInt(), this, &SipScriptRunner::next);
                 return;
             }
-            if (verb == QLatin1String("await") || verb == QLatin1String("await-registered") || verb == QLatin1String("await-incoming")) {
+            if (verb == QLatin1String("await") || verb == QLatin1String("await-registered")
+                || verb == QLatin1String("await-incoming")) {
                 m_awaiting = verb == QLatin1String("await") ? arg : verb.mid(6);
                 if (awaitSatisfied()) {
                     m_awaiting.clear();
@@ -206,14 +225,24 @@ void SipScriptRunner::next()
             } else {
                 if (!m_current)
                     throw SipError("no current call");
-                if (verb == QLatin1String("answer")) m_current->answer(CallOptions{});
-                else if (verb == QLatin1String("reject")) m_current->terminate(arg.toInt());
-                else if (verb == QLatin1String("hangup")) m_current->terminate();
-                else if (verb == QLatin1String("hold")) { if (!m_current->hold()) throw SipError("hold refused"); }
-                else if (verb == QLatin1String("unhold")) { if (!m_current->unhold()) throw SipError("unhold refused"); }
-                else if (verb == QLatin1String("mute")) m_current->mute();
-                else if (verb == QLatin1String("unmute")) m_current->unmute();
-                else if (verb == QLatin1String("dtmf")) print(QStringLiteral("dtmf %1").arg(m_current->sendDtmf(arg) ? "sent" : "refused"));
+                if (verb == QLatin1String("answer"))
+                    m_current->answer(CallOptions {});
+                else if (verb == QLatin1String("reject"))
+                    m_current->terminate(arg.toInt());
+                else if (verb == QLatin1String("hangup"))
+                    m_current->terminate();
+                else if (verb == QLatin1String("hold")) {
+                    if (!m_current->hold())
+                        throw SipError("hold refused");
+                } else if (verb == QLatin1String("unhold")) {
+                    if (!m_current->unhold())
+                        throw SipError("unhold refused");
+                } else if (verb == QLatin1String("mute"))
+                    m_current->mute();
+                else if (verb == QLatin1String("unmute"))
+                    m_current->unmute();
+                else if (verb == QLatin1String("dtmf"))
+                    print(QStringLiteral("dtmf %1").arg(m_current->sendDtmf(arg) ? "sent" : "refused"));
                 else if (verb == QLatin1String("refer") || verb == QLatin1String("attended")) {
                     SipCallPtr carrier = m_current;
                     std::optional<ReplacesTarget> replaces;
@@ -224,11 +253,12 @@ void SipScriptRunner::next()
                         const SipCallPtr replaced = m_calls.value(pair.value(1).toInt() - 1);
                         if (!carrier || !replaced)
                             throw SipError("no such call");
-                        replaces = ReplacesTarget{replaced->callId(), replaced->localTag(), replaced->remoteTag()};
+                        replaces = ReplacesTarget { replaced->callId(), replaced->localTag(), replaced->remoteTag() };
                         target = replaced->remoteUser();
                     }
                     ReferSubscriber *subscriber = carrier->refer(target, replaces);
-                    connect(subscriber, &ReferSubscriber::accepted, this, [this] { print(QStringLiteral("refer accepted")); });
+                    connect(subscriber, &ReferSubscriber::accepted, this,
+                        [this] { print(QStringLiteral("refer accepted")); });
                     connect(subscriber, &ReferSubscriber::progress, this, [this](int code, const QString &reason) {
                         print(QStringLiteral("refer progress %1 %2").arg(code).arg(reason));
                     });

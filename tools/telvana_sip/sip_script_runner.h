@@ -9,7 +9,8 @@
 #include <QTextStream>
 #include <QTimer>
 
-namespace telvana::sip {
+namespace telvana::sip
+{
 
 // Runs the steps of a telvana-sip command line against one user agent and
 // prints every call, registration and transport state it sees, one per line.
@@ -27,12 +28,13 @@ namespace telvana::sip {
 //   attended=A,B            REFER on call A replacing call B (indexes from 1)
 //   select=N                make call N the current call
 //   unregister | quit
-class SipScriptRunner : public QObject, public SipUaListener {
+class SipScriptRunner : public QObject, public SipUaListener
+{
     Q_OBJECT
 public:
     // Without a media factory, calls carry fixed SDP and no audio.
     SipScriptRunner(const UaSettings &settings, const QStringList &steps, MediaSessionFactory *media = nullptr,
-                    QObject *parent = nullptr);
+        QObject *parent = nullptr);
     // The user agent (a member) reports its calls ended when it goes: this
     // runner stops listening first, while its other members still exist.
     ~SipScriptRunner() override;

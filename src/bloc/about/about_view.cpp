@@ -21,9 +21,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr int kTermsMaxLength = 40;
 
@@ -46,7 +48,8 @@ QString aboutRightsNotice(int year)
 }
 
 AboutView::AboutView(SettingsCoreLink link, std::function<void()> onReturn, int year, QWidget *parent)
-    : QWidget(parent), m_year(year > 0 ? year : QDate::currentDate().year())
+    : QWidget(parent)
+    , m_year(year > 0 ? year : QDate::currentDate().year())
 {
     setObjectName(QString::fromLatin1(routeName));
     auto *body = new QWidget;
@@ -88,7 +91,8 @@ AboutView::AboutView(SettingsCoreLink link, std::function<void()> onReturn, int 
     column->addLayout(descriptionRow);
 
     const double large = BuildContextExtension(this).largeFontSize();
-    m_terms = new HyperlinkButton(aboutTermsOfUseText(), Env::termsOfUse(), QColor::fromRgba(AppColors::primary), large);
+    m_terms
+        = new HyperlinkButton(aboutTermsOfUseText(), Env::termsOfUse(), QColor::fromRgba(AppColors::primary), large);
     m_terms->setObjectName(QStringLiteral("termsOfUse"));
     column->addWidget(m_terms, 0, Qt::AlignHCenter);
 
@@ -100,7 +104,8 @@ AboutView::AboutView(SettingsCoreLink link, std::function<void()> onReturn, int 
     column->addWidget(m_licenses, 0, Qt::AlignHCenter);
     column->addSpacing(20);
 
-    m_feedback = new HyperlinkButton(translate("Leave feedback"), Env::support(), QColor::fromRgba(AppColors::primary), large);
+    m_feedback
+        = new HyperlinkButton(translate("Leave feedback"), Env::support(), QColor::fromRgba(AppColors::primary), large);
     m_feedback->setObjectName(QStringLiteral("leaveFeedback"));
     column->addWidget(m_feedback, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -130,9 +135,10 @@ AboutView::AboutView(SettingsCoreLink link, std::function<void()> onReturn, int 
     layout->addWidget(m_page);
 
     retranslateOnLanguageChange(this, [this] {
-        m_description->setText(translate("Telvana puts your company phone line and your client chats in one small window: "
-                                          "take and place calls, work through messenger and SMS dialogs, and see who is "
-                                          "calling before you answer."));
+        m_description->setText(
+            translate("Telvana puts your company phone line and your client chats in one small window: "
+                      "take and place calls, work through messenger and SMS dialogs, and see who is "
+                      "calling before you answer."));
         m_licenses->setText(translate("Licenses"));
         m_licenses->setToolTip(translate("Licenses"));
     });
@@ -142,12 +148,15 @@ AboutView::AboutView(SettingsCoreLink link, std::function<void()> onReturn, int 
 void AboutView::applyStyle()
 {
     const BuildContextExtension context(this);
-    TextStyle{AppColors::black85(), context.extraLargeFontSize(), 600, 0, QStringLiteral("Open Sans")}.applyTo(m_name);
-    TextStyle{AppColors::black75(), context.mediumFontSize(), 400, 0, QStringLiteral("Open Sans")}.applyTo(m_description);
-    m_licenses->setStyleSheet(QStringLiteral("color: %1; font-family: 'Open Sans'; font-size: %2px; text-decoration: underline;")
-                                  .arg(rgba(QColor::fromRgba(AppColors::primary)))
-                                  .arg(qMax(1, qRound(context.largeFontSize()))));
-    TextStyle{AppColors::black60(), context.smallFontSize(), 400, 0, QStringLiteral("Open Sans")}.applyTo(m_rights);
+    TextStyle { AppColors::black85(), context.extraLargeFontSize(), 600, 0, QStringLiteral("Open Sans") }.applyTo(
+        m_name);
+    TextStyle { AppColors::black75(), context.mediumFontSize(), 400, 0, QStringLiteral("Open Sans") }.applyTo(
+        m_description);
+    m_licenses->setStyleSheet(
+        QStringLiteral("color: %1; font-family: 'Open Sans'; font-size: %2px; text-decoration: underline;")
+            .arg(rgba(QColor::fromRgba(AppColors::primary)))
+            .arg(qMax(1, qRound(context.largeFontSize()))));
+    TextStyle { AppColors::black60(), context.smallFontSize(), 400, 0, QStringLiteral("Open Sans") }.applyTo(m_rights);
 }
 
 void AboutView::resizeEvent(QResizeEvent *event)

@@ -3,12 +3,12 @@
 #include "bloc/settings/settings_core_link.h"
 
 #include <QWidget>
-
 #include <functional>
 
 class QLabel;
 
-namespace telvana {
+namespace telvana
+{
 
 class HyperlinkButton;
 class SimplePage;
@@ -23,7 +23,8 @@ QString aboutRightsNotice(int year);
 // description, the links to the terms of use, the licences and the feedback
 // address, and at the bottom the version line and the rights notice. Its back
 // button closes the page and then asks for a version check.
-class AboutView : public QWidget {
+class AboutView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr const char *routeName = "AboutView";

@@ -5,9 +5,11 @@
 
 #include <QPointer>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // A sign-out that nobody waits for: its failure is only logged.
 QCoro::Task<> logoutUnawaited(std::shared_ptr<AuthenticationRepository> repository)
@@ -22,8 +24,9 @@ QCoro::Task<> logoutUnawaited(std::shared_ptr<AuthenticationRepository> reposito
 } // namespace
 
 AuthenticationBloc::AuthenticationBloc(std::shared_ptr<AuthenticationRepository> repository,
-                                       LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet)
-    : AbstractInternetBloc(AuthenticationState{}, lifecycle, internet), m_repository(std::move(repository))
+    LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet)
+    : AbstractInternetBloc(AuthenticationState {}, lifecycle, internet)
+    , m_repository(std::move(repository))
 {
     on<AuthenticationStatusChanged>(&AuthenticationBloc::onAuthenticationStatusChanged, EventMode::sequential);
     on<AuthenticationLogoutRequested>(&AuthenticationBloc::onAuthenticationLogoutRequested, EventMode::sequential);
@@ -36,9 +39,9 @@ void AuthenticationBloc::addListeners()
     QPointer<QObject> self(this);
     m_repository->checkUser([this, self](AuthenticationStatus status) {
         if (self)
-            add(AuthenticationStatusChanged{status});
+            add(AuthenticationStatusChanged { status });
     });
-    add(AuthenticationRefreshUser{});
+    add(AuthenticationRefreshUser {});
 }
 
 void AuthenticationBloc::removeListeners()
@@ -50,15 +53,16 @@ void AuthenticationBloc::removeListeners()
 void AuthenticationBloc::onInternetOnline()
 {
     AbstractInternetBloc::onInternetOnline();
-    add(AuthenticationRefreshUser{});
+    add(AuthenticationRefreshUser {});
 }
 
 QCoro::Task<> AuthenticationBloc::onAuthenticationStatusChanged(AuthenticationStatusChanged event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("onAuthenticationStatusChanged: state.status:") + authenticationStatusText(state().status)
-                    + QStringLiteral(" event.status:") + authenticationStatusText(event.status));
+    log.d(this,
+        QStringLiteral("onAuthenticationStatusChanged: state.status:") + authenticationStatusText(state().status)
+            + QStringLiteral(" event.status:") + authenticationStatusText(event.status));
     if (event.status != state().status)
-        emitter(AuthenticationState{event.status});
+        emitter(AuthenticationState { event.status });
     co_return;
 }
 
@@ -71,7 +75,8 @@ QCoro::Task<> AuthenticationBloc::onAuthenticationLogoutRequested(Authentication
 
 QCoro::Task<> AuthenticationBloc::onAuthenticationRefreshUser(AuthenticationRefreshUser, Emitter emitter)
 {
-    log.d(this, QStringLiteral("onAuthenticationRefreshUser: state.status:") + authenticationStatusText(state().status));
+    log.d(
+        this, QStringLiteral("onAuthenticationRefreshUser: state.status:") + authenticationStatusText(state().status));
     auto repository = m_repository;
     try {
         co_await repository->refreshUser();

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class AuthenticationRepository;
 
@@ -18,11 +19,12 @@ class AuthenticationRepository;
 // and turns "Logout" into a sign-out. Build it with createBloc(): it starts
 // listening to the repository there, and stops when it closes (the
 // repository belongs to the registry and outlives it).
-class AuthenticationBloc : public AbstractInternetBloc<AuthenticationEvent, AuthenticationState> {
+class AuthenticationBloc : public AbstractInternetBloc<AuthenticationEvent, AuthenticationState>
+{
 public:
     explicit AuthenticationBloc(std::shared_ptr<AuthenticationRepository> repository,
-                                LifecycleListenerRegistry &lifecycle = appLifecycle(),
-                                InternetListenerRegistry &internet = appInternetChecker());
+        LifecycleListenerRegistry &lifecycle = appLifecycle(),
+        InternetListenerRegistry &internet = appInternetChecker());
 
     void onInternetOnline() override;
 

@@ -4,17 +4,21 @@
 
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // A status delivered by the repository's status stream.
 struct AuthenticationStatusChanged {
     AuthenticationStatus status = AuthenticationStatus::unknown;
 };
 // The drawer's "Logout".
-struct AuthenticationLogoutRequested {};
+struct AuthenticationLogoutRequested {
+};
 // Sign the stored user in again (at start and when the internet comes back).
-struct AuthenticationRefreshUser {};
+struct AuthenticationRefreshUser {
+};
 
-using AuthenticationEvent = std::variant<AuthenticationStatusChanged, AuthenticationLogoutRequested, AuthenticationRefreshUser>;
+using AuthenticationEvent
+    = std::variant<AuthenticationStatusChanged, AuthenticationLogoutRequested, AuthenticationRefreshUser>;
 
 } // namespace telvana

@@ -2,7 +2,8 @@
 
 #include "repositories/authentication_status.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // Whether an employee is signed in; one value per status.
 struct AuthenticationState {

@@ -19,22 +19,26 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // The CRM card with its own state object, closed with the card.
-class CallCrmCard : public QWidget {
+class CallCrmCard : public QWidget
+{
 public:
     CallCrmCard(RepositoryRegistry &registry, const QString &number, const std::optional<CRMCallData> &callData)
     {
         setObjectName(QStringLiteral("callCrmCard"));
         m_bloc = createBloc<InsideInfoCRMBloc>(number, registry.insideInfoRepository(),
-                                               registry.telephonyDataStoreRepository(), registry.userRepository(),
-                                               registry.eventsRepository(), appLifecycle(), appInternetChecker());
+            registry.telephonyDataStoreRepository(), registry.userRepository(), registry.eventsRepository(),
+            appLifecycle(), appInternetChecker());
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new InsideInfoCRMView(*m_bloc, number, std::nullopt, std::nullopt, std::nullopt, callData, this));
+        layout->addWidget(
+            new InsideInfoCRMView(*m_bloc, number, std::nullopt, std::nullopt, std::nullopt, callData, this));
     }
     ~CallCrmCard() override
     {
@@ -63,9 +67,8 @@ CallView *pushCallView(Navigator &navigator, const CallRouteScope &scope, std::o
             voipGuard->add(event);
     };
     links.closeWindows = [core] { return core && core->state().closeWindows; };
-    links.callViewRoute = [core]() -> std::optional<QString> {
-        return core ? core->state().callViewRoute : std::nullopt;
-    };
+    links.callViewRoute
+        = [core]() -> std::optional<QString> { return core ? core->state().callViewRoute : std::nullopt; };
     if (registry) {
         TelephonyDataStoreRepository *telephony = &registry->telephonyDataStoreRepository();
         links.telephonyData = [telephony](const QString &n) { return telephony->getTelephonyData(n); };
@@ -76,9 +79,7 @@ CallView *pushCallView(Navigator &navigator, const CallRouteScope &scope, std::o
     links.visitorCard = scope.visitorCard;
     if (PowerDialerBloc *dialer = scope.powerDialer) {
         QPointer<PowerDialerBloc> guard(dialer);
-        links.powerDialerStrip = [guard]() -> QWidget * {
-            return guard ? new PowerDialerView(*guard, true) : nullptr;
-        };
+        links.powerDialerStrip = [guard]() -> QWidget * { return guard ? new PowerDialerView(*guard, true) : nullptr; };
     }
     links.callBars = scope.callBars;
     links.openSms = scope.openSms;
@@ -111,8 +112,8 @@ CallView *pushCallView(Navigator &navigator, const CallRouteScope &scope, std::o
         if (*screen)
             dialerModal(*screen, sheets);
     };
-    links.openCreateContact = [screen, sheets, voipGuard](const QString &n, const TelephonyData &entry,
-                                                          qint64 projectId) {
+    links.openCreateContact = [screen, sheets, voipGuard](
+                                  const QString &n, const TelephonyData &entry, qint64 projectId) {
         if (*screen && voipGuard)
             createContactModal(*screen, sheets, voipGuard->state().user.crmIntegrationExists, n, projectId, entry);
     };

@@ -5,11 +5,11 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class CallActions;
 class CallView;

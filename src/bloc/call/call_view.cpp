@@ -27,11 +27,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace styles;
 
-namespace {
+namespace
+{
 
 // The screen's own measures.
 constexpr int kBackBox = 40;
@@ -55,7 +57,8 @@ constexpr int kOrganizationsLength = 30;
 constexpr QRgb kDialerBand = 0x2E000000; // 18 % black
 constexpr QRgb kCardBackground = 0x33000000;
 
-QLabel *textLabel(QWidget *parent, const QString &name, double pixelSize, const QColor &colour, int weight = QFont::Normal)
+QLabel *textLabel(
+    QWidget *parent, const QString &name, double pixelSize, const QColor &colour, int weight = QFont::Normal)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(name);
@@ -80,10 +83,14 @@ void fill(QWidget *widget, QRgb colour)
 }
 
 // A rounded box painted in one colour (the caller card and the insight panel).
-class RoundedBox : public QWidget {
+class RoundedBox : public QWidget
+{
 public:
     RoundedBox(QColor colour, int radius, bool topOnly, QWidget *parent = nullptr)
-        : QWidget(parent), m_colour(colour), m_radius(radius), m_topOnly(topOnly)
+        : QWidget(parent)
+        , m_colour(colour)
+        , m_radius(radius)
+        , m_topOnly(topOnly)
     {
     }
 
@@ -108,7 +115,7 @@ private:
 
 // One of the round white in-call controls with its label below.
 QWidget *controlButton(QWidget *parent, const QString &name, const QString &icon, std::function<void()> tap,
-                       QLabel **labelOut, QWidget **buttonOut)
+    QLabel **labelOut, QWidget **buttonOut)
 {
     auto *box = new QWidget(parent);
     box->setObjectName(name + QStringLiteral("Box"));
@@ -116,7 +123,7 @@ QWidget *controlButton(QWidget *parent, const QString &name, const QString &icon
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto *button = new RoundIconButton(std::move(tap), AppIcons::kitIconPath(icon), AppColors::black85(), Qt::white,
-                                       kControlIcon, 0, kControlSide, kControlSide, box);
+        kControlIcon, 0, kControlSide, kControlSide, box);
     button->setObjectName(name);
     column->addWidget(button, 0, Qt::AlignHCenter);
     auto *label = textLabel(box, name + QStringLiteral("Label"), getFontSizeSmall(), Qt::white);
@@ -142,8 +149,10 @@ CallLineReport callLineReport(const ExtendedCall &call)
 }
 
 CallView::CallView(CallViewLinks links, std::optional<QString> number, QWidget *parent)
-    : QWidget(parent), m_links(std::move(links)), m_routeNumber(std::move(number)),
-      m_nowMs([] { return QDateTime::currentMSecsSinceEpoch(); })
+    : QWidget(parent)
+    , m_links(std::move(links))
+    , m_routeNumber(std::move(number))
+    , m_nowMs([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     setObjectName(QStringLiteral("CallView"));
     build();
@@ -170,7 +179,7 @@ void CallView::build()
     titleRow->setSpacing(0);
     auto makeBack = [this](QWidget *parent) {
         auto *back = new RoundIconButton([this] { tapBack(); }, AppIcons::kitIconPath(QStringLiteral("arrow_back")),
-                                         QColor(Qt::white), Qt::transparent, kBackIcon, 0, kBackBox, kBackBox, parent);
+            QColor(Qt::white), Qt::transparent, kBackIcon, 0, kBackBox, kBackBox, parent);
         back->setObjectName(QStringLiteral("callBack"));
         return back;
     };
@@ -226,15 +235,14 @@ void CallView::build()
     m_name = textLabel(m_callBlock, QStringLiteral("callName"), kNamePx, Qt::white);
     nameRow->addWidget(m_name);
     auto *copy = new RoundIconButton([this] { tapCopy(); }, AppIcons::popupMenuIconPath(QStringLiteral("copy")),
-                                     QColor(Qt::white), Qt::transparent, kCopyIcon, 0, kCopyIcon + 8, kCopyIcon + 8,
-                                     m_callBlock);
+        QColor(Qt::white), Qt::transparent, kCopyIcon, 0, kCopyIcon + 8, kCopyIcon + 8, m_callBlock);
     copy->setObjectName(QStringLiteral("callCopyNumber"));
     m_copy = copy;
     nameRow->addWidget(copy);
     nameRow->addStretch();
     block->addLayout(nameRow);
-    m_organizations = textLabel(m_callBlock, QStringLiteral("callOrganizations"), kOrganizationsPx, Qt::white,
-                                QFont::Light);
+    m_organizations
+        = textLabel(m_callBlock, QStringLiteral("callOrganizations"), kOrganizationsPx, Qt::white, QFont::Light);
     block->addWidget(m_organizations);
     m_status = textLabel(m_callBlock, QStringLiteral("callStatus"), kStatusPx, Qt::white);
     block->addWidget(m_status);
@@ -267,22 +275,25 @@ void CallView::build()
     controls->setContentsMargins(0, kSpacing, 0, 0);
     QLabel *newCallLabel = nullptr;
     QLabel *dialerLabel = nullptr;
-    controls->addWidget(controlButton(m_controls, QStringLiteral("callCreateContact"), QStringLiteral("person_add"),
-                                      [this] { tapCreateOrEditContact(); }, &m_createContactLabel, &m_createContact));
+    controls->addWidget(controlButton(
+        m_controls, QStringLiteral("callCreateContact"), QStringLiteral("person_add"),
+        [this] { tapCreateOrEditContact(); }, &m_createContactLabel, &m_createContact));
     controls->addStretch();
-    controls->addWidget(controlButton(m_controls, QStringLiteral("callNewCall"), QStringLiteral("add_call"),
-                                      [this] {
-                                          if (m_links.openNewCallSheet)
-                                              m_links.openNewCallSheet();
-                                      },
-                                      &newCallLabel, &m_newCall));
+    controls->addWidget(controlButton(
+        m_controls, QStringLiteral("callNewCall"), QStringLiteral("add_call"),
+        [this] {
+            if (m_links.openNewCallSheet)
+                m_links.openNewCallSheet();
+        },
+        &newCallLabel, &m_newCall));
     controls->addStretch();
-    controls->addWidget(controlButton(m_controls, QStringLiteral("callDialer"), QStringLiteral("dialpad"),
-                                      [this] {
-                                          if (m_links.openDialerSheet)
-                                              m_links.openDialerSheet();
-                                      },
-                                      &dialerLabel, &m_dialer));
+    controls->addWidget(controlButton(
+        m_controls, QStringLiteral("callDialer"), QStringLiteral("dialpad"),
+        [this] {
+            if (m_links.openDialerSheet)
+                m_links.openDialerSheet();
+        },
+        &dialerLabel, &m_dialer));
     retranslateOnLanguageChange(m_controls, [newCallLabel, dialerLabel] {
         newCallLabel->setText(displayKey(QStringLiteral("New \ncall")));
         dialerLabel->setText(displayKey(QStringLiteral("Dialer call")));
@@ -301,8 +312,8 @@ void CallView::build()
     auto *insight = new QVBoxLayout(m_insight);
     insight->setContentsMargins(kSpacing * 2, kSpacing * 2, kSpacing * 2, kSpacing * 2);
     insight->setSpacing(kSpacing);
-    auto *heading = textLabel(m_insight, QStringLiteral("callInsightHeading"), kHeadingPx, AppColors::black85(),
-                              QFont::DemiBold);
+    auto *heading
+        = textLabel(m_insight, QStringLiteral("callInsightHeading"), kHeadingPx, AppColors::black85(), QFont::DemiBold);
     heading->setText(QStringLiteral("Vistrel"));
     heading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     insight->addWidget(heading);
@@ -391,8 +402,8 @@ void CallView::renderBody(const VoIPState &state, const TelephonyData &entry)
     m_to->setVisible(!to.isEmpty());
 
     m_controls->setVisible(call->isNotSpyType());
-    m_createContactLabel->setText(displayKey(entry.contactId ? QStringLiteral("Edit \ncontact")
-                                                             : QStringLiteral("Create \ncontact")));
+    m_createContactLabel->setText(
+        displayKey(entry.contactId ? QStringLiteral("Edit \ncontact") : QStringLiteral("Create \ncontact")));
     renderInsight(*call, entry);
 }
 
@@ -431,8 +442,8 @@ void CallView::renderInsight(const ExtendedCall &call, const TelephonyData &entr
 void CallView::renderActions(const VoIPState &state, CallLineReport line)
 {
     const ExtendedCall *call = state.activeCall.get();
-    const QList<CallActionKey> keys =
-        call ? callActionKeys(call->extendedStatus, call->extendedType, line) : QList<CallActionKey>{};
+    const QList<CallActionKey> keys
+        = call ? callActionKeys(call->extendedStatus, call->extendedType, line) : QList<CallActionKey> {};
     m_actionBar->setVisible(!keys.isEmpty());
     const QString callId = call ? call->id : QString();
     if (keys == m_keys && callId == m_keysCallId)
@@ -468,28 +479,33 @@ void CallView::renderActions(const VoIPState &state, CallLineReport line)
             case CallActionKey::transfer:
                 path = AppIcons::popupMenuIconPath(QStringLiteral("transfer_call"));
                 break;
-            case CallActionKey::mute: icon = QStringLiteral("mic_off"); break;
+            case CallActionKey::mute:
+                icon = QStringLiteral("mic_off");
+                break;
             case CallActionKey::unmute:
                 icon = QStringLiteral("mic");
                 colour = QColor::fromRgba(AppColors::hangUpRed);
                 break;
-            case CallActionKey::pause: icon = QStringLiteral("pause"); break;
+            case CallActionKey::pause:
+                icon = QStringLiteral("pause");
+                break;
             case CallActionKey::play:
                 icon = QStringLiteral("play");
                 colour = QColor::fromRgba(AppColors::hangUpRed);
                 break;
-            default: break;
+            default:
+                break;
             }
             if (path.isEmpty())
                 path = AppIcons::kitIconPath(icon);
-            button = new RoundIconButton(tap, path, colour, Qt::transparent, kActionIcon, 0, kActionBox, kActionBox,
-                                         m_actionBar);
+            button = new RoundIconButton(
+                tap, path, colour, Qt::transparent, kActionIcon, 0, kActionBox, kActionBox, m_actionBar);
             break;
         }
         }
         button->setObjectName(QStringLiteral("callAction_") + callActionTooltipKey(key).remove(u' '));
         button->setToolTip(translate(callActionTooltipKey(key)));
-        m_actionButtons.append({key, button});
+        m_actionButtons.append({ key, button });
         if (!spaceAround && m_actionRow->count() > 0)
             m_actionRow->addStretch();
         m_actionRow->addWidget(button, 0, Qt::AlignVCenter);
@@ -514,13 +530,14 @@ void CallView::scheduleClose(CallViewClosing closing)
             return;
         const auto send = self->m_links.send;
         Navigator *navigator = Navigator::of(self);
-        log.d(self.data(), QStringLiteral("close: ") + (closing == CallViewClosing::removeNamedRoute
-                                                             ? QStringLiteral("remove route")
-                                                             : QStringLiteral("pop")));
+        log.d(self.data(),
+            QStringLiteral("close: ")
+                + (closing == CallViewClosing::removeNamedRoute ? QStringLiteral("remove route")
+                                                                : QStringLiteral("pop")));
         if (navigator) {
             if (closing == CallViewClosing::removeNamedRoute) {
-                const std::optional<QString> route = self->m_links.callViewRoute ? self->m_links.callViewRoute()
-                                                                                  : std::nullopt;
+                const std::optional<QString> route
+                    = self->m_links.callViewRoute ? self->m_links.callViewRoute() : std::nullopt;
                 if (!navigator->removeRoute(route.value_or(routeName())) && navigator->canPop())
                     navigator->pop();
             } else if (navigator->canPop()) {
@@ -528,7 +545,7 @@ void CallView::scheduleClose(CallViewClosing closing)
             }
         }
         if (send)
-            send(CloseCallViewVoIPEvent{false});
+            send(CloseCallViewVoIPEvent { false });
     });
 }
 
@@ -566,7 +583,7 @@ void CallView::tapAction(CallActionKey key)
 void CallView::tapBack()
 {
     if (m_links.send)
-        m_links.send(CloseCallViewVoIPEvent{false});
+        m_links.send(CloseCallViewVoIPEvent { false });
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
@@ -620,7 +637,7 @@ void CallView::watchTransfer(const QString &number)
     const ExtendedCallPtr call = m_state.activeCall;
     if (!call)
         return;
-    m_transfer = PendingTransfer{call->id, number};
+    m_transfer = PendingTransfer { call->id, number };
     m_transferTaken = true;
     delete m_transferWatch;
     // The far end hanging up meanwhile is no transfer: follow who ended the call.
@@ -663,16 +680,31 @@ void CallView::present(const VoIPPresentationEvent &event)
     SnackBarAlert::show(this, alert->message);
 }
 
-QString CallView::nameText() const { return m_name->text(); }
-QString CallView::organizationsText() const { return m_organizations->isHidden() ? QString() : m_organizations->text(); }
-QString CallView::statusText() const { return m_status->text(); }
-QString CallView::durationText() const { return m_duration->text(); }
-QString CallView::callerLabelText() const { return m_callerLabel->text(); }
+QString CallView::nameText() const
+{
+    return m_name->text();
+}
+QString CallView::organizationsText() const
+{
+    return m_organizations->isHidden() ? QString() : m_organizations->text();
+}
+QString CallView::statusText() const
+{
+    return m_status->text();
+}
+QString CallView::durationText() const
+{
+    return m_duration->text();
+}
+QString CallView::callerLabelText() const
+{
+    return m_callerLabel->text();
+}
 
 QStringList CallView::callerDirections() const
 {
     QStringList out;
-    for (const QLabel *label : {m_from, m_to})
+    for (const QLabel *label : { m_from, m_to })
         if (!label->isHidden() && !label->text().isEmpty())
             out << label->text();
     return out;
@@ -686,14 +718,41 @@ QWidget *CallView::actionButton(CallActionKey key) const
     return nullptr;
 }
 
-QWidget *CallView::controlsRow() const { return m_controls->isHidden() ? nullptr : m_controls; }
-QWidget *CallView::createContactButton() const { return m_createContact; }
-QWidget *CallView::newCallButton() const { return m_newCall; }
-QWidget *CallView::dialerButton() const { return m_dialer; }
-QWidget *CallView::copyButton() const { return m_copy; }
-QWidget *CallView::backButton() const { return m_dialerBand->isHidden() ? m_plainBack : m_dialerBack; }
-QWidget *CallView::insightPanel() const { return m_insight; }
-QWidget *CallView::powerDialerBand() const { return m_dialerBand->isHidden() ? nullptr : m_dialerBand; }
-int CallView::barsHeight() const { return m_bars->maximumHeight(); }
+QWidget *CallView::controlsRow() const
+{
+    return m_controls->isHidden() ? nullptr : m_controls;
+}
+QWidget *CallView::createContactButton() const
+{
+    return m_createContact;
+}
+QWidget *CallView::newCallButton() const
+{
+    return m_newCall;
+}
+QWidget *CallView::dialerButton() const
+{
+    return m_dialer;
+}
+QWidget *CallView::copyButton() const
+{
+    return m_copy;
+}
+QWidget *CallView::backButton() const
+{
+    return m_dialerBand->isHidden() ? m_plainBack : m_dialerBack;
+}
+QWidget *CallView::insightPanel() const
+{
+    return m_insight;
+}
+QWidget *CallView::powerDialerBand() const
+{
+    return m_dialerBand->isHidden() ? nullptr : m_dialerBand;
+}
+int CallView::barsHeight() const
+{
+    return m_bars->maximumHeight();
+}
 
 } // namespace telvana

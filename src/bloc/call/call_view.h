@@ -9,7 +9,6 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -18,7 +17,8 @@ class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class Navigator;
 
@@ -55,7 +55,8 @@ struct CallViewLinks {
 // at the top the power-dialer strip and the main page's call bars. It closes
 // itself when the VoIP state asks it to (not while the close confirmation is
 // open) and then tells the VoIP state it has closed.
-class CallView : public QWidget {
+class CallView : public QWidget
+{
     Q_OBJECT
 public:
     static QString routeName() { return QStringLiteral("CallView"); }

@@ -4,9 +4,11 @@
 #include "services/helpers/str_helper.h"
 #include "services/helpers/transformer_helper.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr quint32 progressGreen = 0xFF59B75C;
 constexpr quint32 dialingBlue = 0xFF2F80ED;
@@ -27,9 +29,12 @@ bool isSpy(ExtendedCallTypes type)
 CallLineReport callLineReportOf(sip::CallStateKind lastState, bool muted, bool held)
 {
     switch (lastState) {
-    case sip::CallStateKind::MUTED: return CallLineReport::muted;
-    case sip::CallStateKind::HOLD: return CallLineReport::hold;
-    default: break;
+    case sip::CallStateKind::MUTED:
+        return CallLineReport::muted;
+    case sip::CallStateKind::HOLD:
+        return CallLineReport::hold;
+    default:
+        break;
     }
     if (muted)
         return CallLineReport::muted;
@@ -54,8 +59,8 @@ QList<CallActionKey> callActionKeys(ExtendedCallStatuses status, ExtendedCallTyp
     case ExtendedCallStatuses::init:
     case ExtendedCallStatuses::connecting:
         if (type == ExtendedCallTypes::incoming)
-            return {CallActionKey::pickUp, CallActionKey::hangUp};
-        return {CallActionKey::hangUp};
+            return { CallActionKey::pickUp, CallActionKey::hangUp };
+        return { CallActionKey::hangUp };
     default:
         return {};
     }
@@ -64,14 +69,22 @@ QList<CallActionKey> callActionKeys(ExtendedCallStatuses status, ExtendedCallTyp
 QString callActionTooltipKey(CallActionKey key)
 {
     switch (key) {
-    case CallActionKey::sendSms: return QStringLiteral("Send SMS");
-    case CallActionKey::transfer: return QStringLiteral("Transfer call");
-    case CallActionKey::pickUp: return QStringLiteral("Pick up call");
-    case CallActionKey::hangUp: return QStringLiteral("Hangup call");
-    case CallActionKey::mute: return QStringLiteral("Mute");
-    case CallActionKey::unmute: return QStringLiteral("Unmute");
-    case CallActionKey::pause: return QStringLiteral("Pause");
-    case CallActionKey::play: return QStringLiteral("Play");
+    case CallActionKey::sendSms:
+        return QStringLiteral("Send SMS");
+    case CallActionKey::transfer:
+        return QStringLiteral("Transfer call");
+    case CallActionKey::pickUp:
+        return QStringLiteral("Pick up call");
+    case CallActionKey::hangUp:
+        return QStringLiteral("Hangup call");
+    case CallActionKey::mute:
+        return QStringLiteral("Mute");
+    case CallActionKey::unmute:
+        return QStringLiteral("Unmute");
+    case CallActionKey::pause:
+        return QStringLiteral("Pause");
+    case CallActionKey::play:
+        return QStringLiteral("Play");
     }
     return {};
 }
@@ -81,31 +94,31 @@ QList<VoIPEvent> callActionEvents(CallActionKey key, const ExtendedCall &call)
     const QString id = call.id;
     switch (key) {
     case CallActionKey::pickUp:
-        return {AcceptCallControlVoIPEvent{id, true}};
+        return { AcceptCallControlVoIPEvent { id, true } };
     case CallActionKey::hangUp:
         switch (call.extendedStatus) {
         case ExtendedCallStatuses::progress:
             // A connected incoming call is hung up with the decline event.
             if (call.extendedType == ExtendedCallTypes::incoming)
-                return {DeclineCallControlVoIPEvent{id}};
-            return {EndCallControlVoIPEvent{id, false}};
+                return { DeclineCallControlVoIPEvent { id } };
+            return { EndCallControlVoIPEvent { id, false } };
         case ExtendedCallStatuses::init:
-            return {DeclineCallControlVoIPEvent{id}};
+            return { DeclineCallControlVoIPEvent { id } };
         case ExtendedCallStatuses::connecting:
             if (call.extendedType == ExtendedCallTypes::incoming)
-                return {DeclineCallControlVoIPEvent{id}};
-            return {EndCallControlVoIPEvent{id, false}};
+                return { DeclineCallControlVoIPEvent { id } };
+            return { EndCallControlVoIPEvent { id, false } };
         default:
             return {};
         }
     case CallActionKey::mute:
-        return {UnholdCallControlVoipEvent{id}, MuteCallControlVoipEvent{id, false}};
+        return { UnholdCallControlVoipEvent { id }, MuteCallControlVoipEvent { id, false } };
     case CallActionKey::unmute:
-        return {UnmuteCallControlVoipEvent{id, false}};
+        return { UnmuteCallControlVoipEvent { id, false } };
     case CallActionKey::pause:
-        return {UnmuteCallControlVoipEvent{id, false}, HoldCallControlVoipEvent{id}};
+        return { UnmuteCallControlVoipEvent { id, false }, HoldCallControlVoipEvent { id } };
     case CallActionKey::play:
-        return {UnholdCallControlVoipEvent{id}};
+        return { UnholdCallControlVoipEvent { id } };
     case CallActionKey::sendSms:
     case CallActionKey::transfer:
         return {};
@@ -118,10 +131,13 @@ quint32 callScreenBackground(const ExtendedCall *activeCall)
     if (!activeCall)
         return noCallWhite;
     switch (activeCall->extendedStatus) {
-    case ExtendedCallStatuses::progress: return progressGreen;
+    case ExtendedCallStatuses::progress:
+        return progressGreen;
     case ExtendedCallStatuses::init:
-    case ExtendedCallStatuses::connecting: return dialingBlue;
-    default: return endedGreen;
+    case ExtendedCallStatuses::connecting:
+        return dialingBlue;
+    default:
+        return endedGreen;
     }
 }
 
@@ -133,7 +149,7 @@ QString callerCardLabelKey(const TelephonyData &entry)
 QStringList callerCardDirections(const TelephonyData &entry)
 {
     QStringList lines;
-    for (const QString &value : {entry.from, entry.to})
+    for (const QString &value : { entry.from, entry.to })
         if (value.size() >= minExternalLength)
             lines << TransformerHelper::prettyDirectionTransformer(value);
     return lines;
@@ -225,8 +241,8 @@ bool nextShowActiveCallBar(double offset, bool current, const ExtendedCall *acti
     return current;
 }
 
-CallViewClosing callViewClosing(const VoIPState &state, bool closeWindows, const std::optional<QString> &callViewRoute,
-                                bool firstBuild)
+CallViewClosing callViewClosing(
+    const VoIPState &state, bool closeWindows, const std::optional<QString> &callViewRoute, bool firstBuild)
 {
     if (closeWindows)
         return CallViewClosing::stay;

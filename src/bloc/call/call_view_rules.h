@@ -9,10 +9,10 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // What the SIP user agent last reported for a call, as far as the action bar
 // cares: muted and hold are values of that one report, so at most one holds.
@@ -81,8 +81,8 @@ bool nextShowActiveCallBar(double offset, bool current, const ExtendedCall *acti
 enum class CallViewClosing { stay, removeNamedRoute, popTop };
 // `firstBuild`: a screen opened when no call is left closes at once (a late
 // tap on a notification of a call that has already ended).
-CallViewClosing callViewClosing(const VoIPState &state, bool closeWindows,
-                                const std::optional<QString> &callViewRoute, bool firstBuild);
+CallViewClosing callViewClosing(
+    const VoIPState &state, bool closeWindows, const std::optional<QString> &callViewRoute, bool firstBuild);
 
 // The client template of "Create new contact": one new phone direction with the
 // call's number, an empty name, the visitor id and the project.

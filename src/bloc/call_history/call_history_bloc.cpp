@@ -9,13 +9,13 @@
 #include <stdexcept>
 #include <utility>
 
-namespace telvana {
+namespace telvana
+{
 
 CallHistoryBloc::CallHistoryBloc(CallHistoryRepository &callHistoryRepository, UserRepository &userRepository,
-                                 TelephonyDataStoreRepository &telephonyDataStoreRepository, VoIPBloc &voipBloc,
-                                 ContactBookBloc &contactBookBloc, LifecycleListenerRegistry &lifecycle,
-                                 InternetListenerRegistry &internet, QObject *parent)
-    : Base(CallHistoryLoadingState{}, lifecycle, internet, parent)
+    TelephonyDataStoreRepository &telephonyDataStoreRepository, VoIPBloc &voipBloc, ContactBookBloc &contactBookBloc,
+    LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet, QObject *parent)
+    : Base(CallHistoryLoadingState {}, lifecycle, internet, parent)
     , m_callHistory(callHistoryRepository)
     , m_user(userRepository)
     , m_telephony(telephonyDataStoreRepository)
@@ -24,7 +24,8 @@ CallHistoryBloc::CallHistoryBloc(CallHistoryRepository &callHistoryRepository, U
 {
     on<CallHistoryLoadEvent>(&CallHistoryBloc::_onCallHistoryLoadEvent);
     on<CallHistoryDeferredUpdateMyCallsListEvent>(&CallHistoryBloc::_onCallHistoryDeferredUpdateMyCallsListEvent);
-    on<CallHistoryDeferredUpdateMissedCallsListEvent>(&CallHistoryBloc::_onCallHistoryDeferredUpdateMissedCallsListEvent);
+    on<CallHistoryDeferredUpdateMissedCallsListEvent>(
+        &CallHistoryBloc::_onCallHistoryDeferredUpdateMissedCallsListEvent);
     on<CallHistoryRefreshWithContactBookEvent>(&CallHistoryBloc::_onCallHistoryRefreshWithContactBookEvent);
 }
 
@@ -39,8 +40,8 @@ void CallHistoryBloc::addListeners()
 {
     Base::addListeners();
     if (!m_voipSubscription) {
-        m_voipSubscription =
-            m_voip.subscribe(this, [this](const VoIPState &voipState) { onVoIPEndedCallId(voipState.endedCallId); });
+        m_voipSubscription
+            = m_voip.subscribe(this, [this](const VoIPState &voipState) { onVoIPEndedCallId(voipState.endedCallId); });
     }
     if (!m_contactBookSubscription) {
         m_contactBookSubscription = m_contactBook.subscribe(this, [this](const ContactBookState &contactBookState) {
@@ -48,7 +49,7 @@ void CallHistoryBloc::addListeners()
                 return;
             log.d(this, QStringLiteral("ContactBook loaded, refreshing call history with employee names"));
             m_contactBookFirstLoadHandled = true;
-            add(CallHistoryRefreshWithContactBookEvent{});
+            add(CallHistoryRefreshWithContactBookEvent {});
         });
     }
 }
@@ -69,20 +70,20 @@ void CallHistoryBloc::onVoIPEndedCallId(const std::optional<QString> &endedCallI
     // The first state only primes the pair; then each new ended call reloads once.
     if (m_previousEndedCallId && *m_previousEndedCallId != endedCallId) {
         log.d(this, QStringLiteral("onVoIPEndedCallId: call ended, reloading"));
-        add(CallHistoryLoadEvent{});
+        add(CallHistoryLoadEvent {});
     }
 }
 
 void CallHistoryBloc::onInternetOnline()
 {
     Base::onInternetOnline();
-    add(CallHistoryLoadEvent{});
+    add(CallHistoryLoadEvent {});
 }
 
 QCoro::Task<> CallHistoryBloc::_onCallHistoryLoadEvent(CallHistoryLoadEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onCallHistoryLoadEvent"));
-    emitter(CallHistoryLoadingState{});
+    emitter(CallHistoryLoadingState {});
     ++m_loadsRunning;
     m_freshMyCallsDuringLoad.reset();
     m_freshMissedCallsDuringLoad.reset();
@@ -92,15 +93,16 @@ QCoro::Task<> CallHistoryBloc::_onCallHistoryLoadEvent(CallHistoryLoadEvent, Emi
         std::function<void(const QList<MyCall> &)> onMyCallsDeferred = [self](const QList<MyCall> &fresh) {
             const auto alive = self.lock();
             if (alive && *alive && !(*alive)->isClosed())
-                (*alive)->add(CallHistoryDeferredUpdateMyCallsListEvent{fresh});
+                (*alive)->add(CallHistoryDeferredUpdateMyCallsListEvent { fresh });
         };
         std::function<void(const QList<MissedCall> &)> onMissedCallsDeferred = [self](const QList<MissedCall> &fresh) {
             const auto alive = self.lock();
             if (alive && *alive && !(*alive)->isClosed())
-                (*alive)->add(CallHistoryDeferredUpdateMissedCallsListEvent{fresh});
+                (*alive)->add(CallHistoryDeferredUpdateMissedCallsListEvent { fresh });
         };
         QList<MyCall> myCalls = co_await m_callHistory.getCachedMyCallsList(std::move(onMyCallsDeferred));
-        QList<MissedCall> missedCalls = co_await m_callHistory.getCachedMissedCallsList(std::move(onMissedCallsDeferred));
+        QList<MissedCall> missedCalls
+            = co_await m_callHistory.getCachedMissedCallsList(std::move(onMissedCallsDeferred));
         const std::optional<User> user = m_user.getUser();
         if (!user)
             throw std::runtime_error("No signed-in user");
@@ -110,16 +112,16 @@ QCoro::Task<> CallHistoryBloc::_onCallHistoryLoadEvent(CallHistoryLoadEvent, Emi
         if (m_freshMissedCallsDuringLoad)
             missedCalls = *std::exchange(m_freshMissedCallsDuringLoad, std::nullopt);
         --m_loadsRunning;
-        emitter(CallHistoryLoadedState{myCalls, missedCalls, *user, &m_telephony});
+        emitter(CallHistoryLoadedState { myCalls, missedCalls, *user, &m_telephony });
     } catch (...) {
         --m_loadsRunning;
         log.e(this, QStringLiteral("_onCallHistoryLoadEvent"), failureLogText(std::current_exception()));
-        emitter(CallHistoryErrorState{userFailureText(std::current_exception())});
+        emitter(CallHistoryErrorState { userFailureText(std::current_exception()) });
     }
 }
 
-QCoro::Task<> CallHistoryBloc::_onCallHistoryDeferredUpdateMyCallsListEvent(CallHistoryDeferredUpdateMyCallsListEvent event,
-                                                                           Emitter emitter)
+QCoro::Task<> CallHistoryBloc::_onCallHistoryDeferredUpdateMyCallsListEvent(
+    CallHistoryDeferredUpdateMyCallsListEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onCallHistoryDeferredUpdateMyCallsListEvent"));
     const std::optional<User> user = m_user.getUser();
@@ -142,11 +144,12 @@ QCoro::Task<> CallHistoryBloc::_onCallHistoryDeferredUpdateMissedCallsListEvent(
     co_return;
 }
 
-QCoro::Task<> CallHistoryBloc::_onCallHistoryRefreshWithContactBookEvent(CallHistoryRefreshWithContactBookEvent, Emitter)
+QCoro::Task<> CallHistoryBloc::_onCallHistoryRefreshWithContactBookEvent(
+    CallHistoryRefreshWithContactBookEvent, Emitter)
 {
     log.d(this, QStringLiteral("_onCallHistoryRefreshWithContactBookEvent"));
     co_await m_callHistory.refreshCallHistoryCaches();
-    add(CallHistoryLoadEvent{});
+    add(CallHistoryLoadEvent {});
 }
 
 } // namespace telvana

@@ -7,11 +7,11 @@
 #include "bloc/call_history/call_history_state.h"
 
 #include <QMetaObject>
-
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class CallHistoryRepository;
 class ContactBookBloc;
@@ -24,14 +24,15 @@ class VoIPBloc;
 // when a call ends, when the connection comes back and when a contact was
 // saved from a row; empties the caches once when the contact book first
 // loads, so that colleagues' calls show their names. Build it with createBloc().
-class CallHistoryBloc : public AbstractInternetBloc<CallHistoryEvent, CallHistoryState> {
+class CallHistoryBloc : public AbstractInternetBloc<CallHistoryEvent, CallHistoryState>
+{
     using Base = AbstractInternetBloc<CallHistoryEvent, CallHistoryState>;
 
 public:
     CallHistoryBloc(CallHistoryRepository &callHistoryRepository, UserRepository &userRepository,
-                    TelephonyDataStoreRepository &telephonyDataStoreRepository, VoIPBloc &voipBloc,
-                    ContactBookBloc &contactBookBloc, LifecycleListenerRegistry &lifecycle = appLifecycle(),
-                    InternetListenerRegistry &internet = appInternetChecker(), QObject *parent = nullptr);
+        TelephonyDataStoreRepository &telephonyDataStoreRepository, VoIPBloc &voipBloc,
+        ContactBookBloc &contactBookBloc, LifecycleListenerRegistry &lifecycle = appLifecycle(),
+        InternetListenerRegistry &internet = appInternetChecker(), QObject *parent = nullptr);
     ~CallHistoryBloc() override;
 
 protected:
@@ -41,12 +42,12 @@ protected:
 
 private:
     QCoro::Task<> _onCallHistoryLoadEvent(CallHistoryLoadEvent event, Emitter emitter);
-    QCoro::Task<> _onCallHistoryDeferredUpdateMyCallsListEvent(CallHistoryDeferredUpdateMyCallsListEvent event,
-                                                               Emitter emitter);
-    QCoro::Task<> _onCallHistoryDeferredUpdateMissedCallsListEvent(CallHistoryDeferredUpdateMissedCallsListEvent event,
-                                                                   Emitter emitter);
-    QCoro::Task<> _onCallHistoryRefreshWithContactBookEvent(CallHistoryRefreshWithContactBookEvent event,
-                                                            Emitter emitter);
+    QCoro::Task<> _onCallHistoryDeferredUpdateMyCallsListEvent(
+        CallHistoryDeferredUpdateMyCallsListEvent event, Emitter emitter);
+    QCoro::Task<> _onCallHistoryDeferredUpdateMissedCallsListEvent(
+        CallHistoryDeferredUpdateMissedCallsListEvent event, Emitter emitter);
+    QCoro::Task<> _onCallHistoryRefreshWithContactBookEvent(
+        CallHistoryRefreshWithContactBookEvent event, Emitter emitter);
 
     void onVoIPEndedCallId(const std::optional<QString> &endedCallId);
 

@@ -4,14 +4,15 @@
 #include "models/my_call.h"
 
 #include <QList>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // Loads both lists through the caches (the page, its reload button, a call
 // end, the connection coming back, a contact saved from a row).
-struct CallHistoryLoadEvent {};
+struct CallHistoryLoadEvent {
+};
 // The my-calls cache's background refresh brought a fresher list.
 struct CallHistoryDeferredUpdateMyCallsListEvent {
     QList<MyCall> myCallsList;
@@ -21,9 +22,10 @@ struct CallHistoryDeferredUpdateMissedCallsListEvent {
     QList<MissedCall> missedCallsList;
 };
 // The contact book finished its first load: empty the caches, then load.
-struct CallHistoryRefreshWithContactBookEvent {};
+struct CallHistoryRefreshWithContactBookEvent {
+};
 
 using CallHistoryEvent = std::variant<CallHistoryLoadEvent, CallHistoryDeferredUpdateMyCallsListEvent,
-                                      CallHistoryDeferredUpdateMissedCallsListEvent, CallHistoryRefreshWithContactBookEvent>;
+    CallHistoryDeferredUpdateMissedCallsListEvent, CallHistoryRefreshWithContactBookEvent>;
 
 } // namespace telvana

@@ -5,19 +5,22 @@
 #include "services/helpers/str_helper.h"
 #include "services/localization.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
-CallHistoryRow commonRow(const CallAbstract &call, bool isInternalCall, const TelephonyDataStoreRepository &store,
-                         const QDateTime &now)
+CallHistoryRow commonRow(
+    const CallAbstract &call, bool isInternalCall, const TelephonyDataStoreRepository &store, const QDateTime &now)
 {
     CallHistoryRow row;
-    row.iconPath = QStringLiteral("assets/images/call_statuses_and_types/") + call.getCallType() + QStringLiteral(".svg");
+    row.iconPath
+        = QStringLiteral("assets/images/call_statuses_and_types/") + call.getCallType() + QStringLiteral(".svg");
     row.iconTooltip = translate(call.disposition);
     const QString name = !call.clientName.isEmpty()
-                             ? call.clientName
-                             : CallAbstractDisplayExtension::getDisplayName(call, isInternalCall, store);
+        ? call.clientName
+        : CallAbstractDisplayExtension::getDisplayName(call, isInternalCall, store);
     row.title = StrHelper::ellipsis(kCallHistoryNameLength, name);
     if (CallAbstractDisplayExtension::shouldShowPhoneNumber(call, store))
         row.number = StrHelper::ellipsis(kCallHistoryNameLength, call.getFormattedCallerNumber());

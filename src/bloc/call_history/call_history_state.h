@@ -6,11 +6,11 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 class TelephonyDataStoreRepository;
 
@@ -31,8 +31,8 @@ struct CallHistoryLoadedState {
 
     // An absent list keeps the current one.
     CallHistoryLoadedState copyWith(const TelephonyDataStoreRepository *telephony, const User &signedIn,
-                                    std::optional<QList<MyCall>> myCalls = std::nullopt,
-                                    std::optional<QList<MissedCall>> missedCalls = std::nullopt) const
+        std::optional<QList<MyCall>> myCalls = std::nullopt,
+        std::optional<QList<MissedCall>> missedCalls = std::nullopt) const
     {
         CallHistoryLoadedState next = *this;
         next.telephonyData = telephony;

@@ -25,9 +25,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 const LogTag tag(QStringLiteral("CallHistoryView"));
 
@@ -89,12 +91,14 @@ const char *callsListTitleKey(CallsListType type)
 const char *callsListEmptyKey(CallsListType type)
 {
     return type == CallsListType::my
-               ? "This call list is empty. Make or receive first call."
-               : "There is no missed calls that require your attention. You\u2019re working great.";
+        ? "This call list is empty. Make or receive first call."
+        : "There is no missed calls that require your attention. You\u2019re working great.";
 }
 
 CallHistoryViewWidget::CallHistoryViewWidget(CallHistoryEventSink send, CallHistoryViewLinks links, QWidget *parent)
-    : QWidget(parent), m_send(std::move(send)), m_links(std::move(links))
+    : QWidget(parent)
+    , m_send(std::move(send))
+    , m_links(std::move(links))
 {
     setObjectName(QStringLiteral("CallHistoryViewWidget"));
     setAutoFillBackground(true);
@@ -182,7 +186,7 @@ void CallHistoryViewWidget::render(const CallHistoryState &state)
         if (!m_error) {
             m_error = new ErrorPage(error->message, [this] {
                 if (m_send)
-                    m_send(CallHistoryLoadEvent{});
+                    m_send(CallHistoryLoadEvent {});
             });
             m_errorHolder->layout()->addWidget(m_error);
         }
@@ -205,10 +209,10 @@ void CallHistoryViewWidget::render(const CallHistoryState &state)
 
 void CallHistoryViewWidget::showLoaded(const CallHistoryLoadedState &loaded)
 {
-    const bool myChanged = !m_shownLists || m_shownLists->myCallsList != loaded.myCallsList ||
-                           m_shownLists->telephonyData != loaded.telephonyData || !(m_shownLists->user == loaded.user);
-    const bool missedChanged = !m_shownLists || m_shownLists->missedCallsList != loaded.missedCallsList ||
-                               m_shownLists->telephonyData != loaded.telephonyData || !(m_shownLists->user == loaded.user);
+    const bool myChanged = !m_shownLists || m_shownLists->myCallsList != loaded.myCallsList
+        || m_shownLists->telephonyData != loaded.telephonyData || !(m_shownLists->user == loaded.user);
+    const bool missedChanged = !m_shownLists || m_shownLists->missedCallsList != loaded.missedCallsList
+        || m_shownLists->telephonyData != loaded.telephonyData || !(m_shownLists->user == loaded.user);
     m_shownLists = loaded;
     const int current = m_tabBar->currentIndex();
     auto replace = [this](QWidget *&slot, QWidget *fresh, int index) {
@@ -244,9 +248,8 @@ QWidget *CallHistoryViewWidget::buildList(const CallHistoryLoadedState &loaded, 
     auto lists = std::make_shared<CallHistoryLoadedState>(loaded);
     CallActions *calls = m_links.calls;
     auto rowActions = m_links.rowActions;
-    SliverExpandableList::ItemBuilder builder = [lists, type, store, moment, calls, rowActions](
-                                                    QWidget *context, int index, bool isOpen,
-                                                    std::function<void()> toggle) -> QWidget * {
+    SliverExpandableList::ItemBuilder builder = [lists, type, store, moment, calls, rowActions](QWidget *context,
+                                                    int index, bool isOpen, std::function<void()> toggle) -> QWidget * {
         const CallAbstract *call = nullptr;
         CallHistoryRow row;
         if (type == CallsListType::my) {
@@ -275,18 +278,18 @@ QWidget *CallHistoryViewWidget::buildList(const CallHistoryLoadedState &loaded, 
         titleLayout->addWidget(
             shrinkingLabel(rowLabel(row.title, QStringLiteral("rowTitle"), styles::getFontSizeLarge(), lineColor)));
         if (row.number)
-            titleLayout->addWidget(
-                shrinkingLabel(rowLabel(*row.number, QStringLiteral("rowNumber"), styles::getFontSizeMedium(), lineColor)));
+            titleLayout->addWidget(shrinkingLabel(
+                rowLabel(*row.number, QStringLiteral("rowNumber"), styles::getFontSizeMedium(), lineColor)));
 
         auto *subtitle = new QWidget;
         auto *subtitleLayout = new QHBoxLayout(subtitle);
         subtitleLayout->setContentsMargins(0, 0, 0, 0);
-        QLabel *detail = shrinkingLabel(rowLabel(row.detail, QStringLiteral("rowDetail"), styles::getFontSizeSmall(),
-                                                 QColor::fromRgba(AppColors::grey)));
+        QLabel *detail = shrinkingLabel(rowLabel(
+            row.detail, QStringLiteral("rowDetail"), styles::getFontSizeSmall(), QColor::fromRgba(AppColors::grey)));
         detail->setToolTip(row.detailTooltip);
         subtitleLayout->addWidget(detail, 1);
-        subtitleLayout->addWidget(
-            rowLabel(row.time, QStringLiteral("rowTime"), styles::getFontSizeSmall(), QColor::fromRgba(AppColors::grey)));
+        subtitleLayout->addWidget(rowLabel(
+            row.time, QStringLiteral("rowTime"), styles::getFontSizeSmall(), QColor::fromRgba(AppColors::grey)));
 
         std::optional<QString> clientId;
         if (!call->clientId.isEmpty())
@@ -294,13 +297,13 @@ QWidget *CallHistoryViewWidget::buildList(const CallHistoryLoadedState &loaded, 
         auto *callButton = new TileCallButton(calls, clientId, call->getCallerNumber(), false);
         callButton->setObjectName(QStringLiteral("rowCallButton"));
 
-        MenuTile::Actions actions = rowActions ? rowActions(context) : MenuTile::Actions{};
+        MenuTile::Actions actions = rowActions ? rowActions(context) : MenuTile::Actions {};
         auto *menu = new MenuTile(call->orvntContactId, call->clientId, call->clientName, call->getClearedPhoneNumber(),
-                                  lists->user.crmIntegrationExists, lists->user.id, std::move(actions));
+            lists->user.crmIntegrationExists, lists->user.id, std::move(actions));
         menu->setObjectName(QStringLiteral("rowMenu"));
 
-        auto *tile = new SliverExpandableTile(leading, callButton, title, subtitle, menu, isOpen, std::move(toggle),
-                                         kTileRadius);
+        auto *tile = new SliverExpandableTile(
+            leading, callButton, title, subtitle, menu, isOpen, std::move(toggle), kTileRadius);
         tile->setObjectName(QStringLiteral("callHistoryRow"));
         return tile;
     };
@@ -312,7 +315,8 @@ QWidget *CallHistoryViewWidget::buildList(const CallHistoryLoadedState &loaded, 
 }
 
 CallHistoryView::CallHistoryView(CallHistoryBloc &bloc, CallHistoryViewLinks links, QWidget *parent)
-    : QWidget(parent), m_bloc(&bloc)
+    : QWidget(parent)
+    , m_bloc(&bloc)
 {
     setObjectName(QStringLiteral("CallHistoryView"));
     auto *layout = new QVBoxLayout(this);
@@ -331,12 +335,11 @@ CallHistoryView::CallHistoryView(CallHistoryBloc &bloc, CallHistoryViewLinks lin
             widget->render(state);
     });
     m_widget->render(bloc.state());
-    bloc.add(CallHistoryLoadEvent{});
+    bloc.add(CallHistoryLoadEvent {});
 }
 
 MenuTile::Actions callHistoryContactActions(QPointer<CallHistoryBloc> bloc, QWidget *context,
-                                            EventsListenerRegistry &events, MiniCrmRepository &miniCrm,
-                                            VoIPBloc *voip, bool crmIntegrationExists)
+    EventsListenerRegistry &events, MiniCrmRepository &miniCrm, VoIPBloc *voip, bool crmIntegrationExists)
 {
     QPointer<QWidget> where(context);
     // A saved contact reloads the history, so that the row shows the new name.
@@ -345,22 +348,22 @@ MenuTile::Actions callHistoryContactActions(QPointer<CallHistoryBloc> bloc, QWid
             return;
         QObject::connect(page, &ContactPageClientActionView::saved, page, [bloc](const Client &) {
             if (bloc && !bloc->isClosed())
-                bloc->add(CallHistoryLoadEvent{});
+                bloc->add(CallHistoryLoadEvent {});
         });
     };
     MenuTile::Actions actions;
-    actions.createContact = [where, bloc, &events, &miniCrm, voip, crmIntegrationExists,
-                             reloadOnSave](const Client &templateClient) {
-        if (!where)
-            return;
-        CreateContactPageClientActionArgs args;
-        args.crmIntegrationExists = crmIntegrationExists;
-        args.callerBloc = bloc.data();
-        args.client = templateClient;
-        reloadOnSave(ContactPageClientActionView::route(args, where, events, miniCrm, voip));
-    };
-    actions.editContact = [where, bloc, &events, &miniCrm, voip, crmIntegrationExists,
-                           reloadOnSave](qint64 contactId, const QString &phone) {
+    actions.createContact
+        = [where, bloc, &events, &miniCrm, voip, crmIntegrationExists, reloadOnSave](const Client &templateClient) {
+              if (!where)
+                  return;
+              CreateContactPageClientActionArgs args;
+              args.crmIntegrationExists = crmIntegrationExists;
+              args.callerBloc = bloc.data();
+              args.client = templateClient;
+              reloadOnSave(ContactPageClientActionView::route(args, where, events, miniCrm, voip));
+          };
+    actions.editContact = [where, bloc, &events, &miniCrm, voip, crmIntegrationExists, reloadOnSave](
+                              qint64 contactId, const QString &phone) {
         if (!where)
             return;
         EditContactPageClientActionArgs args;

@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -17,7 +16,8 @@ class QStackedLayout;
 class QTabBar;
 class QStackedWidget;
 
-namespace telvana {
+namespace telvana
+{
 
 class CallActions;
 class EventsListenerRegistry;
@@ -48,7 +48,8 @@ struct CallHistoryViewLinks {
 
 // The call-history page by state: the loading view, the two tabs of lists, or
 // the error page with its reload button (and the alert once per failure).
-class CallHistoryViewWidget : public QWidget {
+class CallHistoryViewWidget : public QWidget
+{
     Q_OBJECT
 public:
     CallHistoryViewWidget(CallHistoryEventSink send, CallHistoryViewLinks links, QWidget *parent = nullptr);
@@ -89,7 +90,8 @@ private:
 // The page of the call-history tab: draws the state object it is given and
 // adds its first load at once. The state object belongs to whoever made it;
 // the page only stops sending to it once it is gone.
-class CallHistoryView : public QWidget {
+class CallHistoryView : public QWidget
+{
     Q_OBJECT
 public:
     CallHistoryView(CallHistoryBloc &bloc, CallHistoryViewLinks links, QWidget *parent = nullptr);
@@ -104,7 +106,6 @@ private:
 // The contact actions of a row: the contact page in create or edit mode,
 // whose save reloads the call history.
 MenuTile::Actions callHistoryContactActions(QPointer<CallHistoryBloc> bloc, QWidget *context,
-                                            EventsListenerRegistry &events, MiniCrmRepository &miniCrm,
-                                            VoIPBloc *voip, bool crmIntegrationExists);
+    EventsListenerRegistry &events, MiniCrmRepository &miniCrm, VoIPBloc *voip, bool crmIntegrationExists);
 
 } // namespace telvana

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The avatar picture of a visitor row: the one numbered by the last digit of
 // the visitor's phone, so it stays the same for a number; a phone without any
@@ -14,7 +15,7 @@ inline QString clientOnSiteAvatarPath(const ClientOnSite &client)
     const QString digits = client.getClearedPhoneNumber();
     const QChar last = digits.isEmpty() ? QChar() : digits.back();
     if (!last.isDigit())
-        return ClientOnSite{}.avatar;
+        return ClientOnSite {}.avatar;
     return QStringLiteral("assets/images/user/user_") + last + QStringLiteral(".svg");
 }
 

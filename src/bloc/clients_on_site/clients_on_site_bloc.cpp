@@ -5,12 +5,12 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 ClientsOnSiteBloc::ClientsOnSiteBloc(ClientsOnSiteRepository &clientsOnSiteRepository, UserRepository &userRepository,
-                                     LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet,
-                                     QObject *parent)
-    : Base(ClientsOnSiteLoadingState{}, lifecycle, internet, parent)
+    LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet, QObject *parent)
+    : Base(ClientsOnSiteLoadingState {}, lifecycle, internet, parent)
     , m_clientsOnSite(clientsOnSiteRepository)
     , m_user(userRepository)
 {
@@ -26,41 +26,41 @@ ClientsOnSiteBloc::~ClientsOnSiteBloc()
 QCoro::Task<> ClientsOnSiteBloc::_onClientsOnSiteLoadEvent(ClientsOnSiteLoadEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onClientsOnSiteLoadEvent"));
-    emitter(ClientsOnSiteLoadingState{});
+    emitter(ClientsOnSiteLoadingState {});
     try {
         std::weak_ptr<ClientsOnSiteBloc *> self = m_self;
         // Built before the co_await: a lambda made inside the awaited expression is miscompiled.
         std::function<void(const QList<ClientOnSite> &)> onDeferredDone = [self](const QList<ClientOnSite> &fresh) {
             const auto alive = self.lock();
             if (alive && *alive && !(*alive)->isClosed())
-                (*alive)->add(ClientsOnSiteDeferredUpdateEvent{fresh});
+                (*alive)->add(ClientsOnSiteDeferredUpdateEvent { fresh });
         };
         const QList<ClientOnSite> list = co_await m_clientsOnSite.getCachedClientsOnSite(std::move(onDeferredDone));
         const std::optional<User> user = m_user.getUser();
         if (!user)
             throw std::runtime_error("No signed-in user");
-        emitter(ClientsOnSiteLoadedState{list, *user});
+        emitter(ClientsOnSiteLoadedState { list, *user });
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_onClientsOnSiteLoadEvent"), error);
-        emitter(ClientsOnSiteErrorState{QString::fromUtf8(error.what())});
+        emitter(ClientsOnSiteErrorState { QString::fromUtf8(error.what()) });
     }
 }
 
-QCoro::Task<> ClientsOnSiteBloc::_onClientsOnSiteDeferredUpdateEvent(ClientsOnSiteDeferredUpdateEvent event,
-                                                                      Emitter emitter)
+QCoro::Task<> ClientsOnSiteBloc::_onClientsOnSiteDeferredUpdateEvent(
+    ClientsOnSiteDeferredUpdateEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onClientsOnSiteDeferredUpdateEvent"));
     const auto *loaded = std::get_if<ClientsOnSiteLoadedState>(&state());
     const std::optional<User> user = m_user.getUser();
     if (loaded && user)
-        emitter(ClientsOnSiteLoadedState{event.clientsOnSite, *user});
+        emitter(ClientsOnSiteLoadedState { event.clientsOnSite, *user });
     co_return;
 }
 
 void ClientsOnSiteBloc::onInternetOnline()
 {
     Base::onInternetOnline();
-    add(ClientsOnSiteLoadEvent{});
+    add(ClientsOnSiteLoadEvent {});
 }
 
 } // namespace telvana

@@ -6,7 +6,8 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class ClientsOnSiteRepository;
 class UserRepository;
@@ -14,13 +15,13 @@ class UserRepository;
 // The visitors on the customer's site: loaded through the repository's cache,
 // replaced by the cache's background refresh while shown, loaded again when the
 // connection comes back. Build it with createBloc().
-class ClientsOnSiteBloc : public AbstractInternetBloc<ClientsOnSiteEvent, ClientsOnSiteState> {
+class ClientsOnSiteBloc : public AbstractInternetBloc<ClientsOnSiteEvent, ClientsOnSiteState>
+{
     using Base = AbstractInternetBloc<ClientsOnSiteEvent, ClientsOnSiteState>;
 
 public:
     ClientsOnSiteBloc(ClientsOnSiteRepository &clientsOnSiteRepository, UserRepository &userRepository,
-                      LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet,
-                      QObject *parent = nullptr);
+        LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet, QObject *parent = nullptr);
     ~ClientsOnSiteBloc() override;
 
 protected:

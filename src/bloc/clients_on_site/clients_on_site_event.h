@@ -3,12 +3,13 @@
 #include "models/client_on_site.h"
 
 #include <QList>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
-struct ClientsOnSiteLoadEvent {};
+struct ClientsOnSiteLoadEvent {
+};
 // The cache's background refresh brought a fresh list.
 struct ClientsOnSiteDeferredUpdateEvent {
     QList<ClientOnSite> clientsOnSite;

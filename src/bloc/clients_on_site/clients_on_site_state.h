@@ -4,10 +4,10 @@
 #include "models/user.h"
 
 #include <QList>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct ClientsOnSiteLoadingState {
     bool operator==(const ClientsOnSiteLoadingState &) const = default;

@@ -14,7 +14,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 ClientsOnSiteShown clientsOnSiteShown(const ClientsOnSiteState &state)
 {
@@ -27,12 +28,14 @@ ClientsOnSiteShown clientsOnSiteShown(const ClientsOnSiteState &state)
 
 std::unique_ptr<ClientsOnSiteBloc> ClientsOnSiteView::makeBloc(RepositoryRegistry &registry)
 {
-    return createBloc<ClientsOnSiteBloc>(registry.clientsOnSiteRepository(), registry.userRepository(), appLifecycle(),
-                                         appInternetChecker());
+    return createBloc<ClientsOnSiteBloc>(
+        registry.clientsOnSiteRepository(), registry.userRepository(), appLifecycle(), appInternetChecker());
 }
 
 ClientsOnSiteView::ClientsOnSiteView(std::unique_ptr<ClientsOnSiteBloc> bloc, ClientsOnSiteLinks links, QWidget *parent)
-    : QWidget(parent), m_links(std::move(links)), m_bloc(std::move(bloc))
+    : QWidget(parent)
+    , m_links(std::move(links))
+    , m_bloc(std::move(bloc))
 {
     QPointer<ClientsOnSiteBloc> target(m_bloc.get());
     m_send = [target](const ClientsOnSiteEvent &event) {
@@ -42,11 +45,13 @@ ClientsOnSiteView::ClientsOnSiteView(std::unique_ptr<ClientsOnSiteBloc> bloc, Cl
     build();
     m_bloc->subscribe(this, [this](const ClientsOnSiteState &state) { render(state); });
     render(m_bloc->state());
-    m_bloc->add(ClientsOnSiteLoadEvent{});
+    m_bloc->add(ClientsOnSiteLoadEvent {});
 }
 
 ClientsOnSiteView::ClientsOnSiteView(EventSink send, ClientsOnSiteLinks links, QWidget *parent)
-    : QWidget(parent), m_send(std::move(send)), m_links(std::move(links))
+    : QWidget(parent)
+    , m_send(std::move(send))
+    , m_links(std::move(links))
 {
     build();
 }
@@ -70,10 +75,13 @@ void ClientsOnSiteView::build()
     m_stack->addWidget(m_loading);
     m_empty = new EmptyPage(QStringLiteral("Everyone is resting."), this);
     m_stack->addWidget(m_empty);
-    m_error = new ErrorPage(QString(), [this] {
-        if (m_send)
-            m_send(ClientsOnSiteLoadEvent{});
-    }, this);
+    m_error = new ErrorPage(
+        QString(),
+        [this] {
+            if (m_send)
+                m_send(ClientsOnSiteLoadEvent {});
+        },
+        this);
     m_stack->addWidget(m_error);
     m_listHost = new QWidget(this);
     auto *hostLayout = new QVBoxLayout(m_listHost);
@@ -100,8 +108,12 @@ void ClientsOnSiteView::render(const ClientsOnSiteState &state)
         m_ticker.stop();
 
     switch (m_shown) {
-    case ClientsOnSiteShown::loading: m_stack->setCurrentWidget(m_loading); break;
-    case ClientsOnSiteShown::empty: m_stack->setCurrentWidget(m_empty); break;
+    case ClientsOnSiteShown::loading:
+        m_stack->setCurrentWidget(m_loading);
+        break;
+    case ClientsOnSiteShown::empty:
+        m_stack->setCurrentWidget(m_empty);
+        break;
     case ClientsOnSiteShown::error: {
         // One alert per new failure; drawing the same state again shows none.
         const QString message = std::get<ClientsOnSiteErrorState>(state).message;

@@ -6,14 +6,14 @@
 
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QStackedLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class ClientsOnSiteBloc;
 class EmptyPage;
@@ -29,7 +29,8 @@ ClientsOnSiteShown clientsOnSiteShown(const ClientsOnSiteState &state);
 // the time each has spent there counting up every second, a call button per
 // row and the row menu in an expanded row. The tab owns its state object:
 // made with the tab, loaded at once, closed when the tab goes.
-class ClientsOnSiteView : public QWidget {
+class ClientsOnSiteView : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const ClientsOnSiteEvent &)>;

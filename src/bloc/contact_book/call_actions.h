@@ -2,12 +2,14 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // What the contact rows and the employee page need of the telephony: how many
 // calls are live, whether the active call is connected, and placing a call or
 // a blind transfer. The telephony state object provides it; tests fake it.
-class CallActions {
+class CallActions
+{
 public:
     // A sixth live call is refused by the rows and pages.
     static constexpr int maxActiveCalls = 5;

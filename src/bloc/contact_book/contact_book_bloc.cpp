@@ -1,26 +1,25 @@
 #include "bloc/contact_book/contact_book_bloc.h"
-#include "bloc/failure_text.h"
 
 #include "api/api_exceptions.h"
 #include "app/app_logs.h"
+#include "bloc/failure_text.h"
 #include "repositories/contact_book_repository.h"
 #include "repositories/telephony_data_store_repository.h"
 #include "repositories/user_repository.h"
 
 #include <QPointer>
-
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 ContactBookBloc::ContactBookBloc(std::shared_ptr<UserRepository> users,
-                                 std::shared_ptr<ContactBookRepository> contactBook,
-                                 std::shared_ptr<TelephonyDataStoreRepository> telephonyData,
-                                 LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet)
-    : AbstractInternetBloc(ContactBookLoadingState{}, lifecycle, internet),
-      m_users(std::move(users)),
-      m_contactBook(std::move(contactBook)),
-      m_telephonyData(std::move(telephonyData))
+    std::shared_ptr<ContactBookRepository> contactBook, std::shared_ptr<TelephonyDataStoreRepository> telephonyData,
+    LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet)
+    : AbstractInternetBloc(ContactBookLoadingState {}, lifecycle, internet)
+    , m_users(std::move(users))
+    , m_contactBook(std::move(contactBook))
+    , m_telephonyData(std::move(telephonyData))
 {
     on<ContactBookLoadEvent>(&ContactBookBloc::_onContactBookLoadEvent, EventMode::restartable);
     on<ContactBookDeferredUpdateEvent>(&ContactBookBloc::_onContactBookDeferredUpdateEvent);
@@ -75,7 +74,7 @@ std::function<void(const ContactBook &)> ContactBookBloc::deferredDone()
     QPointer<ContactBookBloc> self(this);
     return [self](const ContactBook &book) {
         if (self && !self->isClosed())
-            self->add(ContactBookDeferredUpdateEvent{book});
+            self->add(ContactBookDeferredUpdateEvent { book });
     };
 }
 
@@ -83,7 +82,7 @@ void ContactBookBloc::fail(const Emitter &emitter, const char *handler, std::exc
 {
     const QString message = failureMessage(failure);
     log.e(this, QString::fromLatin1(handler), message);
-    emitter(ContactBookErrorState{message});
+    emitter(ContactBookErrorState { message });
 }
 
 QCoro::Task<> ContactBookBloc::_onContactBookLoadEvent(ContactBookLoadEvent event, Emitter emitter)
@@ -91,14 +90,14 @@ QCoro::Task<> ContactBookBloc::_onContactBookLoadEvent(ContactBookLoadEvent even
     log.d(this, QStringLiteral("_onContactBookLoadEvent"));
     try {
         if (!loadedContactBook(state()) || event.showLoading)
-            emitter(ContactBookLoadingState{});
+            emitter(ContactBookLoadingState {});
         const ContactBookLoadedState *previous = loadedContactBook(state());
         const QString search = previous ? previous->search : QString();
         const User user = requireUser();
         ContactBook book;
         if (event.currentClientsData || !search.isEmpty()) {
-            book = co_await m_contactBook->getContactBookData(search, event.page, event.currentClientsData,
-                                                              event.departmentsFromStore, event.employeesFromStore);
+            book = co_await m_contactBook->getContactBookData(
+                search, event.page, event.currentClientsData, event.departmentsFromStore, event.employeesFromStore);
         } else {
             auto onDeferred = deferredDone();
             book = co_await m_contactBook->getCachedContactBookData(search, event.page, std::nullopt, onDeferred);
@@ -118,8 +117,9 @@ QCoro::Task<> ContactBookBloc::_onContactBookDeferredUpdateEvent(ContactBookDefe
         co_return;
     log.d(this, QStringLiteral("_onContactBookDeferredUpdateEvent"));
     if (!acceptsDeferredUpdate(*loaded)) {
-        log.d(this, QStringLiteral("_onContactBookDeferredUpdateEvent: the shown list is searched or paged; "
-                                   "the refreshed book waits for the next reload"));
+        log.d(this,
+            QStringLiteral("_onContactBookDeferredUpdateEvent: the shown list is searched or paged; "
+                           "the refreshed book waits for the next reload"));
         co_return;
     }
     ContactBookLoadedState next = *loaded;
@@ -136,11 +136,11 @@ QCoro::Task<> ContactBookBloc::_onContactBookOnlineFilterEvent(ContactBookOnline
     ContactBookLoadedState next = *loaded;
     next.onlyOnline = event.onlyOnline;
     emitter(std::move(next));
-    add(ContactBookLoadEvent{});
+    add(ContactBookLoadEvent {});
 }
 
-QCoro::Task<> ContactBookBloc::_onContactBookAddDepartmentFilterEvent(ContactBookAddDepartmentFilterEvent event,
-                                                                      Emitter emitter)
+QCoro::Task<> ContactBookBloc::_onContactBookAddDepartmentFilterEvent(
+    ContactBookAddDepartmentFilterEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onContactBookAddDepartmentFilterEvent"));
     const ContactBookLoadedState *loaded = loadedContactBook(state());
@@ -150,11 +150,11 @@ QCoro::Task<> ContactBookBloc::_onContactBookAddDepartmentFilterEvent(ContactBoo
     if (!next.onlyDepartments.contains(event.departmentId))
         next.onlyDepartments.append(event.departmentId);
     emitter(std::move(next));
-    add(ContactBookLoadEvent{});
+    add(ContactBookLoadEvent {});
 }
 
-QCoro::Task<> ContactBookBloc::_onContactBookRemoveDepartmentFilterEvent(ContactBookRemoveDepartmentFilterEvent event,
-                                                                         Emitter emitter)
+QCoro::Task<> ContactBookBloc::_onContactBookRemoveDepartmentFilterEvent(
+    ContactBookRemoveDepartmentFilterEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onContactBookRemoveDepartmentFilterEvent"));
     const ContactBookLoadedState *loaded = loadedContactBook(state());
@@ -163,7 +163,7 @@ QCoro::Task<> ContactBookBloc::_onContactBookRemoveDepartmentFilterEvent(Contact
     ContactBookLoadedState next = *loaded;
     next.onlyDepartments.removeAll(event.departmentId);
     emitter(std::move(next));
-    add(ContactBookLoadEvent{});
+    add(ContactBookLoadEvent {});
 }
 
 QCoro::Task<> ContactBookBloc::_onContactBookClientsSearchEvent(ContactBookClientsSearchEvent event, Emitter emitter)
@@ -174,7 +174,7 @@ QCoro::Task<> ContactBookBloc::_onContactBookClientsSearchEvent(ContactBookClien
             ContactBookLoadedState next = *loaded;
             next.search = event.search;
             emitter(std::move(next));
-            add(ContactBookLoadEvent{});
+            add(ContactBookLoadEvent {});
             co_return;
         }
         const User user = requireUser();
@@ -191,12 +191,12 @@ QCoro::Task<> ContactBookBloc::_onContactBookClientsSearchEvent(ContactBookClien
     }
 }
 
-QCoro::Task<> ContactBookBloc::_onContactBookMiniCrmRemoveContactEvent(ContactBookMiniCrmRemoveContactEvent event,
-                                                                       Emitter emitter)
+QCoro::Task<> ContactBookBloc::_onContactBookMiniCrmRemoveContactEvent(
+    ContactBookMiniCrmRemoveContactEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onContactBookMiniCrmRemoveContactEvent"));
     try {
-        emitter(ContactBookLoadingState{});
+        emitter(ContactBookLoadingState {});
         co_await m_contactBook->removeClientContact(QString::number(event.id));
         const User user = requireUser();
         ContactBook book = co_await m_contactBook->getContactBookData();
@@ -225,7 +225,7 @@ QCoro::Task<> ContactBookBloc::_onContactBookMainTabChangedEvent(ContactBookMain
 void ContactBookBloc::onInternetOnline()
 {
     AbstractInternetBloc::onInternetOnline();
-    add(ContactBookLoadEvent{});
+    add(ContactBookLoadEvent {});
 }
 
 } // namespace telvana

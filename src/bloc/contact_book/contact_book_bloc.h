@@ -10,7 +10,8 @@
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class ContactBookRepository;
 class TelephonyDataStoreRepository;
@@ -19,12 +20,13 @@ class UserRepository;
 // The project's contact book for the signed-in employee: staff with presence,
 // departments and the mini-CRM clients loaded so far, with the filters and the
 // one search text that every contact book view shares. Build it with createBloc().
-class ContactBookBloc : public AbstractInternetBloc<ContactBookEvent, ContactBookState> {
+class ContactBookBloc : public AbstractInternetBloc<ContactBookEvent, ContactBookState>
+{
 public:
     ContactBookBloc(std::shared_ptr<UserRepository> users, std::shared_ptr<ContactBookRepository> contactBook,
-                    std::shared_ptr<TelephonyDataStoreRepository> telephonyData,
-                    LifecycleListenerRegistry &lifecycle = appLifecycle(),
-                    InternetListenerRegistry &internet = appInternetChecker());
+        std::shared_ptr<TelephonyDataStoreRepository> telephonyData,
+        LifecycleListenerRegistry &lifecycle = appLifecycle(),
+        InternetListenerRegistry &internet = appInternetChecker());
     ~ContactBookBloc() override;
 
     // The text of a failure: an API failure's message, else its description.
@@ -43,8 +45,8 @@ private:
     QCoro::Task<> _onContactBookDeferredUpdateEvent(ContactBookDeferredUpdateEvent event, Emitter emitter);
     QCoro::Task<> _onContactBookOnlineFilterEvent(ContactBookOnlineFilterEvent event, Emitter emitter);
     QCoro::Task<> _onContactBookAddDepartmentFilterEvent(ContactBookAddDepartmentFilterEvent event, Emitter emitter);
-    QCoro::Task<> _onContactBookRemoveDepartmentFilterEvent(ContactBookRemoveDepartmentFilterEvent event,
-                                                            Emitter emitter);
+    QCoro::Task<> _onContactBookRemoveDepartmentFilterEvent(
+        ContactBookRemoveDepartmentFilterEvent event, Emitter emitter);
     QCoro::Task<> _onContactBookClientsSearchEvent(ContactBookClientsSearchEvent event, Emitter emitter);
     QCoro::Task<> _onContactBookMiniCrmRemoveContactEvent(ContactBookMiniCrmRemoveContactEvent event, Emitter emitter);
     QCoro::Task<> _onContactBookMainTabChangedEvent(ContactBookMainTabChangedEvent event, Emitter emitter);

@@ -5,11 +5,11 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // Loads the book: through the five-second cache for the unsearched first page,
 // directly for a search or a further page of clients.
@@ -43,9 +43,8 @@ struct ContactBookDeferredUpdateEvent {
     ContactBook contactBook;
 };
 
-using ContactBookEvent =
-    std::variant<ContactBookLoadEvent, ContactBookOnlineFilterEvent, ContactBookAddDepartmentFilterEvent,
-                 ContactBookRemoveDepartmentFilterEvent, ContactBookClientsSearchEvent,
-                 ContactBookMiniCrmRemoveContactEvent, ContactBookMainTabChangedEvent, ContactBookDeferredUpdateEvent>;
+using ContactBookEvent = std::variant<ContactBookLoadEvent, ContactBookOnlineFilterEvent,
+    ContactBookAddDepartmentFilterEvent, ContactBookRemoveDepartmentFilterEvent, ContactBookClientsSearchEvent,
+    ContactBookMiniCrmRemoveContactEvent, ContactBookMainTabChangedEvent, ContactBookDeferredUpdateEvent>;
 
 } // namespace telvana

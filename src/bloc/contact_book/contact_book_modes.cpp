@@ -1,19 +1,20 @@
 #include "bloc/contact_book/contact_book_modes.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QList<ContactBookTab> contactBookTabs(ContactBookMode mode)
 {
     switch (mode) {
     case ContactBookMode::isMain:
-        return {ContactBookTab::clients, ContactBookTab::employees, ContactBookTab::departments};
+        return { ContactBookTab::clients, ContactBookTab::employees, ContactBookTab::departments };
     case ContactBookMode::newCall:
     case ContactBookMode::transferCall:
-        return {ContactBookTab::employees, ContactBookTab::departments};
+        return { ContactBookTab::employees, ContactBookTab::departments };
     case ContactBookMode::selectContact:
-        return {ContactBookTab::clients};
+        return { ContactBookTab::clients };
     case ContactBookMode::transferDialog:
-        return {ContactBookTab::employees};
+        return { ContactBookTab::employees };
     }
     return {};
 }
@@ -32,11 +33,11 @@ RowButtonChoice contactRowButton(const RowButtonInput &input)
 {
     switch (input.mode) {
     case ContactBookMode::transferCall:
-        return {RowButtonKind::transfer, input.activeCallInProgress && !input.disabled};
+        return { RowButtonKind::transfer, input.activeCallInProgress && !input.disabled };
     case ContactBookMode::transferDialog:
-        return {RowButtonKind::transferDialog, !input.isMe && input.dialogId.has_value() && input.vrokId.has_value()};
+        return { RowButtonKind::transferDialog, !input.isMe && input.dialogId.has_value() && input.vrokId.has_value() };
     default:
-        return {RowButtonKind::call, !input.disabled};
+        return { RowButtonKind::call, !input.disabled };
     }
 }
 

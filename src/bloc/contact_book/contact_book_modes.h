@@ -6,12 +6,12 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Makes the timers of the search fields and row buttons; tests hand in their own.
 using TimerFactory = std::function<std::unique_ptr<OneShotTimer>()>;
@@ -38,8 +38,8 @@ struct RowButtonChoice {
 };
 struct RowButtonInput {
     ContactBookMode mode = ContactBookMode::isMain;
-    bool disabled = false;              // own row, or an offline colleague
-    bool activeCallInProgress = false;  // an active call exists and is connected
+    bool disabled = false; // own row, or an offline colleague
+    bool activeCallInProgress = false; // an active call exists and is connected
     bool isMe = false;
     std::optional<QString> dialogId;
     std::optional<QString> vrokId;
@@ -52,7 +52,8 @@ bool employeeRowDisabled(const Employee &employee, const QString &ownExtensionNu
 
 // The one search text of every contact book view and sheet, shared by the
 // search fields of all tabs.
-class SearchTextController : public QObject {
+class SearchTextController : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -5,10 +5,10 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct ContactBookLoadingState {
     bool operator==(const ContactBookLoadingState &) const = default;
@@ -16,7 +16,7 @@ struct ContactBookLoadingState {
 
 struct ContactBookLoadedState {
     QString extensionNumber; // the signed-in employee's
-    QString host;            // the account's host
+    QString host; // the account's host
     ContactBook contactBook;
     bool onlyOnline = true;
     QStringList onlyDepartments; // department ids in the order chosen; "none": without a department

@@ -10,10 +10,13 @@
 #include <QStackedLayout>
 #include <QTimer>
 
-namespace telvana {
+namespace telvana
+{
 
 ContactBookView::ContactBookView(ContactBookBloc *bloc, CallActions *calls, ContactBookViewArgs args, QWidget *parent)
-    : QWidget(parent), m_args(std::move(args)), m_calls(calls)
+    : QWidget(parent)
+    , m_args(std::move(args))
+    , m_calls(calls)
 {
     QPointer<ContactBookBloc> target(bloc);
     m_send = [target](const ContactBookEvent &event) {
@@ -25,9 +28,12 @@ ContactBookView::ContactBookView(ContactBookBloc *bloc, CallActions *calls, Cont
     render(bloc->state());
 }
 
-ContactBookView::ContactBookView(ContactBookEventSink send, CallActions *calls, ContactBookViewArgs args,
-                                 QWidget *parent)
-    : QWidget(parent), m_args(std::move(args)), m_send(std::move(send)), m_calls(calls)
+ContactBookView::ContactBookView(
+    ContactBookEventSink send, CallActions *calls, ContactBookViewArgs args, QWidget *parent)
+    : QWidget(parent)
+    , m_args(std::move(args))
+    , m_send(std::move(send))
+    , m_calls(calls)
 {
     build();
 }
@@ -87,10 +93,13 @@ void ContactBookView::render(const ContactBookState &state)
         }
         if (!m_error) {
             auto send = m_send;
-            m_error = new ErrorPage(error->message, [send] {
-                if (send)
-                    send(ContactBookLoadEvent{});
-            }, this);
+            m_error = new ErrorPage(
+                error->message,
+                [send] {
+                    if (send)
+                        send(ContactBookLoadEvent {});
+                },
+                this);
             m_stack->addWidget(m_error);
         }
         m_stack->setCurrentWidget(m_error);
@@ -118,7 +127,7 @@ void ContactBookView::render(const ContactBookState &state)
             if (self->m_controller)
                 self->m_controller->setText(QString());
             if (self->m_send)
-                self->m_send(ContactBookClientsSearchEvent{QString()});
+                self->m_send(ContactBookClientsSearchEvent { QString() });
         });
     }
     if (!m_tabs) {

@@ -5,13 +5,13 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <memory>
 #include <optional>
 
 class QStackedLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class ContactBookBloc;
 class ContactBookTabsView;
@@ -20,7 +20,8 @@ class ErrorPage;
 // The one contact book screen, on the main page and in the sheets that pick a
 // colleague or a client: the shared contact book's state as a loading view,
 // the error page (with an alert once per failure), or the tabs of the mode.
-class ContactBookView : public QWidget {
+class ContactBookView : public QWidget
+{
     Q_OBJECT
 public:
     // Shows the shared state object.

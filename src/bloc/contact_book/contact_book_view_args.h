@@ -7,13 +7,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
 class QWidget;
 
-namespace telvana {
+namespace telvana
+{
 
 class CallActions;
 class ContactBookBloc;
@@ -37,7 +37,7 @@ struct ContactBookViewArgs {
     std::function<void()> setSheetState;
     // The shared search text; none: the view keeps its own, empty at start.
     SearchTextController *searchController = nullptr;
-    std::optional<QString> phone;    // select contact: the number to add to a client
+    std::optional<QString> phone; // select contact: the number to add to a client
     std::optional<QString> dialogId; // transfer dialog: the messenger dialog handed over
     // The state object of the screen that opened the book; the client editor
     // refreshes it after a save.

@@ -31,9 +31,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr double kAvatarSize = 100;
 constexpr double kButtonSize = 42;
@@ -71,10 +73,14 @@ QString upperTitle(const QString &name)
 ClientDirectionAction clientDirectionAction(ClientContactType type)
 {
     switch (type) {
-    case ClientContactType::phone: return ClientDirectionAction::call;
-    case ClientContactType::email: return ClientDirectionAction::mail;
-    case ClientContactType::messenger: return ClientDirectionAction::openLink;
-    case ClientContactType::unknown: break;
+    case ClientContactType::phone:
+        return ClientDirectionAction::call;
+    case ClientContactType::email:
+        return ClientDirectionAction::mail;
+    case ClientContactType::messenger:
+        return ClientDirectionAction::openLink;
+    case ClientContactType::unknown:
+        break;
     }
     return ClientDirectionAction::none;
 }
@@ -88,10 +94,14 @@ QString clientDirectionCopiedText(const ClientContact &direction)
 QString clientDirectionCopiedNotice(ClientContactType type)
 {
     switch (type) {
-    case ClientContactType::phone: return QStringLiteral("Number copied to clipboard");
-    case ClientContactType::email: return QStringLiteral("Email copied to clipboard");
-    case ClientContactType::messenger: return QStringLiteral("Link copied to clipboard");
-    case ClientContactType::unknown: break;
+    case ClientContactType::phone:
+        return QStringLiteral("Number copied to clipboard");
+    case ClientContactType::email:
+        return QStringLiteral("Email copied to clipboard");
+    case ClientContactType::messenger:
+        return QStringLiteral("Link copied to clipboard");
+    case ClientContactType::unknown:
+        break;
     }
     return QStringLiteral("Contact copied to clipboard");
 }
@@ -101,9 +111,13 @@ QString clientCallScreenNumber(const QString &value)
     return checkNumberIsSip(value) ? value : TransformerHelper::clearedPhoneNumber(value);
 }
 
-ContactPageClientView::ContactPageClientView(ContactPageClientArgs args, CallActions *calls, ContactBookBloc *book,
-                                             Openers openers, QWidget *parent)
-    : QWidget(parent), m_args(std::move(args)), m_calls(calls), m_book(book), m_openers(std::move(openers))
+ContactPageClientView::ContactPageClientView(
+    ContactPageClientArgs args, CallActions *calls, ContactBookBloc *book, Openers openers, QWidget *parent)
+    : QWidget(parent)
+    , m_args(std::move(args))
+    , m_calls(calls)
+    , m_book(book)
+    , m_openers(std::move(openers))
 {
     setObjectName(QStringLiteral("ContactPageClientView"));
     const Client &client = m_args.client;
@@ -112,8 +126,8 @@ ContactPageClientView::ContactPageClientView(ContactPageClientArgs args, CallAct
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(0);
     column->addWidget(new Avatar(client.fullName, client.photo, kAvatarSize, client.isImportedFromPhone,
-                                 QColor::fromRgba(AppColors::lightGreen)),
-                      0, Qt::AlignHCenter);
+                          QColor::fromRgba(AppColors::lightGreen)),
+        0, Qt::AlignHCenter);
     column->addSpacing(12);
     QLabel *name = centredLarge(client.fullName);
     name->setObjectName(QStringLiteral("name"));
@@ -137,35 +151,35 @@ ContactPageClientView::ContactPageClientView(ContactPageClientArgs args, CallAct
     auto makeButton = [&](const char *objectName, const QString &icon, const QColor &background, const char *tip,
                           std::function<void()> press) {
         auto *button = new RoundIconButton(std::move(press), icon, QColor(Qt::white), background, kButtonIconSize,
-                                           (kButtonSize - kButtonIconSize) / 2, kButtonSize, kButtonSize);
+            (kButtonSize - kButtonIconSize) / 2, kButtonSize, kButtonSize);
         button->setObjectName(QString::fromLatin1(objectName));
         button->setToolTip(translate(tip));
         row->addWidget(button, 0, Qt::AlignHCenter);
         return button;
     };
     m_sms = makeButton("sms", AppIcons::popupMenuIconPath(QStringLiteral("send_message")),
-                       hasPhone ? QColor::fromRgba(AppColors::avatarBackground).darker(160) : grey,
-                       hasPhone ? "Send SMS" : "Contact has no number", [this] { pressSms(); });
+        hasPhone ? QColor::fromRgba(AppColors::avatarBackground).darker(160) : grey,
+        hasPhone ? "Send SMS" : "Contact has no number", [this] { pressSms(); });
     m_call = makeButton("call", AppIcons::kitIconPath(QStringLiteral("phone")),
-                        hasPhone ? QColor::fromRgba(AppColors::primary) : grey,
-                        hasPhone ? "Call" : "Contact has no number", [this] { pressCall(); });
+        hasPhone ? QColor::fromRgba(AppColors::primary) : grey, hasPhone ? "Call" : "Contact has no number",
+        [this] { pressCall(); });
     m_insight = makeButton("insight", AppIcons::popupMenuIconPath(QStringLiteral("vistrel_info")),
-                           hasVisitor ? QColor::fromRgba(AppColors::avatarBackground) : grey,
-                           hasVisitor ? "Vistrel info" : "No vistrel info", [this] { pressInsight(); });
+        hasVisitor ? QColor::fromRgba(AppColors::avatarBackground) : grey,
+        hasVisitor ? "Vistrel info" : "No vistrel info", [this] { pressInsight(); });
     column->addWidget(buttons, 0, Qt::AlignHCenter);
     column->addSpacing(12);
 
     // The directions by kind.
     const int length = styles::getEllipsisContactLength();
     for (const QList<ClientContact> *kind :
-         {&client.contactDirections.phones, &client.contactDirections.emails, &client.contactDirections.messengers}) {
+        { &client.contactDirections.phones, &client.contactDirections.emails, &client.contactDirections.messengers }) {
         for (const ClientContact &direction : *kind) {
             column->addWidget(divider());
             const QString shown = direction.type == ClientContactType::phone
                 ? TransformerHelper::prettyDirectionTransformer(direction.value)
                 : direction.value;
-            auto *line = new ContactPageRow(QString(), upperTitle(direction.name), StrHelper::ellipsis(length, shown),
-                                            shown, body);
+            auto *line = new ContactPageRow(
+                QString(), upperTitle(direction.name), StrHelper::ellipsis(length, shown), shown, body);
             const ClientContact d = direction;
             connect(line, &ContactPageRow::tapped, this, [this, d] { tapDirection(d); });
             connect(line, &ContactPageRow::longPressed, this, [this, d] {
@@ -191,12 +205,12 @@ ContactPageClientView::ContactPageClientView(ContactPageClientArgs args, CallAct
         menuButton->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(menuButton);
         menu->setStyleSheet(QStringLiteral("QMenu { background: white; }"));
-        QAction *edit = menu->addAction(QIcon(AppIcons::popupMenuIconPath(QStringLiteral("edit"))),
-                                        translate("Edit contact"));
+        QAction *edit
+            = menu->addAction(QIcon(AppIcons::popupMenuIconPath(QStringLiteral("edit"))), translate("Edit contact"));
         connect(edit, &QAction::triggered, this, &ContactPageClientView::editContact);
         if (client.id) {
-            QAction *remove = menu->addAction(QIcon(AppIcons::popupMenuIconPath(QStringLiteral("delete"))),
-                                              translate("Remove contact"));
+            QAction *remove = menu->addAction(
+                QIcon(AppIcons::popupMenuIconPath(QStringLiteral("delete"))), translate("Remove contact"));
             connect(remove, &QAction::triggered, this, &ContactPageClientView::askToRemove);
         }
         menuButton->setMenu(menu);
@@ -214,8 +228,8 @@ ContactPageClientView::ContactPageClientView(ContactPageClientArgs args, CallAct
     layout->addWidget(m_page, 1);
 }
 
-ContactPageClientView *ContactPageClientView::route(const ContactPageClientArgs &args, QWidget *context,
-                                                    CallActions *calls, ContactBookBloc *book, Openers openers)
+ContactPageClientView *ContactPageClientView::route(
+    const ContactPageClientArgs &args, QWidget *context, CallActions *calls, ContactBookBloc *book, Openers openers)
 {
     Navigator *navigator = Navigator::of(context);
     if (!navigator) {
@@ -290,10 +304,17 @@ void ContactPageClientView::tapDirection(const ClientContact &direction)
             SnackBarAlert::show(guard, message);
     };
     switch (clientDirectionAction(direction.type)) {
-    case ClientDirectionAction::call: call(direction.value); break;
-    case ClientDirectionAction::mail: UriHelper::mailTo(direction.value, onFailure); break;
-    case ClientDirectionAction::openLink: UrlOpener::launch(this, direction.value); break;
-    case ClientDirectionAction::none: break;
+    case ClientDirectionAction::call:
+        call(direction.value);
+        break;
+    case ClientDirectionAction::mail:
+        UriHelper::mailTo(direction.value, onFailure);
+        break;
+    case ClientDirectionAction::openLink:
+        UrlOpener::launch(this, direction.value);
+        break;
+    case ClientDirectionAction::none:
+        break;
     }
 }
 
@@ -337,11 +358,14 @@ void ContactPageClientView::askToRemove()
             if (Navigator *n = Navigator::of(dialogGuard))
                 n->closeRouteOf(dialogGuard);
     };
-    auto *yes = new PrimaryButton(translate("Yes"), [self, closeDialog] {
-        closeDialog();
-        if (self)
-            self->removeConfirmed();
-    }, kDialogButtonWidth);
+    auto *yes = new PrimaryButton(
+        translate("Yes"),
+        [self, closeDialog] {
+            closeDialog();
+            if (self)
+                self->removeConfirmed();
+        },
+        kDialogButtonWidth);
     yes->setObjectName(QStringLiteral("yes"));
     auto *no = new CancelButton(translate("No"), closeDialog, kDialogButtonWidth);
     no->setObjectName(QStringLiteral("no"));
@@ -371,7 +395,7 @@ void ContactPageClientView::removeConfirmed()
                 navigator->pop();
         }
     });
-    m_book->add(ContactBookMiniCrmRemoveContactEvent{*m_args.client.id});
+    m_book->add(ContactBookMiniCrmRemoveContactEvent { *m_args.client.id });
 }
 
 } // namespace telvana

@@ -4,10 +4,10 @@
 #include "models/client.h"
 
 #include <QWidget>
-
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 class CallActions;
 class ContactBookBloc;
@@ -34,25 +34,26 @@ QString clientCallScreenNumber(const QString &value);
 // confirmed first, and when the service refuses it the page stays with the
 // service's message. The screens it opens that other parts provide are given
 // as callbacks; one left unset only logs.
-class ContactPageClientView : public QWidget {
+class ContactPageClientView : public QWidget
+{
     Q_OBJECT
 public:
     struct Openers {
         std::function<void(const QString &phone, const QString &googleClientId)> sms;
         std::function<void(const QString &googleClientId, const std::optional<QString> &number,
-                           const std::optional<QString> &clientId, const std::optional<QString> &leadId,
-                           const std::optional<QString> &externalId)>
+            const std::optional<QString> &clientId, const std::optional<QString> &leadId,
+            const std::optional<QString> &externalId)>
             insight;
         std::function<void(const EditContactPageClientActionArgs &)> editor;
         std::function<void(const QString &number)> callScreen;
     };
 
     ContactPageClientView(ContactPageClientArgs args, CallActions *calls, ContactBookBloc *book, Openers openers,
-                          QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     // Pushes the page named "ContactPageClientView" on the context's navigator.
     static ContactPageClientView *route(const ContactPageClientArgs &args, QWidget *context, CallActions *calls,
-                                        ContactBookBloc *book, Openers openers);
+        ContactBookBloc *book, Openers openers);
 
     SimplePage *page() const { return m_page; }
     QList<ContactPageRow *> rows() const { return m_rows; }

@@ -23,9 +23,11 @@
 #include <QStyleHints>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr double kContactAvatarSize = 100;
 constexpr int kExtensionLength = 42;
 
@@ -68,8 +70,8 @@ QString contactPageDirectionTitleKey(EmployeeContactType type)
     return QStringLiteral("UNKNOWN");
 }
 
-bool contactPageRowActs(ContactPageRowKind kind, EmployeeContactType type, bool isCurrentUser, bool transferCall,
-                        bool newCall)
+bool contactPageRowActs(
+    ContactPageRowKind kind, EmployeeContactType type, bool isCurrentUser, bool transferCall, bool newCall)
 {
     switch (kind) {
     case ContactPageRowKind::extension:
@@ -84,8 +86,8 @@ bool contactPageRowActs(ContactPageRowKind kind, EmployeeContactType type, bool 
 
 // ---------------------------------------------------------------------------
 
-ContactPageRow::ContactPageRow(const QString &iconName, const QString &title, const QString &value,
-                               const QString &tooltip, QWidget *parent)
+ContactPageRow::ContactPageRow(
+    const QString &iconName, const QString &title, const QString &value, const QString &tooltip, QWidget *parent)
     : QFrame(parent)
 {
     Q_UNUSED(iconName);
@@ -150,9 +152,13 @@ void ContactPageRow::mouseReleaseEvent(QMouseEvent *event)
 
 // ---------------------------------------------------------------------------
 
-ContactPageView::ContactPageView(ContactPageArgs args, CallActions *calls, bool transferCall, bool newCall,
-                                 QWidget *parent)
-    : QWidget(parent), m_args(std::move(args)), m_calls(calls), m_transferCall(transferCall), m_newCall(newCall)
+ContactPageView::ContactPageView(
+    ContactPageArgs args, CallActions *calls, bool transferCall, bool newCall, QWidget *parent)
+    : QWidget(parent)
+    , m_args(std::move(args))
+    , m_calls(calls)
+    , m_transferCall(transferCall)
+    , m_newCall(newCall)
 {
     setObjectName(QStringLiteral("ContactPageView"));
     const Employee &employee = m_args.employee;
@@ -162,10 +168,10 @@ ContactPageView::ContactPageView(ContactPageArgs args, CallActions *calls, bool 
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(0);
 
-    auto *avatar = new Avatar(employee.fio, std::nullopt, kContactAvatarSize, false, QColor::fromRgba(AppColors::lightGreen),
-                              QColor::fromRgba(employee.status == EmployeeStatus::online ? AppColors::primary
-                                                                                         : AppColors::cancelRedText),
-                              body);
+    auto *avatar
+        = new Avatar(employee.fio, std::nullopt, kContactAvatarSize, false, QColor::fromRgba(AppColors::lightGreen),
+            QColor::fromRgba(employee.status == EmployeeStatus::online ? AppColors::primary : AppColors::cancelRedText),
+            body);
     column->addWidget(avatar, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     auto *name = new QLabel(employee.fio, body);
@@ -182,17 +188,15 @@ ContactPageView::ContactPageView(ContactPageArgs args, CallActions *calls, bool 
     QPointer<ContactPageView> self(this);
     // The extension row.
     auto *extension = new ContactPageRow(QStringLiteral("phone"), QStringLiteral("EXT. NUMBER"),
-                                         StrHelper::ellipsis(kExtensionLength, employee.extensionNumber),
-                                         employee.extensionNumber, body);
+        StrHelper::ellipsis(kExtensionLength, employee.extensionNumber), employee.extensionNumber, body);
     const QString ext = employee.extensionNumber;
     connect(extension, &ContactPageRow::tapped, this, [this, ext] {
         if (contactPageRowActs(ContactPageRowKind::extension, EmployeeContactType::unknown, m_args.isCurrentUser,
-                               m_transferCall, m_newCall))
+                m_transferCall, m_newCall))
             onItemTab(ext);
     });
-    connect(extension, &ContactPageRow::longPressed, this, [this, ext] {
-        copy(TransformerHelper::clearedPhoneNumber(ext), "Number copied to clipboard");
-    });
+    connect(extension, &ContactPageRow::longPressed, this,
+        [this, ext] { copy(TransformerHelper::clearedPhoneNumber(ext), "Number copied to clipboard"); });
     column->addWidget(extension);
     m_rows.append(extension);
 
@@ -204,10 +208,11 @@ ContactPageView::ContactPageView(ContactPageArgs args, CallActions *calls, bool 
             ? TransformerHelper::prettyDirectionTransformer(direction.direction)
             : direction.direction;
         auto *row = new ContactPageRow(QStringLiteral("phone"), translate(contactPageDirectionTitleKey(direction.type)),
-                                       StrHelper::ellipsis(length, shown), shown, body);
+            StrHelper::ellipsis(length, shown), shown, body);
         const EmployeeContact d = direction;
         connect(row, &ContactPageRow::tapped, this, [this, d] {
-            if (contactPageRowActs(ContactPageRowKind::direction, d.type, m_args.isCurrentUser, m_transferCall, m_newCall))
+            if (contactPageRowActs(
+                    ContactPageRowKind::direction, d.type, m_args.isCurrentUser, m_transferCall, m_newCall))
                 onItemTab(d.direction);
         });
         connect(row, &ContactPageRow::longPressed, this, [this, d] {
@@ -226,8 +231,8 @@ ContactPageView::ContactPageView(ContactPageArgs args, CallActions *calls, bool 
     if (!employee.email.isEmpty()) {
         column->addWidget(divider(body));
         const QString email = employee.email;
-        m_emailRow = new ContactPageRow(QStringLiteral("email"), QStringLiteral("EMAIL"),
-                                        StrHelper::ellipsis(length, email), email, body);
+        m_emailRow = new ContactPageRow(
+            QStringLiteral("email"), QStringLiteral("EMAIL"), StrHelper::ellipsis(length, email), email, body);
         connect(m_emailRow, &ContactPageRow::tapped, this, [this, email] {
             QPointer<ContactPageView> guard(this);
             UriHelper::mailTo(email, [guard](const QString &message) {
@@ -235,7 +240,8 @@ ContactPageView::ContactPageView(ContactPageArgs args, CallActions *calls, bool 
                     SnackBarAlert::show(guard, message);
             });
         });
-        connect(m_emailRow, &ContactPageRow::longPressed, this, [this, email] { copy(email, "Email copied to clipboard"); });
+        connect(m_emailRow, &ContactPageRow::longPressed, this,
+            [this, email] { copy(email, "Email copied to clipboard"); });
         column->addWidget(m_emailRow);
         m_rows.append(m_emailRow);
     }
@@ -247,8 +253,8 @@ ContactPageView::ContactPageView(ContactPageArgs args, CallActions *calls, bool 
     layout->addWidget(m_page);
 }
 
-ContactPageView *ContactPageView::route(const ContactPageArgs &args, QWidget *context, CallActions *calls,
-                                        bool transferCall, bool newCall)
+ContactPageView *ContactPageView::route(
+    const ContactPageArgs &args, QWidget *context, CallActions *calls, bool transferCall, bool newCall)
 {
     Navigator *navigator = Navigator::of(context);
     if (!navigator) {

@@ -8,7 +8,8 @@
 class QLabel;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class CallActions;
 class SimplePage;
@@ -27,16 +28,17 @@ QString contactPageDirectionTitleKey(EmployeeContactType type);
 // Whether tapping the row acts on its number: the own extension never; a
 // direction in the transfer and new-call modes, else when its type is known
 // and the page is not the user's own.
-bool contactPageRowActs(ContactPageRowKind kind, EmployeeContactType type, bool isCurrentUser, bool transferCall,
-                        bool newCall);
+bool contactPageRowActs(
+    ContactPageRowKind kind, EmployeeContactType type, bool isCurrentUser, bool transferCall, bool newCall);
 
 // One row of the employee page: a title over a value with the whole value as
 // tooltip; a click taps it, holding the button long-presses it.
-class ContactPageRow : public QFrame {
+class ContactPageRow : public QFrame
+{
     Q_OBJECT
 public:
     ContactPageRow(const QString &iconName, const QString &title, const QString &value, const QString &tooltip,
-                   QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     QString title() const;
     QString value() const;
@@ -61,15 +63,16 @@ private:
 // One colleague as the contact book listed them: presence, name, extension
 // number, directions and e-mail. Calls (or, opened to transfer the current
 // call, transfers) to a number through the telephony of its opener.
-class ContactPageView : public QWidget {
+class ContactPageView : public QWidget
+{
     Q_OBJECT
 public:
-    ContactPageView(ContactPageArgs args, CallActions *calls, bool transferCall, bool newCall,
-                    QWidget *parent = nullptr);
+    ContactPageView(
+        ContactPageArgs args, CallActions *calls, bool transferCall, bool newCall, QWidget *parent = nullptr);
 
     // Pushes the page named "ContactPageView" on the context's navigator.
-    static ContactPageView *route(const ContactPageArgs &args, QWidget *context, CallActions *calls, bool transferCall,
-                                  bool newCall);
+    static ContactPageView *route(
+        const ContactPageArgs &args, QWidget *context, CallActions *calls, bool transferCall, bool newCall);
 
     SimplePage *page() const { return m_page; }
     QList<ContactPageRow *> rows() const { return m_rows; }

@@ -2,7 +2,8 @@
 
 #include <QUuid>
 
-namespace telvana {
+namespace telvana
+{
 
 ClientContact newClientDirection(ClientContactType type, const QString &value)
 {

@@ -6,16 +6,16 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // What every opener of the client editor gives it.
 struct ContactPageClientActionArgs {
     bool crmIntegrationExists = false; // the project works with an external CRM
-    bool initialSaveDisabled = false;  // the Save button starts disabled
+    bool initialSaveDisabled = false; // the Save button starts disabled
     // The state object of the screen that opened the editor: it decides what
     // the editor refreshes after a save. None when nothing needs refreshing.
     QPointer<QObject> callerBloc;
@@ -23,9 +23,8 @@ struct ContactPageClientActionArgs {
 
     bool operator==(const ContactPageClientActionArgs &other) const
     {
-        return crmIntegrationExists == other.crmIntegrationExists
-            && initialSaveDisabled == other.initialSaveDisabled && callerBloc == other.callerBloc
-            && client == other.client;
+        return crmIntegrationExists == other.crmIntegrationExists && initialSaveDisabled == other.initialSaveDisabled
+            && callerBloc == other.callerBloc && client == other.client;
     }
 };
 
@@ -36,7 +35,7 @@ struct CreateContactPageClientActionArgs : ContactPageClientActionArgs {
 
 // A stored client fetched by its id.
 struct EditContactPageClientActionArgs : ContactPageClientActionArgs {
-    std::optional<qint64> id;          // the client's mini-CRM id
+    std::optional<qint64> id; // the client's mini-CRM id
     std::optional<QString> number; // the phone of the call, dialog or row that opened the editor
     bool operator==(const EditContactPageClientActionArgs &) const = default;
 };
@@ -48,8 +47,8 @@ struct AddContactPageClientActionArgs : ContactPageClientActionArgs {
     bool operator==(const AddContactPageClientActionArgs &) const = default;
 };
 
-using AnyContactPageClientActionArgs =
-    std::variant<CreateContactPageClientActionArgs, EditContactPageClientActionArgs, AddContactPageClientActionArgs>;
+using AnyContactPageClientActionArgs
+    = std::variant<CreateContactPageClientActionArgs, EditContactPageClientActionArgs, AddContactPageClientActionArgs>;
 
 inline const ContactPageClientActionArgs &baseArgs(const AnyContactPageClientActionArgs &args)
 {

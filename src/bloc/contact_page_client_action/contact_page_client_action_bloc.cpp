@@ -6,16 +6,15 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 ContactPageClientActionBloc::ContactPageClientActionBloc(std::optional<qint64> clientId,
-                                                         EventsListenerRegistry &eventsRepository,
-                                                         MiniCrmRepository &repository,
-                                                         LifecycleListenerRegistry &lifecycle,
-                                                         InternetListenerRegistry &internet)
-    : Base(ContactPageClientActionLoadingState{}, lifecycle, internet, eventsRepository),
-      m_clientId(clientId),
-      m_repository(repository)
+    EventsListenerRegistry &eventsRepository, MiniCrmRepository &repository, LifecycleListenerRegistry &lifecycle,
+    InternetListenerRegistry &internet)
+    : Base(ContactPageClientActionLoadingState {}, lifecycle, internet, eventsRepository)
+    , m_clientId(clientId)
+    , m_repository(repository)
 {
     on<ContactPageClientActionLoadEvent>(&ContactPageClientActionBloc::_onContactPageClientActionLoadEvent);
     on<ContactPageClientActionSaveEvent>(&ContactPageClientActionBloc::_onContactPageClientActionSaveEvent);
@@ -31,14 +30,14 @@ ContactPageClientActionBloc::ContactPageClientActionBloc(std::optional<qint64> c
 
 ContactPageClientActionBloc::~ContactPageClientActionBloc() = default;
 
-QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionLoadEvent(ContactPageClientActionLoadEvent event,
-                                                                              Emitter emitter)
+QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionLoadEvent(
+    ContactPageClientActionLoadEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral(" _onContactPageClientActionLoadedEvent"));
     if (!m_firstLoad)
         m_firstLoad = event;
     m_unsaved.reset();
-    emitter(ContactPageClientActionLoadingState{});
+    emitter(ContactPageClientActionLoadingState {});
     try {
         Client client;
         if (event.client) {
@@ -52,34 +51,34 @@ QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionLoadEvent(C
         const bool phoneLimitReached = client.contactDirections.phones.size() >= maxClientDirectionsPerKind;
         if (event.contact)
             client = Client::addNewContact(client, *event.contact, event.contact->type);
-        emitter(ContactPageClientActionLoadedState{event.crmIntegrationExists, event.isDisabledSaveBtn,
-                                                   phoneLimitReached, std::move(client)});
+        emitter(ContactPageClientActionLoadedState {
+            event.crmIntegrationExists, event.isDisabledSaveBtn, phoneLimitReached, std::move(client) });
     } catch (...) {
         const QString message = ContactBookBloc::failureMessage(std::current_exception());
         log.d(this, QStringLiteral("_onContactPageClientActionLoadEvent failed: %1").arg(message));
-        emitter(ContactPageClientActionErrorState{message});
+        emitter(ContactPageClientActionErrorState { message });
     }
 }
 
-QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionSaveEvent(ContactPageClientActionSaveEvent event,
-                                                                              Emitter emitter)
+QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionSaveEvent(
+    ContactPageClientActionSaveEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onContactPageClientActionSaveEvent"));
     std::optional<ContactPageClientActionLoadedState> editing;
     if (const auto *loaded = std::get_if<ContactPageClientActionLoadedState>(&state()))
         editing = *loaded;
-    emitter(ContactPageClientActionLoadingState{});
+    emitter(ContactPageClientActionLoadingState {});
     try {
         std::optional<QString> id;
         if (event.clientId)
             id = QString::number(*event.clientId);
         Client saved = co_await m_repository.saveClient(event.directions, id, event.fullName);
-        emitter(ContactPageClientActionSavedState{std::move(saved)});
+        emitter(ContactPageClientActionSavedState { std::move(saved) });
     } catch (...) {
         const QString message = ContactBookBloc::failureMessage(std::current_exception());
         log.d(this, QStringLiteral("_onContactPageClientActionSaveEvent failed: %1").arg(message));
         m_unsaved = editing;
-        emitter(ContactPageClientActionErrorState{message});
+        emitter(ContactPageClientActionErrorState { message });
     }
 }
 
@@ -104,9 +103,15 @@ QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionAddNewDirec
         co_return;
     Client client = loaded->client;
     switch (event.contact.type) {
-    case ClientContactType::phone: client.contactDirections.phones.append(event.contact); break;
-    case ClientContactType::email: client.contactDirections.emails.append(event.contact); break;
-    default: client.contactDirections.messengers.append(event.contact); break;
+    case ClientContactType::phone:
+        client.contactDirections.phones.append(event.contact);
+        break;
+    case ClientContactType::email:
+        client.contactDirections.emails.append(event.contact);
+        break;
+    default:
+        client.contactDirections.messengers.append(event.contact);
+        break;
     }
     emitter(loaded->copyWith(std::move(client)));
 }
@@ -121,15 +126,15 @@ QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionDisabledSav
     emitter(loaded->copyWith(loaded->client, event.isDisabled));
 }
 
-QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionReloadEvent(ContactPageClientActionReloadEvent,
-                                                                                Emitter emitter)
+QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionReloadEvent(
+    ContactPageClientActionReloadEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onContactPageClientActionReloadEvent"));
     if (m_unsaved) {
         // After a failed save the edited client comes back, not the stored one.
         ContactPageClientActionLoadedState restored = *m_unsaved;
         m_unsaved.reset();
-        emitter(ContactPageClientActionLoadingState{});
+        emitter(ContactPageClientActionLoadingState {});
         emitter(std::move(restored));
         co_return;
     }
@@ -145,7 +150,7 @@ QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionReloadEvent
 void ContactPageClientActionBloc::onInternetOnline()
 {
     Base::onInternetOnline();
-    add(ContactPageClientActionReloadEvent{});
+    add(ContactPageClientActionReloadEvent {});
 }
 
 QCoro::Task<> ContactPageClientActionBloc::close()

@@ -9,7 +9,8 @@
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class MiniCrmRepository;
 
@@ -17,14 +18,14 @@ class MiniCrmRepository;
 // one), keeps the directions being edited and the Save button's flag, and saves.
 // Build it with createBloc().
 class ContactPageClientActionBloc
-    : public AbstractEventsBloc<ContactPageClientActionEvent, ContactPageClientActionState> {
+    : public AbstractEventsBloc<ContactPageClientActionEvent, ContactPageClientActionState>
+{
     using Base = AbstractEventsBloc<ContactPageClientActionEvent, ContactPageClientActionState>;
 
 public:
     ContactPageClientActionBloc(std::optional<qint64> clientId, EventsListenerRegistry &eventsRepository,
-                                MiniCrmRepository &repository,
-                                LifecycleListenerRegistry &lifecycle = appLifecycle(),
-                                InternetListenerRegistry &internet = appInternetChecker());
+        MiniCrmRepository &repository, LifecycleListenerRegistry &lifecycle = appLifecycle(),
+        InternetListenerRegistry &internet = appInternetChecker());
     ~ContactPageClientActionBloc() override;
 
     std::optional<qint64> clientId() const { return m_clientId; }
@@ -37,12 +38,12 @@ protected:
 private:
     QCoro::Task<> _onContactPageClientActionLoadEvent(ContactPageClientActionLoadEvent event, Emitter emitter);
     QCoro::Task<> _onContactPageClientActionSaveEvent(ContactPageClientActionSaveEvent event, Emitter emitter);
-    QCoro::Task<> _onContactPageClientActionRemoveDirectionEvent(ContactPageClientActionRemoveDirectionEvent event,
-                                                                 Emitter emitter);
-    QCoro::Task<> _onContactPageClientActionAddNewDirectionEvent(ContactPageClientActionAddNewDirectionEvent event,
-                                                                 Emitter emitter);
-    QCoro::Task<> _onContactPageClientActionDisabledSaveBtnEvent(ContactPageClientActionDisabledSaveBtnEvent event,
-                                                                 Emitter emitter);
+    QCoro::Task<> _onContactPageClientActionRemoveDirectionEvent(
+        ContactPageClientActionRemoveDirectionEvent event, Emitter emitter);
+    QCoro::Task<> _onContactPageClientActionAddNewDirectionEvent(
+        ContactPageClientActionAddNewDirectionEvent event, Emitter emitter);
+    QCoro::Task<> _onContactPageClientActionDisabledSaveBtnEvent(
+        ContactPageClientActionDisabledSaveBtnEvent event, Emitter emitter);
     QCoro::Task<> _onContactPageClientActionReloadEvent(ContactPageClientActionReloadEvent event, Emitter emitter);
 
     std::optional<qint64> m_clientId;

@@ -5,11 +5,11 @@
 #include "models/text_field_data.h"
 
 #include <QList>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 class MiniCrmRepository;
 
@@ -17,7 +17,7 @@ struct ContactPageClientActionLoadEvent {
     MiniCrmRepository *repository = nullptr; // to read the client from; the editor's own when none
     bool isDisabledSaveBtn = false;
     bool crmIntegrationExists = false;
-    std::optional<Client> client;         // shown without fetching when given
+    std::optional<Client> client; // shown without fetching when given
     std::optional<ClientContact> contact; // a direction to append
 };
 struct ContactPageClientActionSaveEvent {
@@ -38,11 +38,11 @@ struct ContactPageClientActionDisabledSaveBtnEvent {
 // Loads again after a failure or when the connection is back: the opener's
 // arguments stay, saving starts disabled, and after a failed save the client
 // as it was being edited comes back rather than the stored one.
-struct ContactPageClientActionReloadEvent {};
+struct ContactPageClientActionReloadEvent {
+};
 
-using ContactPageClientActionEvent =
-    std::variant<ContactPageClientActionLoadEvent, ContactPageClientActionSaveEvent,
-                 ContactPageClientActionRemoveDirectionEvent, ContactPageClientActionAddNewDirectionEvent,
-                 ContactPageClientActionDisabledSaveBtnEvent, ContactPageClientActionReloadEvent>;
+using ContactPageClientActionEvent = std::variant<ContactPageClientActionLoadEvent, ContactPageClientActionSaveEvent,
+    ContactPageClientActionRemoveDirectionEvent, ContactPageClientActionAddNewDirectionEvent,
+    ContactPageClientActionDisabledSaveBtnEvent, ContactPageClientActionReloadEvent>;
 
 } // namespace telvana

@@ -4,9 +4,11 @@
 
 #include <QRegularExpression>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr int minimumDirectionLength = 10;
 
@@ -25,10 +27,17 @@ QString clientDirectionValidationText(ClientContactType type, const QString &val
         return QStringLiteral("Value is too short");
     bool valid = true;
     switch (type) {
-    case ClientContactType::phone: valid = checkNumberIsValid(value); break;
-    case ClientContactType::email: valid = checkIsEmail(value); break;
-    case ClientContactType::messenger: valid = checkStringIsValid(value); break;
-    case ClientContactType::unknown: break;
+    case ClientContactType::phone:
+        valid = checkNumberIsValid(value);
+        break;
+    case ClientContactType::email:
+        valid = checkIsEmail(value);
+        break;
+    case ClientContactType::messenger:
+        valid = checkStringIsValid(value);
+        break;
+    case ClientContactType::unknown:
+        break;
     }
     return valid ? QString() : QStringLiteral("Invalid format");
 }

@@ -6,7 +6,8 @@
 #include <QList>
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The editor's checks as the user types. Each answers the untranslated text
 // to show under the field, or an empty text when the value is fine.

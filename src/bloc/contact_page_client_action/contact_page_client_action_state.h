@@ -3,11 +3,11 @@
 #include "models/client.h"
 
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct ContactPageClientActionLoadingState {
     bool operator==(const ContactPageClientActionLoadingState &) const = default;
@@ -48,8 +48,7 @@ struct ContactPageClientActionErrorState {
     bool operator==(const ContactPageClientActionErrorState &) const = default;
 };
 
-using ContactPageClientActionState =
-    std::variant<ContactPageClientActionLoadingState, ContactPageClientActionLoadedState,
-                 ContactPageClientActionSavedState, ContactPageClientActionErrorState>;
+using ContactPageClientActionState = std::variant<ContactPageClientActionLoadingState,
+    ContactPageClientActionLoadedState, ContactPageClientActionSavedState, ContactPageClientActionErrorState>;
 
 } // namespace telvana

@@ -29,22 +29,27 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr int kMaxNumbers = maxClientDirectionsPerKind;
 constexpr double kSaveButtonWidth = 200;
 
-const ClientContactType kKinds[] = {ClientContactType::phone, ClientContactType::email, ClientContactType::messenger};
+const ClientContactType kKinds[] = { ClientContactType::phone, ClientContactType::email, ClientContactType::messenger };
 
 QString kindIcon(ClientContactType type)
 {
     switch (type) {
-    case ClientContactType::phone: return QStringLiteral("phone");
+    case ClientContactType::phone:
+        return QStringLiteral("phone");
     case ClientContactType::email:
-    case ClientContactType::messenger: return QString(); // the kit has no at-sign or envelope icon yet
-    case ClientContactType::unknown: break;
+    case ClientContactType::messenger:
+        return QString(); // the kit has no at-sign or envelope icon yet
+    case ClientContactType::unknown:
+        break;
     }
     return QStringLiteral("person");
 }
@@ -52,9 +57,12 @@ QString kindIcon(ClientContactType type)
 const QList<ClientContact> &directionsOf(const Client &client, ClientContactType type)
 {
     switch (type) {
-    case ClientContactType::phone: return client.contactDirections.phones;
-    case ClientContactType::email: return client.contactDirections.emails;
-    default: return client.contactDirections.messengers;
+    case ClientContactType::phone:
+        return client.contactDirections.phones;
+    case ClientContactType::email:
+        return client.contactDirections.emails;
+    default:
+        return client.contactDirections.messengers;
     }
 }
 
@@ -71,11 +79,11 @@ QFrame *actionDivider()
 QString contactPageClientActionTitleKey(const AnyContactPageClientActionArgs &args)
 {
     return std::holds_alternative<CreateContactPageClientActionArgs>(args) ? QStringLiteral("Create new contact")
-                                                                         : QStringLiteral("Edit contact");
+                                                                           : QStringLiteral("Edit contact");
 }
 
-ContactPageClientActionLoadEvent ContactPageClientActionView::firstLoadEvent(const AnyContactPageClientActionArgs &args,
-                                                                            MiniCrmRepository *miniCrm)
+ContactPageClientActionLoadEvent ContactPageClientActionView::firstLoadEvent(
+    const AnyContactPageClientActionArgs &args, MiniCrmRepository *miniCrm)
 {
     const ContactPageClientActionArgs &base = baseArgs(args);
     ContactPageClientActionLoadEvent load;
@@ -88,9 +96,12 @@ ContactPageClientActionLoadEvent ContactPageClientActionView::firstLoadEvent(con
     return load;
 }
 
-ContactPageClientActionView::ContactPageClientActionView(AnyContactPageClientActionArgs args, EventSink sink,
-                                                         QWidget *parent)
-    : QWidget(parent), m_args(std::move(args)), m_sink(std::move(sink)), m_state(ContactPageClientActionLoadingState{})
+ContactPageClientActionView::ContactPageClientActionView(
+    AnyContactPageClientActionArgs args, EventSink sink, QWidget *parent)
+    : QWidget(parent)
+    , m_args(std::move(args))
+    , m_sink(std::move(sink))
+    , m_state(ContactPageClientActionLoadingState {})
 {
     setObjectName(QStringLiteral("ContactPageClientActionView"));
     auto *holder = new QWidget;
@@ -116,8 +127,7 @@ ContactPageClientActionView::~ContactPageClientActionView()
 }
 
 ContactPageClientActionView *ContactPageClientActionView::route(const AnyContactPageClientActionArgs &args,
-                                                                QWidget *context, EventsListenerRegistry &events,
-                                                                MiniCrmRepository &miniCrm, VoIPBloc *voip)
+    QWidget *context, EventsListenerRegistry &events, MiniCrmRepository &miniCrm, VoIPBloc *voip)
 {
     Navigator *navigator = Navigator::of(context);
     if (!navigator) {
@@ -126,7 +136,8 @@ ContactPageClientActionView *ContactPageClientActionView::route(const AnyContact
     }
     auto bloc = createBloc<ContactPageClientActionBloc>(argsClientId(args), events, miniCrm);
     ContactPageClientActionBloc *raw = bloc.get();
-    auto *page = new ContactPageClientActionView(args, [raw](ContactPageClientActionEvent e) { raw->add(std::move(e)); });
+    auto *page
+        = new ContactPageClientActionView(args, [raw](ContactPageClientActionEvent e) { raw->add(std::move(e)); });
     page->m_bloc = std::move(bloc);
     page->m_voip = voip;
     raw->subscribe(page, [page](const ContactPageClientActionState &s) { page->render(s); });
@@ -143,7 +154,7 @@ void ContactPageClientActionView::buildForm()
     column->setContentsMargins(16, 8, 16, 16);
     column->setSpacing(4);
     m_name = new ContactPageField(QStringLiteral("Full name"), QStringLiteral("person"), ContactPageField::kMaxLength,
-                                  {}, translate("Enter name"));
+        {}, translate("Enter name"));
     m_name->setObjectName(QStringLiteral("fullName"));
     m_name->setValidator([this](const QString &text) -> std::optional<QString> {
         const QString answer = clientNameValidationText(text);
@@ -157,12 +168,15 @@ void ContactPageClientActionView::buildForm()
     m_directions->setSpacing(4);
     column->addLayout(m_directions);
     column->addSpacing(16);
-    m_save = new PrimaryButton(translate("Save contact"), [this] {
-        const auto *loaded = std::get_if<ContactPageClientActionLoadedState>(&m_state);
-        if (!loaded || loaded->isDisabledSaveBtn)
-            return;
-        m_sink(ContactPageClientActionSaveEvent{m_rows, loaded->client.id, m_name->text()});
-    }, kSaveButtonWidth);
+    m_save = new PrimaryButton(
+        translate("Save contact"),
+        [this] {
+            const auto *loaded = std::get_if<ContactPageClientActionLoadedState>(&m_state);
+            if (!loaded || loaded->isDisabledSaveBtn)
+                return;
+            m_sink(ContactPageClientActionSaveEvent { m_rows, loaded->client.id, m_name->text() });
+        },
+        kSaveButtonWidth);
     m_save->setObjectName(QStringLiteral("saveContact"));
     column->addWidget(m_save, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -223,7 +237,7 @@ void ContactPageClientActionView::render(const ContactPageClientActionState &sta
     const auto *error = std::get_if<ContactPageClientActionErrorState>(&state);
     m_errorHolder->layout()->addWidget(new ErrorPage(error ? error->message : QString(), [self] {
         if (self)
-            self->m_sink(ContactPageClientActionReloadEvent{});
+            self->m_sink(ContactPageClientActionReloadEvent {});
     }));
     m_stack->setCurrentIndex(1);
     if (error && (!m_previous || !(*m_previous == state))) {
@@ -271,7 +285,7 @@ ContactPageField *ContactPageClientActionView::fieldFor(const ClientContact &dir
     menuButton->setMenu(menu);
 
     auto *field = new ContactPageField(direction.name.toLower(), kindIcon(type), ContactPageField::kMaxLength, {},
-                                       translate(contactHitText(type)), menuButton, direction.isNew);
+        translate(contactHitText(type)), menuButton, direction.isNew);
     field->setObjectName(QStringLiteral("direction_%1").arg(id));
     field->setText(it->controller->text);
     field->setValidator([this, id, type](const QString &text) -> std::optional<QString> {
@@ -318,10 +332,10 @@ void ContactPageClientActionView::layoutDirections(const ContactPageClientAction
             shown.insert(direction.id);
         }
         if (directions.size() < kMaxNumbers) {
-            auto *button = new CustomButtonWithoutBg(QStringLiteral("+ ") + translate(addButtonText(type)),
-                                                     QColor::fromRgba(AppColors::primary), QColor::fromRgba(AppColors::grey),
-                                                     [this, type] { addRow(type); }, 220, 40, true,
-                                                     styles::getFontSizeMedium());
+            auto *button = new CustomButtonWithoutBg(
+                QStringLiteral("+ ") + translate(addButtonText(type)), QColor::fromRgba(AppColors::primary),
+                QColor::fromRgba(AppColors::grey), [this, type] { addRow(type); }, 220, 40, true,
+                styles::getFontSizeMedium());
             button->setObjectName(QStringLiteral("add_%1").arg(clientContactTypeName(type)));
             m_addButtons.insert(int(type), button);
             m_transient.append(button);
@@ -352,7 +366,7 @@ void ContactPageClientActionView::deleteRow(qint64 directionId)
     auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const TextFieldData &r) { return r.id == directionId; });
     const ClientContactType type = it != m_rows.end() ? it->type : ClientContactType::unknown;
     m_rows.removeIf([&](const TextFieldData &r) { return r.id == directionId; });
-    m_sink(ContactPageClientActionRemoveDirectionEvent{directionId, type});
+    m_sink(ContactPageClientActionRemoveDirectionEvent { directionId, type });
     if (ContactPageField *field = m_fields.take(directionId))
         field->deleteLater();
     recomputeSaveFlag();
@@ -369,7 +383,7 @@ void ContactPageClientActionView::addRow(ClientContactType type)
     row.name = contact.name;
     row.isNew = true;
     m_rows.append(row);
-    m_sink(ContactPageClientActionAddNewDirectionEvent{contact});
+    m_sink(ContactPageClientActionAddNewDirectionEvent { contact });
     recomputeSaveFlag(true);
 }
 
@@ -378,24 +392,24 @@ void ContactPageClientActionView::recomputeSaveFlag(bool isDisabled)
     const auto *loaded = std::get_if<ContactPageClientActionLoadedState>(&m_state);
     const bool disabled = isSavedBtnDisabled(m_name->text(), m_rows, isDisabled);
     if (loaded && disabled != loaded->isDisabledSaveBtn)
-        m_sink(ContactPageClientActionDisabledSaveBtnEvent{disabled});
+        m_sink(ContactPageClientActionDisabledSaveBtnEvent { disabled });
 }
 
 void ContactPageClientActionView::onSaved(const Client &client)
 {
     const std::optional<QString> number = argsNumber(m_args);
     if (m_voip)
-        m_voip->add(SetClientNameToCallVoIPEvent{TransformerHelper::clearedPhoneNumber(number.value_or(QString())),
-                                                 client.fullName});
+        m_voip->add(SetClientNameToCallVoIPEvent {
+            TransformerHelper::clearedPhoneNumber(number.value_or(QString())), client.fullName });
     Q_EMIT saved(client);
     const ContactPageClientActionArgs &base = baseArgs(m_args);
     int pops = 1;
     if (QObject *caller = base.callerBloc.data()) {
         if (auto *book = dynamic_cast<ContactBookBloc *>(caller)) {
             // The contact book shows the saved client at once rather than after its cache.
-            book->add(ContactBookLoadEvent{});
+            book->add(ContactBookLoadEvent {});
         } else if (std::holds_alternative<AddContactPageClientActionArgs>(m_args)
-                   || std::holds_alternative<CreateContactPageClientActionArgs>(m_args)) {
+            || std::holds_alternative<CreateContactPageClientActionArgs>(m_args)) {
             // The sheet or screen the editor was opened from closes too.
             pops = 2;
         }

@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
@@ -15,7 +14,8 @@ class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class ContactPageClientActionBloc;
 class ContactPageField;
@@ -31,7 +31,8 @@ QString contactPageClientActionTitleKey(const AnyContactPageClientActionArgs &ar
 // The client editor: the full name and up to five phones, e-mail addresses and
 // messenger links, each checked as the user types, and the Save button. Rows
 // keep what was typed across every state of the editor, a failed save too.
-class ContactPageClientActionView : public QWidget {
+class ContactPageClientActionView : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(ContactPageClientActionEvent)>;
@@ -42,14 +43,13 @@ public:
     // Pushes the editor with its own state object (closed with the page) and
     // loads the client at once. `voip` (optional) is told the saved name.
     static ContactPageClientActionView *route(const AnyContactPageClientActionArgs &args, QWidget *context,
-                                              EventsListenerRegistry &events, MiniCrmRepository &miniCrm,
-                                              VoIPBloc *voip = nullptr);
+        EventsListenerRegistry &events, MiniCrmRepository &miniCrm, VoIPBloc *voip = nullptr);
 
     void render(const ContactPageClientActionState &state);
 
     // The first load event, as the page adds it.
-    static ContactPageClientActionLoadEvent firstLoadEvent(const AnyContactPageClientActionArgs &args,
-                                                           MiniCrmRepository *miniCrm);
+    static ContactPageClientActionLoadEvent firstLoadEvent(
+        const AnyContactPageClientActionArgs &args, MiniCrmRepository *miniCrm);
 
     SimplePage *page() const { return m_page; }
     ContactPageField *nameField() const { return m_name; }

@@ -15,13 +15,14 @@
 #include "services/hotkeys/hotkey_service.h"
 #include "services/localization.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using core_bloc_detail::detached;
 
 CoreRepositories CoreRepositories::from(RepositoryRegistry &registry)
 {
-    return CoreRepositories{
+    return CoreRepositories {
         .user = registry.userRepository(),
         .taskbar = registry.notificationTaskbarRepository(),
         .authentication = registry.authenticationRepository(),
@@ -44,7 +45,7 @@ CoreRepositories CoreRepositories::from(RepositoryRegistry &registry)
 
 const char *CoreBloc::navigationTitleKey(int index)
 {
-    static const char *const titles[] = {"Messengers", "Call History", "Dialer", "Clients on site", "Contact book"};
+    static const char *const titles[] = { "Messengers", "Call History", "Dialer", "Clients on site", "Contact book" };
     if (index < 0 || index > 4)
         return nullptr;
     return titles[index];
@@ -66,9 +67,10 @@ CoreState CoreBloc::initialState(const CoreRepositories &repositories, const QDa
     return state;
 }
 
-CoreBloc::CoreBloc(CoreRepositories repositories, CoreLinks links, CorePlatform platform, LifecycleListenerRegistry &lifecycle,
-                   InternetListenerRegistry &internet)
-    : Base(initialState(repositories, platform.clock ? platform.clock->now() : QDateTime::currentDateTime()), lifecycle, internet, repositories.events)
+CoreBloc::CoreBloc(CoreRepositories repositories, CoreLinks links, CorePlatform platform,
+    LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet)
+    : Base(initialState(repositories, platform.clock ? platform.clock->now() : QDateTime::currentDateTime()), lifecycle,
+        internet, repositories.events)
     , m_repositories(repositories)
     , m_links(links)
     , m_platform(std::move(platform))
@@ -78,9 +80,8 @@ CoreBloc::CoreBloc(CoreRepositories repositories, CoreLinks links, CorePlatform 
         m_platform.clock = std::make_shared<SystemCoreClock>();
     const std::optional<User> user = m_repositories.user.getUser();
     if (user && m_platform.setCrashReportUser) {
-        m_platform.setCrashReportUser(Json{{"id", QString::number(user->id).toStdString()},
-                                           {"username", user->username.toStdString()},
-                                           {"data", Json{{"sip", user->qorSip.toStdString()}}}});
+        m_platform.setCrashReportUser(Json { { "id", QString::number(user->id).toStdString() },
+            { "username", user->username.toStdString() }, { "data", Json { { "sip", user->qorSip.toStdString() } } } });
     }
 
     on<NavigatePageCoreEvent>(&CoreBloc::_coreNavigatePage);
@@ -152,13 +153,13 @@ CoreBloc::CoreBloc(CoreRepositories repositories, CoreLinks links, CorePlatform 
             [this, alive] {
                 if (alive.expired() || isClosed())
                     return;
-                add(CloseAppEvent{});
+                add(CloseAppEvent {});
             });
     }
 
-    add(CoreInitAudioDeviceEvent{});
-    add(CoreCheckInternetConnectionEvent{});
-    add(CheckAppPermissionsCoreEvent{});
+    add(CoreInitAudioDeviceEvent {});
+    add(CoreCheckInternetConnectionEvent {});
+    add(CheckAppPermissionsCoreEvent {});
 }
 
 CoreBloc::~CoreBloc()
@@ -174,11 +175,12 @@ void CoreBloc::addListeners()
     Base::addListeners();
     if (!m_audioListener) {
         std::weak_ptr<bool> alive = m_alive;
-        m_audioListener = std::make_shared<AudioDevicesChangeListener>(AudioDevicesChangeListener{[this, alive](const QString &) {
-            if (alive.expired() || isClosed())
-                return;
-            add(CoreChangeAudioDeviceEvent{});
-        }});
+        m_audioListener
+            = std::make_shared<AudioDevicesChangeListener>(AudioDevicesChangeListener { [this, alive](const QString &) {
+                  if (alive.expired() || isClosed())
+                      return;
+                  add(CoreChangeAudioDeviceEvent {});
+              } });
     }
     m_repositories.audioDevices.addListener(m_audioListener);
     m_audioListenerRegistered = true;
@@ -264,9 +266,9 @@ void CoreBloc::onNavigationHistoryChanged(const std::optional<QString> &lastRout
 {
     if (isClosed())
         return;
-    add(CoreChangeCurrentPageEvent{lastRouteName});
+    add(CoreChangeCurrentPageEvent { lastRouteName });
     if (lastRouteName && *lastRouteName == callViewRouteName())
-        add(CoreSetCurrentCallViewRouteEvent{*lastRouteName});
+        add(CoreSetCurrentCallViewRouteEvent { *lastRouteName });
 }
 
 QCoro::Task<> CoreBloc::_applyAppSettingsHandler(ApplyAppSettingsEvent, Emitter emitter)

@@ -12,11 +12,11 @@
 #include "data_providers/audio_device_data_provider.h"
 
 #include <QPointer>
-
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class AudioDeviceRepository;
 class AuthenticationRepository;
@@ -54,8 +54,8 @@ struct CoreRepositories {
     VersionRepository &version;
     EventsRepository &events;
     TelephonyDataStoreRepository *telephonyDataStore = nullptr; // held, never called
-    RegistryRepository *registry = nullptr;                     // held, never called
-    MediaRepository *media = nullptr;                           // disposed on close
+    RegistryRepository *registry = nullptr; // held, never called
+    MediaRepository *media = nullptr; // disposed on close
 
     static CoreRepositories from(RepositoryRegistry &registry);
 };
@@ -72,7 +72,8 @@ struct CoreLinks {
 // the version and project-status checks, audio devices, the window-close
 // sequence, the call hotkeys and the cloud upload of the settings.
 // Build it with createBloc(); the route adds ApplyAppSettingsEvent right after.
-class CoreBloc : public AbstractEventsBloc<CoreEvent, CoreState, CorePresentationEvent> {
+class CoreBloc : public AbstractEventsBloc<CoreEvent, CoreState, CorePresentationEvent>
+{
     using Base = AbstractEventsBloc<CoreEvent, CoreState, CorePresentationEvent>;
 
 public:
@@ -85,8 +86,8 @@ public:
     static constexpr qint64 dndRecheckMs = 60 * 1000;
 
     CoreBloc(CoreRepositories repositories, CoreLinks links, CorePlatform platform,
-             LifecycleListenerRegistry &lifecycle = appLifecycle(),
-             InternetListenerRegistry &internet = appInternetChecker());
+        LifecycleListenerRegistry &lifecycle = appLifecycle(),
+        InternetListenerRegistry &internet = appInternetChecker());
     ~CoreBloc() override;
 
     QCoro::Task<> close() override;
@@ -125,7 +126,7 @@ protected:
     void onReceivedClientData(const QString &dialogId, const std::optional<QString> &number) override;
     void onOutBoundCallEvent(const QString &to, const QString &from) override;
     void onTransferCall(const QString &to, const QString &from, const QString &externalFrom,
-                        const std::optional<QString> &clientId) override;
+        const std::optional<QString> &clientId) override;
     void onCrmData(const QString &number, const Json &data) override;
     void onContactsSyncedMiniCrm() override;
 

@@ -1,5 +1,4 @@
 #include "bloc/core/core_bloc.h"
-
 #include "bloc/core/core_bloc_detached.h"
 #include "repositories/audio_device_repository.h"
 #include "repositories/settings_repository.h"
@@ -7,11 +6,13 @@
 
 #include <algorithm>
 
-namespace telvana {
+namespace telvana
+{
 
 using core_bloc_detail::detached;
 
-namespace {
+namespace
+{
 
 QString labelsOf(const QList<AudioDevice> &devices)
 {
@@ -32,8 +33,7 @@ bool sameDevices(const QList<AudioDevice> &a, const QList<AudioDevice> &b)
 // listed, else the default; a device that appeared (one plugged in, also one
 // swapped for another) is taken in preference, unless the list only shrank.
 std::optional<AudioDevice> deviceInUse(const QList<AudioDevice> &now, const QList<AudioDevice> &before,
-                                       const std::optional<AudioDevice> &selected,
-                                       const std::optional<AudioDevice> &fallback)
+    const std::optional<AudioDevice> &selected, const std::optional<AudioDevice> &fallback)
 {
     std::optional<AudioDevice> inUse = (selected && now.contains(*selected)) ? selected : fallback;
     if (now.size() >= before.size()) {
@@ -68,11 +68,13 @@ QCoro::Task<> CoreBloc::_coreInitAudioDeviceEvent(CoreInitAudioDeviceEvent, Emit
     const QList<AudioDevice> outputs = readOutputs.value_or(QList<AudioDevice>());
     if (emitter.isDone())
         co_return;
-    log.d(this, QStringLiteral("CoreInitAudioDeviceEvent: inputs [%1], outputs [%2], usable %3")
-                    .arg(labelsOf(inputs), labelsOf(outputs), usable ? QStringLiteral("true") : QStringLiteral("false")));
+    log.d(this,
+        QStringLiteral("CoreInitAudioDeviceEvent: inputs [%1], outputs [%2], usable %3")
+            .arg(labelsOf(inputs), labelsOf(outputs), usable ? QStringLiteral("true") : QStringLiteral("false")));
     CoreState next = state();
     if (!inputs.isEmpty() && !outputs.isEmpty() && usable) {
-        const NotificationsAndSoundsSettings saved = m_repositories.settings.getSettings().notificationsAndSoundsSettings;
+        const NotificationsAndSoundsSettings saved
+            = m_repositories.settings.getSettings().notificationsAndSoundsSettings;
         std::optional<AudioDevice> input = defaultInput;
         if (saved.audioInput && inputs.contains(*saved.audioInput) && saved.audioInput != defaultInput) {
             input = saved.audioInput;
@@ -86,7 +88,8 @@ QCoro::Task<> CoreBloc::_coreInitAudioDeviceEvent(CoreInitAudioDeviceEvent, Emit
         if (input && state().selectedAudioInput && *input != *state().selectedAudioInput)
             showNotification(input->label, translate("Your microphone changed to") + QStringLiteral(": "), true);
         if (output && state().selectedAudioOutput && *output != *state().selectedAudioOutput)
-            showNotification(output->label, translate("Your audio output device changed to") + QStringLiteral(": "), true);
+            showNotification(
+                output->label, translate("Your audio output device changed to") + QStringLiteral(": "), true);
         next.mediaDeviceAccessError = false;
         next.listAudioInputDevices = inputs;
         next.listAudioOutputDevices = outputs;
@@ -95,7 +98,7 @@ QCoro::Task<> CoreBloc::_coreInitAudioDeviceEvent(CoreInitAudioDeviceEvent, Emit
         emitter(next);
         co_return;
     }
-    add(UserSetAppStatusCoreEvent{DndStatus()});
+    add(UserSetAppStatusCoreEvent { DndStatus() });
     next.mediaDeviceAccessError = true;
     next.listAudioInputDevices = inputs;
     next.listAudioOutputDevices = outputs;
@@ -125,17 +128,20 @@ QCoro::Task<> CoreBloc::_coreChangeAudioDeviceEvent(CoreChangeAudioDeviceEvent, 
         co_return;
     if (!inputs || !outputs) {
         log.e(this, QStringLiteral("CoreChangeAudiDeviceEvent"), QStringLiteral("the device lists could not be read"));
-        add(CoreSelectAudioDeviceErrorEvent{});
+        add(CoreSelectAudioDeviceErrorEvent {});
         co_return;
     }
-    log.d(this, QStringLiteral("CoreChangeAudiDeviceEvent: inputs [%1], outputs [%2]").arg(labelsOf(*inputs), labelsOf(*outputs)));
+    log.d(this,
+        QStringLiteral("CoreChangeAudiDeviceEvent: inputs [%1], outputs [%2]")
+            .arg(labelsOf(*inputs), labelsOf(*outputs)));
     const CoreState current = state();
     // The capture check opens the microphone in use: when that one was pulled
     // out, the check fails although other microphones are there. The default
     // microphone is then tried before the devices count as unusable.
-    if (!usable && !inputs->isEmpty() && !outputs->isEmpty() && defaultInput && current.selectedAudioInput &&
-        !inputs->contains(*current.selectedAudioInput)) {
-        log.d(this, QStringLiteral("CoreChangeAudiDeviceEvent: the microphone in use is gone, checking the default one"));
+    if (!usable && !inputs->isEmpty() && !outputs->isEmpty() && defaultInput && current.selectedAudioInput
+        && !inputs->contains(*current.selectedAudioInput)) {
+        log.d(
+            this, QStringLiteral("CoreChangeAudiDeviceEvent: the microphone in use is gone, checking the default one"));
         co_await audio.setInputDevice(*defaultInput);
         usable = co_await audio.checkAudioDevicesAreAvailable();
         if (emitter.isDone())
@@ -144,7 +150,7 @@ QCoro::Task<> CoreBloc::_coreChangeAudioDeviceEvent(CoreChangeAudioDeviceEvent, 
     if (!inputs->isEmpty() && !outputs->isEmpty() && usable) {
         if (!current.listAudioInputDevices || !current.listAudioOutputDevices) {
             log.e(this, QStringLiteral("CoreChangeAudiDeviceEvent"), QStringLiteral("no device lists to compare with"));
-            add(CoreSelectAudioDeviceErrorEvent{});
+            add(CoreSelectAudioDeviceErrorEvent {});
             co_return;
         }
         const QList<AudioDevice> &beforeIn = *current.listAudioInputDevices;
@@ -153,8 +159,10 @@ QCoro::Task<> CoreBloc::_coreChangeAudioDeviceEvent(CoreChangeAudioDeviceEvent, 
         // the lists are compared by their members.
         if (sameDevices(*inputs, beforeIn) && sameDevices(*outputs, beforeOut))
             co_return;
-        const std::optional<AudioDevice> input = deviceInUse(*inputs, beforeIn, current.selectedAudioInput, defaultInput);
-        const std::optional<AudioDevice> output = deviceInUse(*outputs, beforeOut, current.selectedAudioOutput, defaultOutput);
+        const std::optional<AudioDevice> input
+            = deviceInUse(*inputs, beforeIn, current.selectedAudioInput, defaultInput);
+        const std::optional<AudioDevice> output
+            = deviceInUse(*outputs, beforeOut, current.selectedAudioOutput, defaultOutput);
         Settings settings = m_repositories.settings.getSettings();
         if (input) {
             detached(audio.setInputDevice(*input), QStringLiteral("CoreChangeAudiDeviceEvent"));
@@ -166,7 +174,8 @@ QCoro::Task<> CoreBloc::_coreChangeAudioDeviceEvent(CoreChangeAudioDeviceEvent, 
             detached(audio.setOutputDevice(*output), QStringLiteral("CoreChangeAudiDeviceEvent"));
             settings.notificationsAndSoundsSettings.audioOutput = output;
             if (current.selectedAudioOutput != output)
-                showNotification(output->label, translate("Your audio output device changed to") + QStringLiteral(": "), true);
+                showNotification(
+                    output->label, translate("Your audio output device changed to") + QStringLiteral(": "), true);
         }
         co_await m_repositories.settings.setSettings(settings);
         if (emitter.isDone())
@@ -183,7 +192,7 @@ QCoro::Task<> CoreBloc::_coreChangeAudioDeviceEvent(CoreChangeAudioDeviceEvent, 
         emitter(next);
         co_return;
     }
-    add(UserSetAppStatusCoreEvent{DndStatus()});
+    add(UserSetAppStatusCoreEvent { DndStatus() });
     CoreState next = state();
     next.mediaDeviceAccessError = true;
     next.listAudioInputDevices = *inputs;
@@ -205,7 +214,7 @@ QCoro::Task<> CoreBloc::_coreUpdateAudioInputEvent(CoreUpdateAudioInputEvent eve
         co_await m_repositories.settings.setSettings(settings);
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_coreUpdateAudioInputEvent"), error);
-        add(CoreSelectAudioDeviceErrorEvent{});
+        add(CoreSelectAudioDeviceErrorEvent {});
         co_return;
     }
     CoreState next = state();
@@ -223,7 +232,7 @@ QCoro::Task<> CoreBloc::_coreUpdateAudioOutputEvent(CoreUpdateAudioOutputEvent e
         co_await m_repositories.settings.setSettings(settings);
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_coreUpdateAudioOutputEvent"), error);
-        add(CoreSelectAudioDeviceErrorEvent{});
+        add(CoreSelectAudioDeviceErrorEvent {});
         co_return;
     }
     CoreState next = state();
@@ -234,7 +243,7 @@ QCoro::Task<> CoreBloc::_coreUpdateAudioOutputEvent(CoreUpdateAudioOutputEvent e
 QCoro::Task<> CoreBloc::_coreSelectAudioDeviceErrorEvent(CoreSelectAudioDeviceErrorEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_coreSelectAudioDeviceErrorEvent"));
-    emitter.presentation(CorePresentationSelectAudioDeviceError{});
+    emitter.presentation(CorePresentationSelectAudioDeviceError {});
     co_return;
 }
 

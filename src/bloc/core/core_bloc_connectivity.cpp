@@ -1,5 +1,4 @@
 #include "bloc/core/core_bloc.h"
-
 #include "bloc/core/core_bloc_detached.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/call_history_repository.h"
@@ -12,7 +11,8 @@
 #include "repositories/version_repository.h"
 #include "services/localization.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using core_bloc_detail::detached;
 
@@ -28,8 +28,8 @@ void CoreBloc::onInternetOnline()
     Base::onInternetOnline();
     if (isClosed())
         return;
-    add(_CoreResendStatusEvent{});
-    add(InternetAvailableEvent{});
+    add(_CoreResendStatusEvent {});
+    add(InternetAvailableEvent {});
 }
 
 void CoreBloc::onInternetOffline()
@@ -37,7 +37,7 @@ void CoreBloc::onInternetOffline()
     Base::onInternetOffline();
     if (isClosed())
         return;
-    add(InternetNotAvailableEvent{});
+    add(InternetNotAvailableEvent {});
 }
 
 QCoro::Task<> CoreBloc::_coreCheckInternetConnectionEvent(CoreCheckInternetConnectionEvent, Emitter emitter)
@@ -48,9 +48,9 @@ QCoro::Task<> CoreBloc::_coreCheckInternetConnectionEvent(CoreCheckInternetConne
     if (emitter.isDone())
         co_return;
     if (online)
-        add(InternetAvailableEvent{});
+        add(InternetAvailableEvent {});
     else
-        add(InternetNotAvailableEvent{});
+        add(InternetNotAvailableEvent {});
 }
 
 void CoreBloc::runEvents()
@@ -65,14 +65,15 @@ QCoro::Task<> CoreBloc::_internetConnected(InternetAvailableEvent, Emitter emitt
     next.isInternetAvailable = true;
     emitter(next);
     runEvents();
-    add(DialogsWSSCoreEvent{});
-    add(CheckVersionEvent{});
-    add(CheckProjectStatusEvent{});
-    add(SetQORCallStatisticRedisEvent{});
+    add(DialogsWSSCoreEvent {});
+    add(CheckVersionEvent {});
+    add(CheckProjectStatusEvent {});
+    add(SetQORCallStatisticRedisEvent {});
     detached(m_repositories.callHistory.getCachedMyCallsList(), QStringLiteral("_internetConnected: my calls"));
     detached(m_repositories.callHistory.getCachedMissedCallsList(), QStringLiteral("_internetConnected: missed calls"));
     detached(m_repositories.contactBook.getCachedContactBookData(), QStringLiteral("_internetConnected: contact book"));
-    detached(m_repositories.clientsOnSite.getCachedClientsOnSite(), QStringLiteral("_internetConnected: clients on site"));
+    detached(
+        m_repositories.clientsOnSite.getCachedClientsOnSite(), QStringLiteral("_internetConnected: clients on site"));
     detached(m_repositories.user.getCustomStatusesCached(), QStringLiteral("_internetConnected: custom statuses"));
     m_links.powerDialer.load();
     co_return;
@@ -95,7 +96,7 @@ void CoreBloc::armVersionTimer()
         if (alive.expired())
             return;
         if (!isClosed())
-            add(CheckVersionEvent{});
+            add(CheckVersionEvent {});
         armVersionTimer();
     });
 }
@@ -120,18 +121,19 @@ QCoro::Task<> CoreBloc::_checkVersionHandler(CheckVersionEvent, Emitter emitter)
     if (const std::optional<NewVersionSeverity> named = newVersionSeverityFromName(answer))
         severity = *named;
     else
-        log.e(this, QStringLiteral("_checkVersionHandler"), QStringLiteral("unknown severity \"%1\": taken as critical").arg(answer));
-    add(NewerVersionIsAvailableEvent{severity});
+        log.e(this, QStringLiteral("_checkVersionHandler"),
+            QStringLiteral("unknown severity \"%1\": taken as critical").arg(answer));
+    add(NewerVersionIsAvailableEvent { severity });
 }
 
 QCoro::Task<> CoreBloc::_showVersionNotification(NewerVersionIsAvailableEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_showVersionNotification"));
     if (event.severity != NewVersionSeverity::none) {
-        showNotification(translate("There is a newer version available for downloading"), translate("Newer version is available"),
-                         true);
+        showNotification(translate("There is a newer version available for downloading"),
+            translate("Newer version is available"), true);
         if (event.severity == NewVersionSeverity::block)
-            add(UserSetAppStatusCoreEvent{DndStatus()});
+            add(UserSetAppStatusCoreEvent { DndStatus() });
     }
     CoreState next = state();
     next.newVersionSeverity = event.severity;
@@ -146,8 +148,8 @@ void CoreBloc::armProjectStatusTimer(int milliseconds)
     m_projectStatusTimer->start(milliseconds, [this, alive] {
         if (alive.expired() || isClosed())
             return;
-        add(CheckProjectStatusEvent{});
-        add(SetQORCallStatisticRedisEvent{});
+        add(CheckProjectStatusEvent {});
+        add(SetQORCallStatisticRedisEvent {});
     });
 }
 

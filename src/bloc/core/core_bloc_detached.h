@@ -4,15 +4,14 @@
 
 #include <QCoroTask>
 #include <QString>
-
 #include <exception>
 #include <utility>
 
-namespace telvana::core_bloc_detail {
+namespace telvana::core_bloc_detail
+{
 
 // Runs a repository call nobody waits for, logging its failure.
-template <class T>
-QCoro::Task<> detached(QCoro::Task<T> task, QString what)
+template <class T> QCoro::Task<> detached(QCoro::Task<T> task, QString what)
 {
     try {
         co_await std::move(task);

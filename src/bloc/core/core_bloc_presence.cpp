@@ -1,13 +1,14 @@
 #include "bloc/core/core_bloc.h"
-
 #include "repositories/user_repository.h"
 #include "services/localization.h"
 
 #include <algorithm>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 bool isCustom(const AppStatus &status)
 {
@@ -53,13 +54,13 @@ QCoro::Task<> CoreBloc::_userSetAppStatusCoreEvent(UserSetAppStatusCoreEvent eve
         co_return;
     if (accepted || !isCustom(event.status)) {
         if (!(isDndOrCustom(state().appStatus) && isDndOrCustom(event.status)))
-            emitter.presentation(CorePresentationStatusChanged{event.status});
+            emitter.presentation(CorePresentationStatusChanged { event.status });
         CoreState next = state();
         next.appStatus = event.status;
         emitter(next);
         co_return;
     }
-    add(_CoreCustomStatusErrorEvent{});
+    add(_CoreCustomStatusErrorEvent {});
 }
 
 void CoreBloc::_setDndTimer(std::optional<QDateTime> until)
@@ -100,7 +101,7 @@ void CoreBloc::onDndTimer()
     m_dndUntil.reset();
     m_dndTimer->stop();
     showNotification(translate("You are back to online status now"), translate("Dear Manager"), true);
-    add(UserSetAppStatusCoreEvent{OnlineStatus()});
+    add(UserSetAppStatusCoreEvent { OnlineStatus() });
 }
 
 void CoreBloc::restoreDndExpiry()
@@ -118,14 +119,14 @@ void CoreBloc::restoreDndExpiry()
     } else if (status.dndTimerValue) {
         _setDndTimer(dndTimerUntil(*status.dndTimerValue, m_platform.clock->now()));
     } else {
-        add(UserSetAppStatusCoreEvent{DndStatus()});
+        add(UserSetAppStatusCoreEvent { DndStatus() });
     }
 }
 
 QCoro::Task<> CoreBloc::_coreCustomStatusErrorEvent(_CoreCustomStatusErrorEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_coreCustomStatusErrorEvent"));
-    emitter.presentation(CorePresentationCustomStatusError{});
+    emitter.presentation(CorePresentationCustomStatusError {});
     CoreState next = state();
     next.appStatus = DndStatus();
     emitter(next);
@@ -143,11 +144,12 @@ QCoro::Task<> CoreBloc::_coreGetStatusesEvent(CoreGetStatusesEvent event, Emitte
             list = *event.customStatuses;
         } else {
             std::weak_ptr<bool> alive = m_alive;
-            std::function<void(const QList<CustomStatus> &)> onDeferred = [this, alive](const QList<CustomStatus> &fresh) {
-                if (alive.expired() || isClosed())
-                    return;
-                add(CoreGetStatusesEvent{fresh});
-            };
+            std::function<void(const QList<CustomStatus> &)> onDeferred
+                = [this, alive](const QList<CustomStatus> &fresh) {
+                      if (alive.expired() || isClosed())
+                          return;
+                      add(CoreGetStatusesEvent { fresh });
+                  };
             list = co_await m_repositories.user.getCustomStatusesCached(std::move(onDeferred));
         }
     } catch (const std::exception &error) {
@@ -162,8 +164,8 @@ QCoro::Task<> CoreBloc::_coreGetStatusesEvent(CoreGetStatusesEvent event, Emitte
         co_return;
     std::optional<User> user = m_repositories.user.getUser();
     if (user && isCustom(user->appStatus)) {
-        const auto found = std::find_if(list.begin(), list.end(),
-                                        [&user](const CustomStatus &s) { return s.id == user->appStatus.id; });
+        const auto found = std::find_if(
+            list.begin(), list.end(), [&user](const CustomStatus &s) { return s.id == user->appStatus.id; });
         AppStatus status;
         if (found != list.end() && !found->name.isEmpty()) {
             status = user->appStatus;
@@ -171,7 +173,7 @@ QCoro::Task<> CoreBloc::_coreGetStatusesEvent(CoreGetStatusesEvent event, Emitte
         } else {
             log.d(this, QStringLiteral("_coreGetStatusesEvent: customStatusName is null, set DndStatus"));
             status = DndStatus();
-            emitter.presentation(CorePresentationCustomStatusError{});
+            emitter.presentation(CorePresentationCustomStatusError {});
         }
         user->appStatus = status;
         m_repositories.user.setUser(*user);
@@ -212,7 +214,7 @@ QCoro::Task<> CoreBloc::_coreResendStatusEvent(_CoreResendStatusEvent, Emitter e
     if (emitter.isDone())
         co_return;
     if (!accepted && isCustom(state().appStatus))
-        add(_CoreCustomStatusErrorEvent{});
+        add(_CoreCustomStatusErrorEvent {});
 }
 
 } // namespace telvana

@@ -1,5 +1,4 @@
 #include "bloc/core/core_bloc.h"
-
 #include "models/crm_call_data.h"
 #include "repositories/inside_info_repository.h"
 #include "repositories/messenger_api_repository.h"
@@ -9,7 +8,8 @@
 #include "services/helpers/check_helpers.h"
 #include "services/localization.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // ---- Server events, badges and notifications -------------------------------
 
@@ -37,9 +37,8 @@ QCoro::Task<CoreBloc::DialogCounts> CoreBloc::_getUpdatedDialogs()
 
 int CoreBloc::_getDialogsCount(const DialogCounts &counts)
 {
-    const auto fromClient = std::count_if(counts.openedDialogs.begin(), counts.openedDialogs.end(), [](const MessengerDialog &d) {
-        return d.direction == MessengerDialogChatMessageDirection::fromClient;
-    });
+    const auto fromClient = std::count_if(counts.openedDialogs.begin(), counts.openedDialogs.end(),
+        [](const MessengerDialog &d) { return d.direction == MessengerDialogChatMessageDirection::fromClient; });
     return static_cast<int>(counts.dialogsWithoutManager + fromClient);
 }
 
@@ -87,26 +86,27 @@ QCoro::Task<> CoreBloc::_dialogsWSSCoreEvent(DialogsWSSCoreEvent event, Emitter 
 void CoreBloc::onNewDialogEvent()
 {
     log.d(this, QStringLiteral("onNewDialogEvent"));
-    add(_CoreDialogServerEvent{_CoreDialogServerEvent::Kind::newDialog, {}, false, std::nullopt});
+    add(_CoreDialogServerEvent { _CoreDialogServerEvent::Kind::newDialog, {}, false, std::nullopt });
 }
 
 void CoreBloc::onDialogTakenEvent()
 {
     log.d(this, QStringLiteral("onDialogTakenEvent"));
-    add(_CoreDialogServerEvent{_CoreDialogServerEvent::Kind::taken, {}, false, std::nullopt});
+    add(_CoreDialogServerEvent { _CoreDialogServerEvent::Kind::taken, {}, false, std::nullopt });
 }
 
 void CoreBloc::onDialogClosedEvent(const QString &dialogId, bool isAutoClosedByTimeout)
 {
-    log.d(this, QStringLiteral("onDialogClosedEvent: dialogId: %1, isAutoClosedByTimeout: %2")
-                    .arg(dialogId, isAutoClosedByTimeout ? QStringLiteral("true") : QStringLiteral("false")));
-    add(_CoreDialogServerEvent{_CoreDialogServerEvent::Kind::closed, dialogId, isAutoClosedByTimeout, std::nullopt});
+    log.d(this,
+        QStringLiteral("onDialogClosedEvent: dialogId: %1, isAutoClosedByTimeout: %2")
+            .arg(dialogId, isAutoClosedByTimeout ? QStringLiteral("true") : QStringLiteral("false")));
+    add(_CoreDialogServerEvent { _CoreDialogServerEvent::Kind::closed, dialogId, isAutoClosedByTimeout, std::nullopt });
 }
 
 void CoreBloc::onChatMessage(const MessengerWSSDialogChat &chat)
 {
     log.d(this, QStringLiteral("onChatMessage"));
-    add(_CoreDialogServerEvent{_CoreDialogServerEvent::Kind::message, chat.dialogId, false, chat});
+    add(_CoreDialogServerEvent { _CoreDialogServerEvent::Kind::message, chat.dialogId, false, chat });
 }
 
 QCoro::Task<> CoreBloc::_coreDialogServerEvent(_CoreDialogServerEvent event, Emitter emitter)
@@ -116,7 +116,7 @@ QCoro::Task<> CoreBloc::_coreDialogServerEvent(_CoreDialogServerEvent event, Emi
         const NotificationsAndSoundsSettings n = m_repositories.settings.getSettings().notificationsAndSoundsSettings;
         if (n.isMessengerPushNotificationEnabled)
             showNotification(translate("You have a new dialog in queue"), translate("Dear Manager"),
-                             n.isMessengerSoundNotificationOnDialogueEnabled);
+                n.isMessengerSoundNotificationOnDialogueEnabled);
     }
     const quint64 ticket = ++m_nextBadgeTicket;
     DialogCounts counts;
@@ -130,30 +130,32 @@ QCoro::Task<> CoreBloc::_coreDialogServerEvent(_CoreDialogServerEvent event, Emi
     applyBadge(_getDialogsCount(counts), ticket, emitter);
     switch (event.kind) {
     case Kind::newDialog:
-        m_coreEvents->put(NewDialogNotificationWSSCoreEvent{counts.dialogsWithoutManager});
+        m_coreEvents->put(NewDialogNotificationWSSCoreEvent { counts.dialogsWithoutManager });
         break;
     case Kind::taken:
-        m_coreEvents->put(DialogTakenNotificationWSSCoreEvent{counts.dialogsWithoutManager, counts.openedDialogs});
+        m_coreEvents->put(DialogTakenNotificationWSSCoreEvent { counts.dialogsWithoutManager, counts.openedDialogs });
         break;
     case Kind::closed:
         if (event.isAutoClosedByTimeout)
-            m_coreEvents->put(
-                DialogAutoClosedNotificationWSSCoreEvent{counts.dialogsWithoutManager, counts.openedDialogs, event.dialogId});
+            m_coreEvents->put(DialogAutoClosedNotificationWSSCoreEvent {
+                counts.dialogsWithoutManager, counts.openedDialogs, event.dialogId });
         else
-            m_coreEvents->put(DialogClosedNotificationWSSCoreEvent{counts.dialogsWithoutManager, counts.openedDialogs});
+            m_coreEvents->put(
+                DialogClosedNotificationWSSCoreEvent { counts.dialogsWithoutManager, counts.openedDialogs });
         break;
     case Kind::message: {
-        const MessengerWSSDialogChat chat = event.chat.value_or(MessengerWSSDialogChat{});
-        m_coreEvents->put(ChatMessageWSSCoreEvent{counts.dialogsWithoutManager, counts.openedDialogs, chat});
+        const MessengerWSSDialogChat chat = event.chat.value_or(MessengerWSSDialogChat {});
+        m_coreEvents->put(ChatMessageWSSCoreEvent { counts.dialogsWithoutManager, counts.openedDialogs, chat });
         const bool resumed = m_platform.isResumed ? m_platform.isResumed() : false;
         if (chat.dialogId == openedDialogId && resumed)
             co_return;
-        if (chat.messages.isEmpty() || chat.messages.last().direction == MessengerDialogChatMessageDirection::fromManager)
+        if (chat.messages.isEmpty()
+            || chat.messages.last().direction == MessengerDialogChatMessageDirection::fromManager)
             co_return;
         const NotificationsAndSoundsSettings n = m_repositories.settings.getSettings().notificationsAndSoundsSettings;
         if (n.isMessengerPushNotificationEnabled)
             showNotification(translate("You have a message from ") + chat.client, translate("Dear Manager"),
-                             n.isMessengerSoundNotificationOnMessageEnabled);
+                n.isMessengerSoundNotificationOnMessageEnabled);
         break;
     }
     }
@@ -165,9 +167,9 @@ void CoreBloc::onDialogTransferVrok(const QString &fromManagerFio)
     const NotificationsAndSoundsSettings n = m_repositories.settings.getSettings().notificationsAndSoundsSettings;
     if (!n.isMessengerPushNotificationEnabled)
         return;
-    const QHash<QString, QString> args{{QStringLiteral("managerName"), fromManagerFio}};
-    showNotification(translate(QStringLiteral("A new dialogue has been transferred to you"), args), translate("Dear Manager"),
-                     n.isMessengerSoundNotificationOnDialogueEnabled);
+    const QHash<QString, QString> args { { QStringLiteral("managerName"), fromManagerFio } };
+    showNotification(translate(QStringLiteral("A new dialogue has been transferred to you"), args),
+        translate("Dear Manager"), n.isMessengerSoundNotificationOnDialogueEnabled);
 }
 
 void CoreBloc::onReceivedPhoneNumber(const QString &dialogId, const QString &number)
@@ -176,16 +178,18 @@ void CoreBloc::onReceivedPhoneNumber(const QString &dialogId, const QString &num
     const NotificationsAndSoundsSettings n = m_repositories.settings.getSettings().notificationsAndSoundsSettings;
     if (n.isMessengerPushNotificationEnabled)
         showNotification(translate("The client has shared their contact details"), QString(),
-                         n.isMessengerSoundNotificationOnMessageEnabled);
+            n.isMessengerSoundNotificationOnMessageEnabled);
 }
 
 void CoreBloc::onReceivedClientData(const QString &dialogId, const std::optional<QString> &number)
 {
-    log.d(this, QStringLiteral("onReceivedClientData: dialogId: %1, number: %2").arg(dialogId, number.value_or(QStringLiteral("null"))));
+    log.d(this,
+        QStringLiteral("onReceivedClientData: dialogId: %1, number: %2")
+            .arg(dialogId, number.value_or(QStringLiteral("null"))));
     const NotificationsAndSoundsSettings n = m_repositories.settings.getSettings().notificationsAndSoundsSettings;
     if (n.isMessengerPushNotificationEnabled)
         showNotification(translate("The client has shared their contact details"), QString(),
-                         n.isMessengerSoundNotificationOnMessageEnabled);
+            n.isMessengerSoundNotificationOnMessageEnabled);
 }
 
 void CoreBloc::onOutBoundCallEvent(const QString &to, const QString &from)
@@ -194,11 +198,12 @@ void CoreBloc::onOutBoundCallEvent(const QString &to, const QString &from)
     m_links.voip.deliverCallerData(to, QString(), from, QString());
 }
 
-void CoreBloc::onTransferCall(const QString &to, const QString &from, const QString &externalFrom,
-                              const std::optional<QString> &clientId)
+void CoreBloc::onTransferCall(
+    const QString &to, const QString &from, const QString &externalFrom, const std::optional<QString> &clientId)
 {
-    log.d(this, QStringLiteral("transferCall: to: %1, from: %2, externalFrom: %3, clientId: %4")
-                    .arg(to, from, externalFrom, clientId.value_or(QStringLiteral("null"))));
+    log.d(this,
+        QStringLiteral("transferCall: to: %1, from: %2, externalFrom: %3, clientId: %4")
+            .arg(to, from, externalFrom, clientId.value_or(QStringLiteral("null"))));
     m_links.voip.deliverTransferResult(from, to, externalFrom, clientId);
 }
 
@@ -219,14 +224,15 @@ void CoreBloc::onCrmData(const QString &number, const Json &data)
 void CoreBloc::onContactsSyncedMiniCrm()
 {
     log.d(this, QStringLiteral("onContactsSyncedMiniCrm"));
-    add(_CoreContactsSyncedEvent{});
+    add(_CoreContactsSyncedEvent {});
 }
 
 QCoro::Task<> CoreBloc::_coreContactsSyncedEvent(_CoreContactsSyncedEvent, Emitter emitter)
 {
     const std::optional<CoreVoIPLink::Call> active = m_links.voip.activeCall();
     const std::optional<User> user = m_repositories.user.getUser();
-    if (!active || !user || checkNumberIsSip(active->number) || active->number.size() <= 5 || user->crmIntegrationExists)
+    if (!active || !user || checkNumberIsSip(active->number) || active->number.size() <= 5
+        || user->crmIntegrationExists)
         co_return;
     CRMCallData data;
     try {

@@ -1,11 +1,11 @@
 #include "bloc/core/core_bloc.h"
-
 #include "bloc/core/core_bloc_detached.h"
 #include "repositories/settings_repository.h"
 #include "services/hotkeys/hotkey_service.h"
 #include "services/localization.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using core_bloc_detail::detached;
 
@@ -15,7 +15,7 @@ void CoreBloc::onWindowClose()
 {
     log.d(this, QStringLiteral("onWindowClose"));
     if (!isClosed())
-        add(CloseAppEvent{});
+        add(CloseAppEvent {});
 }
 
 void CoreBloc::onWindowResized()
@@ -24,14 +24,14 @@ void CoreBloc::onWindowResized()
     if (!isClosed() && m_platform.windowSize) {
         if (const std::optional<QSize> size = m_platform.windowSize()) {
             m_links.applicationSettings.updateAppSize(size->width(), size->height());
-            add(CoreScreenSizeChangedEvent{*size});
+            add(CoreScreenSizeChangedEvent { *size });
         }
     }
     std::weak_ptr<bool> alive = m_alive;
     m_cloudUploadTimer->start(cloudUploadDelayMs, [this, alive] {
         if (alive.expired() || isClosed())
             return;
-        add(CoreSaveSettingsToCloudEvent{false});
+        add(CoreSaveSettingsToCloudEvent { false });
     });
 }
 
@@ -78,11 +78,11 @@ QCoro::Task<> CoreBloc::_coreSaveSettingsToCloud(CoreSaveSettingsToCloudEvent ev
     }
     if (!answer) {
         log.e(this, QStringLiteral("_coreSaveSettingsToCloud"), QStringLiteral("the settings were not uploaded"));
-        emitter.presentation(CorePresentationSaveSettingsToCloud{false});
+        emitter.presentation(CorePresentationSaveSettingsToCloud { false });
         co_return;
     }
     if (event.showSuccessMessage)
-        emitter.presentation(CorePresentationSaveSettingsToCloud{true});
+        emitter.presentation(CorePresentationSaveSettingsToCloud { true });
 }
 
 QCoro::Task<> CoreBloc::initHotkeys()
@@ -113,7 +113,8 @@ void CoreBloc::_registerCallHotkeys()
             _handleCallDeclineEndHotkey();
     };
     detached(m_platform.hotkeys->registerCallPickupHotkey(std::move(pickup)), QStringLiteral("_registerCallHotkeys"));
-    detached(m_platform.hotkeys->registerCallDeclineEndHotkey(std::move(declineEnd)), QStringLiteral("_registerCallHotkeys"));
+    detached(m_platform.hotkeys->registerCallDeclineEndHotkey(std::move(declineEnd)),
+        QStringLiteral("_registerCallHotkeys"));
     m_hotkeysRegistered = true;
 }
 
@@ -133,7 +134,7 @@ void CoreBloc::_handleCallPickupHotkey()
         if (call.type == ExtendedCallTypes::incoming && isHotkeyLiveStatus(call.status)) {
             log.d(this, QStringLiteral("_handleCallPickupHotkey: accepting call ") + call.id);
             m_links.voip.acceptCall(call.id);
-            add(_CoreHotkeyActionEvent{translate("Call answered")});
+            add(_CoreHotkeyActionEvent { translate("Call answered") });
             return;
         }
     }
@@ -152,7 +153,7 @@ void CoreBloc::_handleCallDeclineEndHotkey()
         if (call.type == ExtendedCallTypes::incoming && isHotkeyLiveStatus(call.status)) {
             log.d(this, QStringLiteral("_handleCallDeclineEndHotkey: declining call ") + call.id);
             m_links.voip.declineCall(call.id);
-            add(_CoreHotkeyActionEvent{translate("Call ended")});
+            add(_CoreHotkeyActionEvent { translate("Call ended") });
             return;
         }
     }
@@ -160,7 +161,7 @@ void CoreBloc::_handleCallDeclineEndHotkey()
     if (active && isHotkeyLiveStatus(active->status)) {
         log.d(this, QStringLiteral("_handleCallDeclineEndHotkey: ending call ") + active->id);
         m_links.voip.endCall(active->id);
-        add(_CoreHotkeyActionEvent{translate("Call ended")});
+        add(_CoreHotkeyActionEvent { translate("Call ended") });
         return;
     }
     log.d(this, QStringLiteral("_handleCallDeclineEndHotkey: no incoming or active calls"));
@@ -168,7 +169,7 @@ void CoreBloc::_handleCallDeclineEndHotkey()
 
 QCoro::Task<> CoreBloc::_coreHotkeyActionEvent(_CoreHotkeyActionEvent event, Emitter emitter)
 {
-    emitter.presentation(CorePresentationHotkeyAction{event.message});
+    emitter.presentation(CorePresentationHotkeyAction { event.message });
     co_return;
 }
 

@@ -14,11 +14,13 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace styles;
 
-namespace {
+namespace
+{
 
 constexpr QRgb connectedGreen = 0xFF59B75C;
 constexpr QRgb incomingBlue = 0xFF2F80ED;
@@ -62,9 +64,13 @@ QString nameOf(const ExtendedCall &call, const CallBarLinks &links)
 }
 
 // A full-width bar that reports taps.
-class TapBar : public QWidget {
+class TapBar : public QWidget
+{
 public:
-    explicit TapBar(QWidget *parent) : QWidget(parent) {}
+    explicit TapBar(QWidget *parent)
+        : QWidget(parent)
+    {
+    }
     std::function<void()> onTap;
 
 protected:
@@ -95,8 +101,7 @@ QStringList labelTexts(const QWidget *widget)
 }
 
 // Phone buttons never grow taller than the bar they sit in.
-template <class Button>
-Button *fitted(Button *button)
+template <class Button> Button *fitted(Button *button)
 {
     const double side = std::min<double>(getSizeCallingBtn(), CoreWaitingCallListCallBarView::rowHeight - 10);
     button->setBox(side, side);
@@ -107,9 +112,10 @@ Button *fitted(Button *button)
 } // namespace
 
 CoreCallRowView::CoreCallRowView(const VoIPState &state, ExtendedCallPtr call, const CallBarLinks &links,
-                                 std::function<void()> onTap, std::function<bool()> stillListed,
-                                 std::function<void()> closeOwnSheet, QWidget *parent)
-    : QWidget(parent), m_onTap(std::move(onTap))
+    std::function<void()> onTap, std::function<bool()> stillListed, std::function<void()> closeOwnSheet,
+    QWidget *parent)
+    : QWidget(parent)
+    , m_onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("callRow_") + call->id);
     setFixedHeight(CoreWaitingCallListCallBarView::rowHeight);
@@ -131,14 +137,14 @@ CoreCallRowView::CoreCallRowView(const VoIPState &state, ExtendedCallPtr call, c
             second = translate("Calling") + QStringLiteral(" ...");
         else
             second = call->duration();
-        auto *secondLabel = label(second, getFontSizeMedium(), QColor::fromRgba(AppColors::darkText), this,
-                                  QStringLiteral("callRowTime"));
+        auto *secondLabel = label(
+            second, getFontSizeMedium(), QColor::fromRgba(AppColors::darkText), this, QStringLiteral("callRowTime"));
         left->addWidget(secondLabel);
     }
     row->addLayout(left);
     row->addStretch();
-    m_status = label(ellipsis(callRowStatusLabel(*call), getEllipsisCallStatusLength()), getFontSizeSmall(), text,
-                     this, QStringLiteral("callRowStatus"));
+    m_status = label(ellipsis(callRowStatusLabel(*call), getEllipsisCallStatusLength()), getFontSizeSmall(), text, this,
+        QStringLiteral("callRowStatus"));
     row->addWidget(m_status);
     const QString id = call->id;
     const auto send = links.send;
@@ -173,11 +179,11 @@ CoreCallRowView::CoreCallRowView(const VoIPState &state, ExtendedCallPtr call, c
         auto *accept = fitted(new PickUpPhone(
             [send, id, openCallScreen, currentPage, number, closeOwnSheet] {
                 if (send)
-                    send(AcceptCallControlVoIPEvent{id, true});
+                    send(AcceptCallControlVoIPEvent { id, true });
                 if (closeOwnSheet)
                     closeOwnSheet();
                 if (send)
-                    send(ChangeActiveControlVoipEvent{id, true});
+                    send(ChangeActiveControlVoipEvent { id, true });
                 if (openCallScreen && (!currentPage || currentPage() != QStringLiteral("CallView")))
                     openCallScreen(number);
             },
@@ -189,7 +195,7 @@ CoreCallRowView::CoreCallRowView(const VoIPState &state, ExtendedCallPtr call, c
     auto *end = fitted(new PutDownPhone(
         [send, id, stillListed] {
             if (send && (!stillListed || stillListed()))
-                send(EndCallControlVoIPEvent{id, false});
+                send(EndCallControlVoIPEvent { id, false });
         },
         0, this));
     end->setObjectName(QStringLiteral("callRowEnd"));
@@ -207,9 +213,11 @@ void CoreCallRowView::mouseReleaseEvent(QMouseEvent *event)
         m_onTap();
 }
 
-CoreWaitingCallListCallBarView::CoreWaitingCallListCallBarView(CallBarLinks links, bool showActiveCallBar,
-                                                               QWidget *parent)
-    : QWidget(parent), m_links(std::move(links)), m_showActiveCallBar(showActiveCallBar)
+CoreWaitingCallListCallBarView::CoreWaitingCallListCallBarView(
+    CallBarLinks links, bool showActiveCallBar, QWidget *parent)
+    : QWidget(parent)
+    , m_links(std::move(links))
+    , m_showActiveCallBar(showActiveCallBar)
 {
     setObjectName(QStringLiteral("CoreWaitingCallListCallBarView"));
     auto *column = new QVBoxLayout(this);
@@ -226,11 +234,11 @@ CoreWaitingCallListCallBarView::CoreWaitingCallListCallBarView(CallBarLinks link
     fill(m_waiting, waitingYellow);
     auto *waitingRow = new QHBoxLayout(m_waiting);
     m_waitingText = label(QString(), getFontSizeMedium(), QColor::fromRgba(AppColors::darkText), m_waiting,
-                          QStringLiteral("waitingCallText"));
+        QStringLiteral("waitingCallText"));
     waitingRow->addWidget(m_waitingText, 0, Qt::AlignCenter);
     m_held = new QWidget(this);
     m_held->setObjectName(QStringLiteral("heldCallRow"));
-    for (QWidget *row : {m_active, m_ringing, m_waiting, m_held}) {
+    for (QWidget *row : { m_active, m_ringing, m_waiting, m_held }) {
         row->setFixedHeight(rowHeight);
         row->hide();
         column->addWidget(row);
@@ -241,7 +249,7 @@ CoreWaitingCallListCallBarView::CoreWaitingCallListCallBarView(CallBarLinks link
     m_debounce.setInterval(debounceMs);
     connect(&m_debounce, &QTimer::timeout, this, [this] {
         if (m_links.send && !m_pendingRow.isEmpty())
-            m_links.send(ChangeActiveControlVoipEvent{m_pendingRow, true});
+            m_links.send(ChangeActiveControlVoipEvent { m_pendingRow, true });
     });
 }
 
@@ -259,7 +267,7 @@ void CoreWaitingCallListCallBarView::render(const VoIPState &state)
             if (!self)
                 return;
             if (self->m_links.send)
-                self->m_links.send(AutoRouteToCallViewEvent{false});
+                self->m_links.send(AutoRouteToCallViewEvent { false });
             if (self->m_links.openCallScreen)
                 self->m_links.openCallScreen(QString());
         });
@@ -270,10 +278,9 @@ void CoreWaitingCallListCallBarView::render(const VoIPState &state)
     renderActive(state);
     m_active->setVisible(rows.activeBar && activeBarKind(state.activeCall.get()) != ActiveBarKind::none);
     renderRinging(state);
-    m_ringing->setVisible(rows.ringingBar &&
-                          ringingBarShown(state.callingCalls->isEmpty()
-                                              ? nullptr
-                                              : state.callingCalls->entries().front().second.get()));
+    m_ringing->setVisible(rows.ringingBar
+        && ringingBarShown(
+            state.callingCalls->isEmpty() ? nullptr : state.callingCalls->entries().front().second.get()));
     m_waitingText->setText(QString::number(rows.waitingCount) + QStringLiteral(" ") + translate("calls waiting"));
     m_waiting->setVisible(rows.waitingBar);
     if (rows.heldRow)
@@ -296,7 +303,8 @@ void CoreWaitingCallListCallBarView::renderActive(const VoIPState &state)
     auto *name = label(nameOf(*call, m_links), getFontSizeLarge(), Qt::white, m_active, QStringLiteral("activeName"));
     name->setMaximumWidth(int(displayWidth() * 0.6));
     left->addWidget(name);
-    const QString second = kind == ActiveBarKind::progress ? call->duration() : translate("Calling") + QStringLiteral("...");
+    const QString second
+        = kind == ActiveBarKind::progress ? call->duration() : translate("Calling") + QStringLiteral("...");
     left->addWidget(label(second, getFontSizeMedium(), Qt::white, m_active, QStringLiteral("activeTime")));
     if (call->extendedType == ExtendedCallTypes::deepLinkSpy)
         left->addWidget(label(QStringLiteral("Spy call"), getFontSizeSmall(), Qt::white, m_active));
@@ -307,7 +315,7 @@ void CoreWaitingCallListCallBarView::renderActive(const VoIPState &state)
     auto *end = fitted(new PutDownPhone(
         [send, id] {
             if (send)
-                send(EndCallControlVoIPEvent{id, false});
+                send(EndCallControlVoIPEvent { id, false });
         },
         5, m_active));
     end->setObjectName(QStringLiteral("activeEnd"));
@@ -335,10 +343,10 @@ void CoreWaitingCallListCallBarView::renderRinging(const VoIPState &state)
     auto *name = label(nameOf(*call, m_links), getFontSizeLarge(), Qt::white, m_ringing, QStringLiteral("ringingName"));
     name->setMaximumWidth(int(displayWidth() * 0.6));
     left->addWidget(name);
-    const QString status = incoming ? ellipsis(translate("Incoming call"), getEllipsisCallStatusLength())
-                                    : translate("Calling");
+    const QString status
+        = incoming ? ellipsis(translate("Incoming call"), getEllipsisCallStatusLength()) : translate("Calling");
     left->addWidget(label(status + QStringLiteral(" ") + call->duration(), getFontSizeMedium(), Qt::white, m_ringing,
-                          QStringLiteral("ringingStatus")));
+        QStringLiteral("ringingStatus")));
     row->addLayout(left);
     row->addStretch();
     const QString id = call->id;
@@ -350,8 +358,8 @@ void CoreWaitingCallListCallBarView::renderRinging(const VoIPState &state)
         auto *accept = fitted(new PickUpPhone(
             [send, id, number, canPop, open] {
                 if (send) {
-                    send(ChangeActiveControlVoipEvent{id, true});
-                    send(AcceptCallControlVoIPEvent{id, true});
+                    send(ChangeActiveControlVoipEvent { id, true });
+                    send(AcceptCallControlVoIPEvent { id, true });
                 }
                 if (open && !(canPop && canPop()))
                     open(number);
@@ -363,14 +371,14 @@ void CoreWaitingCallListCallBarView::renderRinging(const VoIPState &state)
     auto *decline = fitted(new PutDownPhone(
         [send, id] {
             if (send)
-                send(DeclineCallControlVoIPEvent{id});
+                send(DeclineCallControlVoIPEvent { id });
         },
         0, m_ringing));
     decline->setObjectName(QStringLiteral("ringingDecline"));
     row->addWidget(decline);
     static_cast<TapBar *>(m_ringing)->onTap = [send, id, number, canPop, open] {
         if (send)
-            send(ChangeActiveControlVoipEvent{id, true});
+            send(ChangeActiveControlVoipEvent { id, true });
         if (open && !(canPop && canPop()))
             open(number);
     };
@@ -424,8 +432,7 @@ void CoreWaitingCallListCallBarView::renderSheet()
     for (const auto &entry : calls->entries()) {
         const QString id = entry.first;
         m_sheetRows->addWidget(new CoreCallRowView(
-            m_state, entry.second, m_links, [this, id] { tapRow(id); },
-            [calls, id] { return calls->contains(id); },
+            m_state, entry.second, m_links, [this, id] { tapRow(id); }, [calls, id] { return calls->contains(id); },
             [self = QPointer<CoreWaitingCallListCallBarView>(this)] {
                 if (self)
                     QTimer::singleShot(0, self, [self] { self->closeSheet(); });
@@ -461,7 +468,7 @@ void CoreWaitingCallListCallBarView::tapRow(const QString &id)
 QStringList CoreWaitingCallListCallBarView::shownTexts() const
 {
     QStringList out;
-    for (const QWidget *row : {m_active, m_ringing, m_waiting, m_held})
+    for (const QWidget *row : { m_active, m_ringing, m_waiting, m_held })
         out << labelTexts(row);
     return out;
 }

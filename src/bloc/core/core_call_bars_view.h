@@ -6,13 +6,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 
 class QLabel;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 // Where the call bars send their events and how they open the call screen.
 struct CallBarLinks {
@@ -33,12 +33,13 @@ struct CallBarLinks {
 };
 
 // One call row of the waiting-calls sheet and of the held-call row.
-class CoreCallRowView : public QWidget {
+class CoreCallRowView : public QWidget
+{
     Q_OBJECT
 public:
     CoreCallRowView(const VoIPState &state, ExtendedCallPtr call, const CallBarLinks &links,
-                    std::function<void()> onTap, std::function<bool()> stillListed,
-                    std::function<void()> closeOwnSheet, QWidget *parent = nullptr);
+        std::function<void()> onTap, std::function<bool()> stillListed, std::function<void()> closeOwnSheet,
+        QWidget *parent = nullptr);
     QString statusText() const;
     bool transferEnabled() const { return m_transferEnabled; }
 
@@ -53,7 +54,8 @@ private:
 
 // The stack of call bars: the active call, a ringing call, the waiting bar
 // and a held call's row; it opens the call screen by itself when asked.
-class CoreWaitingCallListCallBarView : public QWidget {
+class CoreWaitingCallListCallBarView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr int rowHeight = 60;

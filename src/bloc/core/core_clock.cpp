@@ -2,7 +2,8 @@
 
 #include <QCoroTimer>
 
-namespace telvana {
+namespace telvana
+{
 
 QDateTime SystemCoreClock::now() const
 {

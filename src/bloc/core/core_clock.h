@@ -4,15 +4,16 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-
 #include <chrono>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // The core state object's time: "now" on the local wall clock, its one-shot
 // timers and its short waits. Tests give a clock they move by hand.
-class CoreClock {
+class CoreClock
+{
 public:
     virtual ~CoreClock() = default;
     virtual QDateTime now() const = 0;
@@ -21,7 +22,8 @@ public:
 };
 
 // The system clock and the event loop's timers.
-class SystemCoreClock : public CoreClock {
+class SystemCoreClock : public CoreClock
+{
 public:
     QDateTime now() const override;
     std::unique_ptr<OneShotTimer> makeTimer() override;

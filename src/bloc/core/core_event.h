@@ -10,18 +10,20 @@
 #include <QList>
 #include <QSize>
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // The events of the core state object.
 struct NavigatePageCoreEvent {
     int index = 2;
 };
-struct InternetAvailableEvent {};
-struct InternetNotAvailableEvent {};
+struct InternetAvailableEvent {
+};
+struct InternetNotAvailableEvent {
+};
 struct NewerVersionIsAvailableEvent {
     NewVersionSeverity severity = NewVersionSeverity::none;
 };
@@ -32,13 +34,20 @@ struct UserSetAppStatusCoreEvent {
 struct DialogsWSSCoreEvent {
     std::optional<int> count;
 };
-struct CloseAppEvent {};
-struct CancelCloseAppEvent {};
-struct ConfirmCloseAppEvent {};
-struct CheckProjectStatusEvent {};
-struct SetQORCallStatisticRedisEvent {};
-struct ApplyAppSettingsEvent {};
-struct CheckVersionEvent {};
+struct CloseAppEvent {
+};
+struct CancelCloseAppEvent {
+};
+struct ConfirmCloseAppEvent {
+};
+struct CheckProjectStatusEvent {
+};
+struct SetQORCallStatisticRedisEvent {
+};
+struct ApplyAppSettingsEvent {
+};
+struct CheckVersionEvent {
+};
 struct CoreSaveSettingsToCloudEvent {
     bool showSuccessMessage = false;
 };
@@ -48,26 +57,34 @@ struct CoreChangeCurrentPageEvent {
 struct CoreSetCurrentCallViewRouteEvent {
     QString route;
 };
-struct CoreChangeAudioDeviceEvent {};
-struct CoreInitAudioDeviceEvent {};
+struct CoreChangeAudioDeviceEvent {
+};
+struct CoreInitAudioDeviceEvent {
+};
 struct CoreUpdateAudioInputEvent {
     AudioDevice device;
 };
 struct CoreUpdateAudioOutputEvent {
     AudioDevice device;
 };
-struct CoreSelectAudioDeviceErrorEvent {};
+struct CoreSelectAudioDeviceErrorEvent {
+};
 struct CoreSetSpeakerAudioDeviceEvent {
     bool speaker = false;
 };
-struct CoreCheckAudioDevicesAreAvailable {};
+struct CoreCheckAudioDevicesAreAvailable {
+};
 struct CoreScreenSizeChangedEvent {
     QSize size;
 };
-struct CoreCheckInternetConnectionEvent {};
-struct CheckAppPermissionsCoreEvent {};
-struct CoreRequestNotificationsSettingsEvent {};
-struct CoreRequestUseFullScreenEvent {};
+struct CoreCheckInternetConnectionEvent {
+};
+struct CheckAppPermissionsCoreEvent {
+};
+struct CoreRequestNotificationsSettingsEvent {
+};
+struct CoreRequestUseFullScreenEvent {
+};
 // Without a list the statuses are fetched through the status cache.
 struct CoreGetStatusesEvent {
     std::optional<QList<CustomStatus>> customStatuses;
@@ -75,7 +92,8 @@ struct CoreGetStatusesEvent {
 struct CoreFilterCustomStatusesEvent {
     QString query;
 };
-struct _CoreCustomStatusErrorEvent {};
+struct _CoreCustomStatusErrorEvent {
+};
 
 // Server events and the presence re-send, run as events of their own so that
 // closing the state object waits for their service calls.
@@ -86,24 +104,25 @@ struct _CoreDialogServerEvent {
     bool isAutoClosedByTimeout = false;
     std::optional<MessengerWSSDialogChat> chat;
 };
-struct _CoreContactsSyncedEvent {};
-struct _CoreResendStatusEvent {};
+struct _CoreContactsSyncedEvent {
+};
+struct _CoreResendStatusEvent {
+};
 // A hotkey acted: its translated message goes out as a presentation event.
 struct _CoreHotkeyActionEvent {
     QString message;
 };
 
-using CoreEvent =
-    std::variant<NavigatePageCoreEvent, InternetAvailableEvent, InternetNotAvailableEvent, NewerVersionIsAvailableEvent,
-                 UserSetAppStatusCoreEvent, DialogsWSSCoreEvent, CloseAppEvent, CancelCloseAppEvent, ConfirmCloseAppEvent,
-                 CheckProjectStatusEvent, SetQORCallStatisticRedisEvent, ApplyAppSettingsEvent, CheckVersionEvent,
-                 CoreSaveSettingsToCloudEvent, CoreChangeCurrentPageEvent, CoreSetCurrentCallViewRouteEvent,
-                 CoreChangeAudioDeviceEvent, CoreInitAudioDeviceEvent, CoreUpdateAudioInputEvent,
-                 CoreUpdateAudioOutputEvent, CoreSelectAudioDeviceErrorEvent, CoreSetSpeakerAudioDeviceEvent,
-                 CoreCheckAudioDevicesAreAvailable, CoreScreenSizeChangedEvent, CoreCheckInternetConnectionEvent,
-                 CheckAppPermissionsCoreEvent, CoreRequestNotificationsSettingsEvent, CoreRequestUseFullScreenEvent,
-                 CoreGetStatusesEvent, CoreFilterCustomStatusesEvent, _CoreCustomStatusErrorEvent,
-                 _CoreDialogServerEvent, _CoreContactsSyncedEvent, _CoreResendStatusEvent, _CoreHotkeyActionEvent>;
+using CoreEvent = std::variant<NavigatePageCoreEvent, InternetAvailableEvent, InternetNotAvailableEvent,
+    NewerVersionIsAvailableEvent, UserSetAppStatusCoreEvent, DialogsWSSCoreEvent, CloseAppEvent, CancelCloseAppEvent,
+    ConfirmCloseAppEvent, CheckProjectStatusEvent, SetQORCallStatisticRedisEvent, ApplyAppSettingsEvent,
+    CheckVersionEvent, CoreSaveSettingsToCloudEvent, CoreChangeCurrentPageEvent, CoreSetCurrentCallViewRouteEvent,
+    CoreChangeAudioDeviceEvent, CoreInitAudioDeviceEvent, CoreUpdateAudioInputEvent, CoreUpdateAudioOutputEvent,
+    CoreSelectAudioDeviceErrorEvent, CoreSetSpeakerAudioDeviceEvent, CoreCheckAudioDevicesAreAvailable,
+    CoreScreenSizeChangedEvent, CoreCheckInternetConnectionEvent, CheckAppPermissionsCoreEvent,
+    CoreRequestNotificationsSettingsEvent, CoreRequestUseFullScreenEvent, CoreGetStatusesEvent,
+    CoreFilterCustomStatusesEvent, _CoreCustomStatusErrorEvent, _CoreDialogServerEvent, _CoreContactsSyncedEvent,
+    _CoreResendStatusEvent, _CoreHotkeyActionEvent>;
 
 // The core-event stream: server events re-broadcast to the messenger, each
 // with one fresh fetch of the messenger counts.
@@ -135,7 +154,6 @@ struct ChatMessageWSSCoreEvent {
 };
 
 using CoreStreamEvent = std::variant<NewDialogNotificationWSSCoreEvent, DialogTakenNotificationWSSCoreEvent,
-                                     DialogClosedNotificationWSSCoreEvent, DialogAutoClosedNotificationWSSCoreEvent,
-                                     ChatMessageWSSCoreEvent>;
+    DialogClosedNotificationWSSCoreEvent, DialogAutoClosedNotificationWSSCoreEvent, ChatMessageWSSCoreEvent>;
 
 } // namespace telvana

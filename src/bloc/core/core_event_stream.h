@@ -3,15 +3,16 @@
 #include "bloc/core/core_event.h"
 
 #include <QObject>
-
 #include <utility>
 
-namespace telvana {
+namespace telvana
+{
 
 // The broadcast stream of the core state object's server events for the
 // messenger. Subscribers see only the events put after they subscribed;
 // after close() nothing more is put.
-class CoreEventStream : public QObject {
+class CoreEventStream : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -35,8 +36,7 @@ public:
     bool isClosed() const { return m_closed; }
 
     // Calls onEvent(const CoreStreamEvent &) with every later event while context lives.
-    template <class F>
-    QMetaObject::Connection subscribe(QObject *context, F onEvent)
+    template <class F> QMetaObject::Connection subscribe(QObject *context, F onEvent)
     {
         return QObject::connect(this, &CoreEventStream::eventPut, context, [this, onEvent = std::move(onEvent)]() {
             if (m_current)

@@ -2,7 +2,8 @@
 
 #include "services/localization.h"
 
-namespace telvana {
+namespace telvana
+{
 
 bool isSipLineUp(KamailioRegistrationStatus registration, KamailioTransportStatus transport)
 {
@@ -11,21 +12,22 @@ bool isSipLineUp(KamailioRegistrationStatus registration, KamailioTransportStatu
 
 CoreNavigationItem CoreNavigationItem::getByMapItem(const QMap<QString, QString> &map)
 {
-    return CoreNavigationItem{map.value(QStringLiteral("navigationIndex")).toInt(), map.value(QStringLiteral("title")),
-                              map.value(QStringLiteral("icon")), map.value(QStringLiteral("activeIcon")),
-                              map.value(QStringLiteral("tooltip"))};
+    return CoreNavigationItem { map.value(QStringLiteral("navigationIndex")).toInt(),
+        map.value(QStringLiteral("title")), map.value(QStringLiteral("icon")), map.value(QStringLiteral("activeIcon")),
+        map.value(QStringLiteral("tooltip")) };
 }
 
-namespace {
+namespace
+{
 
 QMap<QString, QString> tabMap(int index, const char *title, const char *icon)
 {
     const QString base = QStringLiteral("assets/images/icon_menu/") + QString::fromLatin1(icon);
-    return {{QStringLiteral("navigationIndex"), QString::number(index)},
-            {QStringLiteral("title"), QString::fromLatin1(title)},
-            {QStringLiteral("icon"), base + QStringLiteral(".svg")},
-            {QStringLiteral("activeIcon"), base + QStringLiteral("_active.svg")},
-            {QStringLiteral("tooltip"), QString::fromLatin1(title)}};
+    return { { QStringLiteral("navigationIndex"), QString::number(index) },
+        { QStringLiteral("title"), QString::fromLatin1(title) },
+        { QStringLiteral("icon"), base + QStringLiteral(".svg") },
+        { QStringLiteral("activeIcon"), base + QStringLiteral("_active.svg") },
+        { QStringLiteral("tooltip"), QString::fromLatin1(title) } };
 }
 
 const QList<QMap<QString, QString>> &items()
@@ -95,8 +97,8 @@ CallBarRows callBarRows(const VoIPState &state, bool showActiveCallBar)
     rows.activeBar = showActiveCallBar && active && active->extendedStatus == ExtendedCallStatuses::progress;
     if (calling == 1 && calls <= 2) {
         const ExtendedCall *ringing = state.callingCalls->entries().front().second.get();
-        const bool activeSettled = active && active->extendedStatus != ExtendedCallStatuses::connecting &&
-                                   active->extendedStatus != ExtendedCallStatuses::init;
+        const bool activeSettled = active && active->extendedStatus != ExtendedCallStatuses::connecting
+            && active->extendedStatus != ExtendedCallStatuses::init;
         rows.ringingBar = showActiveCallBar || (ringing && ringing->isIncomingType() && activeSettled);
     }
     rows.waitingBar = calls > 2 || calling > 1;
@@ -112,9 +114,9 @@ bool shouldAutoRouteToCallView(const VoIPState &state, bool navigatorCanPop)
         return false;
     if (active->extendedType == ExtendedCallTypes::powerDialer)
         return false;
-    return active->extendedStatus == ExtendedCallStatuses::progress ||
-           active->extendedStatus == ExtendedCallStatuses::connecting ||
-           active->extendedStatus == ExtendedCallStatuses::init;
+    return active->extendedStatus == ExtendedCallStatuses::progress
+        || active->extendedStatus == ExtendedCallStatuses::connecting
+        || active->extendedStatus == ExtendedCallStatuses::init;
 }
 
 ActiveBarKind activeBarKind(const ExtendedCall *activeCall)
@@ -133,14 +135,15 @@ ActiveBarKind activeBarKind(const ExtendedCall *activeCall)
 
 bool ringingBarShown(const ExtendedCall *callingCall)
 {
-    return callingCall && (callingCall->extendedStatus == ExtendedCallStatuses::init ||
-                           callingCall->extendedStatus == ExtendedCallStatuses::connecting);
+    return callingCall
+        && (callingCall->extendedStatus == ExtendedCallStatuses::init
+            || callingCall->extendedStatus == ExtendedCallStatuses::connecting);
 }
 
 bool heldTransferEnabled(const VoIPState &state)
 {
-    return state.activeCall && state.activeCall->extendedStatus == ExtendedCallStatuses::progress &&
-           state.callingCalls->isEmpty();
+    return state.activeCall && state.activeCall->extendedStatus == ExtendedCallStatuses::progress
+        && state.callingCalls->isEmpty();
 }
 
 QString callRowStatusLabel(const ExtendedCall &call)
@@ -154,9 +157,9 @@ QString callRowStatusLabel(const ExtendedCall &call)
 
 CoreBanners coreBanners(const CoreState &core, KamailioTransportStatus transport)
 {
-    return CoreBanners{transport == KamailioTransportStatus::disconnected || !core.isInternetAvailable,
-                       core.newVersionSeverity != NewVersionSeverity::none, core.mediaDeviceAccessError,
-                       !core.isAllPermissionsAllowed && !core.isNotificationsAllowed && !core.mediaDeviceAccessError};
+    return CoreBanners { transport == KamailioTransportStatus::disconnected || !core.isInternetAvailable,
+        core.newVersionSeverity != NewVersionSeverity::none, core.mediaDeviceAccessError,
+        !core.isAllPermissionsAllowed && !core.isNotificationsAllowed && !core.mediaDeviceAccessError };
 }
 
 bool statusChangeAnnounced(const AppStatus &status)
@@ -168,7 +171,7 @@ QList<CustomStatus> pickerShownStatuses(const CoreState &state)
 {
     if (state.filteredCustomStatuses)
         return *state.filteredCustomStatuses;
-    return state.customStatuses.value_or(QList<CustomStatus>{});
+    return state.customStatuses.value_or(QList<CustomStatus> {});
 }
 
 bool pickerHasSearch(const CoreState &state)

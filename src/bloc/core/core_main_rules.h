@@ -8,7 +8,8 @@
 #include <QMap>
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The SIP line is up when registered or when the transport is connected.
 bool isSipLineUp(KamailioRegistrationStatus registration, KamailioTransportStatus transport);
@@ -25,7 +26,8 @@ struct CoreNavigationItem {
 };
 
 // The fixed table of the five tabs.
-class CoreNavigationMenu {
+class CoreNavigationMenu
+{
 public:
     static constexpr int tabCount = 5;
     // The tab's item with title and tooltip translated; indexes outside 0..4 clamp.

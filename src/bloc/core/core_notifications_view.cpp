@@ -19,11 +19,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace styles;
 
-namespace {
+namespace
+{
 
 constexpr QRgb pbxOrange = 0xFFCC561E;
 constexpr QRgb versionMinor = 0xFF4BAE50;
@@ -57,32 +59,33 @@ QLabel *text(const QString &value, double size, const QColor &colour, QWidget *p
 void showOnline(const CoreModalLinks &links)
 {
     if (links.sendCore)
-        links.sendCore(UserSetAppStatusCoreEvent{OnlineStatus()});
+        links.sendCore(UserSetAppStatusCoreEvent { OnlineStatus() });
 }
 
 } // namespace
 
 CoreNotificationsView::CoreNotificationsView(CoreModalLinks links, QWidget *parent)
-    : QWidget(parent), m_links(std::move(links))
+    : QWidget(parent)
+    , m_links(std::move(links))
 {
     setObjectName(QStringLiteral("CoreNotificationsView"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_pbx = new TopNotification(QStringLiteral("Unable to establish connection with PBX servers"),
-                                QStringLiteral("phone_link_off"), QColor::fromRgba(pbxOrange), this);
+        QStringLiteral("phone_link_off"), QColor::fromRgba(pbxOrange), this);
     m_pbx->setObjectName(QStringLiteral("pbxBanner"));
     m_version = new QWidget(this);
     m_version->setObjectName(QStringLiteral("versionBanner"));
     auto *versionRow = new QHBoxLayout(m_version);
     versionRow->setContentsMargins(17, 10, 17, 10);
     versionRow->addWidget(AppIcons::kitIcon(QStringLiteral("settings"), 20, QColor(Qt::white), m_version));
-    auto *versionText = text(translate("There is a newer version available for downloading"), getFontSizeMedium(),
-                             Qt::white, m_version);
+    auto *versionText = text(
+        translate("There is a newer version available for downloading"), getFontSizeMedium(), Qt::white, m_version);
     versionRow->addWidget(versionText, 1);
-    auto *link = new QLabel(QStringLiteral("<a href=\"download\" style=\"color:white\">") +
-                                translate("by link").toHtmlEscaped() + QStringLiteral("</a>"),
-                            m_version);
+    auto *link = new QLabel(QStringLiteral("<a href=\"download\" style=\"color:white\">")
+            + translate("by link").toHtmlEscaped() + QStringLiteral("</a>"),
+        m_version);
     link->setObjectName(QStringLiteral("versionLink"));
     link->setCursor(Qt::PointingHandCursor);
     connect(link, &QLabel::linkActivated, this, [this] {
@@ -91,16 +94,16 @@ CoreNotificationsView::CoreNotificationsView(CoreModalLinks links, QWidget *pare
     });
     versionRow->addWidget(link);
     m_media = new TopNotification(QStringLiteral("The speakers or microphone are not detected or are not working"),
-                                  QStringLiteral("mic_off"), QColor::fromRgba(errorRed), this);
+        QStringLiteral("mic_off"), QColor::fromRgba(errorRed), this);
     m_media->setObjectName(QStringLiteral("mediaBanner"));
-    m_permissions = new TopNotification(
-        QStringLiteral("Permission to receive notifications is missing. Enable settings to receive notifications about new chats and calls"),
+    m_permissions = new TopNotification(QStringLiteral("Permission to receive notifications is missing. Enable "
+                                                       "settings to receive notifications about new chats and calls"),
         QStringLiteral("settings"), QColor::fromRgba(AppColors::warningOrange), this);
     m_permissions->setObjectName(QStringLiteral("permissionsBanner"));
     m_permissions->setCursor(Qt::PointingHandCursor);
     m_permissions->installEventFilter(this);
-    for (QWidget *banner : {static_cast<QWidget *>(m_permissions), static_cast<QWidget *>(m_pbx), m_version,
-                            static_cast<QWidget *>(m_media)}) {
+    for (QWidget *banner : { static_cast<QWidget *>(m_permissions), static_cast<QWidget *>(m_pbx), m_version,
+             static_cast<QWidget *>(m_media) }) {
         banner->hide();
         column->addWidget(banner);
     }
@@ -115,9 +118,9 @@ void CoreNotificationsView::render(const CoreState &core, const VoIPState &voip)
     m_media->setVisible(banners.mediaDevices);
     m_permissions->setVisible(banners.permissions && !banners.pbx && !banners.version && !banners.mediaDevices);
     if (banners.version && core.newVersionSeverity != m_severity) {
-        const QRgb colour = core.newVersionSeverity == NewVersionSeverity::minor   ? versionMinor
-                            : core.newVersionSeverity == NewVersionSeverity::major ? versionMajor
-                                                                                   : versionCritical;
+        const QRgb colour = core.newVersionSeverity == NewVersionSeverity::minor ? versionMinor
+            : core.newVersionSeverity == NewVersionSeverity::major               ? versionMajor
+                                                                                 : versionCritical;
         fillBackground(m_version, colour);
     }
     m_severity = core.newVersionSeverity;
@@ -139,12 +142,12 @@ void CoreNotificationsView::present(const CorePresentationEvent &event)
     const CoreModalLinks links = m_links;
     SnackBarAlertOptions disable;
     disable.showCloseIcon = true;
-    disable.action = SnackBarAction{translate("Disable"), [links] { showOnline(links); }, Qt::white};
+    disable.action = SnackBarAction { translate("Disable"), [links] { showOnline(links); }, Qt::white };
     if (const auto *hotkey = std::get_if<CorePresentationHotkeyAction>(&event)) {
         SnackBarInfo::show(context, hotkey->message);
     } else if (std::holds_alternative<CorePresentationCustomStatusError>(event)) {
-        SnackBarAlert::show(context, translate("Your custom status no longer exists, you are switched to \"Do Not Disturb\""),
-                            disable);
+        SnackBarAlert::show(
+            context, translate("Your custom status no longer exists, you are switched to \"Do Not Disturb\""), disable);
     } else if (std::holds_alternative<CorePresentationSelectAudioDeviceError>(event)) {
         SnackBarAlert::show(context, translate("An error occurred while changing one of the audio devices"));
     } else if (const auto *saved = std::get_if<CorePresentationSaveSettingsToCloud>(&event)) {
@@ -169,7 +172,11 @@ void CoreNotificationsView::present(const VoIPPresentationEvent &event)
             SnackBarAlert::show(this, alert->message);
 }
 
-CoreModalHosts::CoreModalHosts(CoreModalLinks links, QObject *parent) : QObject(parent), m_links(std::move(links)) {}
+CoreModalHosts::CoreModalHosts(CoreModalLinks links, QObject *parent)
+    : QObject(parent)
+    , m_links(std::move(links))
+{
+}
 
 void CoreModalHosts::renderCore(const CoreState &state)
 {
@@ -199,7 +206,7 @@ void CoreModalHosts::renderCore(const CoreState &state)
                 return;
             if (self->m_core && self->m_core->closeWindows) {
                 if (self->m_links.sendCore)
-                    self->m_links.sendCore(CancelCloseAppEvent{});
+                    self->m_links.sendCore(CancelCloseAppEvent {});
                 if (self->m_links.popOverMainPage)
                     self->m_links.popOverMainPage();
             }
@@ -208,9 +215,9 @@ void CoreModalHosts::renderCore(const CoreState &state)
         });
     }
     // Update sheet: every new version-check result with critical or block.
-    if (previous && state.lastCheckVersionTime != previous->lastCheckVersionTime &&
-        (state.newVersionSeverity == NewVersionSeverity::critical ||
-         state.newVersionSeverity == NewVersionSeverity::block)) {
+    if (previous && state.lastCheckVersionTime != previous->lastCheckVersionTime
+        && (state.newVersionSeverity == NewVersionSeverity::critical
+            || state.newVersionSeverity == NewVersionSeverity::block)) {
         const NewVersionSeverity severity = state.newVersionSeverity;
         QTimer::singleShot(0, this, [self, severity] {
             if (self)
@@ -243,28 +250,34 @@ void CoreModalHosts::openCloseDialog()
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);
-    auto *title = text(translate(
-                           "Closing the application will finish all ongoing calls, and you will stop receiving new calls. Are you sure?"),
-                       getFontSizeExtraLarge(), Qt::black, dialog);
+    auto *title = text(translate("Closing the application will finish all ongoing calls, and you will stop receiving "
+                                 "new calls. Are you sure?"),
+        getFontSizeExtraLarge(), Qt::black, dialog);
     column->addWidget(title);
     auto *actions = new QHBoxLayout;
     const CoreModalLinks links = m_links;
     QPointer<QWidget> guard(dialog);
     // 160 wide each, less on windows too narrow for two such buttons.
     const double buttonWidth = std::min(160.0, std::max(80.0, (displayWidth() - 72) / 2));
-    auto *yes = new PrimaryButton(translate("Yes"), [links] {
-        if (links.sendVoIP)
-            links.sendVoIP(EndAllCallsVoIPEvent{});
-        if (links.sendCore)
-            links.sendCore(ConfirmCloseAppEvent{});
-    }, buttonWidth);
+    auto *yes = new PrimaryButton(
+        translate("Yes"),
+        [links] {
+            if (links.sendVoIP)
+                links.sendVoIP(EndAllCallsVoIPEvent {});
+            if (links.sendCore)
+                links.sendCore(ConfirmCloseAppEvent {});
+        },
+        buttonWidth);
     yes->setObjectName(QStringLiteral("closeAppYes"));
-    auto *no = new CancelButton(translate("No"), [links, guard] {
-        if (links.sendCore)
-            links.sendCore(CancelCloseAppEvent{});
-        if (guard && links.closeRoute)
-            links.closeRoute(guard);
-    }, buttonWidth);
+    auto *no = new CancelButton(
+        translate("No"),
+        [links, guard] {
+            if (links.sendCore)
+                links.sendCore(CancelCloseAppEvent {});
+            if (guard && links.closeRoute)
+                links.closeRoute(guard);
+        },
+        buttonWidth);
     no->setObjectName(QStringLiteral("closeAppNo"));
     actions->addWidget(yes);
     actions->addWidget(no);
@@ -288,7 +301,7 @@ void CoreModalHosts::openLostConnection()
     auto *close = new RoundIconButton(
         [links, guard, self] {
             if (links.sendCore)
-                links.sendCore(CancelCloseAppEvent{});
+                links.sendCore(CancelCloseAppEvent {});
             if (self)
                 self->m_lostOpen = false;
             if (guard && links.closeRoute)
@@ -297,16 +310,17 @@ void CoreModalHosts::openLostConnection()
         AppIcons::kitIconPath(QStringLiteral("close")), QColor(Qt::black), Qt::transparent, 20, 0, 24, 24, dialog);
     close->setObjectName(QStringLiteral("lostConnectionClose"));
     column->addWidget(close, 0, Qt::AlignRight);
-    column->addWidget(new SvgPicture(QStringLiteral("assets/images/error.svg"), 48, std::nullopt, SvgPicture::Fit::Contain, std::nullopt, dialog), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(new SvgPicture(QStringLiteral("assets/images/error.svg"), 48, std::nullopt,
+                          SvgPicture::Fit::Contain, std::nullopt, dialog),
+        0, Qt::AlignHCenter);
     auto *title = text(translate("No internet connection"), getFontSizeLarge(), QColor::fromRgba(errorRed), dialog,
-                       QStringLiteral("lostConnectionTitle"));
+        QStringLiteral("lostConnectionTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addWidget(new LoadingView(dialog));
     column->addSpacing(20);
-    auto *hint = text(translate("We are trying to connect, please check your connection"), getFontSizeMedium(),
-                      Qt::black, dialog);
+    auto *hint = text(
+        translate("We are trying to connect, please check your connection"), getFontSizeMedium(), Qt::black, dialog);
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint);
     column->addStretch();
@@ -324,16 +338,17 @@ void CoreModalHosts::openUpdateSheet(NewVersionSeverity severity)
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->addWidget(new SvgPicture(QStringLiteral("assets/images/rocket.svg"), 100, std::nullopt, SvgPicture::Fit::Contain, std::nullopt, sheet), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(new SvgPicture(QStringLiteral("assets/images/rocket.svg"), 100, std::nullopt,
+                          SvgPicture::Fit::Contain, std::nullopt, sheet),
+        0, Qt::AlignHCenter);
     auto *title = text(block ? translate("Update required!") : translate("New version available"), 24, Qt::black, sheet,
-                       QStringLiteral("updateTitle"));
+        QStringLiteral("updateTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto *body = text(block ? translate(
-                                  "The application is outdated. Update it to the latest version to continue using it")
-                            : translate("Update your application"),
-                      getFontSizeLarge(), Qt::black, sheet);
+    auto *body
+        = text(block ? translate("The application is outdated. Update it to the latest version to continue using it")
+                     : translate("Update your application"),
+            getFontSizeLarge(), Qt::black, sheet);
     body->setAlignment(Qt::AlignCenter);
     column->addWidget(body);
     const CoreModalLinks links = m_links;
@@ -350,9 +365,9 @@ void CoreModalHosts::openUpdateSheet(NewVersionSeverity severity)
     update->setObjectName(QStringLiteral("updateButton"));
     column->addWidget(update, 0, Qt::AlignHCenter);
     if (!block) {
-        auto *later = new QLabel(QStringLiteral("<a href=\"later\" style=\"color:#4BAE50\">") +
-                                     translate("Later").toHtmlEscaped() + QStringLiteral("</a>"),
-                                 sheet);
+        auto *later = new QLabel(QStringLiteral("<a href=\"later\" style=\"color:#4BAE50\">")
+                + translate("Later").toHtmlEscaped() + QStringLiteral("</a>"),
+            sheet);
         later->setObjectName(QStringLiteral("updateLater"));
         later->setAlignment(Qt::AlignCenter);
         QObject::connect(later, &QLabel::linkActivated, sheet, [links, guard] {

@@ -9,13 +9,13 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
 class QLabel;
 
-namespace telvana {
+namespace telvana
+{
 
 // What the banners, dialogs and sheets of the main page need.
 struct CoreModalLinks {
@@ -39,7 +39,8 @@ struct CoreModalLinks {
 
 // The banners at the top of the main page and the snack bars of the core and
 // VoIP presentation events.
-class CoreNotificationsView : public QWidget {
+class CoreNotificationsView : public QWidget
+{
     Q_OBJECT
 public:
     explicit CoreNotificationsView(CoreModalLinks links, QWidget *parent = nullptr);
@@ -66,7 +67,8 @@ private:
 };
 
 // The hosts that draw nothing and open their dialog or sheet from the core state.
-class CoreModalHosts : public QObject {
+class CoreModalHosts : public QObject
+{
     Q_OBJECT
 public:
     CoreModalHosts(CoreModalLinks links, QObject *parent = nullptr);

@@ -20,14 +20,15 @@
 #include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace styles;
 
-namespace {
+namespace
+{
 
 constexpr QRgb menuText = 0xFF263238;
 constexpr QRgb logoutRed = 0xFFEB5757;
@@ -100,9 +101,12 @@ QSizeF badgeSize(StatusBadge badge, bool avatarForm)
 }
 
 // A status badge as a widget (menu form).
-class StatusBadgeWidget : public QWidget {
+class StatusBadgeWidget : public QWidget
+{
 public:
-    StatusBadgeWidget(StatusBadge badge, QWidget *parent) : QWidget(parent), m_badge(badge)
+    StatusBadgeWidget(StatusBadge badge, QWidget *parent)
+        : QWidget(parent)
+        , m_badge(badge)
     {
         setFixedSize(badgeSize(badge, false).toSize());
     }
@@ -121,7 +125,7 @@ private:
 
 // One drawer row: a 32 px leading box with the icon, then the label.
 QToolButton *menuRow(QWidget *icon, const QString &label, const QColor &colour, bool enabled, QWidget *parent,
-                     std::function<void()> onTap, const QString &name)
+    std::function<void()> onTap, const QString &name)
 {
     auto *row = new QToolButton(parent);
     row->setObjectName(name);
@@ -163,9 +167,11 @@ QString statusLabel(const AppStatus &status)
 
 // The avatar of the app bar: presence ring and badge while the line is up,
 // an orange progress ring while it is down.
-class CoreUserAvatar : public QAbstractButton {
+class CoreUserAvatar : public QAbstractButton
+{
 public:
-    explicit CoreUserAvatar(QWidget *parent) : QAbstractButton(parent)
+    explicit CoreUserAvatar(QWidget *parent)
+        : QAbstractButton(parent)
     {
         setObjectName(QStringLiteral("userAvatar"));
         setFixedSize(52, 52);
@@ -198,9 +204,9 @@ protected:
             const StatusBadge badge = statusBadgeOf(m_status);
             const QSizeF size = badgeSize(badge, true);
             const QPointF shift = badge == StatusBadge::online ? QPointF(0, -10) : QPointF(-10, -9);
-            const QRectF rect(QPointF(box.right() - size.width() + 6, box.bottom() - size.height() + 10) + shift +
-                                  QPointF(0, 8),
-                              size);
+            const QRectF rect(
+                QPointF(box.right() - size.width() + 6, box.bottom() - size.height() + 10) + shift + QPointF(0, 8),
+                size);
             paintBadge(p, rect, badge, true);
         }
     }
@@ -208,11 +214,12 @@ protected:
 private:
     AppStatus m_status = OnlineStatus();
     bool m_lineUp = false;
-    QSvgRenderer m_person{QStringLiteral(":/assets/images/icons/person.svg")};
+    QSvgRenderer m_person { QStringLiteral(":/assets/images/icons/person.svg") };
 };
 
 CoreNavigationBar::CoreNavigationBar(std::function<void(int)> onTab, QWidget *parent)
-    : QWidget(parent), m_onTab(std::move(onTab))
+    : QWidget(parent)
+    , m_onTab(std::move(onTab))
 {
     setObjectName(QStringLiteral("CoreNavigationBar"));
     fill(this, Qt::white);
@@ -238,8 +245,9 @@ CoreNavigationBar::CoreNavigationBar(std::function<void(int)> onTab, QWidget *pa
         font.setPixelSize(12);
         badge->setFont(font);
         // A style sheet of its own: the application's style would override a palette.
-        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 9px; padding: 0 4px; }")
-                                 .arg(QColor::fromRgba(badgeRed).name()));
+        badge->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: white; border-radius: 9px; padding: 0 4px; }")
+                .arg(QColor::fromRgba(badgeRed).name()));
         badge->hide();
         button->installEventFilter(this);
         m_badges << badge;
@@ -301,9 +309,11 @@ QString CoreNavigationBar::badgeText(int index) const
 }
 
 CoreCustomStatusesModal::CoreCustomStatusesModal(std::optional<DndTimerValue> timer,
-                                                 std::function<void(const CoreEvent &)> sendCore,
-                                                 std::function<void()> close, QWidget *parent)
-    : QWidget(parent), m_timer(timer), m_sendCore(std::move(sendCore)), m_close(std::move(close))
+    std::function<void(const CoreEvent &)> sendCore, std::function<void()> close, QWidget *parent)
+    : QWidget(parent)
+    , m_timer(timer)
+    , m_sendCore(std::move(sendCore))
+    , m_close(std::move(close))
 {
     setObjectName(QStringLiteral("customStatusesModal"));
     fill(this, Qt::white);
@@ -330,7 +340,7 @@ CoreCustomStatusesModal::CoreCustomStatusesModal(std::optional<DndTimerValue> ti
     auto *search = new Search(
         [this](const QString &query) {
             if (m_sendCore)
-                m_sendCore(CoreFilterCustomStatusesEvent{query});
+                m_sendCore(CoreFilterCustomStatusesEvent { query });
         },
         true, {}, this);
     search->setObjectName(QStringLiteral("customStatusesSearch"));
@@ -338,7 +348,7 @@ CoreCustomStatusesModal::CoreCustomStatusesModal(std::optional<DndTimerValue> ti
     m_search = search;
     column->addWidget(search);
     m_empty = pageText(translate("No custom statuses available"), getFontSizeExtraLarge(),
-                   QColor::fromRgba(AppColors::grey), this, QStringLiteral("customStatusesEmpty"));
+        QColor::fromRgba(AppColors::grey), this, QStringLiteral("customStatusesEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setContentsMargins(32, 32, 32, 32);
@@ -354,7 +364,7 @@ CoreCustomStatusesModal::CoreCustomStatusesModal(std::optional<DndTimerValue> ti
 
 void CoreCustomStatusesModal::render(const CoreState &state)
 {
-    const QList<CustomStatus> full = state.customStatuses.value_or(QList<CustomStatus>{});
+    const QList<CustomStatus> full = state.customStatuses.value_or(QList<CustomStatus> {});
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
@@ -367,15 +377,16 @@ void CoreCustomStatusesModal::render(const CoreState &state)
         return;
     for (const CustomStatus &status : pickerShownStatuses(state)) {
         const CustomStatus copy = status.copyWith(m_timer);
-        auto *row = menuRow(AppIcons::kitIcon(QStringLiteral("notifications_off"), 20, QColor(Qt::black)),
-                            status.name, QColor::fromRgba(menuText), true, m_rows->parentWidget(),
-                            [this, copy] {
-                                if (m_sendCore)
-                                    m_sendCore(UserSetAppStatusCoreEvent{copy});
-                                if (m_close)
-                                    m_close();
-                            },
-                            QStringLiteral("customStatusRow"));
+        auto *row = menuRow(
+            AppIcons::kitIcon(QStringLiteral("notifications_off"), 20, QColor(Qt::black)), status.name,
+            QColor::fromRgba(menuText), true, m_rows->parentWidget(),
+            [this, copy] {
+                if (m_sendCore)
+                    m_sendCore(UserSetAppStatusCoreEvent { copy });
+                if (m_close)
+                    m_close();
+            },
+            QStringLiteral("customStatusRow"));
         m_rows->addWidget(row);
         ++m_rowCount;
     }
@@ -391,7 +402,9 @@ int CoreCustomStatusesModal::rowCount() const
     return m_rowCount;
 }
 
-CorePage::CorePage(CorePageLinks links, QWidget *parent) : QWidget(parent), m_links(std::move(links))
+CorePage::CorePage(CorePageLinks links, QWidget *parent)
+    : QWidget(parent)
+    , m_links(std::move(links))
 {
     setObjectName(QStringLiteral("CorePage"));
     fill(this, Qt::white);
@@ -408,7 +421,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent) : QWidget(parent), m_li
     m_avatar = new CoreUserAvatar(appBar);
     connect(m_avatar, &QAbstractButton::clicked, this, [this] {
         if (m_links.sendCore)
-            m_links.sendCore(CoreGetStatusesEvent{});
+            m_links.sendCore(CoreGetStatusesEvent {});
         openDrawer();
     });
     barRow->addWidget(m_avatar);
@@ -438,7 +451,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent) : QWidget(parent), m_li
     m_bar = new CoreNavigationBar(
         [this](int index) {
             if (m_links.sendCore)
-                m_links.sendCore(NavigatePageCoreEvent{index});
+                m_links.sendCore(NavigatePageCoreEvent { index });
         },
         this);
     column->addWidget(m_bar);
@@ -459,7 +472,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent) : QWidget(parent), m_li
 void CorePage::setBodyHosts(QWidget *powerDialerPanel, QWidget *notifications, QWidget *callBars)
 {
     int at = 0;
-    for (QWidget *host : {powerDialerPanel, notifications, callBars}) {
+    for (QWidget *host : { powerDialerPanel, notifications, callBars }) {
         if (!host)
             continue;
         host->setParent(this);
@@ -575,7 +588,7 @@ void CorePage::rebuildDrawer()
     user->setMinimumWidth(1);
     names->addWidget(user);
     names->addWidget(pageText(statusLabel(status), getFontSizeMedium(), QColor::fromRgba(status.color), profile,
-                          QStringLiteral("profileStatus")));
+        QStringLiteral("profileStatus")));
     profileRow->addLayout(names, 1);
     column->addWidget(profile);
 
@@ -587,28 +600,27 @@ void CorePage::rebuildDrawer()
 
     const bool known = m_state.customStatuses.has_value();
     if (isCustomStatus(status)) {
-        column->addWidget(menuRow(AppIcons::kitIcon(QStringLiteral("notifications_off"), 20,
-                                                    QColor::fromRgba(logoutRed)),
-                                  status.name, QColor::fromRgba(menuText), true, m_drawer, [this] { closeDrawer(); },
-                                  QStringLiteral("drawerCustom")));
+        column->addWidget(menuRow(
+            AppIcons::kitIcon(QStringLiteral("notifications_off"), 20, QColor::fromRgba(logoutRed)), status.name,
+            QColor::fromRgba(menuText), true, m_drawer, [this] { closeDrawer(); }, QStringLiteral("drawerCustom")));
     }
-    const QList<AppStatus> items = {OnlineStatus(), Dnd1hStatus(), Dnd1dStatus(), DndStatus()};
+    const QList<AppStatus> items = { OnlineStatus(), Dnd1hStatus(), Dnd1dStatus(), DndStatus() };
     for (const AppStatus &item : items) {
         const bool dnd = isDndStatus(item);
         auto *badge = new StatusBadgeWidget(statusBadgeOf(item), nullptr);
-        column->addWidget(menuRow(badge, translate(item.name), QColor::fromRgba(menuText), !dnd || known, m_drawer,
-                                  [this, item] { tapStatus(item); },
-                                  QStringLiteral("drawerStatus%1").arg(item.id)));
+        column->addWidget(menuRow(
+            badge, translate(item.name), QColor::fromRgba(menuText), !dnd || known, m_drawer,
+            [this, item] { tapStatus(item); }, QStringLiteral("drawerStatus%1").arg(item.id)));
     }
     auto *divider = new QFrame(m_drawer);
     divider->setFixedHeight(4);
     column->addWidget(divider);
-    column->addWidget(menuRow(AppIcons::kitIcon(QStringLiteral("settings"), 20, QColor::fromRgba(menuText)),
-                              translate("Settings"), QColor::fromRgba(menuText), true, m_drawer,
-                              [this] { tapSettings(); }, QStringLiteral("drawerSettings")));
-    column->addWidget(menuRow(AppIcons::kitIcon(QStringLiteral("logout"), 20, QColor::fromRgba(logoutRed)),
-                              translate("Logout"), QColor::fromRgba(logoutRed), true, m_drawer,
-                              [this] { tapLogout(); }, QStringLiteral("drawerLogout")));
+    column->addWidget(menuRow(
+        AppIcons::kitIcon(QStringLiteral("settings"), 20, QColor::fromRgba(menuText)), translate("Settings"),
+        QColor::fromRgba(menuText), true, m_drawer, [this] { tapSettings(); }, QStringLiteral("drawerSettings")));
+    column->addWidget(menuRow(
+        AppIcons::kitIcon(QStringLiteral("logout"), 20, QColor::fromRgba(logoutRed)), translate("Logout"),
+        QColor::fromRgba(logoutRed), true, m_drawer, [this] { tapLogout(); }, QStringLiteral("drawerLogout")));
     column->addStretch();
 }
 
@@ -616,7 +628,7 @@ void CorePage::tapStatus(const AppStatus &status)
 {
     if (!isDndStatus(status)) {
         if (m_links.sendCore)
-            m_links.sendCore(UserSetAppStatusCoreEvent{status});
+            m_links.sendCore(UserSetAppStatusCoreEvent { status });
         closeDrawer();
         return;
     }
@@ -628,7 +640,7 @@ void CorePage::tapStatus(const AppStatus &status)
         return;
     }
     if (m_links.sendCore)
-        m_links.sendCore(UserSetAppStatusCoreEvent{status});
+        m_links.sendCore(UserSetAppStatusCoreEvent { status });
     closeDrawer();
 }
 

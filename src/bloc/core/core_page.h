@@ -9,7 +9,6 @@
 #include <QIcon>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -17,7 +16,8 @@ class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class CoreNavigationBar;
 class CoreUserAvatar;
@@ -25,8 +25,8 @@ class CoreUserAvatar;
 // What the main page sends and opens.
 struct CorePageLinks {
     std::function<void(const CoreEvent &)> sendCore;
-    std::function<void()> logout;        // AuthenticationLogoutRequested
-    std::function<void()> openSettings;  // the settings menu
+    std::function<void()> logout; // AuthenticationLogoutRequested
+    std::function<void()> openSettings; // the settings menu
     std::function<void()> createContact; // the contact page in create mode
     // Builds the page of a tab; the page owns nothing of the route.
     std::function<QWidget *(int navigationIndex)> pageFor;
@@ -36,7 +36,8 @@ struct CorePageLinks {
 };
 
 // The bottom navigation: five icon tabs with the messenger badge.
-class CoreNavigationBar : public QWidget {
+class CoreNavigationBar : public QWidget
+{
     Q_OBJECT
 public:
     explicit CoreNavigationBar(std::function<void(int)> onTab, QWidget *parent = nullptr);
@@ -60,11 +61,12 @@ private:
 };
 
 // The custom-status picker: the project's statuses with the timer of the row that opened it.
-class CoreCustomStatusesModal : public QWidget {
+class CoreCustomStatusesModal : public QWidget
+{
     Q_OBJECT
 public:
     CoreCustomStatusesModal(std::optional<DndTimerValue> timer, std::function<void(const CoreEvent &)> sendCore,
-                            std::function<void()> close, QWidget *parent = nullptr);
+        std::function<void()> close, QWidget *parent = nullptr);
     void render(const CoreState &state);
     void setCloseHandler(std::function<void()> close) { m_close = std::move(close); }
     bool hasSearch() const;
@@ -82,7 +84,8 @@ private:
 
 // The one page of the signed-in application: app bar, drawer, the hosts and
 // bars above the tab page, and the bottom navigation.
-class CorePage : public QWidget {
+class CorePage : public QWidget
+{
     Q_OBJECT
 public:
     explicit CorePage(CorePageLinks links, QWidget *parent = nullptr);

@@ -12,27 +12,28 @@
 #include "services/helpers/desktop_sleep_helper.h"
 #include "services/turn_credentials_dispatcher.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // A shared pointer that does not own: the registry owns the repositories.
-template <class T>
-std::shared_ptr<T> unowned(T &object)
+template <class T> std::shared_ptr<T> unowned(T &object)
 {
     return std::shared_ptr<T>(std::shared_ptr<void>(), &object);
 }
 
 } // namespace
 
-CorePlatform CorePlatform::desktop(AuthenticationRepository &authentication, UserRepository &users, HotkeyService *hotkeys)
+CorePlatform CorePlatform::desktop(
+    AuthenticationRepository &authentication, UserRepository &users, HotkeyService *hotkeys)
 {
     CorePlatform platform;
     platform.notify = [](const QString &body, const QString &title, bool sound) {
         // The toast's id comes back when the service answers; nothing waits for it.
-        [](QString b, QString t, bool s) -> QCoro::Task<> {
-            co_await appNotify().send(b, t, std::nullopt, {}, s);
-        }(body, title, sound);
+        [](QString b, QString t, bool s) -> QCoro::Task<> { co_await appNotify().send(b, t, std::nullopt, {}, s); }(
+                                             body, title, sound);
     };
     platform.initNotifications = []() -> QCoro::Task<> {
         if (appNotify().isPlatformCompliant())
@@ -62,9 +63,11 @@ CorePlatform CorePlatform::desktop(AuthenticationRepository &authentication, Use
         co_await dispatcher.refreshNowIfNeeded();
     };
     platform.stopTurnRefresher = [auth, user] {
-        getTurnCredentialsDispatcher(std::make_shared<TurnCredentialsBackendAdapter>(unowned(*auth), unowned(*user))).stop();
+        getTurnCredentialsDispatcher(std::make_shared<TurnCredentialsBackendAdapter>(unowned(*auth), unowned(*user)))
+            .stop();
     };
-    platform.makeSleepHelper = [](std::function<void()> wokeUp, std::function<void()> terminate) -> std::unique_ptr<QObject> {
+    platform.makeSleepHelper
+        = [](std::function<void()> wokeUp, std::function<void()> terminate) -> std::unique_ptr<QObject> {
         if (!qEnvironmentVariableIsEmpty("TELVANA_NO_SLEEP_HELPER"))
             return nullptr;
         return std::make_unique<DesktopSleepHelper>(std::move(wokeUp), std::move(terminate));
@@ -72,7 +75,7 @@ CorePlatform CorePlatform::desktop(AuthenticationRepository &authentication, Use
     platform.requestUseFullScreen = [] {
         // The desktop window has no full-screen mode of its own.
         log.e(LogTag(QStringLiteral("CoreBloc")), QStringLiteral("_coreRequestUseFullScreenEvent"),
-              QStringLiteral("requestUseFullScreen is not implemented on this platform"));
+            QStringLiteral("requestUseFullScreen is not implemented on this platform"));
     };
     platform.hotkeys = hotkeys;
     return platform;

@@ -8,12 +8,12 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class AuthenticationRepository;
 class HotkeyService;
@@ -44,7 +44,8 @@ struct CorePlatform {
     std::function<QCoro::Task<>()> startTurnRefresher;
     std::function<void()> stopTurnRefresher;
     // The sleep and wake notices: woke up, terminate.
-    std::function<std::unique_ptr<QObject>(std::function<void()> wokeUp, std::function<void()> terminate)> makeSleepHelper;
+    std::function<std::unique_ptr<QObject>(std::function<void()> wokeUp, std::function<void()> terminate)>
+        makeSleepHelper;
     // The platform's full-screen request (fails where there is none).
     std::function<void()> requestUseFullScreen;
     // Given by the route; null where there are no global hotkeys.
@@ -52,7 +53,8 @@ struct CorePlatform {
     std::shared_ptr<CoreClock> clock = std::make_shared<SystemCoreClock>();
 
     // The process-wide services of the desktop application.
-    static CorePlatform desktop(AuthenticationRepository &authentication, UserRepository &users, HotkeyService *hotkeys);
+    static CorePlatform desktop(
+        AuthenticationRepository &authentication, UserRepository &users, HotkeyService *hotkeys);
 };
 
 } // namespace telvana

@@ -3,10 +3,10 @@
 #include "models/app_status.h"
 
 #include <QString>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // One-shot messages of the core state object; the main page shows each as a snack bar.
 struct CorePresentationHotkeyAction {
@@ -28,8 +28,7 @@ struct CorePresentationStatusChanged {
     bool operator==(const CorePresentationStatusChanged &) const = default;
 };
 
-using CorePresentationEvent =
-    std::variant<CorePresentationHotkeyAction, CorePresentationCustomStatusError, CorePresentationSelectAudioDeviceError,
-                 CorePresentationSaveSettingsToCloud, CorePresentationStatusChanged>;
+using CorePresentationEvent = std::variant<CorePresentationHotkeyAction, CorePresentationCustomStatusError,
+    CorePresentationSelectAudioDeviceError, CorePresentationSaveSettingsToCloud, CorePresentationStatusChanged>;
 
 } // namespace telvana

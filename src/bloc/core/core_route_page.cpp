@@ -40,16 +40,18 @@
 #include "ui/url_opener.h"
 #include "ui/widgets/coming_soon.h"
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // How long the close sequence lets the event loop run after the last call ended.
 constexpr int closeApplicationGraceMs = 500;
@@ -62,13 +64,13 @@ std::unique_ptr<HotkeyService> ownHotkeys(HotkeyService *given, RepositoryRegist
     SettingsRepository *settings = &registry.settingsRepository();
     return std::make_unique<HotkeyService>([settings] {
         const HotkeysSettings stored = settings->getSettings().hotkeysSettings;
-        return HotkeySwitches{stored.isAcceptCallEnabled, stored.isDeclineEndCallEnabled};
+        return HotkeySwitches { stored.isAcceptCallEnabled, stored.isDeclineEndCallEnabled };
     });
 }
 
 // The client pages over the route's contact book, telephony and mini-CRM.
-ClientScreens clientScreensOf(CoreScope *scope, RepositoryRegistry &registry, QPointer<CoreRoutePage> route,
-                              std::function<void()> openCallScreen)
+ClientScreens clientScreensOf(
+    CoreScope *scope, RepositoryRegistry &registry, QPointer<CoreRoutePage> route, std::function<void()> openCallScreen)
 {
     ClientScreens screens;
     screens.book = &scope->contactBook();
@@ -85,17 +87,19 @@ ClientScreens clientScreensOf(CoreScope *scope, RepositoryRegistry &registry, QP
 
 } // namespace
 
-CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::function<void()> logout,
-                             HotkeyService *hotkeys, QWidget *parent)
-    : CoreRoutePage(std::move(registry), std::move(logout), Options{hotkeys, {}, {}}, parent)
+CoreRoutePage::CoreRoutePage(
+    std::shared_ptr<RepositoryRegistry> registry, std::function<void()> logout, HotkeyService *hotkeys, QWidget *parent)
+    : CoreRoutePage(std::move(registry), std::move(logout), Options { hotkeys, {}, {} }, parent)
 {
 }
 
-CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::function<void()> logout,
-                             Options options, QWidget *parent)
-    : QWidget(parent), m_registry(registry), m_ownHotkeys(ownHotkeys(options.hotkeys, *registry)),
-      m_scope(std::make_unique<CoreScope>(registry, options.hotkeys ? options.hotkeys : m_ownHotkeys.get(), nullptr,
-                                          options.clock))
+CoreRoutePage::CoreRoutePage(
+    std::shared_ptr<RepositoryRegistry> registry, std::function<void()> logout, Options options, QWidget *parent)
+    : QWidget(parent)
+    , m_registry(registry)
+    , m_ownHotkeys(ownHotkeys(options.hotkeys, *registry))
+    , m_scope(std::make_unique<CoreScope>(
+          registry, options.hotkeys ? options.hotkeys : m_ownHotkeys.get(), nullptr, options.clock))
 {
     setObjectName(QStringLiteral("CoreRoutePage"));
     auto *layout = new QVBoxLayout(this);
@@ -117,13 +121,14 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
         if (!nav || !self)
             return;
         const SettingsCoreLink link = scope->settingsLink();
-        nav->push(new SettingsView(link, SettingsView::defaultPages(*self->m_registry, link)),
-                  QStringLiteral("/settings"));
+        nav->push(
+            new SettingsView(link, SettingsView::defaultPages(*self->m_registry, link)), QStringLiteral("/settings"));
     };
     links.pageFor = [this](int index) { return pageFor(index); };
     links.createContact = [self, scope] {
         if (self)
-            openCreateContactEditor(self, clientScreensOf(scope, *self->m_registry, self, [self] { self->openCallScreen(); }));
+            openCreateContactEditor(
+                self, clientScreensOf(scope, *self->m_registry, self, [self] { self->openCallScreen(); }));
     };
     links.showSheet = [navigator](QWidget *sheet) {
         if (Navigator *nav = navigator())
@@ -214,8 +219,8 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
     std::shared_ptr<RepositoryRegistry> cardRegistry = registry;
     m_callScreenExtras.visitorCard = [cardRegistry](const QString &visitorId, const QString &) -> QWidget * {
         const InsideInfoDeps deps = InsideInfoDeps::fromRegistry(*cardRegistry);
-        auto bloc = createBloc<InsideInfoQORBloc>(deps.insideInfo, deps.settings, deps.events, deps.lifecycle,
-                                                  deps.internet);
+        auto bloc
+            = createBloc<InsideInfoQORBloc>(deps.insideInfo, deps.settings, deps.events, deps.lifecycle, deps.internet);
         return new InsideInfoQORView(std::move(bloc), visitorId);
     };
 
@@ -240,9 +245,8 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
     }
 
     // Rendering.
-    auto renderAll = [this, notifications, scope] {
-        notifications->render(scope->core().state(), scope->voip().state());
-    };
+    auto renderAll
+        = [this, notifications, scope] { notifications->render(scope->core().state(), scope->voip().state()); };
     m_subscriptions << core.subscribe(this, [this, hosts, renderAll](const CoreState &state) {
         m_page->render(state);
         hosts->renderCore(state);
@@ -254,13 +258,15 @@ CoreRoutePage::CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::
         hosts->renderVoIP(state);
         renderAll();
     });
-    m_subscriptions << core.subscribePresentation(this, [notifications](const CorePresentationEvent &event) { notifications->present(event); });
-    m_subscriptions << voip.subscribePresentation(this, [notifications](const VoIPPresentationEvent &event) { notifications->present(event); });
+    m_subscriptions << core.subscribePresentation(
+        this, [notifications](const CorePresentationEvent &event) { notifications->present(event); });
+    m_subscriptions << voip.subscribePresentation(
+        this, [notifications](const VoIPPresentationEvent &event) { notifications->present(event); });
     ContactBookBloc &contacts = scope->contactBook();
     m_subscriptions << contacts.subscribe(this, [this](const ContactBookState &state) {
         const auto *loaded = std::get_if<ContactBookLoadedState>(&state);
-        m_page->setCreateContactAvailable(loaded && loaded->currentMainTabIndex == 0 &&
-                                          loaded->currentClientsSubTabIndex == 0 && !loaded->crmIntegrationExists);
+        m_page->setCreateContactAvailable(loaded && loaded->currentMainTabIndex == 0
+            && loaded->currentClientsSubTabIndex == 0 && !loaded->crmIntegrationExists);
     });
     m_page->render(core.state());
     m_page->renderLine(voip.state());
@@ -327,7 +333,7 @@ void CoreRoutePage::openSms(const QString &phone)
     // Ending the conversation here closes the dialog as the dialog list would.
     page->setOnCloseDialog([guard](const QString &dialogId) {
         if (guard && guard->hasCore() && !dialogId.isEmpty())
-            guard->messenger().add(MessengerCloseDialogEvent{dialogId});
+            guard->messenger().add(MessengerCloseDialogEvent { dialogId });
     });
     nav->push(page, SMSMessengerDialogChatPage::routeName());
 }
@@ -348,9 +354,9 @@ QWidget *CoreRoutePage::pageFor(int index)
     if (index == 2) {
         DialerLinks links;
         links.liveCalls = [scope] { return scope->voip().state().calls->size(); };
-        links.sendTone = [scope](const QString &tone) { scope->voip().add(SendDTMFVoipEvent{tone}); };
+        links.sendTone = [scope](const QString &tone) { scope->voip().add(SendDTMFVoipEvent { tone }); };
         links.call = [scope](const QString &number) {
-            scope->voip().add(CallTheNumberVoipEvent{number, QString(), ExtendedCallTypes::outgoing});
+            scope->voip().add(CallTheNumberVoipEvent { number, QString(), ExtendedCallTypes::outgoing });
         };
         QPointer<CoreRoutePage> self(this);
         links.openSms = [self](const QString &number) {
@@ -368,7 +374,7 @@ QWidget *CoreRoutePage::pageFor(int index)
         links.rowActions = [registry, scope, bloc](QWidget *context) {
             const std::optional<User> user = registry->userRepository().getUser();
             return callHistoryContactActions(bloc, context, registry->eventsRepository(), registry->miniCrmRepository(),
-                                             &scope->voip(), user && user->crmIntegrationExists);
+                &scope->voip(), user && user->crmIntegrationExists);
         };
         auto *view = new CallHistoryView(history, std::move(links));
         QPointer<CoreScope> owner(scope);
@@ -389,7 +395,8 @@ QWidget *CoreRoutePage::pageFor(int index)
             InsideInfoArgs args;
             args.googleClientId = googleClientId;
             args.number = phone;
-            openCallerInsightPage(Navigator::of(self), InsideInfoDeps::fromRegistry(*self->m_registry), std::move(args));
+            openCallerInsightPage(
+                Navigator::of(self), InsideInfoDeps::fromRegistry(*self->m_registry), std::move(args));
         };
         return new ClientsOnSiteView(ClientsOnSiteView::makeBloc(*m_registry), links);
     }
@@ -419,19 +426,18 @@ QWidget *CoreRoutePage::pageFor(int index)
         };
         installDialogChatExtras(*view, std::move(extras));
         // A hand-over picks the colleague in the contact book's hand-over sheet.
-        view->setHandOverPicker([scope](QWidget *context, const QString &dialogId,
-                                        std::function<void(QString, QString)> picked) {
-            Navigator *nav = Navigator::of(context);
-            if (!nav)
-                return;
-            ContactBookViewArgs args;
-            args.mode = ContactBookMode::transferDialog;
-            args.dialogId = dialogId;
-            args.onDialogTransferred = [picked](const QString &toManagerId, const QString &message) {
-                picked(toManagerId, message);
-            };
-            nav->showBottomSheet(new ContactBookView(&scope->contactBook(), &scope->callActions(), args));
-        });
+        view->setHandOverPicker(
+            [scope](QWidget *context, const QString &dialogId, std::function<void(QString, QString)> picked) {
+                Navigator *nav = Navigator::of(context);
+                if (!nav)
+                    return;
+                ContactBookViewArgs args;
+                args.mode = ContactBookMode::transferDialog;
+                args.dialogId = dialogId;
+                args.onDialogTransferred
+                    = [picked](const QString &toManagerId, const QString &message) { picked(toManagerId, message); };
+                nav->showBottomSheet(new ContactBookView(&scope->contactBook(), &scope->callActions(), args));
+            });
         return view;
     }
     if (index == 4) {
@@ -442,16 +448,19 @@ QWidget *CoreRoutePage::pageFor(int index)
         QPointer<CoreRoutePage> self(this);
         ClientRowLinks given;
         std::shared_ptr<RepositoryRegistry> registry = m_registry;
-        given.insight = [registry](QWidget *context, const QString &googleClientId, const std::optional<QString> &number) {
+        given.insight = [registry](
+                            QWidget *context, const QString &googleClientId, const std::optional<QString> &number) {
             InsideInfoArgs insight;
             insight.googleClientId = googleClientId;
             insight.number = number;
             openCallerInsightPage(Navigator::of(context), InsideInfoDeps::fromRegistry(*registry), std::move(insight));
         };
-        args.clientLinks = clientRowLinks(clientScreensOf(scope, *m_registry, self, [self] {
-            if (self)
-                self->openCallScreen();
-        }), std::move(given));
+        args.clientLinks = clientRowLinks(clientScreensOf(scope, *m_registry, self,
+                                              [self] {
+                                                  if (self)
+                                                      self->openCallScreen();
+                                              }),
+            std::move(given));
         return new ContactBookView(&scope->contactBook(), &scope->callActions(), args);
     }
     return new ComingSoon;
@@ -474,10 +483,11 @@ void CoreRoutePage::openCallScreen(const QString &number)
     call.visitorCard = m_callScreenExtras.visitorCard;
     call.callBars = m_callBarLinks;
     QPointer<CoreRoutePage> self(this);
-    call.openSms = m_callScreenExtras.openSms ? m_callScreenExtras.openSms : [self](const QString &phone, const QString &) {
-        if (self)
-            self->openSms(phone);
-    };
+    call.openSms
+        = m_callScreenExtras.openSms ? m_callScreenExtras.openSms : [self](const QString &phone, const QString &) {
+              if (self)
+                  self->openSms(phone);
+          };
     pushCallView(*nav, call, number.isEmpty() ? std::nullopt : std::optional<QString>(number));
 }
 

@@ -4,11 +4,11 @@
 
 #include <QList>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class CoreClock;
 class CorePage;
@@ -20,19 +20,20 @@ class RepositoryRegistry;
 
 // The page of route "/core": owns the route's state objects (closed when the
 // route goes) and wires them into the main page, its bars, hosts and tabs.
-class CoreRoutePage : public QWidget {
+class CoreRoutePage : public QWidget
+{
     Q_OBJECT
 public:
     struct Options {
-        HotkeyService *hotkeys = nullptr;     // none: the route makes its own
-        std::shared_ptr<CoreClock> clock;     // none: the system clock
-        std::function<void()> quit;           // none: the application quits
+        HotkeyService *hotkeys = nullptr; // none: the route makes its own
+        std::shared_ptr<CoreClock> clock; // none: the system clock
+        std::function<void()> quit; // none: the application quits
     };
 
     CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::function<void()> logout,
-                  HotkeyService *hotkeys = nullptr, QWidget *parent = nullptr);
+        HotkeyService *hotkeys = nullptr, QWidget *parent = nullptr);
     CoreRoutePage(std::shared_ptr<RepositoryRegistry> registry, std::function<void()> logout, Options options,
-                  QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~CoreRoutePage() override;
 
     CoreScope &scope() { return *m_scope; }

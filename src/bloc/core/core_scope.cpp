@@ -17,16 +17,22 @@
 
 #include <QPointer>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 const LogTag tag(QStringLiteral("CoreScope"));
 }
 
 // The core state object's view of the VoIP state object.
-class CoreScope::VoIPLinkAdapter : public CoreVoIPLink {
+class CoreScope::VoIPLinkAdapter : public CoreVoIPLink
+{
 public:
-    explicit VoIPLinkAdapter(CoreScope &scope) : m_scope(scope) {}
+    explicit VoIPLinkAdapter(CoreScope &scope)
+        : m_scope(scope)
+    {
+    }
 
     bool isClosed() const override { return !m_scope.m_voip || m_scope.m_voip->isClosed(); }
     QList<Call> callingCalls() const override
@@ -45,34 +51,34 @@ public:
         const ExtendedCall &call = *m_scope.m_voip->state().activeCall;
         return toCall(call.id, call);
     }
-    void acceptCall(const QString &id) override { add(AcceptCallControlVoIPEvent{id, true}); }
-    void declineCall(const QString &id) override { add(DeclineCallControlVoIPEvent{id}); }
-    void endCall(const QString &id) override { add(EndCallControlVoIPEvent{id, false}); }
-    void endAllCalls() override { add(EndAllCallsVoIPEvent{}); }
-    void reconnect() override { add(ReconnectVoIPEvent{}); }
-    void deliverCallerData(const QString &number, const QString &clientId, const QString &from,
-                           const QString &to) override
+    void acceptCall(const QString &id) override { add(AcceptCallControlVoIPEvent { id, true }); }
+    void declineCall(const QString &id) override { add(DeclineCallControlVoIPEvent { id }); }
+    void endCall(const QString &id) override { add(EndCallControlVoIPEvent { id, false }); }
+    void endAllCalls() override { add(EndAllCallsVoIPEvent {}); }
+    void reconnect() override { add(ReconnectVoIPEvent {}); }
+    void deliverCallerData(
+        const QString &number, const QString &clientId, const QString &from, const QString &to) override
     {
-        add(SetClientDataFromTelephonyEvent{number, clientId, from, to});
+        add(SetClientDataFromTelephonyEvent { number, clientId, from, to });
     }
     void deliverTransferResult(const QString &number, const QString &to, const QString &externalFrom,
-                               const std::optional<QString> &clientId) override
+        const std::optional<QString> &clientId) override
     {
-        add(SetActiveCallNumberAfterTransferEvent{number, to, externalFrom, clientId});
+        add(SetActiveCallNumberAfterTransferEvent { number, to, externalFrom, clientId });
     }
     void deliverClientName(const QString &number, const QString &name) override
     {
-        add(SetClientNameToCallVoIPEvent{number, name});
+        add(SetClientNameToCallVoIPEvent { number, name });
     }
     void deliverCrmData(const QString &number, const CRMCallData &data) override
     {
-        add(SetCrmDataToCallVoIPEvent{number, data});
+        add(SetCrmDataToCallVoIPEvent { number, data });
     }
 
 private:
     static Call toCall(const QString &id, const ExtendedCall &call)
     {
-        return Call{id, call.number, call.extendedType, call.extendedStatus};
+        return Call { id, call.number, call.extendedType, call.extendedStatus };
     }
     void add(VoIPEvent event)
     {
@@ -83,13 +89,17 @@ private:
 };
 
 // The core state object's view of the application-settings state object.
-class CoreScope::SettingsLinkAdapter : public CoreApplicationSettingsLink {
+class CoreScope::SettingsLinkAdapter : public CoreApplicationSettingsLink
+{
 public:
-    explicit SettingsLinkAdapter(CoreScope &scope) : m_scope(scope) {}
+    explicit SettingsLinkAdapter(CoreScope &scope)
+        : m_scope(scope)
+    {
+    }
     void updateAppSize(int width, int height) override
     {
         if (m_scope.m_applicationSettings)
-            m_scope.m_applicationSettings->add(ApplicationSettingsUpdateAppSizeEvent{double(width), double(height)});
+            m_scope.m_applicationSettings->add(ApplicationSettingsUpdateAppSizeEvent { double(width), double(height) });
     }
 
 private:
@@ -97,15 +107,19 @@ private:
 };
 
 // Forwards to the power dialer once it exists; does nothing before.
-class CoreScope::PowerDialerAdapter : public CorePowerDialerLink {
+class CoreScope::PowerDialerAdapter : public CorePowerDialerLink
+{
 public:
-    explicit PowerDialerAdapter(CoreScope &scope) : m_scope(scope) {}
+    explicit PowerDialerAdapter(CoreScope &scope)
+        : m_scope(scope)
+    {
+    }
     void load() override
     {
         if (target)
             target->load();
         else if (m_scope.m_powerDialer && !m_scope.m_powerDialer->isClosed())
-            m_scope.m_powerDialer->add(PowerDialerLoadEvent{});
+            m_scope.m_powerDialer->add(PowerDialerLoadEvent {});
     }
     CorePowerDialerLink *target = nullptr;
 
@@ -114,9 +128,13 @@ private:
 };
 
 // The contact rows' view of the VoIP state object.
-class CoreScope::CallActionsAdapter : public CallActions {
+class CoreScope::CallActionsAdapter : public CallActions
+{
 public:
-    explicit CallActionsAdapter(CoreScope &scope) : m_scope(scope) {}
+    explicit CallActionsAdapter(CoreScope &scope)
+        : m_scope(scope)
+    {
+    }
     int liveCallCount() const override { return m_scope.m_voip ? m_scope.m_voip->state().calls->size() : 0; }
     bool activeCallInProgress() const override
     {
@@ -127,13 +145,13 @@ public:
     }
     void callTheNumber(const QString &number, const QString &clientId) override
     {
-        m_scope.voip().add(CallTheNumberVoipEvent{number, clientId, ExtendedCallTypes::outgoing});
+        m_scope.voip().add(CallTheNumberVoipEvent { number, clientId, ExtendedCallTypes::outgoing });
     }
     void blindTransfer(const QString &number) override
     {
         // The active call goes to the number; the engine reports the outcome.
         if (!m_scope.m_closing)
-            m_scope.voip().add(BlindTransferVoipEvent{number});
+            m_scope.voip().add(BlindTransferVoipEvent { number });
     }
 
 private:
@@ -141,54 +159,52 @@ private:
 };
 
 CoreScope::CoreScope(std::shared_ptr<RepositoryRegistry> registry, HotkeyService *hotkeys, QObject *parent,
-                     std::shared_ptr<CoreClock> clock)
-    : CoreScope(Factories{}, parent)
+    std::shared_ptr<CoreClock> clock)
+    : CoreScope(Factories {}, parent)
 {
     RepositoryRegistry *reg = registry.get();
     m_factories.voip = [reg] { return VoIPBloc::fromRegistry(*reg); };
-    m_factories.applicationSettings = [reg] {
-        return createBloc<ApplicationSettingsBloc>(reg->settingsRepository());
-    };
+    m_factories.applicationSettings = [reg] { return createBloc<ApplicationSettingsBloc>(reg->settingsRepository()); };
     m_factories.core = [reg, hotkeys, clock](CoreLinks links) {
-        CorePlatform platform =
-            CorePlatform::desktop(reg->authenticationRepository(), reg->userRepository(), hotkeys);
+        CorePlatform platform = CorePlatform::desktop(reg->authenticationRepository(), reg->userRepository(), hotkeys);
         if (clock)
             platform.clock = clock;
         return createBloc<CoreBloc>(CoreRepositories::from(*reg), links, std::move(platform));
     };
     m_factories.contactBook = [registry] {
-        return createBloc<ContactBookBloc>(
-            std::shared_ptr<UserRepository>(registry, &registry->userRepository()),
+        return createBloc<ContactBookBloc>(std::shared_ptr<UserRepository>(registry, &registry->userRepository()),
             std::shared_ptr<ContactBookRepository>(registry, &registry->contactBookRepository()),
             std::shared_ptr<TelephonyDataStoreRepository>(registry, &registry->telephonyDataStoreRepository()));
     };
     m_factories.callHistory = [this, reg] {
         return createBloc<CallHistoryBloc>(reg->callHistoryRepository(), reg->userRepository(),
-                                           reg->telephonyDataStoreRepository(), voip(), contactBook());
+            reg->telephonyDataStoreRepository(), voip(), contactBook());
     };
     m_factories.messenger = [reg](CoreBloc &core) {
         return createBloc<MessengerBloc>(reg->userRepository(), reg->messengerAPIRepository(), reg->mediaRepository(),
-                                         reg->eventsRepository(), core);
+            reg->eventsRepository(), core);
     };
     m_factories.powerDialer = [reg] {
         return createBloc<PowerDialerBloc>(reg->powerDialerRepository(), reg->userRepository(),
-                                           reg->telephonyDataStoreRepository(), reg->settingsRepository(),
-                                           reg->eventsRepository(), appLifecycle(), appInternetChecker());
+            reg->telephonyDataStoreRepository(), reg->settingsRepository(), reg->eventsRepository(), appLifecycle(),
+            appInternetChecker());
     };
 }
 
 CoreScope::CoreScope(Factories factories, QObject *parent)
-    : QObject(parent), m_factories(std::move(factories)), m_voipLink(std::make_unique<VoIPLinkAdapter>(*this)),
-      m_settingsLink(std::make_unique<SettingsLinkAdapter>(*this)),
-      m_powerDialerLink(std::make_unique<PowerDialerAdapter>(*this)),
-      m_callActions(std::make_unique<CallActionsAdapter>(*this))
+    : QObject(parent)
+    , m_factories(std::move(factories))
+    , m_voipLink(std::make_unique<VoIPLinkAdapter>(*this))
+    , m_settingsLink(std::make_unique<SettingsLinkAdapter>(*this))
+    , m_powerDialerLink(std::make_unique<PowerDialerAdapter>(*this))
+    , m_callActions(std::make_unique<CallActionsAdapter>(*this))
 {
 }
 
 CoreScope::~CoreScope()
 {
-    if (m_voip || m_core || m_dialer || m_contactBook || m_applicationSettings || m_callHistory || m_messenger ||
-        m_powerDialer)
+    if (m_voip || m_core || m_dialer || m_contactBook || m_applicationSettings || m_callHistory || m_messenger
+        || m_powerDialer)
         log.e(tag, QStringLiteral("destructor: destroyed before close() completed"));
 }
 
@@ -217,8 +233,8 @@ CoreBloc &CoreScope::core()
         applicationSettings();
         powerDialer();
         log.d(tag, QStringLiteral("core: build"));
-        m_core = m_factories.core(CoreLinks{*m_voipLink, *m_settingsLink, *m_powerDialerLink});
-        m_core->add(ApplyAppSettingsEvent{});
+        m_core = m_factories.core(CoreLinks { *m_voipLink, *m_settingsLink, *m_powerDialerLink });
+        m_core->add(ApplyAppSettingsEvent {});
     }
     return *m_core;
 }
@@ -235,7 +251,7 @@ ContactBookBloc &CoreScope::contactBook()
     if (!m_contactBook) {
         log.d(tag, QStringLiteral("contactBook: build"));
         m_contactBook = m_factories.contactBook();
-        m_contactBook->add(ContactBookLoadEvent{});
+        m_contactBook->add(ContactBookLoadEvent {});
     }
     return *m_contactBook;
 }
@@ -260,7 +276,7 @@ MessengerBloc &CoreScope::messenger()
         CoreBloc &coreBloc = core();
         log.d(tag, QStringLiteral("messenger: build"));
         m_messenger = m_factories.messenger(coreBloc);
-        m_messenger->add(MessengerLoadEvent{});
+        m_messenger->add(MessengerLoadEvent {});
     }
     return *m_messenger;
 }
@@ -294,7 +310,8 @@ CallActions &CoreScope::callActions()
 
 static SettingsAudioDevices settingsAudioDevicesOf(const CoreState &state)
 {
-    return {state.listAudioInputDevices, state.listAudioOutputDevices, state.selectedAudioInput, state.selectedAudioOutput};
+    return { state.listAudioInputDevices, state.listAudioOutputDevices, state.selectedAudioInput,
+        state.selectedAudioOutput };
 }
 
 SettingsCoreLink CoreScope::settingsLink()
@@ -303,37 +320,38 @@ SettingsCoreLink CoreScope::settingsLink()
     SettingsCoreLink link;
     link.saveSettingsToCloud = [self](bool showSuccessMessage) {
         if (self && !self->m_closing)
-            self->core().add(CoreSaveSettingsToCloudEvent{showSuccessMessage});
+            self->core().add(CoreSaveSettingsToCloudEvent { showSuccessMessage });
     };
     link.applyAppSettings = [self] {
         if (self && !self->m_closing)
-            self->core().add(ApplyAppSettingsEvent{});
+            self->core().add(ApplyAppSettingsEvent {});
     };
     link.checkVersion = [self] {
         if (self && !self->m_closing)
-            self->core().add(CheckVersionEvent{});
+            self->core().add(CheckVersionEvent {});
     };
     link.reconnectVoIP = [self] {
         if (self && !self->m_closing)
-            self->voip().add(ReconnectVoIPEvent{});
+            self->voip().add(ReconnectVoIPEvent {});
     };
     link.audioDevices = [self] {
         if (!self || self->m_closing)
-            return SettingsAudioDevices{};
+            return SettingsAudioDevices {};
         return settingsAudioDevicesOf(self->core().state());
     };
     link.watchAudioDevices = [self](QObject *context, std::function<void(const SettingsAudioDevices &)> onDevices) {
         if (!self || self->m_closing || !context)
             return;
-        self->core().subscribe(context, [onDevices](const CoreState &state) { onDevices(settingsAudioDevicesOf(state)); });
+        self->core().subscribe(
+            context, [onDevices](const CoreState &state) { onDevices(settingsAudioDevicesOf(state)); });
     };
     link.selectAudioInput = [self](const AudioDevice &device) {
         if (self && !self->m_closing)
-            self->core().add(CoreUpdateAudioInputEvent{device});
+            self->core().add(CoreUpdateAudioInputEvent { device });
     };
     link.selectAudioOutput = [self](const AudioDevice &device) {
         if (self && !self->m_closing)
-            self->core().add(CoreUpdateAudioOutputEvent{device});
+            self->core().add(CoreUpdateAudioOutputEvent { device });
     };
     return link;
 }
@@ -371,9 +389,7 @@ void CoreScope::closeLater(std::unique_ptr<CoreScope> scope)
 {
     if (!scope)
         return;
-    [](std::unique_ptr<CoreScope> owned) -> QCoro::Task<> {
-        co_await owned->close();
-    }(std::move(scope));
+    [](std::unique_ptr<CoreScope> owned) -> QCoro::Task<> { co_await owned->close(); }(std::move(scope));
 }
 
 } // namespace telvana

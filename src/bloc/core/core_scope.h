@@ -6,11 +6,11 @@
 
 #include <QCoroTask>
 #include <QObject>
-
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class ApplicationSettingsBloc;
 class CallHistoryBloc;
@@ -31,7 +31,8 @@ class VoIPBloc;
 // settings, core, dial pad and contact book, each built the first time it is
 // read and closed, newest first, by close(). The adapters that let them talk
 // to one another live here as well.
-class CoreScope : public QObject {
+class CoreScope : public QObject
+{
     Q_OBJECT
 public:
     // How the state objects are made; the defaults build them over the registry.
@@ -49,7 +50,7 @@ public:
 
     // `clock`: the core's timers (none: the system clock).
     explicit CoreScope(std::shared_ptr<RepositoryRegistry> registry, HotkeyService *hotkeys = nullptr,
-                       QObject *parent = nullptr, std::shared_ptr<CoreClock> clock = {});
+        QObject *parent = nullptr, std::shared_ptr<CoreClock> clock = {});
     CoreScope(Factories factories, QObject *parent = nullptr);
     ~CoreScope() override;
 

@@ -1,8 +1,10 @@
 #include "bloc/core/core_state.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 const char *severityName(NewVersionSeverity severity)
 {
@@ -30,8 +32,8 @@ QString newVersionSeverityText(NewVersionSeverity severity)
 
 std::optional<NewVersionSeverity> newVersionSeverityFromName(const QString &name)
 {
-    for (NewVersionSeverity value : {NewVersionSeverity::none, NewVersionSeverity::minor, NewVersionSeverity::major,
-                                     NewVersionSeverity::critical, NewVersionSeverity::block}) {
+    for (NewVersionSeverity value : { NewVersionSeverity::none, NewVersionSeverity::minor, NewVersionSeverity::major,
+             NewVersionSeverity::critical, NewVersionSeverity::block }) {
         if (name == QLatin1String(severityName(value)))
             return value;
     }

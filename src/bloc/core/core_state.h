@@ -9,10 +9,10 @@
 #include <QMap>
 #include <QSize>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // How urgently the service asks for a newer build.
 enum class NewVersionSeverity { none, minor, major, critical, block };
@@ -43,7 +43,7 @@ struct CoreState {
     std::optional<AudioDevice> selectedAudioOutput;
     bool isAudioDevicesListChanged = false;
     bool isSpeakerTurnedOn = false;
-    QSize screenSize{0, 0};
+    QSize screenSize { 0, 0 };
     bool isAllPermissionsAllowed = true;
     bool isNotificationsAllowed = true;
     std::optional<QString> callViewRoute; // the name under which the call screen's route was pushed

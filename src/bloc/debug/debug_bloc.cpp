@@ -12,19 +12,23 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace telvana {
+namespace telvana
+{
 
 DebugRepositories DebugRepositories::of(RepositoryRegistry &registry)
 {
-    return {registry.userRepository(), registry.appInfoRepository(), registry.settingsRepository(),
-            registry.audioDeviceRepository()};
+    return { registry.userRepository(), registry.appInfoRepository(), registry.settingsRepository(),
+        registry.audioDeviceRepository() };
 }
 
-DebugBloc::DebugBloc(DebugRepositories repositories) : DebugBloc(repositories, log, appPushManager()) {}
+DebugBloc::DebugBloc(DebugRepositories repositories)
+    : DebugBloc(repositories, log, appPushManager())
+{
+}
 
 DebugBloc::DebugBloc(DebugRepositories repositories, AppLogs &logs, PushManager &push)
-    : BaseBloc(DebugState::init(repositories.appInfo.getAppInfo(), repositories.settings.getSettings(),
-                                repositories.user.getUser()))
+    : BaseBloc(DebugState::init(
+        repositories.appInfo.getAppInfo(), repositories.settings.getSettings(), repositories.user.getUser()))
     , m_repositories(repositories)
     , m_logs(logs)
     , m_push(push)
@@ -42,15 +46,15 @@ DebugBloc::DebugBloc(DebugRepositories repositories, AppLogs &logs, PushManager 
 
 void DebugBloc::addLoads()
 {
-    add(LoadPushTokenDebugEvent{});
-    add(LoadDevicesDebugEvent{});
-    add(CheckPermissionsDebugEvent{});
+    add(LoadPushTokenDebugEvent {});
+    add(LoadDevicesDebugEvent {});
+    add(CheckPermissionsDebugEvent {});
 }
 
 DebugState DebugBloc::storedState() const
 {
-    return DebugState::init(m_repositories.appInfo.getAppInfo(), m_repositories.settings.getSettings(),
-                            m_repositories.user.getUser());
+    return DebugState::init(
+        m_repositories.appInfo.getAppInfo(), m_repositories.settings.getSettings(), m_repositories.user.getUser());
 }
 
 QCoro::Task<> DebugBloc::_loadPushTokenDebugEvent(LoadPushTokenDebugEvent, Emitter emitter)

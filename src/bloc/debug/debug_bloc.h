@@ -4,7 +4,8 @@
 #include "bloc/debug/debug_event.h"
 #include "bloc/debug/debug_state.h"
 
-namespace telvana {
+namespace telvana
+{
 
 class AppInfoRepository;
 class AppLogs;
@@ -27,7 +28,8 @@ struct DebugRepositories {
 // The debug screen's state object: the stored data to dump, the audio
 // devices, and the registration-server override, stored at once after each
 // valid edit. It lives as long as the page.
-class DebugBloc : public BaseBloc<DebugEvent, DebugState> {
+class DebugBloc : public BaseBloc<DebugEvent, DebugState>
+{
 public:
     explicit DebugBloc(DebugRepositories repositories);
     // `logs`: the log whose file is exported and erased; `push`: the push-token source.

@@ -2,17 +2,19 @@
 
 #include "api/secret_mask.h"
 
-namespace telvana {
+namespace telvana
+{
 
 const QStringList &debugDumpSecretKeys()
 {
-    static const QStringList keys{QStringLiteral("password"),    QStringLiteral("qorPassword"),  QStringLiteral("kongAuthKey"),
-                                  QStringLiteral("apiToken"),    QStringLiteral("turnPassword"), QStringLiteral("token"),
-                                  QStringLiteral("userSocialNetworkId")};
+    static const QStringList keys { QStringLiteral("password"), QStringLiteral("qorPassword"),
+        QStringLiteral("kongAuthKey"), QStringLiteral("apiToken"), QStringLiteral("turnPassword"),
+        QStringLiteral("token"), QStringLiteral("userSocialNetworkId") };
     return keys;
 }
 
-namespace {
+namespace
+{
 
 bool isDumpSecret(const QString &key)
 {
@@ -76,18 +78,23 @@ QList<DumpLine> dumpLines(const Json &map)
         return lines;
     const Json masked = maskDumpSecrets(map);
     for (auto it = masked.begin(); it != masked.end(); ++it)
-        lines.append({QString::fromStdString(it.key()), dumpValueText(it.value())});
+        lines.append({ QString::fromStdString(it.key()), dumpValueText(it.value()) });
     return lines;
 }
 
 const QStringList &debugPermissionKeys()
 {
-    static const QStringList keys{
-        QStringLiteral("isIgnoringBatteryOptimizations"), QStringLiteral("isScheduleExactAlarmsAllowed"),
-        QStringLiteral("isFullScreenIntentsAllowed"),     QStringLiteral("isNotificationsAllowed"),
-        QStringLiteral("isDrawOverlaysAllowed"),          QStringLiteral("isRecordAudioAllowed"),
-        QStringLiteral("isLockScreenShowNotifyAllowed"),  QStringLiteral("isLockScreenPrivateNotifyAllowed"),
-        QStringLiteral("soundEventsVisibility"),          QStringLiteral("mutedEventsVisibility"),
+    static const QStringList keys {
+        QStringLiteral("isIgnoringBatteryOptimizations"),
+        QStringLiteral("isScheduleExactAlarmsAllowed"),
+        QStringLiteral("isFullScreenIntentsAllowed"),
+        QStringLiteral("isNotificationsAllowed"),
+        QStringLiteral("isDrawOverlaysAllowed"),
+        QStringLiteral("isRecordAudioAllowed"),
+        QStringLiteral("isLockScreenShowNotifyAllowed"),
+        QStringLiteral("isLockScreenPrivateNotifyAllowed"),
+        QStringLiteral("soundEventsVisibility"),
+        QStringLiteral("mutedEventsVisibility"),
         QStringLiteral("callsEventsVisibility"),
     };
     return keys;

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace telvana {
+namespace telvana
+{
 
 // One line of a diagnostic dump: "key: value".
 struct DumpLine {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QString>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
-struct LoadPushTokenDebugEvent {};
-struct LoadDevicesDebugEvent {};
-struct CheckPermissionsDebugEvent {};
+struct LoadPushTokenDebugEvent {
+};
+struct LoadDevicesDebugEvent {
+};
+struct CheckPermissionsDebugEvent {
+};
 // Every change of the registration-server field, with its whole text.
 struct UpdateRegistrationServerDebugEvent {
     QString text;
@@ -17,11 +20,12 @@ struct UpdateRegistrationServerDebugEvent {
 struct ExportFileLogDebugEvent {
     QString path;
 };
-struct EraseFileLogDebugEvent {};
-struct ReloadStateDebugEvent {};
+struct EraseFileLogDebugEvent {
+};
+struct ReloadStateDebugEvent {
+};
 
 using DebugEvent = std::variant<LoadPushTokenDebugEvent, LoadDevicesDebugEvent, CheckPermissionsDebugEvent,
-                                UpdateRegistrationServerDebugEvent, ExportFileLogDebugEvent, EraseFileLogDebugEvent,
-                                ReloadStateDebugEvent>;
+    UpdateRegistrationServerDebugEvent, ExportFileLogDebugEvent, EraseFileLogDebugEvent, ReloadStateDebugEvent>;
 
 } // namespace telvana

@@ -9,19 +9,20 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // What the debug screen dumps, and the registration-server override being edited.
 struct DebugState {
     std::optional<AppInfo> appInfo;
     Settings settings;
     std::optional<User> user;
-    std::optional<QString> pushToken;           // this platform has none
+    std::optional<QString> pushToken; // this platform has none
     RegistrationServer registrationServer;
-    FormzSubmissionStatus formStatus = FormzSubmissionStatus::initial; // success / canceled after a valid / invalid edit
+    FormzSubmissionStatus formStatus
+        = FormzSubmissionStatus::initial; // success / canceled after a valid / invalid edit
     std::optional<AudioDevice> defaultInputDevice;
     std::optional<AudioDevice> defaultOutputDevice;
     std::optional<QList<AudioDevice>> inputDevices;

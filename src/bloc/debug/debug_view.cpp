@@ -7,8 +7,8 @@
 #include "ui/navigator/navigator.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
-#include "ui/painting/text_style.h"
 #include "ui/painting/svg_picture.h"
+#include "ui/painting/text_style.h"
 #include "ui/retranslate.h"
 #include "ui/widgets/empty_page.h"
 #include "ui/widgets/simple_page.h"
@@ -24,12 +24,13 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 const QString kSeparator; // an empty key: two dividers in the information tab
 
@@ -82,9 +83,11 @@ QPushButton *plainButton(const QString &text, QWidget *parent)
     auto *button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 20px; padding: 0 16px; }"
-                                         " QPushButton:pressed { background: %2; }")
-                              .arg(rgba(QColor::fromRgba(AppColors::primary)), rgba(QColor::fromRgba(AppColors::primary).darker(120))));
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; border: none; border-radius: 20px; padding: 0 16px; }"
+            " QPushButton:pressed { background: %2; }")
+            .arg(rgba(QColor::fromRgba(AppColors::primary)), rgba(QColor::fromRgba(AppColors::primary).darker(120))));
     return button;
 }
 
@@ -108,16 +111,16 @@ QList<DumpLine> debugInformationLines(const DebugState &state, const Json &debug
     QList<DumpLine> lines;
     if (state.appInfo)
         lines += dumpLines(state.appInfo->toJson());
-    lines.append({kSeparator, {}});
-    lines.append({QStringLiteral("push token"), state.pushToken.value_or(QStringLiteral("null"))});
-    lines.append({kSeparator, {}});
+    lines.append({ kSeparator, {} });
+    lines.append({ QStringLiteral("push token"), state.pushToken.value_or(QStringLiteral("null")) });
+    lines.append({ kSeparator, {} });
     lines += dumpLines(debugFlags);
     return lines;
 }
 
 QList<DumpLine> debugAccountLines(const DebugState &state)
 {
-    return state.user ? dumpLines(state.user->toJson()) : QList<DumpLine>{};
+    return state.user ? dumpLines(state.user->toJson()) : QList<DumpLine> {};
 }
 
 QList<DumpLine> debugStorageLines(const DebugState &state)
@@ -127,16 +130,16 @@ QList<DumpLine> debugStorageLines(const DebugState &state)
 
 QList<DumpLine> debugDeviceLines(const DebugState &state)
 {
-    return {{QStringLiteral("defaultInputDevice"), dumpValueText(jsonOf(state.defaultInputDevice))},
-            {QStringLiteral("inputDevices"), dumpValueText(jsonOf(state.inputDevices))},
-            {kSeparator, {}},
-            {QStringLiteral("defaultOutputDevice"), dumpValueText(jsonOf(state.defaultOutputDevice))},
-            {QStringLiteral("outputDevices"), dumpValueText(jsonOf(state.outputDevices))}};
+    return { { QStringLiteral("defaultInputDevice"), dumpValueText(jsonOf(state.defaultInputDevice)) },
+        { QStringLiteral("inputDevices"), dumpValueText(jsonOf(state.inputDevices)) }, { kSeparator, {} },
+        { QStringLiteral("defaultOutputDevice"), dumpValueText(jsonOf(state.defaultOutputDevice)) },
+        { QStringLiteral("outputDevices"), dumpValueText(jsonOf(state.outputDevices)) } };
 }
 
 QList<DumpLine> debugPermissionLines(const DebugState &state)
 {
-    const std::optional<int> visibility[] = {state.soundEventsVisibility, state.mutedEventsVisibility, state.callsEventsVisibility};
+    const std::optional<int> visibility[]
+        = { state.soundEventsVisibility, state.mutedEventsVisibility, state.callsEventsVisibility };
     QList<DumpLine> lines;
     const QStringList &keys = debugPermissionKeys();
     for (int i = 0; i < keys.size(); ++i) {
@@ -147,13 +150,15 @@ QList<DumpLine> debugPermissionLines(const DebugState &state)
         } else if (visibility[i - 8]) {
             value = *visibility[i - 8];
         }
-        lines.append({keys[i], dumpValueText(value)});
+        lines.append({ keys[i], dumpValueText(value) });
     }
     return lines;
 }
 
 DebugViewWidget::DebugViewWidget(EventSink send, SettingsCoreLink link, std::function<void()> onReturn, QWidget *parent)
-    : QWidget(parent), m_send(std::move(send)), m_link(std::move(link))
+    : QWidget(parent)
+    , m_send(std::move(send))
+    , m_link(std::move(link))
 {
     setObjectName(QStringLiteral("DebugViewWidget"));
     setAutoFillBackground(true);
@@ -180,8 +185,9 @@ DebugViewWidget::DebugViewWidget(EventSink send, SettingsCoreLink link, std::fun
         button->setFixedSize(48, 48);
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 24px; background: transparent; }"
-                                             " QToolButton:pressed { background: rgba(0,0,0,20); }"));
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; border-radius: 24px; background: transparent; }"
+                           " QToolButton:pressed { background: rgba(0,0,0,20); }"));
         return button;
     };
     m_back = iconButton(AppIcons::kitIconPath(QStringLiteral("arrow_back")));
@@ -194,11 +200,11 @@ DebugViewWidget::DebugViewWidget(EventSink send, SettingsCoreLink link, std::fun
     });
     barLayout->addWidget(m_back);
     m_title = new QLabel;
-    TextStyle{AppColors::black75(), 20, 400, 0, QStringLiteral("Open Sans")}.applyTo(m_title);
+    TextStyle { AppColors::black75(), 20, 400, 0, QStringLiteral("Open Sans") }.applyTo(m_title);
     barLayout->addWidget(m_title, 1);
     m_refresh = iconButton(QStringLiteral("assets/images/settings_menu/refresh.svg"));
     m_refresh->setObjectName(QStringLiteral("refresh"));
-    connect(m_refresh, &QToolButton::clicked, this, [this] { m_send(ReloadStateDebugEvent{}); });
+    connect(m_refresh, &QToolButton::clicked, this, [this] { m_send(ReloadStateDebugEvent {}); });
     barLayout->addWidget(m_refresh);
     layout->addWidget(bar);
 
@@ -208,20 +214,21 @@ DebugViewWidget::DebugViewWidget(EventSink send, SettingsCoreLink link, std::fun
     tabLayout->setContentsMargins(0, 0, 0, 0);
     tabLayout->setSpacing(0);
     m_pages = new QStackedWidget;
-    const char *icons[] = {"about", "account", "storage", "headset", "shield", "application"};
+    const char *icons[] = { "about", "account", "storage", "headset", "shield", "application" };
     for (int i = 0; i < 6; ++i) {
         auto *tab = new QToolButton(tabBar);
         tab->setObjectName(QStringLiteral("tab%1").arg(i));
         tab->setCheckable(true);
         tab->setAutoExclusive(true);
         tab->setIcon(tintedIcon(QStringLiteral("assets/images/settings_menu/%1.svg").arg(QString::fromLatin1(icons[i])),
-                                AppColors::black60()));
+            AppColors::black60()));
         tab->setIconSize(QSize(24, 24));
         tab->setMinimumHeight(44);
         tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         tab->setCursor(Qt::PointingHandCursor);
-        tab->setStyleSheet(QStringLiteral("QToolButton { border: none; border-bottom: 2px solid transparent; background: transparent; }"
-                                          " QToolButton:checked { border-bottom: 2px solid %1; }")
+        tab->setStyleSheet(QStringLiteral(
+            "QToolButton { border: none; border-bottom: 2px solid transparent; background: transparent; }"
+            " QToolButton:checked { border-bottom: 2px solid %1; }")
                                .arg(rgba(QColor::fromRgba(AppColors::primary))));
         connect(tab, &QToolButton::clicked, this, [this, i] { showTab(i); });
         tabLayout->addWidget(tab);
@@ -259,7 +266,7 @@ DebugViewWidget::DebugViewWidget(EventSink send, SettingsCoreLink link, std::fun
         }
     });
     showTab(0);
-    render(DebugState{});
+    render(DebugState {});
 }
 
 QWidget *DebugViewWidget::buildSettingsTab()
@@ -279,7 +286,7 @@ QWidget *DebugViewWidget::buildSettingsTab()
     m_fieldLabel = new QLabel;
     m_fieldLabel->setObjectName(QStringLiteral("registrationServerLabel"));
     m_fieldLabel->setWordWrap(true);
-    TextStyle{AppColors::black60(), 12, 400, 0, QStringLiteral("Roboto")}.applyTo(m_fieldLabel);
+    TextStyle { AppColors::black60(), 12, 400, 0, QStringLiteral("Roboto") }.applyTo(m_fieldLabel);
     layout->addWidget(m_fieldLabel);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -289,7 +296,7 @@ QWidget *DebugViewWidget::buildSettingsTab()
     m_field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_field->setChangeHandler([this](const QString &text) {
         if (!m_syncing)
-            m_send(UpdateRegistrationServerDebugEvent{text});
+            m_send(UpdateRegistrationServerDebugEvent { text });
     });
     row->addWidget(m_field, 1);
     m_save = plainButton(translate("Save"), column);
@@ -310,7 +317,7 @@ QWidget *DebugViewWidget::buildSettingsTab()
     layout->addWidget(m_export);
     m_erase = plainButton(QStringLiteral("Erase log file"), column);
     m_erase->setObjectName(QStringLiteral("eraseLog"));
-    connect(m_erase, &QPushButton::clicked, this, [this] { m_send(EraseFileLogDebugEvent{}); });
+    connect(m_erase, &QPushButton::clicked, this, [this] { m_send(EraseFileLogDebugEvent {}); });
     layout->addWidget(m_erase);
     m_throw = plainButton(QStringLiteral("Throw test exception"), column);
     m_throw->setObjectName(QStringLiteral("throwTestException"));
@@ -328,7 +335,7 @@ void DebugViewWidget::save()
 {
     m_link.requestSaveSettingsToCloud(true);
     m_link.requestReconnectVoIP();
-    m_send(ReloadStateDebugEvent{});
+    m_send(ReloadStateDebugEvent {});
 }
 
 void DebugViewWidget::exportLog()
@@ -343,7 +350,7 @@ void DebugViewWidget::exportLog()
         return;
     }
     if (self && !path.isEmpty())
-        m_send(ExportFileLogDebugEvent{path});
+        m_send(ExportFileLogDebugEvent { path });
 }
 
 int DebugViewWidget::tabCount() const
@@ -421,7 +428,8 @@ QStringList DebugViewWidget::shownTexts() const
     return texts;
 }
 
-DebugView::DebugView(DebugRepositories repositories, SettingsCoreLink link, std::function<void()> onReturn, QWidget *parent)
+DebugView::DebugView(
+    DebugRepositories repositories, SettingsCoreLink link, std::function<void()> onReturn, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QString::fromLatin1(routeName));
@@ -433,7 +441,8 @@ DebugView::DebugView(DebugRepositories repositories, SettingsCoreLink link, std:
     }
     m_bloc = createBloc<DebugBloc>(repositories);
     DebugBloc *bloc = m_bloc.get();
-    m_content = new DebugViewWidget([bloc](const DebugEvent &event) { bloc->add(event); }, std::move(link), std::move(onReturn));
+    m_content = new DebugViewWidget(
+        [bloc](const DebugEvent &event) { bloc->add(event); }, std::move(link), std::move(onReturn));
     m_content->render(bloc->state());
     layout->addWidget(m_content);
     bloc->subscribe(this, [this](const DebugState &state) { m_content->render(state); });

@@ -5,7 +5,6 @@
 #include "bloc/settings/settings_core_link.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
@@ -15,7 +14,8 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class RegistrationServerField;
 
@@ -33,7 +33,8 @@ QList<DumpLine> debugPermissionLines(const DebugState &state);
 // The administrators' diagnostics page: an app bar with the title and a
 // refresh button, six icon tabs (information, account, storage, headset,
 // shield, settings) over their pages. It draws the state it is given.
-class DebugViewWidget : public QWidget {
+class DebugViewWidget : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const DebugEvent &)>;
@@ -89,12 +90,14 @@ private:
 // The page of route "DebugView": at the admin debug level the diagnostics
 // with a state object of its own for as long as it is shown; at any other
 // level an empty page.
-class DebugView : public QWidget {
+class DebugView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr const char *routeName = "DebugView";
 
-    DebugView(DebugRepositories repositories, SettingsCoreLink link, std::function<void()> onReturn, QWidget *parent = nullptr);
+    DebugView(DebugRepositories repositories, SettingsCoreLink link, std::function<void()> onReturn,
+        QWidget *parent = nullptr);
     ~DebugView() override;
 
     DebugBloc *bloc() const { return m_bloc.get(); }

@@ -1,8 +1,10 @@
 #include "bloc/dialer/dialer_bloc.h"
 
-namespace telvana {
+namespace telvana
+{
 
-DialerBloc::DialerBloc() : Bloc(DialerState{})
+DialerBloc::DialerBloc()
+    : Bloc(DialerState {})
 {
     log.d(this, QStringLiteral("constructor"));
     on<PhoneNumberChangedDialerEvent>(&DialerBloc::_phoneNumberChangedDialerEvent);

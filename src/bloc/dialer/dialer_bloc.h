@@ -4,10 +4,12 @@
 #include "bloc/dialer/dialer_event.h"
 #include "bloc/dialer/dialer_state.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // Holds the dial pad's number while the employee is signed in.
-class DialerBloc : public Bloc<DialerEvent, DialerState> {
+class DialerBloc : public Bloc<DialerEvent, DialerState>
+{
 public:
     DialerBloc();
 

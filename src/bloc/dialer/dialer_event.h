@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QString>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // The number field's whole text changed.
 struct PhoneNumberChangedDialerEvent {

@@ -2,13 +2,15 @@
 
 #include <QRegularExpression>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 DialerKeyInfo digit(DialerKey key, const QString &label, const QString &second, bool hasSecond, const QString &typed)
 {
-    return DialerKeyInfo{key, label, second, hasSecond, typed, typed, true};
+    return DialerKeyInfo { key, label, second, hasSecond, typed, typed, true };
 }
 
 } // namespace
@@ -27,13 +29,14 @@ const QList<DialerKeyInfo> &dialerKeys()
             << digit(DialerKey::eight, QStringLiteral("8"), QStringLiteral("TUV"), true, QStringLiteral("8"))
             << digit(DialerKey::nine, QStringLiteral("9"), QStringLiteral("WXYZ"), true, QStringLiteral("9"))
             << digit(DialerKey::asterisk, QString(QChar(0xFF0A)), QString(), false, QStringLiteral("*"));
-        DialerKeyInfo zero = digit(DialerKey::zero, QStringLiteral("0"), QStringLiteral("+"), true, QStringLiteral("0"));
+        DialerKeyInfo zero
+            = digit(DialerKey::zero, QStringLiteral("0"), QStringLiteral("+"), true, QStringLiteral("0"));
         zero.longTyped = QStringLiteral("+");
         zero.longSendsTone = false;
         out << zero << digit(DialerKey::hash, QStringLiteral("#"), QString(), false, QStringLiteral("#"));
-        out << DialerKeyInfo{DialerKey::sms, {}, {}, false, {}, {}, false}
-            << DialerKeyInfo{DialerKey::call, {}, {}, false, {}, {}, false}
-            << DialerKeyInfo{DialerKey::remove, {}, {}, false, {}, {}, false};
+        out << DialerKeyInfo { DialerKey::sms, {}, {}, false, {}, {}, false }
+            << DialerKeyInfo { DialerKey::call, {}, {}, false, {}, {}, false }
+            << DialerKeyInfo { DialerKey::remove, {}, {}, false, {}, {}, false };
         return out;
     }();
     return keys;
@@ -48,9 +51,9 @@ std::optional<DialerFilterResult> filterDialerInput(const QString &oldText, cons
 {
     try {
         if (newText.isEmpty())
-            return DialerFilterResult{QString(), 0};
+            return DialerFilterResult { QString(), 0 };
         if (newText == oldText)
-            return DialerFilterResult{newText, newCursor};
+            return DialerFilterResult { newText, newCursor };
         static const QRegularExpression brackets(QStringLiteral("[()]"));
         static const QRegularExpression blanks(QStringLiteral("\\s+"));
         static const QRegularExpression notPlusDigits(QStringLiteral("[^+0-9]"));
@@ -68,7 +71,7 @@ std::optional<DialerFilterResult> filterDialerInput(const QString &oldText, cons
             text.remove(notWord);
         int cursor = text.size() + newCursor - newText.size();
         cursor = std::clamp(cursor, 0, int(text.size()));
-        return DialerFilterResult{text, cursor};
+        return DialerFilterResult { text, cursor };
     } catch (...) {
         return std::nullopt;
     }

@@ -4,10 +4,10 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The dial pad's keys in grid order, three per row.
 enum class DialerKey { one, two, three, four, five, six, seven, eight, nine, asterisk, zero, hash, sms, call, remove };
@@ -15,11 +15,11 @@ enum class DialerKey { one, two, three, four, five, six, seven, eight, nine, ast
 // One key of the grid: what it shows and what it types.
 struct DialerKeyInfo {
     DialerKey key;
-    QString label;      // the big glyph; empty for the icon keys
+    QString label; // the big glyph; empty for the icon keys
     QString secondLine; // none: no second line
     bool hasSecondLine = false;
-    QString typed;      // the character a tap types (and sends as tone); empty for sms, call and delete
-    QString longTyped;  // what a long press types
+    QString typed; // the character a tap types (and sends as tone); empty for sms, call and delete
+    QString longTyped; // what a long press types
     bool longSendsTone = true;
 };
 

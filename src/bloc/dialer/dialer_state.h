@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The number typed on the dial pad, shared by every dial pad of the signed-in application.
 struct DialerState {
@@ -10,7 +11,7 @@ struct DialerState {
 
     bool operator==(const DialerState &) const = default;
 
-    DialerState copyWith(const QString &nextNumber) const { return DialerState{nextNumber}; }
+    DialerState copyWith(const QString &nextNumber) const { return DialerState { nextNumber }; }
 };
 
 } // namespace telvana

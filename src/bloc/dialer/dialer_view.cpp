@@ -22,11 +22,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace styles;
 
-namespace {
+namespace
+{
 
 constexpr QRgb keyBackground = 0xFFE9EDF0;
 constexpr QRgb keyPressed = 0xFFA3BAC7;
@@ -43,10 +45,13 @@ int keySide()
 
 // A round digit key: the digit and its second line, centred; a press held
 // longer than half a second is a long press.
-class DialerDigitKey : public QAbstractButton {
+class DialerDigitKey : public QAbstractButton
+{
 public:
     DialerDigitKey(const DialerKeyInfo &info, std::function<void(bool longPress)> onPressed, QWidget *parent)
-        : QAbstractButton(parent), m_info(info), m_onPressed(std::move(onPressed))
+        : QAbstractButton(parent)
+        , m_info(info)
+        , m_onPressed(std::move(onPressed))
     {
         setObjectName(QStringLiteral("dialerKey_") + info.typed);
         setCursor(Qt::PointingHandCursor);
@@ -69,7 +74,7 @@ public:
     QSize sizeHint() const override
     {
         const int side = keySide();
-        return {side, side};
+        return { side, side };
     }
 
 protected:
@@ -101,7 +106,7 @@ protected:
         p.drawText(QRectF(circle.left(), top, circle.width(), dm.height()), Qt::AlignCenter, m_info.label);
         p.setFont(letters);
         p.drawText(QRectF(circle.left(), top + dm.height() * 0.9, circle.width(), lm.height()), Qt::AlignCenter,
-                   m_info.secondLine);
+            m_info.secondLine);
     }
 
 private:
@@ -114,7 +119,9 @@ private:
 } // namespace
 
 DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidget *parent)
-    : QWidget(parent), m_bloc(bloc), m_links(std::move(links))
+    : QWidget(parent)
+    , m_bloc(bloc)
+    , m_links(std::move(links))
 {
     setObjectName(QStringLiteral("DialerView"));
     setAutoFillBackground(true);
@@ -147,8 +154,7 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
                 if (m_links.close)
                     m_links.close();
             },
-            AppIcons::kitIconPath(QStringLiteral("close")), QColor(Qt::black), Qt::transparent, 24, 0, 24, 24,
-            content);
+            AppIcons::kitIconPath(QStringLiteral("close")), QColor(Qt::black), Qt::transparent, 24, 0, 24, 24, content);
         close->setObjectName(QStringLiteral("dialerClose"));
         header->addWidget(close);
         column->addLayout(header);
@@ -199,7 +205,7 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
     });
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_lastText = text;
-        m_bloc.add(PhoneNumberChangedDialerEvent{text});
+        m_bloc.add(PhoneNumberChangedDialerEvent { text });
     });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { callNumber(); });
 
@@ -217,26 +223,26 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
         QWidget *button = nullptr;
         const DialerKey key = info.key;
         if (!info.typed.isEmpty()) {
-            button = new DialerDigitKey(info, [this, key](bool longPress) { pressKey(key, longPress); }, gridHost);
+            button = new DialerDigitKey(
+                info, [this, key](bool longPress) { pressKey(key, longPress); }, gridHost);
         } else if (key == DialerKey::sms) {
-            auto *sms = new RoundIconButton([this] { pressKey(DialerKey::sms); },
-                                            QStringLiteral("assets/images/smsIcon.svg"), std::nullopt, Qt::transparent,
-                                            30, 0, side, side, gridHost);
+            auto *sms
+                = new RoundIconButton([this] { pressKey(DialerKey::sms); }, QStringLiteral("assets/images/smsIcon.svg"),
+                    std::nullopt, Qt::transparent, 30, 0, side, side, gridHost);
             sms->setToolTip(translate("Send SMS"));
             sms->setObjectName(QStringLiteral("dialerSms"));
             button = sms;
         } else if (key == DialerKey::call) {
             auto *callKey = new RoundIconButton([this] { pressKey(DialerKey::call); },
-                                                AppIcons::kitIconPath(QStringLiteral("phone")), QColor(Qt::white),
-                                                QColor::fromRgba(AppColors::primary), 30, 0, side, side, gridHost);
+                AppIcons::kitIconPath(QStringLiteral("phone")), QColor(Qt::white), QColor::fromRgba(AppColors::primary),
+                30, 0, side, side, gridHost);
             callKey->setObjectName(QStringLiteral("dialerCall"));
             callKey->setPressedColor(QColor::fromRgba(keyPressed));
             button = callKey;
         } else {
             auto *remove = new RoundIconButton([this] { pressKey(DialerKey::remove); },
-                                               AppIcons::kitIconPath(QStringLiteral("backspace")),
-                                               QColor::fromRgba(deleteGrey), Qt::transparent, 30, 0, side, side,
-                                               gridHost);
+                AppIcons::kitIconPath(QStringLiteral("backspace")), QColor::fromRgba(deleteGrey), Qt::transparent, 30,
+                0, side, side, gridHost);
             remove->setToolTip(translate("Delete symbol"));
             remove->setObjectName(QStringLiteral("dialerDelete"));
             button = remove;

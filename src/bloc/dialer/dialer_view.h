@@ -3,27 +3,28 @@
 #include "bloc/dialer/dialer_rules.h"
 
 #include <QWidget>
-
 #include <functional>
 
 class QLineEdit;
 
-namespace telvana {
+namespace telvana
+{
 
 class DialerBloc;
 
 // What the dial pad asks of the telephony and the navigation.
 struct DialerLinks {
-    std::function<int()> liveCalls;                     // the size of the VoIP state's calls
-    std::function<void(const QString &tone)> sendTone;  // SendDTMFVoipEvent
-    std::function<void(const QString &number)> call;    // CallTheNumberVoipEvent(number, "", outgoing)
-    std::function<void(const QString &phone)> openSms;  // the SMS chat with that phone
-    std::function<void()> close;                        // closes the sheet (modal form)
+    std::function<int()> liveCalls; // the size of the VoIP state's calls
+    std::function<void(const QString &tone)> sendTone; // SendDTMFVoipEvent
+    std::function<void(const QString &number)> call; // CallTheNumberVoipEvent(number, "", outgoing)
+    std::function<void(const QString &phone)> openSms; // the SMS chat with that phone
+    std::function<void()> close; // closes the sheet (modal form)
 };
 
 // The dial pad page: the number field and the key grid over one text. The
 // text starts from the state object's number and every change goes back to it.
-class DialerView : public QWidget {
+class DialerView : public QWidget
+{
     Q_OBJECT
 public:
     DialerView(DialerBloc &bloc, DialerLinks links, bool isModal = false, QWidget *parent = nullptr);

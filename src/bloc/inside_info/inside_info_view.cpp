@@ -15,9 +15,11 @@
 
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr int kSidePadding = 16;
 constexpr int kTopBottomPadding = 10;
@@ -26,23 +28,24 @@ constexpr int kTopBottomPadding = 10;
 
 InsideInfoDeps InsideInfoDeps::fromRegistry(RepositoryRegistry &registry)
 {
-    return InsideInfoDeps{registry.insideInfoRepository(), registry.settingsRepository(),
-                          registry.telephonyDataStoreRepository(), registry.userRepository(),
-                          registry.eventsRepository(), appLifecycle(), appInternetChecker()};
+    return InsideInfoDeps { registry.insideInfoRepository(), registry.settingsRepository(),
+        registry.telephonyDataStoreRepository(), registry.userRepository(), registry.eventsRepository(), appLifecycle(),
+        appInternetChecker() };
 }
 
 InsideInfoView::InsideInfoView(const InsideInfoDeps &deps, InsideInfoArgs args, QWidget *parent)
-    : QWidget(parent), m_args(std::move(args))
+    : QWidget(parent)
+    , m_args(std::move(args))
 {
     QWidget *crmCard = nullptr;
     if (m_args.number) {
-        m_crm = createBloc<InsideInfoCRMBloc>(*m_args.number, deps.insideInfo, deps.telephonyData, deps.user,
-                                              deps.events, deps.lifecycle, deps.internet);
+        m_crm = createBloc<InsideInfoCRMBloc>(
+            *m_args.number, deps.insideInfo, deps.telephonyData, deps.user, deps.events, deps.lifecycle, deps.internet);
         crmCard = new InsideInfoCRMView(*m_crm, *m_args.number, m_args.clientId, m_args.leadId, m_args.externalId);
     }
     const InsideInfoQORBloc::Clock clock = deps.clock;
-    auto qor = createBloc<InsideInfoQORBloc>(deps.insideInfo, deps.settings, deps.events, deps.lifecycle,
-                                             deps.internet, clock);
+    auto qor = createBloc<InsideInfoQORBloc>(
+        deps.insideInfo, deps.settings, deps.events, deps.lifecycle, deps.internet, clock);
     auto *qorView = new InsideInfoQORView(std::move(qor), m_args.googleClientId);
     if (clock)
         qorView->setClock([clock] { return QDateTime::fromMSecsSinceEpoch(clock()); });
@@ -50,7 +53,8 @@ InsideInfoView::InsideInfoView(const InsideInfoDeps &deps, InsideInfoArgs args, 
 }
 
 InsideInfoView::InsideInfoView(InsideInfoArgs args, QWidget *crmCard, QWidget *qorCard, QWidget *parent)
-    : QWidget(parent), m_args(std::move(args))
+    : QWidget(parent)
+    , m_args(std::move(args))
 {
     layOut(crmCard, qorCard);
 }

@@ -2,11 +2,11 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class EventsListenerRegistry;
 class InsideInfoRepository;
@@ -52,7 +52,8 @@ struct InsideInfoDeps {
 // (only when the arguments carry one) above the visitor history. Each card
 // has its own state object, made with the page and closed when the page goes,
 // which also ends their live updates.
-class InsideInfoView : public QWidget {
+class InsideInfoView : public QWidget
+{
     Q_OBJECT
 public:
     // The route name the page is pushed under.

@@ -5,9 +5,11 @@
 #include "repositories/telephony_data_store_repository.h"
 #include "repositories/user_repository.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 QString failureText(const std::exception &error)
 {
@@ -17,11 +19,10 @@ QString failureText(const std::exception &error)
 } // namespace
 
 InsideInfoCRMBloc::InsideInfoCRMBloc(QString number, InsideInfoRepository &insideInfoRepository,
-                                     TelephonyDataStoreRepository &telephonyDataStoreRepository,
-                                     UserRepository &userRepository, EventsListenerRegistry &events,
-                                     LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet,
-                                     QObject *parent)
-    : Base(InsideInfoCRMEmptyState{}, lifecycle, internet, events, parent)
+    TelephonyDataStoreRepository &telephonyDataStoreRepository, UserRepository &userRepository,
+    EventsListenerRegistry &events, LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet,
+    QObject *parent)
+    : Base(InsideInfoCRMEmptyState {}, lifecycle, internet, events, parent)
     , m_insideInfo(insideInfoRepository)
     , m_telephonyData(telephonyDataStoreRepository)
     , m_number(std::move(number))
@@ -41,20 +42,20 @@ QCoro::Task<> InsideInfoCRMBloc::_requestInsideInfoCRMEvent(InsideInfoCRMRequest
             co_return;
         }
         if (event.number.size() <= 5) {
-            emitter(InsideInfoCRMEmptyState{});
+            emitter(InsideInfoCRMEmptyState {});
             co_return;
         }
         const auto *shown = std::get_if<InsideInfoCRMLoadedState>(&state());
         if (!shown || shown->number != event.number)
-            emitter(InsideInfoCRMLoadingState{});
+            emitter(InsideInfoCRMLoadingState {});
 
-        const CRMCallData callData =
-            co_await m_insideInfo.getCallerDataFromCRM(event.number, event.clientId, event.leadId, event.externalId);
+        const CRMCallData callData
+            = co_await m_insideInfo.getCallerDataFromCRM(event.number, event.clientId, event.leadId, event.externalId);
         // A newer request replaced this one, or the card was closed: the answer
         // is no longer wanted, neither on the card nor in the caller cache.
         if (emitter.isDone())
             co_return;
-        emitter(InsideInfoCRMLoadedState{event.number, callData, false});
+        emitter(InsideInfoCRMLoadedState { event.number, callData, false });
 
         const TelephonyData cached = m_telephonyData.getTelephonyData(event.number);
         TelephonyData data;
@@ -67,7 +68,7 @@ QCoro::Task<> InsideInfoCRMBloc::_requestInsideInfoCRMEvent(InsideInfoCRMRequest
         m_telephonyData.setTelephonyData(event.number, data);
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_requestInsideInfoCRMEvent"), error);
-        emitter(InsideInfoCRMErrorState{failureText(error), true});
+        emitter(InsideInfoCRMErrorState { failureText(error), true });
     }
 }
 
@@ -77,19 +78,18 @@ void InsideInfoCRMBloc::_processDataFromWebhook(const InsideInfoCRMRequestEvent 
     const CRMCallData pushed = CRMCallData::fromJson(*event.webhookData);
     const auto *shown = std::get_if<InsideInfoCRMLoadedState>(&state());
     if (shown && !shown->callData.id) {
-        const CRMCallData merged =
-            shown->callData.copyWith(pushed.contact, pushed.deal, pushed.lead, pushed.crmDataIsPresent, pushed.firstName,
-                                     pushed.integrationIsActive, pushed.lastName, pushed.patronymic);
-        emitter(InsideInfoCRMLoadedState{m_number, merged, true});
+        const CRMCallData merged = shown->callData.copyWith(pushed.contact, pushed.deal, pushed.lead,
+            pushed.crmDataIsPresent, pushed.firstName, pushed.integrationIsActive, pushed.lastName, pushed.patronymic);
+        emitter(InsideInfoCRMLoadedState { m_number, merged, true });
         return;
     }
-    emitter(InsideInfoCRMLoadedState{m_number, pushed, false});
+    emitter(InsideInfoCRMLoadedState { m_number, pushed, false });
 }
 
 QCoro::Task<> InsideInfoCRMBloc::_showMessageErrorEvent(InsideInfoCRMShowErrorMessageEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_showMessageErrorEvent"));
-    emitter(InsideInfoCRMErrorState{event.message, false});
+    emitter(InsideInfoCRMErrorState { event.message, false });
     co_return;
 }
 

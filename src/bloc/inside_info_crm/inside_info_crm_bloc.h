@@ -7,7 +7,8 @@
 
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class InsideInfoRepository;
 class TelephonyDataStoreRepository;
@@ -17,14 +18,15 @@ class UserRepository;
 // pushes for it while shown, and refreshes when the mini-CRM's contacts were
 // synchronised. A look-up that is still wanted when it answers also feeds the
 // telephony data store. Build it with createBloc().
-class InsideInfoCRMBloc : public AbstractEventsBloc<InsideInfoCRMEvent, InsideInfoCRMState> {
+class InsideInfoCRMBloc : public AbstractEventsBloc<InsideInfoCRMEvent, InsideInfoCRMState>
+{
     using Base = AbstractEventsBloc<InsideInfoCRMEvent, InsideInfoCRMState>;
 
 public:
     InsideInfoCRMBloc(QString number, InsideInfoRepository &insideInfoRepository,
-                      TelephonyDataStoreRepository &telephonyDataStoreRepository, UserRepository &userRepository,
-                      EventsListenerRegistry &events, LifecycleListenerRegistry &lifecycle,
-                      InternetListenerRegistry &internet, QObject *parent = nullptr);
+        TelephonyDataStoreRepository &telephonyDataStoreRepository, UserRepository &userRepository,
+        EventsListenerRegistry &events, LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet,
+        QObject *parent = nullptr);
 
     const QString &number() const { return m_number; }
 

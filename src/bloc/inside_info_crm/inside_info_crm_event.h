@@ -3,11 +3,11 @@
 #include "models/json_read.h"
 
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // Look the number up in the CRM, or (with `webhookData`) take the CRM data the
 // server pushed for it.

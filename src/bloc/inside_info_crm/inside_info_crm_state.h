@@ -3,10 +3,10 @@
 #include "models/crm_call_data.h"
 
 #include <QString>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct InsideInfoCRMEmptyState {
     bool operator==(const InsideInfoCRMEmptyState &) const = default;
@@ -32,7 +32,7 @@ struct InsideInfoCRMErrorState {
     bool operator==(const InsideInfoCRMErrorState &) const = default;
 };
 
-using InsideInfoCRMState =
-    std::variant<InsideInfoCRMEmptyState, InsideInfoCRMLoadingState, InsideInfoCRMLoadedState, InsideInfoCRMErrorState>;
+using InsideInfoCRMState = std::variant<InsideInfoCRMEmptyState, InsideInfoCRMLoadingState, InsideInfoCRMLoadedState,
+    InsideInfoCRMErrorState>;
 
 } // namespace telvana

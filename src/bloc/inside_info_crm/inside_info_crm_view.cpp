@@ -18,9 +18,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr int kNumberSpacing = 4;
 constexpr int kLinksBottom = 10;
@@ -43,8 +45,8 @@ QLabel *centredLabel(QWidget *parent)
 InsideInfoCRMLook insideInfoCRMLook(const InsideInfoCRMLoadedState &state, const std::optional<CRMCallData> &callData)
 {
     InsideInfoCRMLook look;
-    const bool useEmbedders =
-        !state.isFromWebhook && callData && !state.callData.id && !state.callData.crmDataIsPresent;
+    const bool useEmbedders
+        = !state.isFromWebhook && callData && !state.callData.id && !state.callData.crmDataIsPresent;
     look.displayed = useEmbedders ? *callData : state.callData;
     const QString pretty = TransformerHelper::prettyDirectionTransformer(state.number);
     look.title = look.displayed.getClientName().value_or(pretty);
@@ -52,18 +54,20 @@ InsideInfoCRMLook insideInfoCRMLook(const InsideInfoCRMLoadedState &state, const
     if (state.callData.getClientName())
         look.numberLine = pretty;
     if (!look.displayed.lead.isEmpty())
-        look.links.append({QStringLiteral("Lead"), look.displayed.lead});
+        look.links.append({ QStringLiteral("Lead"), look.displayed.lead });
     if (!look.displayed.deal.isEmpty())
-        look.links.append({QStringLiteral("Deal"), look.displayed.deal});
+        look.links.append({ QStringLiteral("Deal"), look.displayed.deal });
     if (!look.displayed.contact.isEmpty())
-        look.links.append({QStringLiteral("Contact"), look.displayed.contact});
+        look.links.append({ QStringLiteral("Contact"), look.displayed.contact });
     return look;
 }
 
 InsideInfoCRMView::InsideInfoCRMView(InsideInfoCRMBloc &bloc, QString number, std::optional<QString> clientId,
-                                     std::optional<QString> leadId, std::optional<QString> externalId,
-                                     std::optional<CRMCallData> callData, QWidget *parent)
-    : QWidget(parent), m_number(std::move(number)), m_callData(std::move(callData))
+    std::optional<QString> leadId, std::optional<QString> externalId, std::optional<CRMCallData> callData,
+    QWidget *parent)
+    : QWidget(parent)
+    , m_number(std::move(number))
+    , m_callData(std::move(callData))
 {
     QPointer<InsideInfoCRMBloc> target(&bloc);
     m_send = [target](const InsideInfoCRMEvent &event) {
@@ -81,9 +85,12 @@ InsideInfoCRMView::InsideInfoCRMView(InsideInfoCRMBloc &bloc, QString number, st
     render(bloc.state());
 }
 
-InsideInfoCRMView::InsideInfoCRMView(EventSink send, QString number, std::optional<CRMCallData> callData,
-                                     QWidget *parent)
-    : QWidget(parent), m_send(std::move(send)), m_number(std::move(number)), m_callData(std::move(callData))
+InsideInfoCRMView::InsideInfoCRMView(
+    EventSink send, QString number, std::optional<CRMCallData> callData, QWidget *parent)
+    : QWidget(parent)
+    , m_send(std::move(send))
+    , m_number(std::move(number))
+    , m_callData(std::move(callData))
 {
     build();
 }
@@ -103,13 +110,16 @@ void InsideInfoCRMView::build()
     auto *idle = new QVBoxLayout(m_idle);
     idle->setAlignment(Qt::AlignCenter);
     m_idleNumber = centredLabel(m_idle);
-    TextStyle{QColor(AppColors::black85()), kIdleNumberSize, 400}.applyTo(m_idleNumber);
+    TextStyle { QColor(AppColors::black85()), kIdleNumberSize, 400 }.applyTo(m_idleNumber);
     idle->addWidget(m_idleNumber);
-    auto *retry = new PrimaryButton(translate("Retry"), [this] {
-        InsideInfoCRMRequestEvent event;
-        event.number = m_number;
-        m_send(event);
-    }, kRetryWidth, kRetrySize);
+    auto *retry = new PrimaryButton(
+        translate("Retry"),
+        [this] {
+            InsideInfoCRMRequestEvent event;
+            event.number = m_number;
+            m_send(event);
+        },
+        kRetryWidth, kRetrySize);
     retry->setObjectName(QStringLiteral("retry"));
     idle->addWidget(retry, 0, Qt::AlignHCenter);
     m_stack->addWidget(m_idle);
@@ -119,14 +129,14 @@ void InsideInfoCRMView::build()
     loaded->setContentsMargins(0, 0, 0, kLinksBottom);
     m_title = centredLabel(m_loaded);
     m_title->setObjectName(QStringLiteral("title"));
-    TextStyle{QColor(AppColors::black85()), sizes.extraLargeFontSize(), 400}.applyTo(m_title);
+    TextStyle { QColor(AppColors::black85()), sizes.extraLargeFontSize(), 400 }.applyTo(m_title);
     m_organizations = centredLabel(m_loaded);
     m_organizations->setObjectName(QStringLiteral("organizations"));
-    TextStyle{AppColors::black75(), sizes.largeFontSize(), 400}.applyTo(m_organizations);
+    TextStyle { AppColors::black75(), sizes.largeFontSize(), 400 }.applyTo(m_organizations);
     m_numberLine = centredLabel(m_loaded);
     m_numberLine->setObjectName(QStringLiteral("numberLine"));
     m_numberLine->setContentsMargins(0, kNumberSpacing, 0, kNumberSpacing);
-    TextStyle{AppColors::black75(), sizes.mediumFontSize(), 400}.applyTo(m_numberLine);
+    TextStyle { AppColors::black75(), sizes.mediumFontSize(), 400 }.applyTo(m_numberLine);
     loaded->addWidget(m_title);
     loaded->addWidget(m_organizations);
     loaded->addWidget(m_numberLine);
@@ -161,7 +171,7 @@ void InsideInfoCRMView::render(const InsideInfoCRMState &state)
             if (self)
                 SnackBarAlert::show(self, message);
         });
-        m_send(InsideInfoCRMShowErrorMessageEvent{message});
+        m_send(InsideInfoCRMShowErrorMessageEvent { message });
     }
     if (std::holds_alternative<InsideInfoCRMLoadingState>(state)) {
         m_stack->setCurrentWidget(m_loading);
@@ -202,10 +212,13 @@ void InsideInfoCRMView::showLoaded(const InsideInfoCRMLoadedState &state)
     for (const auto &[key, address] : look.links) {
         QPointer<InsideInfoCRMView> self(this);
         const QString url = address;
-        auto *button = new SecondaryButton(translate(key), [self, url] {
-            if (self)
-                UrlOpener::launch(self, url);
-        }, kLinkWidth, fontSize);
+        auto *button = new SecondaryButton(
+            translate(key),
+            [self, url] {
+                if (self)
+                    UrlOpener::launch(self, url);
+            },
+            kLinkWidth, fontSize);
         button->setObjectName(key.toLower());
         m_links->addWidget(button);
     }

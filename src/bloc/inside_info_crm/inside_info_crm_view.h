@@ -4,7 +4,6 @@
 #include "bloc/inside_info_crm/inside_info_crm_state.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -12,7 +11,8 @@ class QLabel;
 class QHBoxLayout;
 class QStackedLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class InsideInfoCRMBloc;
 class LoadingView;
@@ -23,7 +23,7 @@ struct InsideInfoCRMLook {
     CRMCallData displayed;
     QString title;
     QString organizations; // empty: no line
-    QString numberLine;    // empty: no line
+    QString numberLine; // empty: no line
     QList<std::pair<QString, QString>> links; // translation key and address, in the order lead, deal, contact
 
     bool operator==(const InsideInfoCRMLook &) const = default;
@@ -32,18 +32,19 @@ InsideInfoCRMLook insideInfoCRMLook(const InsideInfoCRMLoadedState &state, const
 
 // The CRM card of one number: who it belongs to, the organisations and buttons
 // that open the lead, the deal and the contact in the CRM.
-class InsideInfoCRMView : public QWidget {
+class InsideInfoCRMView : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const InsideInfoCRMEvent &)>;
 
     // Following the card's state object (asks for the number at once).
     InsideInfoCRMView(InsideInfoCRMBloc &bloc, QString number, std::optional<QString> clientId = std::nullopt,
-                      std::optional<QString> leadId = std::nullopt, std::optional<QString> externalId = std::nullopt,
-                      std::optional<CRMCallData> callData = std::nullopt, QWidget *parent = nullptr);
+        std::optional<QString> leadId = std::nullopt, std::optional<QString> externalId = std::nullopt,
+        std::optional<CRMCallData> callData = std::nullopt, QWidget *parent = nullptr);
     // Drawing what it is given, sending its events to `send`.
-    InsideInfoCRMView(EventSink send, QString number, std::optional<CRMCallData> callData = std::nullopt,
-                      QWidget *parent = nullptr);
+    InsideInfoCRMView(
+        EventSink send, QString number, std::optional<CRMCallData> callData = std::nullopt, QWidget *parent = nullptr);
 
     void render(const InsideInfoCRMState &state);
 

@@ -5,12 +5,13 @@
 
 #include <QDateTime>
 
-namespace telvana {
+namespace telvana
+{
 
 InsideInfoQORBloc::InsideInfoQORBloc(InsideInfoRepository &insideInfoRepository, SettingsRepository &settingsRepository,
-                                     EventsListenerRegistry &events, LifecycleListenerRegistry &lifecycle,
-                                     InternetListenerRegistry &internet, Clock clock, QObject *parent)
-    : Base(InsideInfoQOREmptyState{}, lifecycle, internet, events, parent)
+    EventsListenerRegistry &events, LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet,
+    Clock clock, QObject *parent)
+    : Base(InsideInfoQOREmptyState {}, lifecycle, internet, events, parent)
     , m_insideInfo(insideInfoRepository)
     , m_settings(settingsRepository)
     , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
@@ -24,13 +25,13 @@ InsideInfoQORBloc::InsideInfoQORBloc(InsideInfoRepository &insideInfoRepository,
 QCoro::Task<> InsideInfoQORBloc::_requestInsideInfoQOREvent(InsideInfoQORRequestEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_requestInsideInfoQOREvent clientId:") + event.clientId);
-    emitter(InsideInfoQORLoadingState{});
+    emitter(InsideInfoQORLoadingState {});
     try {
         const InsideInfo data = co_await m_insideInfo.getQORInsideInfo(event.clientId);
-        emitter(InsideInfoQORLoadedState{event.clientId, data, m_settings.getSettings().vistrelSettings, false, 0});
+        emitter(InsideInfoQORLoadedState { event.clientId, data, m_settings.getSettings().vistrelSettings, false, 0 });
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_requestInsideInfoQOREvent"), error);
-        emitter(InsideInfoQORErrorState{QString::fromUtf8(error.what()), true});
+        emitter(InsideInfoQORErrorState { QString::fromUtf8(error.what()), true });
     }
 }
 
@@ -39,24 +40,25 @@ QCoro::Task<> InsideInfoQORBloc::_addClientLiveInSiteEvent(InsideInfoQORAddClien
     log.d(this, QStringLiteral("_addClientLiveInSiteEvent"));
     try {
         const InsideInfo data = co_await m_insideInfo.getQORInsideInfo(event.clientId);
-        emitter(InsideInfoQORLoadedState{event.clientId, data, m_settings.getSettings().vistrelSettings, true, m_clock()});
+        emitter(InsideInfoQORLoadedState {
+            event.clientId, data, m_settings.getSettings().vistrelSettings, true, m_clock() });
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_addClientLiveInSiteEvent"), error);
-        emitter(InsideInfoQORErrorState{QString::fromUtf8(error.what()), true});
+        emitter(InsideInfoQORErrorState { QString::fromUtf8(error.what()), true });
     }
 }
 
 QCoro::Task<> InsideInfoQORBloc::_showMessageErrorEvent(InsideInfoQORShowErrorMessageEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_showMessageErrorEvent"));
-    emitter(InsideInfoQORErrorState{event.message, false});
+    emitter(InsideInfoQORErrorState { event.message, false });
     co_return;
 }
 
 QCoro::Task<> InsideInfoQORBloc::_insideInfoQORSetEmptyStateEvent(InsideInfoQORSetEmptyStateEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_insideInfoQORSetEmptyStateEvent"));
-    emitter(InsideInfoQOREmptyState{});
+    emitter(InsideInfoQOREmptyState {});
     co_return;
 }
 
@@ -65,7 +67,7 @@ void InsideInfoQORBloc::onLiveEvent(const QString &clientId)
     log.d(this, QStringLiteral("onLiveEvent clientId:") + clientId);
     const auto *loaded = std::get_if<InsideInfoQORLoadedState>(&state());
     if (loaded && loaded->clientId == clientId)
-        add(InsideInfoQORAddClientLiveInSiteEvent{clientId});
+        add(InsideInfoQORAddClientLiveInSiteEvent { clientId });
 }
 
 void InsideInfoQORBloc::onInternetOnline()
@@ -73,7 +75,7 @@ void InsideInfoQORBloc::onInternetOnline()
     Base::onInternetOnline();
     const auto *loaded = std::get_if<InsideInfoQORLoadedState>(&state());
     if (loaded && !isClosed())
-        add(InsideInfoQORAddClientLiveInSiteEvent{loaded->clientId});
+        add(InsideInfoQORAddClientLiveInSiteEvent { loaded->clientId });
 }
 
 } // namespace telvana

@@ -6,7 +6,8 @@
 
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 class InsideInfoRepository;
 class SettingsRepository;
@@ -14,15 +15,16 @@ class SettingsRepository;
 // The web visitor history of one client: fetched on request, fetched again as
 // live when the server reports the visitor on the site or the connection comes
 // back. Build it with createBloc().
-class InsideInfoQORBloc : public AbstractEventsBloc<InsideInfoQOREvent, InsideInfoQORState> {
+class InsideInfoQORBloc : public AbstractEventsBloc<InsideInfoQOREvent, InsideInfoQORState>
+{
     using Base = AbstractEventsBloc<InsideInfoQOREvent, InsideInfoQORState>;
 
 public:
     using Clock = std::function<qint64()>; // ms since the epoch
 
     InsideInfoQORBloc(InsideInfoRepository &insideInfoRepository, SettingsRepository &settingsRepository,
-                      EventsListenerRegistry &events, LifecycleListenerRegistry &lifecycle,
-                      InternetListenerRegistry &internet, Clock clock = {}, QObject *parent = nullptr);
+        EventsListenerRegistry &events, LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet,
+        Clock clock = {}, QObject *parent = nullptr);
 
 protected:
     void onLiveEvent(const QString &clientId) override;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QString>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // Fetch the visitor's history with a loading view.
 struct InsideInfoQORRequestEvent {
@@ -18,9 +18,10 @@ struct InsideInfoQORAddClientLiveInSiteEvent {
 struct InsideInfoQORShowErrorMessageEvent {
     QString message;
 };
-struct InsideInfoQORSetEmptyStateEvent {};
+struct InsideInfoQORSetEmptyStateEvent {
+};
 
 using InsideInfoQOREvent = std::variant<InsideInfoQORRequestEvent, InsideInfoQORAddClientLiveInSiteEvent,
-                                        InsideInfoQORShowErrorMessageEvent, InsideInfoQORSetEmptyStateEvent>;
+    InsideInfoQORShowErrorMessageEvent, InsideInfoQORSetEmptyStateEvent>;
 
 } // namespace telvana

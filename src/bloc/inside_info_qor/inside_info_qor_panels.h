@@ -4,7 +4,8 @@
 
 #include <QList>
 
-namespace telvana {
+namespace telvana
+{
 
 // The parts of the visitor history card, in the order they are shown.
 enum class InsideInfoQORPanel { noData, userInfo, callsInfo, currentPage, sessionInfo, topVisitedPages, allSessions };
@@ -15,7 +16,7 @@ inline QList<InsideInfoQORPanel> insideInfoQORPanels(const InsideInfoQORLoadedSt
 {
     using P = InsideInfoQORPanel;
     if (state.insideInfo.isEmptyData())
-        return {P::noData};
+        return { P::noData };
     QList<P> panels;
     if (state.vistrelSettings.enabledGeneralInfo)
         panels << P::userInfo << P::callsInfo << P::currentPage << P::sessionInfo;

@@ -4,10 +4,10 @@
 #include "models/vistrel_settings.h"
 
 #include <QString>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct InsideInfoQOREmptyState {
     bool operator==(const InsideInfoQOREmptyState &) const = default;
@@ -35,7 +35,7 @@ struct InsideInfoQORErrorState {
     bool operator==(const InsideInfoQORErrorState &) const = default;
 };
 
-using InsideInfoQORState =
-    std::variant<InsideInfoQOREmptyState, InsideInfoQORLoadingState, InsideInfoQORLoadedState, InsideInfoQORErrorState>;
+using InsideInfoQORState = std::variant<InsideInfoQOREmptyState, InsideInfoQORLoadingState, InsideInfoQORLoadedState,
+    InsideInfoQORErrorState>;
 
 } // namespace telvana

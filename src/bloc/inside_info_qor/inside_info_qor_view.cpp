@@ -29,9 +29,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr int kTitleLength = 40;
 constexpr int kUserInfoTop = 10;
@@ -55,7 +57,10 @@ constexpr int kOpenIcon = 18;
 
 const QString kHttps = QStringLiteral("https://");
 
-QColor darkGreen() { return QColor::fromRgba(AppColors::primary).darker(160); }
+QColor darkGreen()
+{
+    return QColor::fromRgba(AppColors::primary).darker(160);
+}
 
 QLabel *label(const QString &text, const TextStyle &style, QWidget *parent = nullptr)
 {
@@ -67,7 +72,7 @@ QLabel *label(const QString &text, const TextStyle &style, QWidget *parent = nul
 
 TextStyle styleOf(double size, int weight = 400, QColor color = AppColors::black85())
 {
-    return TextStyle{color, size, weight};
+    return TextStyle { color, size, weight };
 }
 
 // A box with a coloured background and border, drawn by its style sheet.
@@ -76,9 +81,10 @@ QFrame *box(const QString &name, const QColor &background, const QColor &border,
     auto *frame = new QFrame;
     frame->setObjectName(name);
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid %3; border-radius: %4px; }")
-                             .arg(name, background.name(QColor::HexArgb), border.name(QColor::HexArgb))
-                             .arg(radius));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid %3; border-radius: %4px; }")
+            .arg(name, background.name(QColor::HexArgb), border.name(QColor::HexArgb))
+            .arg(radius));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(padding, padding, padding, padding);
     return frame;
@@ -93,7 +99,10 @@ QWidget *column(QWidget *parent = nullptr, int spacing = 0)
     return w;
 }
 
-QString dayDate(qint64 seconds) { return TransformerHelper::prettyDateTransformer(seconds); }
+QString dayDate(qint64 seconds)
+{
+    return TransformerHelper::prettyDateTransformer(seconds);
+}
 
 SvgPicture *withTooltip(SvgPicture *picture, const QString &tip)
 {
@@ -127,10 +136,12 @@ QWidget *platformInfo(const QString &browser, const QString &os, const QString &
 }
 
 QWidget *sessionInfo(qint64 visits, const QString &term, const QString &referral, const QString &campaign,
-                     const QString &source, const QString &medium)
+    const QString &source, const QString &medium)
 {
-    auto *info = new TwoColumns({{QStringLiteral("Visits"), visits}, {QStringLiteral("Term"), term}, {QStringLiteral("Referrer"), referral}},
-                                {{QStringLiteral("Campaign"), campaign}, {QStringLiteral("Source"), source}, {QStringLiteral("Medium"), medium}});
+    auto *info = new TwoColumns({ { QStringLiteral("Visits"), visits }, { QStringLiteral("Term"), term },
+                                    { QStringLiteral("Referrer"), referral } },
+        { { QStringLiteral("Campaign"), campaign }, { QStringLiteral("Source"), source },
+            { QStringLiteral("Medium"), medium } });
     info->setObjectName(QStringLiteral("sessionInfo"));
     return info;
 }
@@ -138,13 +149,20 @@ QWidget *sessionInfo(qint64 visits, const QString &term, const QString &referral
 QString panelName(InsideInfoQORPanel panel)
 {
     switch (panel) {
-    case InsideInfoQORPanel::noData: return QStringLiteral("noData");
-    case InsideInfoQORPanel::userInfo: return QStringLiteral("userInfo");
-    case InsideInfoQORPanel::callsInfo: return QStringLiteral("callsInfo");
-    case InsideInfoQORPanel::currentPage: return QStringLiteral("currentPage");
-    case InsideInfoQORPanel::sessionInfo: return QStringLiteral("sessionInfo");
-    case InsideInfoQORPanel::topVisitedPages: return QStringLiteral("topVisitedPages");
-    case InsideInfoQORPanel::allSessions: return QStringLiteral("allSessions");
+    case InsideInfoQORPanel::noData:
+        return QStringLiteral("noData");
+    case InsideInfoQORPanel::userInfo:
+        return QStringLiteral("userInfo");
+    case InsideInfoQORPanel::callsInfo:
+        return QStringLiteral("callsInfo");
+    case InsideInfoQORPanel::currentPage:
+        return QStringLiteral("currentPage");
+    case InsideInfoQORPanel::sessionInfo:
+        return QStringLiteral("sessionInfo");
+    case InsideInfoQORPanel::topVisitedPages:
+        return QStringLiteral("topVisitedPages");
+    case InsideInfoQORPanel::allSessions:
+        return QStringLiteral("allSessions");
     }
     return {};
 }
@@ -156,22 +174,22 @@ InsideInfoQORDecision insideInfoQORDecision(const InsideInfoQORState &state, con
     using S = InsideInfoQORShown;
     using A = InsideInfoQORAsk;
     if (std::holds_alternative<InsideInfoQORLoadingState>(state))
-        return {S::loading, A::nothing};
+        return { S::loading, A::nothing };
     if (std::holds_alternative<InsideInfoQOREmptyState>(state))
-        return googleClientId.isEmpty() ? InsideInfoQORDecision{S::noData, A::nothing}
-                                        : InsideInfoQORDecision{S::emptyBox, A::request};
+        return googleClientId.isEmpty() ? InsideInfoQORDecision { S::noData, A::nothing }
+                                        : InsideInfoQORDecision { S::emptyBox, A::request };
     if (const auto *loaded = std::get_if<InsideInfoQORLoadedState>(&state)) {
         if (loaded->clientId == googleClientId)
-            return {S::loaded, A::nothing};
-        return {S::emptyBox, googleClientId.isEmpty() ? A::setEmpty : A::request};
+            return { S::loaded, A::nothing };
+        return { S::emptyBox, googleClientId.isEmpty() ? A::setEmpty : A::request };
     }
-    return {S::noData, A::nothing};
+    return { S::noData, A::nothing };
 }
 
 QString insideInfoQORCallsLine(qint64 calls, const QString &periodInDays)
 {
-    return QString::number(calls) + QLatin1Char(' ') + translate("calls") + QLatin1Char(' ') + translate("for") +
-           QLatin1Char(' ') + periodInDays + QLatin1Char(' ') + translate("days");
+    return QString::number(calls) + QLatin1Char(' ') + translate("calls") + QLatin1Char(' ') + translate("for")
+        + QLatin1Char(' ') + periodInDays + QLatin1Char(' ') + translate("days");
 }
 
 std::optional<SessionData> insideInfoQORCurrentPage(const InsideInfo &info)
@@ -192,24 +210,32 @@ QString insideInfoQOREventDate(qint64 secondsSinceEpoch)
     return TransformerHelper::prettyDateTransformer(secondsSinceEpoch, QStringLiteral(" dd MMM yyyy  HH:mm:ss"));
 }
 
-QString insideInfoQORPageTitle(const QString &title) { return StrHelper::ellipsis(kTitleLength, title); }
+QString insideInfoQORPageTitle(const QString &title)
+{
+    return StrHelper::ellipsis(kTitleLength, title);
+}
 
 InsideInfoQORView::InsideInfoQORView(InsideInfoQORBloc &bloc, QString googleClientId, QWidget *parent)
-    : QWidget(parent), m_googleClientId(std::move(googleClientId))
+    : QWidget(parent)
+    , m_googleClientId(std::move(googleClientId))
 {
     build();
     follow(bloc);
 }
 
 InsideInfoQORView::InsideInfoQORView(std::unique_ptr<InsideInfoQORBloc> bloc, QString googleClientId, QWidget *parent)
-    : QWidget(parent), m_googleClientId(std::move(googleClientId)), m_owned(std::move(bloc))
+    : QWidget(parent)
+    , m_googleClientId(std::move(googleClientId))
+    , m_owned(std::move(bloc))
 {
     build();
     follow(*m_owned);
 }
 
 InsideInfoQORView::InsideInfoQORView(EventSink send, QString googleClientId, QWidget *parent)
-    : QWidget(parent), m_send(std::move(send)), m_googleClientId(std::move(googleClientId))
+    : QWidget(parent)
+    , m_send(std::move(send))
+    , m_googleClientId(std::move(googleClientId))
 {
     build();
 }
@@ -233,7 +259,10 @@ void InsideInfoQORView::follow(InsideInfoQORBloc &bloc)
     render(bloc.state());
 }
 
-void InsideInfoQORView::setClock(Clock now) { m_now = std::move(now); }
+void InsideInfoQORView::setClock(Clock now)
+{
+    m_now = std::move(now);
+}
 
 void InsideInfoQORView::build()
 {
@@ -270,21 +299,29 @@ void InsideInfoQORView::render(const InsideInfoQORState &state)
             if (self)
                 SnackBarAlert::show(self, message);
         });
-        toSend = InsideInfoQORShowErrorMessageEvent{message};
+        toSend = InsideInfoQORShowErrorMessageEvent { message };
     }
 
     const InsideInfoQORDecision decision = insideInfoQORDecision(state, m_googleClientId);
     m_shown = decision.shown;
     switch (decision.shown) {
-    case InsideInfoQORShown::loading: m_stack->setCurrentWidget(m_loading); break;
-    case InsideInfoQORShown::emptyBox: m_stack->setCurrentWidget(m_empty); break;
-    case InsideInfoQORShown::noData: m_stack->setCurrentWidget(m_noData); break;
-    case InsideInfoQORShown::loaded: showLoaded(std::get<InsideInfoQORLoadedState>(state)); break;
+    case InsideInfoQORShown::loading:
+        m_stack->setCurrentWidget(m_loading);
+        break;
+    case InsideInfoQORShown::emptyBox:
+        m_stack->setCurrentWidget(m_empty);
+        break;
+    case InsideInfoQORShown::noData:
+        m_stack->setCurrentWidget(m_noData);
+        break;
+    case InsideInfoQORShown::loaded:
+        showLoaded(std::get<InsideInfoQORLoadedState>(state));
+        break;
     }
     if (decision.ask == InsideInfoQORAsk::request)
-        toSend = InsideInfoQORRequestEvent{m_googleClientId};
+        toSend = InsideInfoQORRequestEvent { m_googleClientId };
     else if (decision.ask == InsideInfoQORAsk::setEmpty)
-        toSend = InsideInfoQORSetEmptyStateEvent{};
+        toSend = InsideInfoQORSetEmptyStateEvent {};
     // Sent after drawing: the state object may answer at once, drawing again.
     if (toSend && m_send)
         m_send(*toSend);
@@ -310,7 +347,8 @@ QWidget *InsideInfoQORView::panel(InsideInfoQORPanel which, const InsideInfoQORL
 {
     const InsideInfo &info = state.insideInfo;
     switch (which) {
-    case InsideInfoQORPanel::noData: return new NoDataView(translate("No vistrel info"));
+    case InsideInfoQORPanel::noData:
+        return new NoDataView(translate("No vistrel info"));
     case InsideInfoQORPanel::userInfo: {
         QWidget *w = userInfo(info.countryIso, info.city, info.browser, info.operatingSystem, info.device);
         w->setContentsMargins(0, kUserInfoTop, 0, kUserInfoBottom);
@@ -318,21 +356,24 @@ QWidget *InsideInfoQORView::panel(InsideInfoQORPanel which, const InsideInfoQORL
     }
     case InsideInfoQORPanel::callsInfo: {
         QLabel *l = label(insideInfoQORCallsLine(info.forPeriodCalls, state.vistrelSettings.periodInDays),
-                          styleOf(styles::getFontSizeLarge()));
+            styleOf(styles::getFontSizeLarge()));
         l->setContentsMargins(0, 0, 0, kCallsBottom);
         return l;
     }
-    case InsideInfoQORPanel::currentPage: return currentPage(info, state.isLive);
+    case InsideInfoQORPanel::currentPage:
+        return currentPage(info, state.isLive);
     case InsideInfoQORPanel::sessionInfo:
         return sessionInfo(info.sessionsForPeriod, info.term, info.referral, info.campaign, info.source, info.medium);
-    case InsideInfoQORPanel::topVisitedPages: return topVisitedPages(info);
-    case InsideInfoQORPanel::allSessions: return allSessions(info);
+    case InsideInfoQORPanel::topVisitedPages:
+        return topVisitedPages(info);
+    case InsideInfoQORPanel::allSessions:
+        return allSessions(info);
     }
     return new QWidget;
 }
 
-QWidget *InsideInfoQORView::userInfo(const QString &countryIso, const QString &city, const QString &browser,
-                                     const QString &os, const QString &device)
+QWidget *InsideInfoQORView::userInfo(
+    const QString &countryIso, const QString &city, const QString &browser, const QString &os, const QString &device)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -349,19 +390,19 @@ QWidget *InsideInfoQORView::currentPage(const InsideInfo &info, bool isLive)
     QFrame *frame = nullptr;
     if (!page) {
         frame = box(QStringLiteral("lastPageBox"), QColor::fromRgba(AppColors::lightGreen),
-                    QColor::fromRgba(AppColors::lightGreen), kBoxRadius, kBoxPadding);
+            QColor::fromRgba(AppColors::lightGreen), kBoxRadius, kBoxPadding);
         frame->layout()->addWidget(label(translate("Last page not available"), styleOf(styles::getFontSizeMedium())));
     } else {
         const QColor ink = isLive ? QColor::fromRgba(AppColors::white) : QColor(Qt::black);
         frame = isLive ? box(QStringLiteral("lastPageBox"), QColor::fromRgba(AppColors::primary),
-                             QColor::fromRgba(AppColors::primary), kBoxRadius, kBoxPadding)
+                    QColor::fromRgba(AppColors::primary), kBoxRadius, kBoxPadding)
                        : box(QStringLiteral("lastPageBox"), QColor::fromRgba(AppColors::white), AppColors::black12(),
-                             kBoxRadius, kBoxPadding);
+                           kBoxRadius, kBoxPadding);
         auto *top = new QWidget;
         auto *topLayout = new QHBoxLayout(top);
         topLayout->setContentsMargins(0, 0, 0, 0);
-        auto *link = new HyperlinkButton(insideInfoQORPageTitle(page->title), kHttps + page->path, ink,
-                                         styles::getFontSizeLarge());
+        auto *link = new HyperlinkButton(
+            insideInfoQORPageTitle(page->title), kHttps + page->path, ink, styles::getFontSizeLarge());
         link->setObjectName(QStringLiteral("currentPageLink"));
         topLayout->addWidget(link, 1);
         topLayout->addWidget(AppIcons::kitIcon(QStringLiteral("eye"), styles::getFontSizeLarge(), ink));
@@ -377,7 +418,7 @@ QWidget *InsideInfoQORView::currentPage(const InsideInfo &info, bool isLive)
             pill->setStyleSheet(QStringLiteral("QLabel#nowPill { background-color: %1; color: %2; border-radius: %3px; "
                                                "padding: %4px %5px; }")
                                     .arg(QColor::fromRgba(AppColors::hangUpRed).name(QColor::HexArgb),
-                                         QColor::fromRgba(AppColors::white).name(QColor::HexArgb))
+                                        QColor::fromRgba(AppColors::white).name(QColor::HexArgb))
                                     .arg(kPillRadius)
                                     .arg(kPillPaddingV)
                                     .arg(kPillPaddingH));
@@ -390,8 +431,8 @@ QWidget *InsideInfoQORView::currentPage(const InsideInfo &info, bool isLive)
             bottomLayout->addWidget(when);
         }
         bottomLayout->addStretch(1);
-        bottomLayout->addWidget(label(TransformerHelper::prettyDurationTransformer(page->time),
-                                      styleOf(styles::getFontSizeMedium(), 400, ink)));
+        bottomLayout->addWidget(label(
+            TransformerHelper::prettyDurationTransformer(page->time), styleOf(styles::getFontSizeMedium(), 400, ink)));
         frame->layout()->addWidget(bottom);
     }
     outer->layout()->addWidget(frame);
@@ -402,8 +443,9 @@ QWidget *InsideInfoQORView::currentPage(const InsideInfo &info, bool isLive)
 QWidget *InsideInfoQORView::noDataBox()
 {
     QFrame *frame = box(QStringLiteral("noPeriodData"), QColor::fromRgba(AppColors::paleCard),
-                        QColor::fromRgba(AppColors::paleCard), kBoxRadius, kBoxPadding);
-    frame->layout()->addWidget(label(translate("No data found for selected period"), styleOf(styles::getFontSizeMedium())));
+        QColor::fromRgba(AppColors::paleCard), kBoxRadius, kBoxPadding);
+    frame->layout()->addWidget(
+        label(translate("No data found for selected period"), styleOf(styles::getFontSizeMedium())));
     return frame;
 }
 
@@ -425,19 +467,23 @@ QWidget *InsideInfoQORView::topVisitedPages(const InsideInfo &info)
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, kEventSpacing, 0, kEventSpacing);
         auto *left = column();
-        auto *link = new HyperlinkButton(page.title, kHttps + page.path, QColor::fromRgba(AppColors::primary), kPageLinkSize);
+        auto *link
+            = new HyperlinkButton(page.title, kHttps + page.path, QColor::fromRgba(AppColors::primary), kPageLinkSize);
         left->layout()->addWidget(link);
-        left->layout()->addWidget(label(dayDate(page.lastIner), styleOf(styles::getFontSizeSmall(), 400, AppColors::black60())));
+        left->layout()->addWidget(
+            label(dayDate(page.lastIner), styleOf(styles::getFontSizeSmall(), 400, AppColors::black60())));
         layout->addWidget(left, kTopLeftStretch);
         auto *right = column();
         auto *views = new QWidget;
         auto *viewsLayout = new QHBoxLayout(views);
         viewsLayout->setContentsMargins(0, 0, 0, 0);
         viewsLayout->addStretch(1);
-        viewsLayout->addWidget(AppIcons::kitIcon(QStringLiteral("eye"), styles::getFontSizeMedium(), AppColors::black60()));
+        viewsLayout->addWidget(
+            AppIcons::kitIcon(QStringLiteral("eye"), styles::getFontSizeMedium(), AppColors::black60()));
         viewsLayout->addWidget(label(QString::number(page.count), styleOf(styles::getFontSizeMedium())));
         right->layout()->addWidget(views);
-        QLabel *time = label(TransformerHelper::prettyDurationTransformer(page.time), styleOf(styles::getFontSizeSmall()));
+        QLabel *time
+            = label(TransformerHelper::prettyDurationTransformer(page.time), styleOf(styles::getFontSizeSmall()));
         time->setAlignment(Qt::AlignRight);
         right->layout()->addWidget(time);
         layout->addWidget(right, kTopRightStretch);
@@ -466,8 +512,8 @@ QWidget *InsideInfoQORView::allSessions(const InsideInfo &info)
 
         auto *body = column();
         const UTMSession &utm = session.utmSession;
-        body->layout()->addWidget(sessionInfo(session.sessionData.size(), utm.term, utm.referral, utm.campaign, utm.source,
-                                              utm.medium));
+        body->layout()->addWidget(
+            sessionInfo(session.sessionData.size(), utm.term, utm.referral, utm.campaign, utm.source, utm.medium));
         QWidget *events = sessionsList(session.sessionData);
         events->setContentsMargins(0, kEventsSpacing, 0, kEventsSpacing);
         body->layout()->addWidget(events);
@@ -496,15 +542,15 @@ QWidget *InsideInfoQORView::sessionsList(const QList<SessionData> &events)
         topLayout->setContentsMargins(0, 0, 0, 0);
         topLayout->addWidget(label(insideInfoQOREventDate(event.date), styleOf(styles::getFontSizeSmall())), 1);
         topLayout->addWidget(label(TransformerHelper::prettyDurationTransformer(insideInfoQOREventSeconds(event)),
-                                   styleOf(styles::getFontSizeSmall())));
+            styleOf(styles::getFontSizeSmall())));
         block->layout()->addWidget(top);
         if (event.type == u"call") {
             auto *call = new QWidget;
             call->setObjectName(QStringLiteral("callEvent"));
             auto *callLayout = new QHBoxLayout(call);
             callLayout->setContentsMargins(0, 0, 0, 0);
-            callLayout->addWidget(withTooltip(AppIcons::callStatus(event.status, styles::getSizeIconSize()),
-                                              translate(event.status)));
+            callLayout->addWidget(
+                withTooltip(AppIcons::callStatus(event.status, styles::getSizeIconSize()), translate(event.status)));
             auto *lines = column();
             const TextStyle bold = styleOf(styles::getFontSizeMedium(), 600);
             const TextStyle plain = styleOf(styles::getFontSizeMedium());
@@ -534,8 +580,8 @@ QWidget *InsideInfoQORView::sessionsList(const QList<SessionData> &events)
             callLayout->addWidget(open);
             block->layout()->addWidget(call);
         } else if (event.type == u"pageview") {
-            auto *link = new HyperlinkButton(insideInfoQORPageTitle(event.title), kHttps + event.path, darkGreen(),
-                                             styles::getFontSizeMedium());
+            auto *link = new HyperlinkButton(
+                insideInfoQORPageTitle(event.title), kHttps + event.path, darkGreen(), styles::getFontSizeMedium());
             link->setObjectName(QStringLiteral("pageviewLink"));
             block->layout()->addWidget(link);
         }

@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,7 +13,8 @@
 class QStackedLayout;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class InsideInfoQORBloc;
 class LoadingView;
@@ -51,7 +51,8 @@ QString insideInfoQORPageTitle(const QString &title);
 // Embedding: hand it the card's state object (or its ownership) and the
 // visitor id; the card asks for the history on its first draw and follows the
 // state object from then on. Nothing else is needed.
-class InsideInfoQORView : public QWidget {
+class InsideInfoQORView : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const InsideInfoQOREvent &)>;
@@ -80,7 +81,7 @@ private:
     void showLoaded(const InsideInfoQORLoadedState &state);
     QWidget *panel(InsideInfoQORPanel which, const InsideInfoQORLoadedState &state);
     QWidget *userInfo(const QString &countryIso, const QString &city, const QString &browser, const QString &os,
-                      const QString &device);
+        const QString &device);
     QWidget *currentPage(const InsideInfo &info, bool isLive);
     QWidget *topVisitedPages(const InsideInfo &info);
     QWidget *allSessions(const InsideInfo &info);

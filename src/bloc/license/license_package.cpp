@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 QString textOf(const Json &j, const char *key)
 {
@@ -36,7 +38,7 @@ QList<PackageRef> refsOf(const Json &j, const char *key)
 {
     QList<PackageRef> refs;
     for (const QString &name : textsOf(j, key))
-        refs.append({name});
+        refs.append({ name });
     return refs;
 }
 

@@ -3,10 +3,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // A package the application is built from, as the licences pages list it.
 struct PackageRef {

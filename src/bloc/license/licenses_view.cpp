@@ -13,7 +13,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 double licenseTitleFontSize(double windowWidth)
 {
@@ -21,7 +22,10 @@ double licenseTitleFontSize(double windowWidth)
 }
 
 LicenseCardWidget::LicenseCardWidget(const Package &package, QWidget *parent)
-    : QWidget(parent), m_package(package), m_title(new QLabel(packageTitle(package.name))), m_description(new QLabel(package.description))
+    : QWidget(parent)
+    , m_package(package)
+    , m_title(new QLabel(packageTitle(package.name)))
+    , m_description(new QLabel(package.description))
 {
     setObjectName(QStringLiteral("licenseCard"));
     setCursor(Qt::PointingHandCursor);
@@ -43,8 +47,11 @@ QString LicenseCardWidget::shownTitle() const
 void LicenseCardWidget::applyStyle()
 {
     const BuildContextExtension context(this);
-    TextStyle{AppColors::black85(), licenseTitleFontSize(context.displayWidth()), 400, 0, QStringLiteral("Open Sans")}.applyTo(m_title);
-    TextStyle{AppColors::black60(), context.mediumFontSize(), 400, 0, QStringLiteral("Open Sans")}.applyTo(m_description);
+    TextStyle { AppColors::black85(), licenseTitleFontSize(context.displayWidth()), 400, 0,
+        QStringLiteral("Open Sans") }
+        .applyTo(m_title);
+    TextStyle { AppColors::black60(), context.mediumFontSize(), 400, 0, QStringLiteral("Open Sans") }.applyTo(
+        m_description);
 }
 
 void LicenseCardWidget::paintEvent(QPaintEvent *)
@@ -70,7 +77,8 @@ void LicenseCardWidget::resizeEvent(QResizeEvent *event)
     applyStyle();
 }
 
-LicenceDetailPage::LicenceDetailPage(const QString &title, const QString &licence, QWidget *parent) : QWidget(parent)
+LicenceDetailPage::LicenceDetailPage(const QString &title, const QString &licence, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("LicenceDetailPage"));
     auto *body = new QWidget;
@@ -81,7 +89,8 @@ LicenceDetailPage::LicenceDetailPage(const QString &title, const QString &licenc
     m_text->setReadOnly(true);
     m_text->setPlainText(licence);
     m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid rgba(0,0,0,31); border-radius: 8px; padding: 5px; }"));
+    m_text->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit { background: white; border: 1px solid rgba(0,0,0,31); border-radius: 8px; padding: 5px; }"));
     QFont font(QStringLiteral("Open Sans"));
     font.setPixelSize(qMax(1, qRound(BuildContextExtension(this).mediumFontSize())));
     m_text->setFont(font);
@@ -105,7 +114,8 @@ QString LicenceDetailPage::shownText() const
     return m_text->toPlainText();
 }
 
-LicensesView::LicensesView(QList<Package> packages, QWidget *parent) : QWidget(parent)
+LicensesView::LicensesView(QList<Package> packages, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QString::fromLatin1(routeName));
     if (packages.isEmpty())

@@ -7,7 +7,8 @@
 class QLabel;
 class QPlainTextEdit;
 
-namespace telvana {
+namespace telvana
+{
 
 class SimplePage;
 
@@ -15,7 +16,8 @@ class SimplePage;
 double licenseTitleFontSize(double windowWidth);
 
 // One package of the licences list: its capitalised name over its description.
-class LicenseCardWidget : public QWidget {
+class LicenseCardWidget : public QWidget
+{
     Q_OBJECT
 public:
     explicit LicenseCardWidget(const Package &package, QWidget *parent = nullptr);
@@ -40,7 +42,8 @@ private:
 };
 
 // The licence text of one package, under an app bar titled with its name.
-class LicenceDetailPage : public QWidget {
+class LicenceDetailPage : public QWidget
+{
     Q_OBJECT
 public:
     LicenceDetailPage(const QString &title, const QString &licence, QWidget *parent = nullptr);
@@ -55,7 +58,8 @@ private:
 
 // The page of route "LicensesView": the packages this build is made of, each
 // opening its licence text.
-class LicensesView : public QWidget {
+class LicensesView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr const char *routeName = "LicensesView";

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The SIP account picked in the account list: one name of one project's list.
 struct LoginAccountOption {

@@ -11,12 +11,13 @@
 #include "services/localization.h"
 
 #include <QPointer>
-
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 const Account &accountOf(const LoginState &state)
 {
@@ -70,8 +71,10 @@ LoginState withAccounts(LoginState next, const QList<Account> &accounts, LoginTy
 } // namespace
 
 LoginBloc::LoginBloc(std::shared_ptr<AuthenticationRepository> repository, LifecycleListenerRegistry &lifecycle,
-                     AppDeepLinking &deepLinking)
-    : AbstractLifecycleBloc(LoginState{}, lifecycle), m_repository(std::move(repository)), m_deepLinking(deepLinking)
+    AppDeepLinking &deepLinking)
+    : AbstractLifecycleBloc(LoginState {}, lifecycle)
+    , m_repository(std::move(repository))
+    , m_deepLinking(deepLinking)
 {
     on<LoginUsernameChanged>(&LoginBloc::onLoginUsernameChanged);
     on<LoginPasswordChanged>(&LoginBloc::onLoginPasswordChanged);
@@ -147,8 +150,8 @@ QCoro::Task<> LoginBloc::onLoginSubmitted(LoginSubmitted, Emitter emitter)
         const QList<Account> accounts = co_await repository->login(login, password, LoginType::credentials);
         emitter(withAccounts(state(), accounts, LoginType::credentials));
     };
-    co_await attempt(QStringLiteral("onLoginSubmitted"), emitter, std::move(work), formFailure,
-                     translate("Authentication failure"));
+    co_await attempt(
+        QStringLiteral("onLoginSubmitted"), emitter, std::move(work), formFailure, translate("Authentication failure"));
 }
 
 QCoro::Task<> LoginBloc::onLoginAccountSelectChanged(LoginAccountSelectChanged event, Emitter emitter)
@@ -161,8 +164,8 @@ QCoro::Task<> LoginBloc::onLoginAccountSelectChanged(LoginAccountSelectChanged e
     co_return;
 }
 
-QCoro::Task<> LoginBloc::completeSignIn(QString login, QString password, LoginType loginType, QString username,
-                                        QString userPassword)
+QCoro::Task<> LoginBloc::completeSignIn(
+    QString login, QString password, LoginType loginType, QString username, QString userPassword)
 {
     const LoginState current = state();
     const Account account = accountOf(current);
@@ -171,9 +174,10 @@ QCoro::Task<> LoginBloc::completeSignIn(QString login, QString password, LoginTy
     auto repository = m_repository;
     QList<QString> sips;
     sips.append(sip);
-    const QString sipPassword = co_await repository->authSips(login, password, sips, loginType, account.id, account.vrokId);
+    const QString sipPassword
+        = co_await repository->authSips(login, password, sips, loginType, account.id, account.vrokId);
     const User user = User::fromAccount(account, OnlineStatus(), username, userPassword, sipPassword, sip, std::nullopt,
-                                        std::nullopt, std::nullopt, loginType);
+        std::nullopt, std::nullopt, loginType);
     repository->authorization(user, accounts);
     repository->applyDebugLevel(account.debugLevel());
 }
@@ -185,14 +189,14 @@ QCoro::Task<> LoginBloc::onLoginAccountSelectSubmit(LoginAccountSelectSubmit, Em
     std::function<QCoro::Task<>()> work = [this]() -> QCoro::Task<> {
         const QString login = state().username.value.trimmed();
         const QString password = state().password.value.trimmed();
-        co_await completeSignIn(login, password, LoginType::credentials, state().username.value,
-                                state().password.value);
+        co_await completeSignIn(
+            login, password, LoginType::credentials, state().username.value, state().password.value);
     };
     co_await attempt(QStringLiteral("onLoginAccountSelectSubmit"), emitter, std::move(work), accountFailure);
 }
 
-QCoro::Task<> LoginBloc::onSocialNetworkLoginAccountSelectSubmit(SocialNetworkLoginAccountSelectSubmit event,
-                                                                 Emitter emitter)
+QCoro::Task<> LoginBloc::onSocialNetworkLoginAccountSelectSubmit(
+    SocialNetworkLoginAccountSelectSubmit event, Emitter emitter)
 {
     log.d(this, QStringLiteral("onSocialNetworkLoginAccountSelectSubmit"));
     const LoginType loginType = event.loginType;
@@ -202,10 +206,10 @@ QCoro::Task<> LoginBloc::onSocialNetworkLoginAccountSelectSubmit(SocialNetworkLo
             throw std::runtime_error("the account has no identity-provider id");
         const QString sip = state().loginAccountOption->sip;
         co_await completeSignIn(QString::number(account.userId), *account.userSocialNetworkId, loginType, sip,
-                                *account.userSocialNetworkId);
+            *account.userSocialNetworkId);
     };
-    co_await attempt(QStringLiteral("onSocialNetworkLoginAccountSelectSubmit"), emitter, std::move(work),
-                     accountFailure);
+    co_await attempt(
+        QStringLiteral("onSocialNetworkLoginAccountSelectSubmit"), emitter, std::move(work), accountFailure);
 }
 
 QCoro::Task<> LoginBloc::onLoginAccountPicked(LoginAccountPicked event, Emitter)
@@ -214,17 +218,17 @@ QCoro::Task<> LoginBloc::onLoginAccountPicked(LoginAccountPicked event, Emitter)
     // One selection at a time: a tap while one is being submitted is ignored.
     if (state().status != LoginStatus::accounts || state().loginAccountOption)
         co_return;
-    add(LoginAccountSelectChanged{event.option});
+    add(LoginAccountSelectChanged { event.option });
     if (state().loginType == LoginType::credentials)
-        add(LoginAccountSelectSubmit{});
+        add(LoginAccountSelectSubmit {});
     else
-        add(SocialNetworkLoginAccountSelectSubmit{state().loginType});
+        add(SocialNetworkLoginAccountSelectSubmit { state().loginType });
 }
 
 QCoro::Task<> LoginBloc::onLoginReset(LoginReset, Emitter emitter)
 {
     log.d(this, QStringLiteral("onLoginReset"));
-    emitter(LoginState{});
+    emitter(LoginState {});
     co_return;
 }
 
@@ -248,24 +252,25 @@ QCoro::Task<> LoginBloc::onRequestToGoogleSignIn(RequestToGoogleSignIn, Emitter 
         args.state = requestState;
         m_oauthState = requestState;
         QPointer<QObject> self(this);
-        m_oauthHandler = m_deepLinking.addOauthHandler([this, self, nonce](const QString &code, const QString &returned) {
-            if (!self || isClosed())
-                return;
-            m_oauthHandler.reset(); // a handler is called once and then removed
-            // The fields take the code and the nonce only when the link is ours.
-            if (!returned.isEmpty() && returned == m_oauthState) {
-                add(LoginUsernameChanged{code});
-                add(LoginPasswordChanged{nonce});
-            }
-            add(GoogleSignInLogin{returned});
-        });
+        m_oauthHandler
+            = m_deepLinking.addOauthHandler([this, self, nonce](const QString &code, const QString &returned) {
+                  if (!self || isClosed())
+                      return;
+                  m_oauthHandler.reset(); // a handler is called once and then removed
+                  // The fields take the code and the nonce only when the link is ours.
+                  if (!returned.isEmpty() && returned == m_oauthState) {
+                      add(LoginUsernameChanged { code });
+                      add(LoginPasswordChanged { nonce });
+                  }
+                  add(GoogleSignInLogin { returned });
+              });
         auto repository = m_repository;
         const bool opened = co_await repository->requestToGoogleSignIn(args);
         if (!opened)
             throw std::runtime_error("the identity provider's page could not be opened");
     };
     co_await attempt(QStringLiteral("onRequestToGoogleSignIn"), emitter, std::move(work), formFailure,
-                     translate("Not found request error occurred"));
+        translate("Not found request error occurred"));
 }
 
 QCoro::Task<> LoginBloc::onGoogleSignInLogin(GoogleSignInLogin event, Emitter emitter)
@@ -293,7 +298,7 @@ QCoro::Task<> LoginBloc::onGoogleSignInLogin(GoogleSignInLogin event, Emitter em
         emitter(withAccounts(state(), accounts, LoginType::googleOauth));
     };
     co_await attempt(QStringLiteral("onGoogleSignInLogin"), emitter, std::move(work), formFailure,
-                     translate("Authentication failure"));
+        translate("Authentication failure"));
 }
 
 } // namespace telvana

@@ -9,7 +9,8 @@
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class AuthenticationRepository;
 class DesktopSleepHelper;
@@ -18,11 +19,11 @@ class DesktopSleepHelper;
 // by the identity provider's code, then the SIP account picked, its password
 // fetched and the completed user handed to the repository (which reports
 // authenticated: the root view then leaves the page). Build it with createBloc().
-class LoginBloc : public AbstractLifecycleBloc<LoginEvent, LoginState> {
+class LoginBloc : public AbstractLifecycleBloc<LoginEvent, LoginState>
+{
 public:
     explicit LoginBloc(std::shared_ptr<AuthenticationRepository> repository,
-                       LifecycleListenerRegistry &lifecycle = appLifecycle(),
-                       AppDeepLinking &deepLinking = appDeepLinking());
+        LifecycleListenerRegistry &lifecycle = appLifecycle(), AppDeepLinking &deepLinking = appDeepLinking());
     ~LoginBloc() override;
 
     // Unregisters a held identity-provider return handler, then closes.
@@ -49,8 +50,8 @@ private:
     QCoro::Task<> onGoogleSignInLogin(GoogleSignInLogin event, Emitter emitter);
 
     // Fetches the SIP password and completes the sign-in.
-    QCoro::Task<> completeSignIn(QString login, QString password, LoginType loginType, QString username,
-                                 QString userPassword);
+    QCoro::Task<> completeSignIn(
+        QString login, QString password, LoginType loginType, QString username, QString userPassword);
     void dropOauthHandler();
 
     std::shared_ptr<AuthenticationRepository> m_repository;

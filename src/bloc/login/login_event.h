@@ -4,10 +4,10 @@
 #include "models/login_type.h"
 
 #include <QString>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct LoginUsernameChanged {
     QString username;
@@ -15,11 +15,13 @@ struct LoginUsernameChanged {
 struct LoginPasswordChanged {
     QString password;
 };
-struct LoginSubmitted {};
+struct LoginSubmitted {
+};
 struct LoginAccountSelectChanged {
     LoginAccountOption option;
 };
-struct LoginAccountSelectSubmit {};
+struct LoginAccountSelectSubmit {
+};
 struct SocialNetworkLoginAccountSelectSubmit {
     LoginType loginType = LoginType::googleOauth;
 };
@@ -28,8 +30,10 @@ struct SocialNetworkLoginAccountSelectSubmit {
 struct LoginAccountPicked {
     LoginAccountOption option;
 };
-struct LoginReset {};
-struct RequestToGoogleSignIn {};
+struct LoginReset {
+};
+struct RequestToGoogleSignIn {
+};
 // The identity provider's code has come back (the code and the nonce are in
 // the user-name and password fields by then) with the "state" of its link.
 struct GoogleSignInLogin {
@@ -37,7 +41,7 @@ struct GoogleSignInLogin {
 };
 
 using LoginEvent = std::variant<LoginUsernameChanged, LoginPasswordChanged, LoginSubmitted, LoginAccountSelectChanged,
-                                LoginAccountSelectSubmit, SocialNetworkLoginAccountSelectSubmit, LoginAccountPicked,
-                                LoginReset, RequestToGoogleSignIn, GoogleSignInLogin>;
+    LoginAccountSelectSubmit, SocialNetworkLoginAccountSelectSubmit, LoginAccountPicked, LoginReset,
+    RequestToGoogleSignIn, GoogleSignInLogin>;
 
 } // namespace telvana

@@ -8,10 +8,10 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Which step of the sign-in is shown.
 enum class LoginStatus { form, accounts };
@@ -23,8 +23,8 @@ enum class FormzSubmissionStatus { initial, inProgress, success, failure, cancel
 struct LoginState {
     LoginStatus status = LoginStatus::form;
     FormzSubmissionStatus formStatus = FormzSubmissionStatus::initial;
-    Username username;  // the user name, or the identity provider's returned code
-    Password password;  // the password, or the nonce of the identity-provider request
+    Username username; // the user name, or the identity provider's returned code
+    Password password; // the password, or the nonce of the identity-provider request
     LoginType loginType = LoginType::credentials;
     std::optional<QString> error;
     std::optional<QList<Account>> accounts;

@@ -28,7 +28,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 std::optional<QString> loginUsernameErrorText(const LoginState &state)
 {
@@ -63,11 +64,12 @@ bool loginFormSubmittable(const LoginState &state)
     return validateInputs(state.username, state.password);
 }
 
-namespace {
+namespace
+{
 
 // The page's measures (logical pixels).
-constexpr int kEdge = 10;           // frame to the window's edges
-constexpr int kFormSide = 40;       // the form's space at both sides
+constexpr int kEdge = 10; // frame to the window's edges
+constexpr int kFormSide = 40; // the form's space at both sides
 constexpr int kFormNarrowSide = 16; // ...in a window narrower than kNarrowWidth
 constexpr int kNarrowWidth = 400;
 constexpr int kFormSpacing = 16;
@@ -118,7 +120,8 @@ QLabel *cardText(const QString &text, double fontSize, const QColor &color, doub
 } // namespace
 
 LoginView::LoginView(std::shared_ptr<AuthenticationRepository> repository, QWidget *parent)
-    : BrandGradientWidget(parent), m_bloc(createBloc<LoginBloc>(std::move(repository)))
+    : BrandGradientWidget(parent)
+    , m_bloc(createBloc<LoginBloc>(std::move(repository)))
 {
     LoginBloc *bloc = m_bloc.get();
     m_send = [bloc](const LoginEvent &event) { bloc->add(event); };
@@ -126,7 +129,9 @@ LoginView::LoginView(std::shared_ptr<AuthenticationRepository> repository, QWidg
     m_bloc->subscribe(this, [this](const LoginState &state) { render(state); });
 }
 
-LoginView::LoginView(EventSink send, QWidget *parent) : BrandGradientWidget(parent), m_send(std::move(send))
+LoginView::LoginView(EventSink send, QWidget *parent)
+    : BrandGradientWidget(parent)
+    , m_send(std::move(send))
 {
     build();
 }
@@ -165,20 +170,20 @@ void LoginView::build()
     m_username->setReservesErrorSpace(true);
     m_username->setChangeHandler([this](const QString &text) {
         if (!m_syncing)
-            m_send(LoginUsernameChanged{text.trimmed()});
+            m_send(LoginUsernameChanged { text.trimmed() });
     });
     column->addWidget(m_username);
-    m_password = new PasswordField(translate("Password"), translate("Password"), PasswordField::kMaxLength, {},
-                                   {}, [this](const QString &) { submit(); });
+    m_password = new PasswordField(translate("Password"), translate("Password"), PasswordField::kMaxLength, {}, {},
+        [this](const QString &) { submit(); });
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setReservesErrorSpace(true);
     m_password->setChangeHandler([this](const QString &text) {
         if (!m_syncing)
-            m_send(LoginPasswordChanged{text});
+            m_send(LoginPasswordChanged { text });
     });
     column->addWidget(m_password);
-    auto *forgot = new HyperlinkButton(translate("Forgot your password?"), Env::forgotPassword(),
-                                       QColor::fromRgba(AppColors::primary), kLinkFontSize);
+    auto *forgot = new HyperlinkButton(
+        translate("Forgot your password?"), Env::forgotPassword(), QColor::fromRgba(AppColors::primary), kLinkFontSize);
     column->addWidget(forgot, 0, Qt::AlignRight);
     // The progress circle stands where the buttons stood, at their height.
     m_progress = new LoadingView;
@@ -186,13 +191,14 @@ void LoginView::build()
     m_progress->setFixedHeight(kCardHeight);
     column->addWidget(m_progress);
     const double labelSize = styles::getFontSizeLarge();
-    m_login = new PrimaryButton(translate("Login"), [this] { submit(); }, 0, labelSize, QFont::Light);
+    m_login = new PrimaryButton(
+        translate("Login"), [this] { submit(); }, 0, labelSize, QFont::Light);
     m_login->setObjectName(QStringLiteral("login"));
     column->addWidget(m_login);
-    m_google = new CustomButton(translate("Sign in with") + QStringLiteral(" Google"),
-                                QColor::fromRgba(AppColors::darkText), QColor::fromRgba(AppColors::white),
-                                [this] { m_send(RequestToGoogleSignIn{}); }, 0, kCardHeight, true, labelSize,
-                                QFont::Light);
+    m_google = new CustomButton(
+        translate("Sign in with") + QStringLiteral(" Google"), QColor::fromRgba(AppColors::darkText),
+        QColor::fromRgba(AppColors::white), [this] { m_send(RequestToGoogleSignIn {}); }, 0, kCardHeight, true,
+        labelSize, QFont::Light);
     m_google->setObjectName(QStringLiteral("google"));
     m_google->setIcon(QIcon(QStringLiteral(":/assets/images/google.svg")));
     m_google->setIconSize(QSize(kGoogleIconSize, kGoogleIconSize));
@@ -205,7 +211,7 @@ void LoginView::build()
     auto *accounts = new QVBoxLayout(m_accountsPage);
     accounts->setContentsMargins(kEdge, kEdge, kEdge, 0);
     auto *header = new QHBoxLayout;
-    header->addWidget(new BackButton([this] { m_send(LoginReset{}); }));
+    header->addWidget(new BackButton([this] { m_send(LoginReset {}); }));
     auto *title = new QLabel(translate("Select SIP account:"));
     title->setObjectName(QStringLiteral("accountsTitle"));
     followDisplaySize(title, [title] {
@@ -229,7 +235,7 @@ void LoginView::build()
     accounts->addWidget(scroll, 1);
     m_pages->addWidget(m_accountsPage);
 
-    render(LoginState{});
+    render(LoginState {});
 }
 
 bool LoginView::showsAccounts() const
@@ -246,7 +252,7 @@ void LoginView::submit()
         if (self)
             SnackBarInfo::show(self, translate("Authentication in progress"));
     });
-    m_send(LoginSubmitted{});
+    m_send(LoginSubmitted {});
 }
 
 void LoginView::showAlertSoon(const QString &text)
@@ -292,7 +298,7 @@ void LoginView::buildAccounts(const LoginState &state)
         delete item;
     }
     const BuildContextExtension sizes(this);
-    for (const Account &account : state.accounts.value_or(QList<Account>{})) {
+    for (const Account &account : state.accounts.value_or(QList<Account> {})) {
         auto *host = new QLabel(account.host);
         QFont hostFont = host->font();
         hostFont.setPixelSize(qRound(sizes.largeFontSize()));
@@ -308,8 +314,8 @@ void LoginView::buildAccounts(const LoginState &state)
             QFont small = subtitle->font();
             small.setPixelSize(qRound(sizes.smallFontSize()));
             subtitle->setFont(small);
-            subtitle->setText(subtitle->fontMetrics().elidedText(names.join(QStringLiteral(", ")), Qt::ElideRight,
-                                                                  qMax(kLogoWidth, sizes.displayWidth() - 6 * kEdge)));
+            subtitle->setText(subtitle->fontMetrics().elidedText(
+                names.join(QStringLiteral(", ")), Qt::ElideRight, qMax(kLogoWidth, sizes.displayWidth() - 6 * kEdge)));
             m_accountLayout->addWidget(subtitle);
         }
         if (account.sipForQor.isEmpty()) {
@@ -331,19 +337,19 @@ void LoginView::buildAccounts(const LoginState &state)
             if (account.qorProductEnabled) {
                 card->setStyleSheet(cardStyle(AppColors::white, AppColors::black75()));
                 texts->addWidget(cardText(sip, sizes.mediumFontSize(), AppColors::black75(), kSipLetterSpacing));
-                auto *arrow = new SvgPicture(AppIcons::kitIconPath(QStringLiteral("arrow_forward")),
-                                             kArrowSize, QColor::fromRgba(AppColors::primary), SvgPicture::Fit::Contain, kArrowSize);
+                auto *arrow = new SvgPicture(AppIcons::kitIconPath(QStringLiteral("arrow_forward")), kArrowSize,
+                    QColor::fromRgba(AppColors::primary), SvgPicture::Fit::Contain, kArrowSize);
                 arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
                 row->addWidget(arrow);
                 card->setCursor(Qt::PointingHandCursor);
-                const LoginAccountOption option{account.id, sip};
-                connect(card, &QPushButton::clicked, this, [this, option] { m_send(LoginAccountPicked{option}); });
+                const LoginAccountOption option { account.id, sip };
+                connect(card, &QPushButton::clicked, this, [this, option] { m_send(LoginAccountPicked { option }); });
             } else {
                 const QColor grey = QColor::fromRgba(AppColors::grey);
                 card->setStyleSheet(cardStyle(AppColors::paleCard, grey));
                 texts->addWidget(cardText(sip, sizes.mediumFontSize(), grey, kSipLetterSpacing));
                 texts->addWidget(cardText(translate("You can not use this SIP account"), sizes.smallFontSize(),
-                                          QColor::fromRgba(AppColors::hangUpRed)));
+                    QColor::fromRgba(AppColors::hangUpRed)));
             }
             m_accountLayout->addWidget(card);
         }

@@ -6,10 +6,8 @@
 
 #include <QPointer>
 #include <QPushButton>
-
-#include <memory>
-
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -18,7 +16,8 @@ class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
 
-namespace telvana {
+namespace telvana
+{
 
 class AuthenticationRepository;
 class LoginBloc;
@@ -42,7 +41,8 @@ bool loginFormSubmittable(const LoginState &state);
 // button, or the list of SIP accounts, over the brand gradient, with the
 // privacy notice at the bottom. It draws the sign-in state it is given and
 // turns input into sign-in events.
-class LoginView : public BrandGradientWidget {
+class LoginView : public BrandGradientWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const LoginEvent &)>;

@@ -1,9 +1,9 @@
 #include "bloc/messenger/messenger_bloc.h"
-#include "bloc/failure_text.h"
 
 #include "api/api_exceptions.h"
 #include "app/app_logs.h"
 #include "bloc/core/core_bloc.h"
+#include "bloc/failure_text.h"
 #include "repositories/events_repository.h"
 #include "repositories/media_repository.h"
 #include "repositories/messenger_api_repository.h"
@@ -11,12 +11,13 @@
 #include "services/localization.h"
 
 #include <QPointer>
-
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 User requireStoredUser(UserRepository &users)
 {
@@ -49,19 +50,18 @@ void runApart(QCoro::Task<> task)
 } // namespace
 
 MessengerBloc::MessengerBloc(UserRepository &users, MessengerAPIRepository &messenger, MediaRepository &media,
-                             EventsRepository &events, CoreBloc &core, LifecycleListenerRegistry &lifecycle,
-                             InternetListenerRegistry &internet)
-    : Base(MessengerLoadingState{}, lifecycle, internet, events),
-      m_messenger(messenger),
-      m_media(media),
-      m_core(core),
-      m_user(requireStoredUser(users))
+    EventsRepository &events, CoreBloc &core, LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet)
+    : Base(MessengerLoadingState {}, lifecycle, internet, events)
+    , m_messenger(messenger)
+    , m_media(media)
+    , m_core(core)
+    , m_user(requireStoredUser(users))
 {
     _isVrokActivated = m_user.vrokId.has_value() && !m_user.vrokId->isEmpty();
 
     on<MessengerLoadEvent>(&MessengerBloc::_onMessengerLoadEvent, EventMode::droppable);
-    onIf<MessengerGetFreeDialogEvent, MessengerLoadedState>(&MessengerBloc::_onMessengerGetFreeDialogEvent,
-                                                             EventMode::droppable);
+    onIf<MessengerGetFreeDialogEvent, MessengerLoadedState>(
+        &MessengerBloc::_onMessengerGetFreeDialogEvent, EventMode::droppable);
     on<MessengerOpenDialogChatEvent>(&MessengerBloc::_onMessengerOpenDialogChatEvent, EventMode::droppable);
     on<MessengerCloseDialogEvent>(&MessengerBloc::_onMessengerCloseDialogEvent, EventMode::droppable);
     on<MessengerTransferDialogEvent>(&MessengerBloc::_onMessengerTransferDialogEvent, EventMode::droppable);
@@ -80,15 +80,15 @@ MessengerBloc::MessengerBloc(UserRepository &users, MessengerAPIRepository &mess
         if (isClosed())
             return;
         if (const auto *e = std::get_if<NewDialogNotificationWSSCoreEvent>(&coreEvent))
-            add(MessengerUpdateDialogsWithoutManagerEvent{e->dialogsWithoutManager});
+            add(MessengerUpdateDialogsWithoutManagerEvent { e->dialogsWithoutManager });
         else if (const auto *e = std::get_if<DialogTakenNotificationWSSCoreEvent>(&coreEvent))
-            add(MessengerGetFreeDialogWSSEvent{e->openedDialogs, e->dialogsWithoutManager});
+            add(MessengerGetFreeDialogWSSEvent { e->openedDialogs, e->dialogsWithoutManager });
         else if (const auto *e = std::get_if<DialogClosedNotificationWSSCoreEvent>(&coreEvent))
-            add(MessengerCloseDialogWSSEvent{e->openedDialogs, e->dialogsWithoutManager});
+            add(MessengerCloseDialogWSSEvent { e->openedDialogs, e->dialogsWithoutManager });
         else if (const auto *e = std::get_if<DialogAutoClosedNotificationWSSCoreEvent>(&coreEvent))
-            add(MessengerDialogAutoClosedWSSEvent{e->openedDialogs, e->dialogId});
+            add(MessengerDialogAutoClosedWSSEvent { e->openedDialogs, e->dialogId });
         else if (const auto *e = std::get_if<ChatMessageWSSCoreEvent>(&coreEvent))
-            add(MessengerChatMessageWSSEvent{e->openedDialogs, e->dialogsWithoutManager});
+            add(MessengerChatMessageWSSEvent { e->openedDialogs, e->dialogsWithoutManager });
     });
 }
 
@@ -114,13 +114,13 @@ void MessengerBloc::fail(const Emitter &emitter, const char *handler, std::excep
 {
     const QString message = failureMessage(failure);
     log.e(this, QString::fromLatin1(handler), message);
-    emitter(MessengerErrorState{message});
+    emitter(MessengerErrorState { message });
 }
 
 void MessengerBloc::onInternetOnline()
 {
     Base::onInternetOnline();
-    add(MessengerLoadEvent{});
+    add(MessengerLoadEvent {});
 }
 
 void MessengerBloc::onResumedLifecycle()
@@ -140,14 +140,14 @@ QCoro::Task<> MessengerBloc::_onMessengerLoadEvent(MessengerLoadEvent event, Emi
 {
     log.d(this, QStringLiteral("_onMessengerLoadEvent"));
     if (!_isVrokActivated) {
-        add(MessengerNoVrokIdEvent{m_user.id});
+        add(MessengerNoVrokIdEvent { m_user.id });
         co_return;
     }
     m_loadRunning = true;
     auto alive = m_alive;
     try {
         if (!loadedMessenger(state()))
-            emitter(MessengerLoadingState{});
+            emitter(MessengerLoadingState {});
         const bool fetched = !event.dialogsWithoutManager || !event.openedDialogs;
 
         std::optional<QCoro::Task<qint64>> countTask;
@@ -156,7 +156,7 @@ QCoro::Task<> MessengerBloc::_onMessengerLoadEvent(MessengerLoadEvent event, Emi
             QPointer<MessengerBloc> self(this);
             std::function<void(const qint64 &)> onCount = [self](const qint64 &count) {
                 if (self && !self->isClosed())
-                    self->add(MessengerDeferredUpdateDialogsWithoutManager{count});
+                    self->add(MessengerDeferredUpdateDialogsWithoutManager { count });
             };
             countTask.emplace(m_messenger.getCachedDialogsWithoutManager(onCount));
         }
@@ -164,14 +164,14 @@ QCoro::Task<> MessengerBloc::_onMessengerLoadEvent(MessengerLoadEvent event, Emi
             QPointer<MessengerBloc> self(this);
             std::function<void(const QList<MessengerDialog> &)> onDialogs = [self](const QList<MessengerDialog> &list) {
                 if (self && !self->isClosed())
-                    self->add(MessengerDeferredUpdateOpenedDialogs{list});
+                    self->add(MessengerDeferredUpdateOpenedDialogs { list });
             };
             dialogsTask.emplace(m_messenger.getCachedOpenedDialogsByManager(onDialogs));
         }
         qint64 count = event.dialogsWithoutManager.value_or(0);
         if (countTask)
             count = co_await std::move(*countTask);
-        QList<MessengerDialog> dialogs = event.openedDialogs.value_or(QList<MessengerDialog>{});
+        QList<MessengerDialog> dialogs = event.openedDialogs.value_or(QList<MessengerDialog> {});
         if (dialogsTask)
             dialogs = co_await std::move(*dialogsTask);
         if (!*alive)
@@ -179,18 +179,19 @@ QCoro::Task<> MessengerBloc::_onMessengerLoadEvent(MessengerLoadEvent event, Emi
 
         const int badge = messengerBadgeCount(count, dialogs);
         runApart(_removeClosedDialogsMedia(dialogs));
-        emitter(MessengerLoadedState{count, dialogs, false});
+        emitter(MessengerLoadedState { count, dialogs, false });
         if (fetched && !emitter.isDone())
-            m_core.add(DialogsWSSCoreEvent{badge});
+            m_core.add(DialogsWSSCoreEvent { badge });
 
         // A core event that came while this load ran carries newer values than
         // the caches may have answered with: show them now.
         while (m_pendingCoreLoad && !emitter.isDone()) {
             MessengerLoadEvent pending = std::move(*m_pendingCoreLoad);
             m_pendingCoreLoad.reset();
-            log.d(this, QStringLiteral("_onMessengerLoadEvent: applying the latest core event that came while loading"));
+            log.d(
+                this, QStringLiteral("_onMessengerLoadEvent: applying the latest core event that came while loading"));
             runApart(_removeClosedDialogsMedia(*pending.openedDialogs));
-            emitter(MessengerLoadedState{*pending.dialogsWithoutManager, *pending.openedDialogs, false});
+            emitter(MessengerLoadedState { *pending.dialogsWithoutManager, *pending.openedDialogs, false });
         }
     } catch (...) {
         if (*alive)
@@ -268,7 +269,7 @@ QCoro::Task<> MessengerBloc::_onMessengerCloseDialogEvent(MessengerCloseDialogEv
         success = false;
     }
     if (*alive && !isClosed())
-        add(MessengerRemoveDialogHandlerEvent{event.dialogId, success});
+        add(MessengerRemoveDialogHandlerEvent { event.dialogId, success });
 }
 
 QCoro::Task<> MessengerBloc::_onMessengerTransferDialogEvent(MessengerTransferDialogEvent event, Emitter emitter)
@@ -284,20 +285,21 @@ QCoro::Task<> MessengerBloc::_onMessengerTransferDialogEvent(MessengerTransferDi
     }
     if (!*alive || isClosed())
         co_return;
-    add(MessengerRemoveDialogHandlerEvent{event.dialogId, success});
+    add(MessengerRemoveDialogHandlerEvent { event.dialogId, success });
     if (success)
-        emitter.presentation(MessengerPresentationNotification{translate("Dialogue transferred successfully"),
-                                                               MessengerNoticeType::info});
+        emitter.presentation(MessengerPresentationNotification {
+            translate("Dialogue transferred successfully"), MessengerNoticeType::info });
     else
-        emitter.presentation(MessengerPresentationNotification{translate("Error while transferring dialogue"),
-                                                               MessengerNoticeType::alert});
+        emitter.presentation(MessengerPresentationNotification {
+            translate("Error while transferring dialogue"), MessengerNoticeType::alert });
 }
 
-QCoro::Task<> MessengerBloc::_onMessengerRemoveDialogHandlerEvent(MessengerRemoveDialogHandlerEvent event,
-                                                                  Emitter emitter)
+QCoro::Task<> MessengerBloc::_onMessengerRemoveDialogHandlerEvent(
+    MessengerRemoveDialogHandlerEvent event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_onMessengerRemoveDialogHandlerEvent, success: ") +
-                    (event.success ? QStringLiteral("true") : QStringLiteral("false")));
+    log.d(this,
+        QStringLiteral("_onMessengerRemoveDialogHandlerEvent, success: ")
+            + (event.success ? QStringLiteral("true") : QStringLiteral("false")));
     const MessengerLoadedState *loaded = loadedMessenger(state());
     if (!loaded)
         co_return;
@@ -313,7 +315,7 @@ QCoro::Task<> MessengerBloc::_onMessengerRemoveDialogHandlerEvent(MessengerRemov
 QCoro::Task<> MessengerBloc::_onMessengerNoVrokIdEvent(MessengerNoVrokIdEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerNoVrokIdEvent"));
-    emitter(MessengerNoVrokIdState{event.projectId});
+    emitter(MessengerNoVrokIdState { event.projectId });
     co_return;
 }
 
@@ -329,8 +331,8 @@ QCoro::Task<> MessengerBloc::_onMessengerDeferredUpdateDialogsWithoutManager(
     co_return;
 }
 
-QCoro::Task<> MessengerBloc::_onMessengerDeferredUpdateOpenedDialogs(MessengerDeferredUpdateOpenedDialogs event,
-                                                                     Emitter emitter)
+QCoro::Task<> MessengerBloc::_onMessengerDeferredUpdateOpenedDialogs(
+    MessengerDeferredUpdateOpenedDialogs event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDeferredUpdateOpenedDialogs"));
     if (const MessengerLoadedState *loaded = loadedMessenger(state())) {
@@ -341,8 +343,8 @@ QCoro::Task<> MessengerBloc::_onMessengerDeferredUpdateOpenedDialogs(MessengerDe
     co_return;
 }
 
-QCoro::Task<> MessengerBloc::_onMessengerUpdateDialogsWithoutManagerEvent(MessengerUpdateDialogsWithoutManagerEvent event,
-                                                                          Emitter emitter)
+QCoro::Task<> MessengerBloc::_onMessengerUpdateDialogsWithoutManagerEvent(
+    MessengerUpdateDialogsWithoutManagerEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerUpdateDialogsWithoutManagerEvent"));
     try {
@@ -360,7 +362,7 @@ QCoro::Task<> MessengerBloc::_onMessengerUpdateDialogsWithoutManagerEvent(Messen
 
 void MessengerBloc::loadFromCoreEvent(QList<MessengerDialog> openedDialogs, qint64 dialogsWithoutManager)
 {
-    MessengerLoadEvent load{std::move(openedDialogs), dialogsWithoutManager};
+    MessengerLoadEvent load { std::move(openedDialogs), dialogsWithoutManager };
     if (m_loadRunning) {
         // The running load would drop this one; keep the latest for its end.
         m_pendingCoreLoad = std::move(load);
@@ -390,8 +392,8 @@ QCoro::Task<> MessengerBloc::_onMessengerChatMessageWSSEvent(MessengerChatMessag
     co_return;
 }
 
-QCoro::Task<> MessengerBloc::_onMessengerDialogAutoClosedWSSEvent(MessengerDialogAutoClosedWSSEvent event,
-                                                                  Emitter emitter)
+QCoro::Task<> MessengerBloc::_onMessengerDialogAutoClosedWSSEvent(
+    MessengerDialogAutoClosedWSSEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogAutoClosedWSSEvent: dialogId: ") + event.dialogId);
     const MessengerLoadedState *loaded = loadedMessenger(state());
@@ -402,8 +404,8 @@ QCoro::Task<> MessengerBloc::_onMessengerDialogAutoClosedWSSEvent(MessengerDialo
         m_core.openedDialogId.clear();
         next.openedDialogs = withoutDialog(next.openedDialogs, event.dialogId);
         runApart(m_messenger.updateCachedOpenedDialogs(next.openedDialogs));
-        emitter.presentation(MessengerDialogAutoClosed{
-            translate("This dialog was automatically closed due to no response from the client"), event.dialogId});
+        emitter.presentation(MessengerDialogAutoClosed {
+            translate("This dialog was automatically closed due to no response from the client"), event.dialogId });
         emitter(next);
     }
     next.openedDialogs = std::move(event.openedDialogs);

@@ -9,12 +9,12 @@
 #include "models/user.h"
 
 #include <QMetaObject>
-
 #include <exception>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class CoreBloc;
 class EventsRepository;
@@ -28,13 +28,14 @@ class UserRepository;
 // which dialog is on screen and how large the badge is, and deletes the stored
 // media of dialogs no longer open. Build it with createBloc(); a stored user
 // is required.
-class MessengerBloc : public AbstractEventsBloc<MessengerEvent, MessengerState, MessengerPresentationEvent> {
+class MessengerBloc : public AbstractEventsBloc<MessengerEvent, MessengerState, MessengerPresentationEvent>
+{
     using Base = AbstractEventsBloc<MessengerEvent, MessengerState, MessengerPresentationEvent>;
 
 public:
     MessengerBloc(UserRepository &users, MessengerAPIRepository &messenger, MediaRepository &media,
-                  EventsRepository &events, CoreBloc &core, LifecycleListenerRegistry &lifecycle = appLifecycle(),
-                  InternetListenerRegistry &internet = appInternetChecker());
+        EventsRepository &events, CoreBloc &core, LifecycleListenerRegistry &lifecycle = appLifecycle(),
+        InternetListenerRegistry &internet = appInternetChecker());
     ~MessengerBloc() override;
 
     QCoro::Task<> close() override;
@@ -60,11 +61,11 @@ private:
     QCoro::Task<> _onMessengerTransferDialogEvent(MessengerTransferDialogEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerRemoveDialogHandlerEvent(MessengerRemoveDialogHandlerEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerNoVrokIdEvent(MessengerNoVrokIdEvent event, Emitter emitter);
-    QCoro::Task<> _onMessengerDeferredUpdateDialogsWithoutManager(MessengerDeferredUpdateDialogsWithoutManager event,
-                                                                 Emitter emitter);
+    QCoro::Task<> _onMessengerDeferredUpdateDialogsWithoutManager(
+        MessengerDeferredUpdateDialogsWithoutManager event, Emitter emitter);
     QCoro::Task<> _onMessengerDeferredUpdateOpenedDialogs(MessengerDeferredUpdateOpenedDialogs event, Emitter emitter);
-    QCoro::Task<> _onMessengerUpdateDialogsWithoutManagerEvent(MessengerUpdateDialogsWithoutManagerEvent event,
-                                                              Emitter emitter);
+    QCoro::Task<> _onMessengerUpdateDialogsWithoutManagerEvent(
+        MessengerUpdateDialogsWithoutManagerEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerGetFreeDialogWSSEvent(MessengerGetFreeDialogWSSEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerCloseDialogWSSEvent(MessengerCloseDialogWSSEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerDialogAutoClosedWSSEvent(MessengerDialogAutoClosedWSSEvent event, Emitter emitter);

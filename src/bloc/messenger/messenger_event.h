@@ -4,18 +4,19 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // Both fields empty: fetch through the caches; both given: show them as they are.
 struct MessengerLoadEvent {
     std::optional<QList<MessengerDialog>> openedDialogs;
     std::optional<qint64> dialogsWithoutManager;
 };
-struct MessengerGetFreeDialogEvent {};
+struct MessengerGetFreeDialogEvent {
+};
 struct MessengerOpenDialogChatEvent {
     QString dialogId;
 };
@@ -60,11 +61,10 @@ struct MessengerChatMessageWSSEvent {
     qint64 dialogsWithoutManager = 0;
 };
 
-using MessengerEvent =
-    std::variant<MessengerLoadEvent, MessengerGetFreeDialogEvent, MessengerOpenDialogChatEvent, MessengerCloseDialogEvent,
-                 MessengerTransferDialogEvent, MessengerRemoveDialogHandlerEvent, MessengerNoVrokIdEvent,
-                 MessengerDeferredUpdateDialogsWithoutManager, MessengerDeferredUpdateOpenedDialogs,
-                 MessengerUpdateDialogsWithoutManagerEvent, MessengerGetFreeDialogWSSEvent, MessengerCloseDialogWSSEvent,
-                 MessengerDialogAutoClosedWSSEvent, MessengerChatMessageWSSEvent>;
+using MessengerEvent = std::variant<MessengerLoadEvent, MessengerGetFreeDialogEvent, MessengerOpenDialogChatEvent,
+    MessengerCloseDialogEvent, MessengerTransferDialogEvent, MessengerRemoveDialogHandlerEvent, MessengerNoVrokIdEvent,
+    MessengerDeferredUpdateDialogsWithoutManager, MessengerDeferredUpdateOpenedDialogs,
+    MessengerUpdateDialogsWithoutManagerEvent, MessengerGetFreeDialogWSSEvent, MessengerCloseDialogWSSEvent,
+    MessengerDialogAutoClosedWSSEvent, MessengerChatMessageWSSEvent>;
 
 } // namespace telvana

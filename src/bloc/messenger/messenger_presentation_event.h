@@ -3,10 +3,10 @@
 #include "models/messenger_pop_action.h"
 
 #include <QString>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // Which snack bar a notice asks for.
 enum class MessengerNoticeType { alert, info };

@@ -4,18 +4,18 @@
 
 #include <QList>
 #include <QString>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct MessengerLoadingState {
     bool operator==(const MessengerLoadingState &) const = default;
 };
 
 struct MessengerLoadedState {
-    qint64 dialogsWithoutManager = 0;       // dialogs waiting in the queue
-    QList<MessengerDialog> openedDialogs;   // the manager's open dialogs, in the repository's order
+    qint64 dialogsWithoutManager = 0; // dialogs waiting in the queue
+    QList<MessengerDialog> openedDialogs; // the manager's open dialogs, in the repository's order
     bool isTakingDialog = false;
 
     bool operator==(const MessengerLoadedState &) const = default;
@@ -33,7 +33,8 @@ struct MessengerNoVrokIdState {
     bool operator==(const MessengerNoVrokIdState &) const { return true; }
 };
 
-using MessengerState = std::variant<MessengerLoadingState, MessengerLoadedState, MessengerErrorState, MessengerNoVrokIdState>;
+using MessengerState
+    = std::variant<MessengerLoadingState, MessengerLoadedState, MessengerErrorState, MessengerNoVrokIdState>;
 
 inline const MessengerLoadedState *loadedMessenger(const MessengerState &state)
 {

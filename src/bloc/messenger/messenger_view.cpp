@@ -17,42 +17,54 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr int kPagePadding = 16;
 } // namespace
 
-MessengerDialogPlaceholderPage::MessengerDialogPlaceholderPage(const MessengerDialog &dialog, Done done,
-                                                               HandOverPicker handOver, QWidget *parent)
-    : QWidget(parent), m_done(std::move(done))
+MessengerDialogPlaceholderPage::MessengerDialogPlaceholderPage(
+    const MessengerDialog &dialog, Done done, HandOverPicker handOver, QWidget *parent)
+    : QWidget(parent)
+    , m_done(std::move(done))
 {
     setAutoFillBackground(true);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
     column->setSpacing(kPagePadding);
     auto *title = new QLabel(dialog.dialogName(), this);
-    TextStyle{.size = styles::getFontSizeExtraLarge(), .weight = 600}.applyTo(title);
+    TextStyle { .size = styles::getFontSizeExtraLarge(), .weight = 600 }.applyTo(title);
     title->setWordWrap(true);
     column->addWidget(title);
     column->addStretch(1);
-    auto *close = new PrimaryButton(translate("Close dialog"), [this] { finish(MessengerPopResult{MessengerPopAction::CloseDialog, {}, {}}); },
-                                    0, styles::getFontSizeMedium(), 500, this);
+    auto *close = new PrimaryButton(
+        translate("Close dialog"),
+        [this] {
+            finish(MessengerPopResult { MessengerPopAction::CloseDialog, {}, {} });
+        },
+        0, styles::getFontSizeMedium(), 500, this);
     column->addWidget(close);
     if (handOver) {
         QPointer<MessengerDialogPlaceholderPage> self(this);
         const QString dialogId = dialog.id;
-        auto *transfer = new SecondaryButton(translate("Transfer dialog"), [self, handOver, dialogId] {
-            if (!self)
-                return;
-            handOver(self, dialogId, [self](QString toManagerId, QString message) {
-                if (self)
-                    self->finish(MessengerPopResult{MessengerPopAction::TransferDialog, std::move(toManagerId), std::move(message)});
-            });
-        }, 0, styles::getFontSizeMedium(), 500, this);
+        auto *transfer = new SecondaryButton(
+            translate("Transfer dialog"),
+            [self, handOver, dialogId] {
+                if (!self)
+                    return;
+                handOver(self, dialogId, [self](QString toManagerId, QString message) {
+                    if (self)
+                        self->finish(MessengerPopResult {
+                            MessengerPopAction::TransferDialog, std::move(toManagerId), std::move(message) });
+                });
+            },
+            0, styles::getFontSizeMedium(), 500, this);
         column->addWidget(transfer);
     }
-    auto *back = new CancelButton(translate("Cancel"), [this] { finish(std::nullopt); }, 0, styles::getFontSizeMedium(), 500, this);
+    auto *back = new CancelButton(
+        translate("Cancel"), [this] { finish(std::nullopt); }, 0, styles::getFontSizeMedium(), 500, this);
     column->addWidget(back);
 }
 
@@ -63,7 +75,9 @@ void MessengerDialogPlaceholderPage::finish(std::optional<MessengerPopResult> re
         done(std::move(result));
 }
 
-MessengerView::MessengerView(MessengerBloc *bloc, QWidget *parent) : QWidget(parent), m_bloc(bloc)
+MessengerView::MessengerView(MessengerBloc *bloc, QWidget *parent)
+    : QWidget(parent)
+    , m_bloc(bloc)
 {
     QPointer<MessengerBloc> guarded(bloc);
     m_send = [guarded](const MessengerEvent &event) {
@@ -76,7 +90,9 @@ MessengerView::MessengerView(MessengerBloc *bloc, QWidget *parent) : QWidget(par
     render(bloc->state());
 }
 
-MessengerView::MessengerView(MessengerEventSink send, QWidget *parent) : QWidget(parent), m_send(std::move(send))
+MessengerView::MessengerView(MessengerEventSink send, QWidget *parent)
+    : QWidget(parent)
+    , m_send(std::move(send))
 {
     build();
 }
@@ -98,7 +114,7 @@ void MessengerView::build()
     m_loaded = new LoadedView(
         [send] {
             if (send)
-                send(MessengerGetFreeDialogEvent{});
+                send(MessengerGetFreeDialogEvent {});
         },
         [this](int index) {
             const auto *loaded = m_previous ? loadedMessenger(*m_previous) : nullptr;
@@ -127,10 +143,11 @@ void MessengerView::render(const MessengerState &state)
         if (!m_error) {
             auto send = m_send;
             m_error = new ErrorPage(
-                QStringLiteral("An error occurred while retrieving data. Please reload your data using the button below."),
+                QStringLiteral(
+                    "An error occurred while retrieving data. Please reload your data using the button below."),
                 [send] {
                     if (send)
-                        send(MessengerLoadEvent{});
+                        send(MessengerLoadEvent {});
                 },
                 this);
             m_stack->addWidget(m_error);
@@ -178,7 +195,7 @@ void MessengerView::present(const MessengerPresentationEvent &event)
 void MessengerView::_openMessengerDialogChat(const MessengerDialog &dialog)
 {
     if (m_send)
-        m_send(MessengerOpenDialogChatEvent{dialog.id});
+        m_send(MessengerOpenDialogChatEvent { dialog.id });
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
@@ -192,13 +209,14 @@ void MessengerView::_openMessengerDialogChat(const MessengerDialog &dialog)
         if (!self || !result || !self->m_send)
             return;
         if (result->action == MessengerPopAction::CloseDialog)
-            self->m_send(MessengerCloseDialogEvent{dialogId});
+            self->m_send(MessengerCloseDialogEvent { dialogId });
         else
-            self->m_send(MessengerTransferDialogEvent{dialogId, result->toManagerId, result->message});
+            self->m_send(MessengerTransferDialogEvent { dialogId, result->toManagerId, result->message });
     };
     QWidget *page = nullptr;
     if (m_dialogChatRepositories && m_bloc) {
-        auto *chat = new MessengerDialogChatView(MessengerDialogArgs{dialog, m_bloc->user()}, *m_dialogChatRepositories);
+        auto *chat
+            = new MessengerDialogChatView(MessengerDialogArgs { dialog, m_bloc->user() }, *m_dialogChatRepositories);
         chat->setDone(done);
         if (m_decorateDialogChat)
             m_decorateDialogChat(chat);

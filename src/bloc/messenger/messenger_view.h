@@ -7,13 +7,13 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
 class QStackedLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class ErrorPage;
 class LoadedView;
@@ -24,16 +24,17 @@ using MessengerEventSink = std::function<void(const MessengerEvent &)>;
 
 // Until the dialog chat exists: a page with the dialog's title that closes
 // with a close or a hand-over result, or with none (back).
-class MessengerDialogPlaceholderPage : public QWidget {
+class MessengerDialogPlaceholderPage : public QWidget
+{
     Q_OBJECT
 public:
     using Done = std::function<void(std::optional<MessengerPopResult>)>;
     // Picks the colleague for a hand-over (the contact book's hand-over sheet)
     // and calls back with their messenger id and the accompanying text.
-    using HandOverPicker =
-        std::function<void(QWidget *context, const QString &dialogId, std::function<void(QString, QString)> picked)>;
-    MessengerDialogPlaceholderPage(const MessengerDialog &dialog, Done done, HandOverPicker handOver = {},
-                                   QWidget *parent = nullptr);
+    using HandOverPicker
+        = std::function<void(QWidget *context, const QString &dialogId, std::function<void(QString, QString)> picked)>;
+    MessengerDialogPlaceholderPage(
+        const MessengerDialog &dialog, Done done, HandOverPicker handOver = {}, QWidget *parent = nullptr);
     void finish(std::optional<MessengerPopResult> result);
 
 private:
@@ -43,7 +44,8 @@ private:
 // Tab 0 of the main page: the queue with "Take a dialog" over the open
 // dialogs; opens a dialog's chat and turns its result into a close or a
 // hand-over.
-class MessengerView : public QWidget {
+class MessengerView : public QWidget
+{
     Q_OBJECT
 public:
     explicit MessengerView(MessengerBloc *bloc, QWidget *parent = nullptr);

@@ -9,26 +9,42 @@
 
 #include <QPointer>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // A registered media waits as "enqueued" until a transfer starts: only a running one counts.
-bool isRunning(const std::optional<TransferStatus> &status) { return status && *status == TransferStatus::running; }
+bool isRunning(const std::optional<TransferStatus> &status)
+{
+    return status && *status == TransferStatus::running;
+}
 
-bool isComplete(const std::optional<TransferStatus> &status) { return status && *status == TransferStatus::complete; }
-bool isFailed(const std::optional<TransferStatus> &status) { return status && *status == TransferStatus::failed; }
+bool isComplete(const std::optional<TransferStatus> &status)
+{
+    return status && *status == TransferStatus::complete;
+}
+bool isFailed(const std::optional<TransferStatus> &status)
+{
+    return status && *status == TransferStatus::failed;
+}
 
 QString failureCaption(const std::optional<MessengerMessageError> &error)
 {
     if (!error)
         return translate("Failed");
     switch (*error) {
-    case MessengerMessageError::unsupportedFileExtension: return translate("Unsupported file format");
-    case MessengerMessageError::tooBigFile: return translate("File is too big");
-    case MessengerMessageError::cantOpen: return translate("Error opening file");
-    case MessengerMessageError::expiredUrl: return translate("File already loaded or timed out");
-    case MessengerMessageError::unknown: break;
+    case MessengerMessageError::unsupportedFileExtension:
+        return translate("Unsupported file format");
+    case MessengerMessageError::tooBigFile:
+        return translate("File is too big");
+    case MessengerMessageError::cantOpen:
+        return translate("Error opening file");
+    case MessengerMessageError::expiredUrl:
+        return translate("File already loaded or timed out");
+    case MessengerMessageError::unknown:
+        break;
     }
     return translate("Unknown error");
 }
@@ -50,15 +66,19 @@ void runDetached(QCoro::Task<> task, QString what)
 }
 
 ChatListService::ChatListService(ChatUserPtr client, QString dialogId, ChatUserPtr manager, MediaRepository &media,
-                                 MessengerAPIRepository &messenger, QObject *parent)
-    : QObject(parent), m_media(media), m_messenger(messenger), m_dialogId(std::move(dialogId)),
-      m_manager(std::move(manager)), m_client(std::move(client))
+    MessengerAPIRepository &messenger, QObject *parent)
+    : QObject(parent)
+    , m_media(media)
+    , m_messenger(messenger)
+    , m_dialogId(std::move(dialogId))
+    , m_manager(std::move(manager))
+    , m_client(std::move(client))
 {
     // The subscription lives on a context of its own, so dispose() can end it
     // while this object stays.
     m_mediaContext = new QObject(this);
-    m_mediaSubscription = m_media.dialogMediaStream(m_dialogId, m_mediaContext,
-                                                    [this](const MediaStates &states) { onMediaStates(states); });
+    m_mediaSubscription = m_media.dialogMediaStream(
+        m_dialogId, m_mediaContext, [this](const MediaStates &states) { onMediaStates(states); });
 }
 
 ChatListService::~ChatListService() = default;
@@ -107,8 +127,8 @@ QList<ChatMedia> ChatListService::toChatMedia(const MessengerDialogChatMessage &
             continue; // shows once the media repository reports it
         const MediaStreamValue &value = *found;
         const MediaStatus status = item.mediaStatus();
-        const bool failed = status == MediaStatus::error || message.error.has_value() || isFailed(value.taskStatus) ||
-                            value.errorType.has_value();
+        const bool failed = status == MediaStatus::error || message.error.has_value() || isFailed(value.taskStatus)
+            || value.errorType.has_value();
         const MediaType kind = value.type();
         const bool needsDownload = (kind == MediaType::image || isComplete(value.taskStatus)) ? false : !failed;
         QString caption;
@@ -134,7 +154,7 @@ QList<ChatMedia> ChatListService::toChatMedia(const MessengerDialogChatMessage &
         media.sizeLabel = SizeHelper::readableSize(item.size);
         media.statusText = caption;
         media.progress = value.progress;
-        media.mimeType = ChatMimeType{item.mimeType.type, item.mimeType.subtype};
+        media.mimeType = ChatMimeType { item.mimeType.type, item.mimeType.subtype };
         if (failed)
             media.error = QStringLiteral("error");
         media.isProcessing = status == MediaStatus::processing && !isComplete(value.taskStatus);
@@ -147,8 +167,7 @@ QList<ChatMedia> ChatListService::toChatMedia(const MessengerDialogChatMessage &
 }
 
 QList<ChatMessage> ChatListService::toChatMessages(const QList<MessengerDialogChatMessage> &messages,
-                                                   const MediaStates &mediaStates, const ChatUserPtr &manager,
-                                                   const ChatUserPtr &client, const QDateTime &now)
+    const MediaStates &mediaStates, const ChatUserPtr &manager, const ChatUserPtr &client, const QDateTime &now)
 {
     const int offset = now.offsetFromUtc();
     QList<ChatMessage> out;
@@ -217,14 +236,14 @@ void ChatListService::onRecieveNewMessage(const MessengerDialogChatMessage &mess
     if (m_disposed)
         return;
     m_messages.prepend(message);
-    m_chatList.prepend(convert({message}).first());
+    m_chatList.prepend(convert({ message }).first());
     publish();
     if (message.media)
-        m_media.requestMediaFiles(m_dialogId, {message});
+        m_media.requestMediaFiles(m_dialogId, { message });
 }
 
-QCoro::Task<bool> ChatListService::onSendTextMessage(QList<MessengerDialogChatMessage> messages,
-                                                     QString dialogSessionId, QString text)
+QCoro::Task<bool> ChatListService::onSendTextMessage(
+    QList<MessengerDialogChatMessage> messages, QString dialogSessionId, QString text)
 {
     log.d(this, QStringLiteral("onSendTextMessage"));
     if (!m_disposed) {
@@ -240,8 +259,7 @@ QCoro::Task<bool> ChatListService::onSendTextMessage(QList<MessengerDialogChatMe
 }
 
 void ChatListService::onSendMediaMessages(const QList<PlatformFile> &files, const QStringList &localPaths,
-                                          const QList<MessengerDialogChatMessage> &messages,
-                                          const QStringList &uploadUrls)
+    const QList<MessengerDialogChatMessage> &messages, const QStringList &uploadUrls)
 {
     log.d(this, QStringLiteral("onSendMediaMessages"));
     if (m_disposed)
@@ -251,8 +269,8 @@ void ChatListService::onSendMediaMessages(const QList<PlatformFile> &files, cons
     QList<ChatMessage> shown;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const PlatformFile &file = files[i];
-        uploads.append(PlatformMediaFile{uploadUrls.value(i), localPaths.value(i),
-                                         PickedFile{file.name, file.size, localPaths.value(i)}});
+        uploads.append(PlatformMediaFile {
+            uploadUrls.value(i), localPaths.value(i), PickedFile { file.name, file.size, localPaths.value(i) } });
         ChatMedia media;
         media.url = localPaths.value(i);
         media.fileName = file.name;
@@ -261,7 +279,7 @@ void ChatListService::onSendMediaMessages(const QList<PlatformFile> &files, cons
         ChatMessage message;
         message.user = m_manager;
         message.createdAt = QDateTime::currentDateTime();
-        message.medias = QList<ChatMedia>{media};
+        message.medias = QList<ChatMedia> { media };
         shown.append(std::move(message));
     }
     // The first file's message first, in front of the list.
@@ -277,7 +295,7 @@ void ChatListService::onMediaUploaded(const DialogUpdateResult &result)
     if (m_disposed || !result.updatedMessage)
         return;
     m_messages = result.chat.messages;
-    m_media.requestMediaFiles(m_dialogId, {*result.updatedMessage});
+    m_media.requestMediaFiles(m_dialogId, { *result.updatedMessage });
 }
 
 QCoro::Task<bool> ChatListService::onRequestPhoneNumber(QString text)

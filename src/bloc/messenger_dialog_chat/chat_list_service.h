@@ -11,11 +11,11 @@
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
-
 #include <functional>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class MediaRepository;
 class MessengerAPIRepository;
@@ -29,14 +29,15 @@ void runDetached(QCoro::Task<> task, QString what);
 // (the downloaded file, progress, failure); an item the repository has not
 // reported yet is left out until it does. The two sends that show something at
 // once (a text, a batch of files) go through here.
-class ChatListService : public QObject {
+class ChatListService : public QObject
+{
     Q_OBJECT
 public:
     using MediaStates = QMap<QString, MediaStreamValue>;
     using Listener = std::function<void(const QList<ChatMessage> &)>;
 
     ChatListService(ChatUserPtr client, QString dialogId, ChatUserPtr manager, MediaRepository &media,
-                    MessengerAPIRepository &messenger, QObject *parent = nullptr);
+        MessengerAPIRepository &messenger, QObject *parent = nullptr);
     ~ChatListService() override;
 
     // The list last published; a new listener gets it at once, then every later one.
@@ -46,9 +47,10 @@ public:
     void requestChat(const QList<MessengerDialogChatMessage> &messages);
     void addHistoryChatMessages(const QList<MessengerDialogChatMessage> &messages);
     void onRecieveNewMessage(const MessengerDialogChatMessage &message);
-    QCoro::Task<bool> onSendTextMessage(QList<MessengerDialogChatMessage> messages, QString dialogSessionId, QString text);
+    QCoro::Task<bool> onSendTextMessage(
+        QList<MessengerDialogChatMessage> messages, QString dialogSessionId, QString text);
     void onSendMediaMessages(const QList<PlatformFile> &files, const QStringList &localPaths,
-                             const QList<MessengerDialogChatMessage> &messages, const QStringList &uploadUrls);
+        const QList<MessengerDialogChatMessage> &messages, const QStringList &uploadUrls);
     void onMediaUploaded(const DialogUpdateResult &result);
     QCoro::Task<bool> onRequestPhoneNumber(QString text);
     void dispose();
@@ -61,9 +63,8 @@ public:
     // The conversion on its own: messages (newest first) with the media states
     // given, the zone offset taken at `now` once for the whole list.
     static QList<ChatMessage> toChatMessages(const QList<MessengerDialogChatMessage> &messages,
-                                             const MediaStates &mediaStates, const ChatUserPtr &manager,
-                                             const ChatUserPtr &client,
-                                             const QDateTime &now = QDateTime::currentDateTime());
+        const MediaStates &mediaStates, const ChatUserPtr &manager, const ChatUserPtr &client,
+        const QDateTime &now = QDateTime::currentDateTime());
     static QList<ChatMedia> toChatMedia(const MessengerDialogChatMessage &message, const MediaStates &mediaStates);
     // The message time: the server's text read as local wall-clock time,
     // moved forward by the zone offset.

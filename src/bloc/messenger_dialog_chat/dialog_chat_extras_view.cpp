@@ -21,12 +21,13 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-
 #include <tuple>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 const MessengerDialogLoadedState *loadedOf(const MessengerDialogState &state)
 {
@@ -37,7 +38,7 @@ QList<PlatformFile> platformFiles(const QList<PickedFile> &files)
 {
     QList<PlatformFile> out;
     for (const PickedFile &file : files)
-        out.append(PlatformFile{file.path, file.name, file.size, {}});
+        out.append(PlatformFile { file.path, file.name, file.size, {} });
     return out;
 }
 
@@ -45,22 +46,22 @@ QList<PickedFile> pickedFiles(const QList<PlatformFile> &files)
 {
     QList<PickedFile> out;
     for (const PlatformFile &file : files)
-        out.append(PickedFile{file.name, file.size, file.path});
+        out.append(PickedFile { file.name, file.size, file.path });
     return out;
 }
 
 bool sameStrip(const DialogStripInputs &a, const DialogStripInputs &b)
 {
     return std::tie(a.crmEntity, a.crmStripOn, a.isSuccessRequestContactDetails, a.needIntroduce, a.fio, a.phone,
-                    a.integrationName, a.disableRequestContactsDataToCRM, a.crmIntegrationEnabled) ==
-           std::tie(b.crmEntity, b.crmStripOn, b.isSuccessRequestContactDetails, b.needIntroduce, b.fio, b.phone,
-                    b.integrationName, b.disableRequestContactsDataToCRM, b.crmIntegrationEnabled);
+               a.integrationName, a.disableRequestContactsDataToCRM, a.crmIntegrationEnabled)
+        == std::tie(b.crmEntity, b.crmStripOn, b.isSuccessRequestContactDetails, b.needIntroduce, b.fio, b.phone,
+            b.integrationName, b.disableRequestContactsDataToCRM, b.crmIntegrationEnabled);
 }
 
 bool sameTitle(const DialogTitleInputs &a, const DialogTitleInputs &b)
 {
-    return std::tie(a.loaded, a.miniCrmClientName, a.crmIntegrationExists, a.chatFio, a.chatPhone, a.dialogName) ==
-           std::tie(b.loaded, b.miniCrmClientName, b.crmIntegrationExists, b.chatFio, b.chatPhone, b.dialogName);
+    return std::tie(a.loaded, a.miniCrmClientName, a.crmIntegrationExists, a.chatFio, a.chatPhone, a.dialogName)
+        == std::tie(b.loaded, b.miniCrmClientName, b.crmIntegrationExists, b.chatFio, b.chatPhone, b.dialogName);
 }
 
 // Adds an event to the screen's chat state object while it is open.
@@ -74,22 +75,25 @@ std::function<void(const MessengerDialogEvent &)> sendTo(MessengerDialogChatView
 }
 
 // The extras of one screen; a child of the screen, so it goes with it.
-class DialogChatExtras : public QObject {
+class DialogChatExtras : public QObject
+{
 public:
     DialogChatExtras(MessengerDialogChatView *screen, DialogChatExtrasDeps deps)
-        : QObject(screen), m_screen(screen), m_deps(std::move(deps)), m_send(sendTo(screen)),
-          m_transferComment(new SearchTextController(this))
+        : QObject(screen)
+        , m_screen(screen)
+        , m_deps(std::move(deps))
+        , m_send(sendTo(screen))
+        , m_transferComment(new SearchTextController(this))
     {
         setObjectName(QStringLiteral("dialogChatExtras"));
         m_links = dialogChatActionLinks(screen, m_deps);
         if (m_deps.transferSheet || m_deps.book) {
             // The screen's own comment field for the hand-over sheet.
             const auto transferSheet = m_deps.transferSheet;
-            ContactBookSheetScope scope{m_deps.book, m_deps.calls, clientLinks()};
+            ContactBookSheetScope scope { m_deps.book, m_deps.calls, clientLinks() };
             QPointer<SearchTextController> comment(m_transferComment);
             QPointer<MessengerDialogChatView> mounted(screen);
-            m_links.openTransferSheet = [mounted, transferSheet, scope, comment](
-                                            const ModalBottomSheet &sheet,
+            m_links.openTransferSheet = [mounted, transferSheet, scope, comment](const ModalBottomSheet &sheet,
                                             std::function<void(std::optional<MessengerPopResult>)> done) {
                 if (!mounted)
                     return;
@@ -100,7 +104,8 @@ public:
                         done(std::nullopt);
                         return;
                     }
-                    done(MessengerPopResult{MessengerPopAction::TransferDialog, transfer->toManagerId, transfer->message});
+                    done(MessengerPopResult {
+                        MessengerPopAction::TransferDialog, transfer->toManagerId, transfer->message });
                 };
                 if (transferSheet)
                     transferSheet(mounted, sheet, closed);
@@ -118,7 +123,7 @@ public:
             bloc->subscribe(this, [this](const MessengerDialogState &state) { render(state); });
             render(bloc->state());
         } else {
-            render(MessengerDialogLoadingState{});
+            render(MessengerDialogLoadingState {});
         }
     }
 
@@ -134,7 +139,7 @@ public:
         }
 
         const MessengerDialogLoadedState *loaded = loadedOf(state);
-        const std::pair<bool, bool> header{args.user.crmIntegrationExists, loaded && loaded->crmEntity.has_value()};
+        const std::pair<bool, bool> header { args.user.crmIntegrationExists, loaded && loaded->crmEntity.has_value() };
         if (loaded && (!m_headerShown || m_header != header)) {
             m_header = header;
             m_headerShown = true;
@@ -150,12 +155,12 @@ public:
         }
 
         if (m_templates)
-            m_templates->render(loaded ? std::optional<TemplatesSheetState>(TemplatesSheetState{
-                                             loaded->templates, loaded->isLoadingTemplates})
+            m_templates->render(loaded ? std::optional<TemplatesSheetState>(
+                                    TemplatesSheetState { loaded->templates, loaded->isLoadingTemplates })
                                        : std::nullopt);
         if (m_popup)
-            m_popup->render(loaded ? std::optional<MediaPopupState>(MediaPopupState{pickedFiles(loaded->files),
-                                                                                    loaded->isFileSizeExceeded})
+            m_popup->render(loaded ? std::optional<MediaPopupState>(
+                                MediaPopupState { pickedFiles(loaded->files), loaded->isFileSizeExceeded })
                                    : std::nullopt);
     }
 
@@ -190,9 +195,7 @@ private:
                 screen->askToClose();
         };
         header.menuInputs = [this] { return dialogMenuInputs(m_state, m_screen->args()); };
-        header.onChosen = [this](int value) {
-            runDialogAction(value, actionsContext(), m_links, m_screen);
-        };
+        header.onChosen = [this](int value) { runDialogAction(value, actionsContext(), m_links, m_screen); };
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("dialogHeaderActions"));
         auto *layout = new QHBoxLayout(row);
@@ -227,10 +230,9 @@ private:
     {
         DialogStripLinks links;
         const auto send = m_send;
-        links.requestContactDetails = [send] { send(MessengerDialogRequestContactDetailsEvent{}); };
-        links.requestPhoneNumber = [send](const QString &sentence) {
-            send(MessengerDialogRequestPhoneNumberEvent{sentence});
-        };
+        links.requestContactDetails = [send] { send(MessengerDialogRequestContactDetailsEvent {}); };
+        links.requestPhoneNumber
+            = [send](const QString &sentence) { send(MessengerDialogRequestPhoneNumberEvent { sentence }); };
         links.createEntityInCrm = m_links.createEntityInCrm;
         return links;
     }
@@ -282,9 +284,9 @@ private:
                 return;
             QTextDocument *input = screen->input();
             input->setPlainText(inputWithTemplate(input->toPlainText(), *chosen));
-            send(MessengerDialogUseTemplatesEvent{true});
+            send(MessengerDialogUseTemplatesEvent { true });
         });
-        m_send(MessengerDialogLoadTemplatesEvent{});
+        m_send(MessengerDialogLoadTemplatesEvent {});
         render(m_state);
     }
 
@@ -312,14 +314,14 @@ private:
                 return;
             const MessengerDialogLoadedState *loaded = loadedOf(self->m_state);
             // The state's files: what the pop-up shows is what goes out.
-            send(MessengerDialogSendMediaMessageEvent{loaded ? loaded->files : platformFiles(files)});
+            send(MessengerDialogSendMediaMessageEvent { loaded ? loaded->files : platformFiles(files) });
             self->closeMediaPopup();
         };
         links.drop = [screen](const QList<PickedFile> &files) {
             if (screen)
                 screen->addFiles(platformFiles(files), AttachmentsType::files);
         };
-        links.remove = [send](int index) { send(MessengerDialogFileRemovedEvent{index}); };
+        links.remove = [send](int index) { send(MessengerDialogFileRemovedEvent { index }); };
         auto *popup = new MediaPopupDialog(channel, std::move(links));
         popup->setObjectName(QStringLiteral("dialogMediaPopup"));
         m_popup = popup;
@@ -328,7 +330,7 @@ private:
             // Emitted while the pop-up is half gone: nothing may render it any more.
             m_popup = nullptr;
             m_screen->mediaPopupClosed();
-            send(MessengerDialogMediaPopupClosedEvent{});
+            send(MessengerDialogMediaPopupClosedEvent {});
         });
         render(m_state);
         navigator->showDialog(popup);
@@ -374,9 +376,11 @@ private:
         const auto send = m_send;
         const MessengerDialogMedia record = *item; // the state's own record, not a copy read back
         MediaTapLinks links;
-        links.cancelDownload = [send, record](const MessengerDialogMedia &) { send(MessengerDialogCancelDownloadEvent{record}); };
-        links.download = [send, record](const MessengerDialogMedia &) { send(MessengerDialogDownloadFileEvent{record}); };
-        links.reload = [send] { send(MessengerDialogLoadEvent{}); };
+        links.cancelDownload
+            = [send, record](const MessengerDialogMedia &) { send(MessengerDialogCancelDownloadEvent { record }); };
+        links.download
+            = [send, record](const MessengerDialogMedia &) { send(MessengerDialogDownloadFileEvent { record }); };
+        links.reload = [send] { send(MessengerDialogLoadEvent {}); };
         onTapMedia(m_screen, tapped, links);
     }
 
@@ -385,10 +389,10 @@ private:
     std::function<void(const MessengerDialogEvent &)> m_send;
     SearchTextController *m_transferComment;
     DialogActionLinks m_links;
-    MessengerDialogState m_state = MessengerDialogLoadingState{};
+    MessengerDialogState m_state = MessengerDialogLoadingState {};
     std::optional<DialogTitleInputs> m_title;
     bool m_headerShown = false;
-    std::pair<bool, bool> m_header{false, false};
+    std::pair<bool, bool> m_header { false, false };
     bool m_stripShown = false;
     DialogStripInputs m_strip;
     bool m_crmStripOn = false;
@@ -457,23 +461,21 @@ DialogActionLinks dialogChatActionLinks(MessengerDialogChatView *screen, const D
             if (!mounted)
                 return;
             openCallerInsightPage(Navigator::of(mounted), InsideInfoDeps::fromRegistry(*registry),
-                                  InsideInfoArgs{googleClientId, number.isEmpty() ? std::nullopt
-                                                                                  : std::optional<QString>(number)});
+                InsideInfoArgs { googleClientId, number.isEmpty() ? std::nullopt : std::optional<QString>(number) });
         };
         VoIPBloc *voip = deps.voip;
-        auto editor = [mounted, registry, voip](const AnyContactPageClientActionArgs &args,
-                                                std::function<void(bool)> saved) {
-            if (!mounted)
-                return;
-            ContactPageClientActionView *view = ContactPageClientActionView::route(
-                args, mounted, registry->eventsRepository(), registry->miniCrmRepository(), voip);
-            if (view && saved)
-                QObject::connect(view, &ContactPageClientActionView::saved, view,
-                                 [saved](const Client &) { saved(true); });
-        };
-        links.openClientCreate = [editor](const CreateContactPageClientActionArgs &args, std::function<void(bool)> saved) {
-            editor(args, std::move(saved));
-        };
+        auto editor
+            = [mounted, registry, voip](const AnyContactPageClientActionArgs &args, std::function<void(bool)> saved) {
+                  if (!mounted)
+                      return;
+                  ContactPageClientActionView *view = ContactPageClientActionView::route(
+                      args, mounted, registry->eventsRepository(), registry->miniCrmRepository(), voip);
+                  if (view && saved)
+                      QObject::connect(
+                          view, &ContactPageClientActionView::saved, view, [saved](const Client &) { saved(true); });
+              };
+        links.openClientCreate = [editor](const CreateContactPageClientActionArgs &args,
+                                     std::function<void(bool)> saved) { editor(args, std::move(saved)); };
         links.openClientEdit = [editor](const EditContactPageClientActionArgs &args, std::function<void(bool)> saved) {
             editor(args, std::move(saved));
         };
@@ -488,7 +490,7 @@ DialogActionLinks dialogChatActionLinks(MessengerDialogChatView *screen, const D
             screens.events = &registry->eventsRepository();
             screens.miniCrm = &registry->miniCrmRepository();
         }
-        const ContactBookSheetScope scope{deps.book, deps.calls, clientRowLinks(screens)};
+        const ContactBookSheetScope scope { deps.book, deps.calls, clientRowLinks(screens) };
         links.openAddToExisting = [mounted, scope](const ModalBottomSheet &sheet, std::function<void()> closed) {
             if (mounted)
                 addContactToExistingModalBottomSheet(mounted, sheet, scope, std::move(closed));
@@ -500,7 +502,7 @@ DialogActionLinks dialogChatActionLinks(MessengerDialogChatView *screen, const D
         if (!mounted || !mounted->bloc())
             return;
         const auto *loaded = std::get_if<MessengerDialogLoadedState>(&mounted->bloc()->state());
-        send(MessengerDialogCreateEntityInCRMEvent{dialog, loaded ? loaded->dialog.phone : dialog.phone});
+        send(MessengerDialogCreateEntityInCRMEvent { dialog, loaded ? loaded->dialog.phone : dialog.phone });
     };
     links.closeWithResult = [mounted](const MessengerPopResult &result) {
         if (mounted)
@@ -528,9 +530,8 @@ void renderDecoratedDialogChat(MessengerDialogChatView *screen, const MessengerD
 
 void installDialogChatExtras(MessengerView &list, DialogChatExtrasDeps deps)
 {
-    list.setDialogChatDecorator([deps = std::move(deps)](MessengerDialogChatView *screen) {
-        decorateDialogChat(screen, deps);
-    });
+    list.setDialogChatDecorator(
+        [deps = std::move(deps)](MessengerDialogChatView *screen) { decorateDialogChat(screen, deps); });
 }
 
 } // namespace telvana

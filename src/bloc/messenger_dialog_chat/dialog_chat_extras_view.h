@@ -8,7 +8,8 @@
 #include <functional>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class CallActions;
 class ContactBookBloc;
@@ -28,13 +29,13 @@ struct DialogChatExtrasDeps {
     // The hand-over sheet over `context`; `closed` gets the colleague and the
     // message, or nothing. Empty: the contact book's "Transfer dialog" sheet.
     std::function<void(QWidget *context, const ModalBottomSheet &sheet,
-                       std::function<void(const std::optional<TransferDialog> &)> closed)>
+        std::function<void(const std::optional<TransferDialog> &)> closed)>
         transferSheet;
 };
 
 // The strip choice of a dialog's state: none unless loaded.
-DialogStripInputs dialogStripInputs(const MessengerDialogState &state, const MessengerDialogArgs &args,
-                                    bool crmStripOn);
+DialogStripInputs dialogStripInputs(
+    const MessengerDialogState &state, const MessengerDialogArgs &args, bool crmStripOn);
 // The actions menu's inputs of a dialog's state (empty phone unless loaded).
 DialogMenuInputs dialogMenuInputs(const MessengerDialogState &state, const MessengerDialogArgs &args);
 // The title block's inputs of a dialog's state.

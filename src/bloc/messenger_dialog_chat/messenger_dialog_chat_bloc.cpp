@@ -12,11 +12,13 @@
 #include <QUuid>
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 using messenger_dialog_chat_detail::failureText;
 
-namespace {
+namespace
+{
 
 User requireStoredUser(UserRepository &users)
 {
@@ -29,18 +31,23 @@ User requireStoredUser(UserRepository &users)
 } // namespace
 
 MessengerDialogChatBloc::MessengerDialogChatBloc(QString dialogId, QString phone, MessengerIntegrations integration,
-                                                 UserRepository &users, MessengerAPIRepository &messenger,
-                                                 MediaRepository &media, EventsListenerRegistry &events,
-                                                 MiniCrmRepository &miniCrm, InsideInfoRepository &insideInfo,
-                                                 SettingsRepository &settings, LifecycleListenerRegistry &lifecycle,
-                                                 InternetListenerRegistry &internet)
-    : Base(MessengerDialogLoadingState{}, lifecycle, internet, events), m_dialogId(std::move(dialogId)),
-      m_phone(std::move(phone)), m_integration(integration), m_user(requireStoredUser(users)), m_messenger(messenger),
-      m_media(media), m_miniCrm(miniCrm), m_insideInfo(insideInfo), m_settings(settings),
-      m_sessionId(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    UserRepository &users, MessengerAPIRepository &messenger, MediaRepository &media, EventsListenerRegistry &events,
+    MiniCrmRepository &miniCrm, InsideInfoRepository &insideInfo, SettingsRepository &settings,
+    LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet)
+    : Base(MessengerDialogLoadingState {}, lifecycle, internet, events)
+    , m_dialogId(std::move(dialogId))
+    , m_phone(std::move(phone))
+    , m_integration(integration)
+    , m_user(requireStoredUser(users))
+    , m_messenger(messenger)
+    , m_media(media)
+    , m_miniCrm(miniCrm)
+    , m_insideInfo(insideInfo)
+    , m_settings(settings)
+    , m_sessionId(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     if (m_user.vrokId && !m_user.vrokId->isEmpty())
-        m_manager = std::make_shared<const ChatUser>(ChatUser{*m_user.vrokId, std::nullopt, {}, {}, {}});
+        m_manager = std::make_shared<const ChatUser>(ChatUser { *m_user.vrokId, std::nullopt, {}, {}, {} });
     on<MessengerDialogStartEvent>(&MessengerDialogChatBloc::_onMessengerDialogStartEvent);
     on<MessengerDialogLoadEvent>(&MessengerDialogChatBloc::_onMessengerDialogLoadEvent);
     on<MessengerDialogUpdate>(&MessengerDialogChatBloc::_onMessengerDialogUpdate);
@@ -103,14 +110,14 @@ MessengerDialogLoadedState MessengerDialogChatBloc::freshLoaded(const MessengerD
 
 void MessengerDialogChatBloc::snack(const Emitter &emitter, QString message, MessengerDialogSnackBarType type)
 {
-    emitter.presentation(MessengerDialogSnackBarEvent{std::move(message), type});
+    emitter.presentation(MessengerDialogSnackBarEvent { std::move(message), type });
 }
 
 void MessengerDialogChatBloc::fail(const Emitter &emitter, const char *handler, std::exception_ptr failure, bool notify)
 {
     const QString text = failureText(failure);
     log.e(this, QString::fromLatin1(handler), LogError(text));
-    emitter(MessengerDialogErrorState{{}, text});
+    emitter(MessengerDialogErrorState { {}, text });
     if (notify)
         snack(emitter, text, MessengerDialogSnackBarType::alert);
 }
@@ -120,7 +127,7 @@ void MessengerDialogChatBloc::_handleMessageError(const Emitter &emitter)
     const QString text = translate("Failed to send message");
     log.w(this, QStringLiteral("_onMessengerDialogChatSendMessageEvent. ") + text);
     snack(emitter, text, MessengerDialogSnackBarType::alert);
-    add(MessengerDialogLoadEvent{});
+    add(MessengerDialogLoadEvent {});
 }
 
 QCoro::Task<MessengerDialogChat> MessengerDialogChatBloc::newestPage()
@@ -140,7 +147,7 @@ void MessengerDialogChatBloc::_onDeferredDone(const MessengerDialogChat &chat)
 {
     if (isClosed())
         return;
-    add(_MessengerDialogOnDefferedDoneEvent{chat});
+    add(_MessengerDialogOnDefferedDoneEvent { chat });
 }
 
 void MessengerDialogChatBloc::ensureChatListService(const MessengerDialogChat &page)
@@ -148,9 +155,9 @@ void MessengerDialogChatBloc::ensureChatListService(const MessengerDialogChat &p
     if (m_chatListService)
         return;
     auto client = std::make_shared<const ChatUser>(
-        ChatUser{page.dialogId.isEmpty() ? m_dialogId : page.dialogId, page.clientName(), {}, {}, {}});
+        ChatUser { page.dialogId.isEmpty() ? m_dialogId : page.dialogId, page.clientName(), {}, {}, {} });
     m_chatListService = new ChatListService(client, m_dialogId, m_manager, m_media, m_messenger);
-    add(_MessengerDialogChatServiceEvent{});
+    add(_MessengerDialogChatServiceEvent {});
 }
 
 QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogStartEvent(MessengerDialogStartEvent, Emitter emitter)
@@ -165,7 +172,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogStartEvent(MessengerDia
         emitter(freshLoaded(page));
         ensureChatListService(page);
         m_chatListService->requestChat(page.messages);
-        add(_MessengerDialogUpdateCrmDataEvent{page, std::nullopt});
+        add(_MessengerDialogUpdateCrmDataEvent { page, std::nullopt });
     } catch (...) {
         fail(emitter, "_onMessengerDialogStartEvent", std::current_exception());
     }
@@ -178,7 +185,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadEvent(MessengerDial
         if (!m_manager)
             throw std::runtime_error("The signed-in user has no messenger id");
         if (event.showLoading.value_or(false))
-            emitter(MessengerDialogLoadingState{});
+            emitter(MessengerDialogLoadingState {});
         const MessengerDialogChat page = co_await newestPage();
         if (emitter.isDone())
             co_return;
@@ -192,14 +199,14 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadEvent(MessengerDial
         // After a failed start the first page that loads makes the service.
         ensureChatListService(page);
         m_chatListService->requestChat(page.messages);
-        add(_MessengerDialogUpdateCrmDataEvent{page, event.phone});
+        add(_MessengerDialogUpdateCrmDataEvent { page, event.phone });
     } catch (...) {
         fail(emitter, "_onMessengerDialogLoadEvent", std::current_exception());
     }
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogOnDefferedDoneEvent(_MessengerDialogOnDefferedDoneEvent event,
-                                                                            Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogOnDefferedDoneEvent(
+    _MessengerDialogOnDefferedDoneEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogOnDefferedDoneEvent"));
     if (!m_manager)
@@ -213,7 +220,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogOnDefferedDoneEvent(_Me
     }
     ensureChatListService(event.chat);
     m_chatListService->requestChat(event.chat.messages);
-    add(_MessengerDialogUpdateCrmDataEvent{event.chat, std::nullopt});
+    add(_MessengerDialogUpdateCrmDataEvent { event.chat, std::nullopt });
 }
 
 QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogUpdate(MessengerDialogUpdate, Emitter emitter)
@@ -226,8 +233,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogUpdate(MessengerDialogU
         const MessengerDialogChat fresh = co_await newestPage();
         if (emitter.isDone())
             co_return;
-        const bool sameTop = (fresh.messages.isEmpty() && old.isEmpty()) ||
-                             (!fresh.messages.isEmpty() && !old.isEmpty() && fresh.messages.first() == old.first());
+        const bool sameTop = (fresh.messages.isEmpty() && old.isEmpty())
+            || (!fresh.messages.isEmpty() && !old.isEmpty() && fresh.messages.first() == old.first());
         if (sameTop) {
             log.d(this, QStringLiteral("_onMessengerDialogUpdate: No new messages"));
             co_return;
@@ -261,8 +268,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogUpdate(MessengerDialogU
     }
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadMoreEvent(MessengerDialogLoadMoreEvent event,
-                                                                      Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadMoreEvent(
+    MessengerDialogLoadMoreEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogChatLoadMoreEvent"));
     const MessengerDialogCompleter completer = event.completer;
@@ -288,8 +295,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadMoreEvent(Messenger
     completer.complete();
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogChatServiceEvent(_MessengerDialogChatServiceEvent,
-                                                                         Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogChatServiceEvent(
+    _MessengerDialogChatServiceEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogChatServiceEvent"));
     if (m_chatListStarted || !m_chatListService) {
@@ -300,13 +307,13 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogChatServiceEvent(_Messe
     QPointer<MessengerDialogChatBloc> self(this);
     m_chatListService->listen(this, [self](const QList<ChatMessage> &list) {
         if (self && !self->isClosed())
-            self->add(_MessengerDialogChatListEvent{list});
+            self->add(_MessengerDialogChatListEvent { list });
     });
     co_return;
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogChatListEvent(_MessengerDialogChatListEvent event,
-                                                                      Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogChatListEvent(
+    _MessengerDialogChatListEvent event, Emitter emitter)
 {
     // Only the newest list counts: an older one still queued is dropped.
     if (!m_chatListService || m_chatListService->chatList() != event.list)

@@ -9,12 +9,12 @@
 #include "models/user.h"
 
 #include <QStringList>
-
 #include <exception>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class ChatListService;
 class InsideInfoRepository;
@@ -33,8 +33,8 @@ struct CheckedFiles {
 
 // Keeps the files of an allowed extension and of a size within the channel's
 // limit for their kind, after the ones already chosen, at most ten in all.
-CheckedFiles checkSelectedFiles(const QList<PlatformFile> &chosen, const QList<PlatformFile> &added,
-                                MessengerIntegrations integration);
+CheckedFiles checkSelectedFiles(
+    const QList<PlatformFile> &chosen, const QList<PlatformFile> &added, MessengerIntegrations integration);
 
 // The extensions a messenger attachment may have, lower case: images, audio,
 // video and documents together.
@@ -46,15 +46,16 @@ const QStringList &messengerDialogAllowedExtensions();
 // chat component's records come from its chat list service, made by the first
 // page that loads. Build it with createBloc(); a stored user is required.
 class MessengerDialogChatBloc
-    : public AbstractEventsBloc<MessengerDialogEvent, MessengerDialogState, MessengerDialogPresentationEvent> {
+    : public AbstractEventsBloc<MessengerDialogEvent, MessengerDialogState, MessengerDialogPresentationEvent>
+{
     using Base = AbstractEventsBloc<MessengerDialogEvent, MessengerDialogState, MessengerDialogPresentationEvent>;
 
 public:
     MessengerDialogChatBloc(QString dialogId, QString phone, MessengerIntegrations integration, UserRepository &users,
-                            MessengerAPIRepository &messenger, MediaRepository &media, EventsListenerRegistry &events,
-                            MiniCrmRepository &miniCrm, InsideInfoRepository &insideInfo, SettingsRepository &settings,
-                            LifecycleListenerRegistry &lifecycle = appLifecycle(),
-                            InternetListenerRegistry &internet = appInternetChecker());
+        MessengerAPIRepository &messenger, MediaRepository &media, EventsListenerRegistry &events,
+        MiniCrmRepository &miniCrm, InsideInfoRepository &insideInfo, SettingsRepository &settings,
+        LifecycleListenerRegistry &lifecycle = appLifecycle(),
+        InternetListenerRegistry &internet = appInternetChecker());
     ~MessengerDialogChatBloc() override;
 
     QCoro::Task<> close() override;
@@ -89,19 +90,19 @@ private:
     QCoro::Task<> _onMessengerDialogUpdateCrmDataEvent(_MessengerDialogUpdateCrmDataEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerDialogSendTextMessageEvent(MessengerDialogSendTextMessageEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerDialogSendMediaMessageEvent(MessengerDialogSendMediaMessageEvent event, Emitter emitter);
-    QCoro::Task<> _onMessengerDialogRequestPhoneNumberEvent(MessengerDialogRequestPhoneNumberEvent event,
-                                                            Emitter emitter);
-    QCoro::Task<> _onMessengerDialogCreateEntityInCRMEvent(MessengerDialogCreateEntityInCRMEvent event,
-                                                           Emitter emitter);
-    QCoro::Task<> _onMessengerDialogRequestContactDetailsEvent(MessengerDialogRequestContactDetailsEvent event,
-                                                               Emitter emitter);
+    QCoro::Task<> _onMessengerDialogRequestPhoneNumberEvent(
+        MessengerDialogRequestPhoneNumberEvent event, Emitter emitter);
+    QCoro::Task<> _onMessengerDialogCreateEntityInCRMEvent(
+        MessengerDialogCreateEntityInCRMEvent event, Emitter emitter);
+    QCoro::Task<> _onMessengerDialogRequestContactDetailsEvent(
+        MessengerDialogRequestContactDetailsEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerDialogDownloadFileEvent(MessengerDialogDownloadFileEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerDialogCancelDownloadEvent(MessengerDialogCancelDownloadEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerDialogFilesAddedEvent(MessengerDialogFilesAddedEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerDialogAllFilesRemovedEvent(MessengerDialogMediaPopupClosedEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerDialogFileRemovedEvent(MessengerDialogFileRemovedEvent event, Emitter emitter);
-    QCoro::Task<> _onMessengerDialogEnableCellularDownloadEvent(MessengerDialogEnableCellularDownloadEvent event,
-                                                                Emitter emitter);
+    QCoro::Task<> _onMessengerDialogEnableCellularDownloadEvent(
+        MessengerDialogEnableCellularDownloadEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerDialogLoadTemplatesEvent(MessengerDialogLoadTemplatesEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerDialogUseTemplatesEvent(MessengerDialogUseTemplatesEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerDialogChatListEvent(_MessengerDialogChatListEvent event, Emitter emitter);

@@ -1,7 +1,6 @@
-#include "bloc/messenger_dialog_chat/messenger_dialog_chat_bloc.h"
-
 #include "app/app_logs.h"
 #include "bloc/messenger_dialog_chat/chat_list_service.h"
+#include "bloc/messenger_dialog_chat/messenger_dialog_chat_bloc.h"
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_failure.h"
 #include "repositories/media_repository.h"
 #include "repositories/messenger_api_repository.h"
@@ -13,13 +12,18 @@
 #include <stdexcept>
 #include <vector>
 
-namespace telvana {
+namespace telvana
+{
 
 using messenger_dialog_chat_detail::failureText;
 
-namespace {
+namespace
+{
 
-MessengerDialogSnackBarEvent alert(QString text) { return {std::move(text), MessengerDialogSnackBarType::alert}; }
+MessengerDialogSnackBarEvent alert(QString text)
+{
+    return { std::move(text), MessengerDialogSnackBarType::alert };
+}
 
 } // namespace
 
@@ -29,19 +33,19 @@ const QStringList &messengerDialogAllowedExtensions()
         QStringList out;
         out << PlatformFileExtension::imageExtensions() << PlatformFileExtension::audioExtensions()
             << PlatformFileExtension::videoExtensions();
-        out << QStringList{QStringLiteral("pdf"),  QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("doc"),
-                           QStringLiteral("docx"), QStringLiteral("dot"), QStringLiteral("dotx"), QStringLiteral("ppt"),
-                           QStringLiteral("pptx"), QStringLiteral("rtf"), QStringLiteral("txt"),  QStringLiteral("log"),
-                           QStringLiteral("csv"),  QStringLiteral("odt"), QStringLiteral("ods"),  QStringLiteral("odp"),
-                           QStringLiteral("zip"),  QStringLiteral("rar"), QStringLiteral("tar"),  QStringLiteral("gz"),
-                           QStringLiteral("7z")};
+        out << QStringList { QStringLiteral("pdf"), QStringLiteral("xls"), QStringLiteral("xlsx"),
+            QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("dot"), QStringLiteral("dotx"),
+            QStringLiteral("ppt"), QStringLiteral("pptx"), QStringLiteral("rtf"), QStringLiteral("txt"),
+            QStringLiteral("log"), QStringLiteral("csv"), QStringLiteral("odt"), QStringLiteral("ods"),
+            QStringLiteral("odp"), QStringLiteral("zip"), QStringLiteral("rar"), QStringLiteral("tar"),
+            QStringLiteral("gz"), QStringLiteral("7z") };
         return out;
     }();
     return all;
 }
 
-CheckedFiles checkSelectedFiles(const QList<PlatformFile> &chosen, const QList<PlatformFile> &added,
-                                MessengerIntegrations integration)
+CheckedFiles checkSelectedFiles(
+    const QList<PlatformFile> &chosen, const QList<PlatformFile> &added, MessengerIntegrations integration)
 {
     CheckedFiles out;
     out.files = chosen;
@@ -53,9 +57,9 @@ CheckedFiles checkSelectedFiles(const QList<PlatformFile> &chosen, const QList<P
         }
         const MediaType kind = PlatformFileExtension::mediaType(file.name);
         if (file.size > getSizeLimit(integration, kind)) {
-            out.notices.append(alert(translate(
-                QStringLiteral("File is too large"),
-                {{QStringLiteral("name"), file.name}, {QStringLiteral("size"), getReadableSizeLimit(integration, kind)}})));
+            out.notices.append(alert(translate(QStringLiteral("File is too large"),
+                { { QStringLiteral("name"), file.name },
+                    { QStringLiteral("size"), getReadableSizeLimit(integration, kind) } })));
             out.isFileSizeExceeded = true;
             continue;
         }
@@ -63,14 +67,14 @@ CheckedFiles checkSelectedFiles(const QList<PlatformFile> &chosen, const QList<P
     }
     if (out.files.size() > maxFilesPerPick) {
         out.notices.append(alert(translate(QStringLiteral("Files count limit exceeded"),
-                                           {{QStringLiteral("limit"), QString::number(maxFilesPerPick)}})));
+            { { QStringLiteral("limit"), QString::number(maxFilesPerPick) } })));
         out.files = out.files.mid(0, maxFilesPerPick);
     }
     return out;
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogSendTextMessageEvent(MessengerDialogSendTextMessageEvent event,
-                                                                             Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogSendTextMessageEvent(
+    MessengerDialogSendTextMessageEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogChatSendMessageEvent"));
     const MessengerDialogLoadedState *loaded = loadedState();
@@ -92,7 +96,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogSendTextMessageEvent(Me
             sent = co_await m_chatListService->onSendTextMessage(messages, m_sessionId, text);
         } catch (...) {
             log.e(this, QStringLiteral("_onMessengerDialogChatSendMessageEvent"),
-                  LogError(failureText(std::current_exception())));
+                LogError(failureText(std::current_exception())));
             sent = false;
         }
     } catch (...) {
@@ -106,8 +110,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogSendTextMessageEvent(Me
         _handleMessageError(emitter);
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogSendMediaMessageEvent(MessengerDialogSendMediaMessageEvent event,
-                                                                              Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogSendMediaMessageEvent(
+    MessengerDialogSendMediaMessageEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogSendMediaMessageEvent"));
     if (!loadedState() || event.files.isEmpty() || !m_chatListService)
@@ -147,12 +151,12 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogSendMediaMessageEvent(M
             media.id = mediaId;
             media.fileName = file.name;
             media.fileType = mediaTypeName(kind);
-            media.mimeType = MessengerMimeType{kind, dot >= 0 ? file.name.mid(dot + 1) : file.name, {}};
+            media.mimeType = MessengerMimeType { kind, dot >= 0 ? file.name.mid(dot + 1) : file.name, {} };
             media.size = file.size;
             media.status = 1;
             media.thumbnail = false;
             MessengerDialogChatMessage local = MessengerDialogChatMessage::templateMessage();
-            local.media = QList<MessengerDialogMedia>{media};
+            local.media = QList<MessengerDialogMedia> { media };
             messages.prepend(local);
         }
         m_chatListService->onSendMediaMessages(event.files, localPaths, messages, uploadUrls);
@@ -171,8 +175,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogSendMediaMessageEvent(M
     }
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogFilesAddedEvent(MessengerDialogFilesAddedEvent event,
-                                                                        Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogFilesAddedEvent(
+    MessengerDialogFilesAddedEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogChatFilesAddedEvent"));
     const MessengerDialogLoadedState *loaded = loadedState();
@@ -189,12 +193,12 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogFilesAddedEvent(Messeng
     next.isFileSizeExceeded = checked.isFileSizeExceeded;
     emitter(std::move(next));
     if (checked.files.size() != before && !checked.files.isEmpty())
-        emitter.presentation(MessengerDialogShowMediaPopupEvent{previousType});
+        emitter.presentation(MessengerDialogShowMediaPopupEvent { previousType });
     co_return;
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogFileRemovedEvent(MessengerDialogFileRemovedEvent event,
-                                                                         Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogFileRemovedEvent(
+    MessengerDialogFileRemovedEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogFileRemovedEvent"));
     const MessengerDialogLoadedState *loaded = loadedState();
@@ -206,8 +210,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogFileRemovedEvent(Messen
     co_return;
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogAllFilesRemovedEvent(MessengerDialogMediaPopupClosedEvent,
-                                                                             Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogAllFilesRemovedEvent(
+    MessengerDialogMediaPopupClosedEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogChatFilesRemovedEvent"));
     const MessengerDialogLoadedState *loaded = loadedState();
@@ -220,8 +224,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogAllFilesRemovedEvent(Me
     co_return;
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogDownloadFileEvent(MessengerDialogDownloadFileEvent event,
-                                                                          Emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogDownloadFileEvent(
+    MessengerDialogDownloadFileEvent event, Emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogChatOnTapMediaEvent. Download media ") + event.media.id);
     if (m_cancellingDownloads.contains(event.media.id))
@@ -229,8 +233,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogDownloadFileEvent(Messe
     m_media.startManualDownload(m_dialogId, event.media);
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogCancelDownloadEvent(MessengerDialogCancelDownloadEvent event,
-                                                                            Emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogCancelDownloadEvent(
+    MessengerDialogCancelDownloadEvent event, Emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogChatOnTapMediaEvent. Cancel download media ") + event.media.id);
     const QString id = event.media.id;
@@ -242,14 +246,14 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogCancelDownloadEvent(Mes
         co_await m_media.cancelDownload(m_dialogId, event.media);
     } catch (...) {
         log.e(this, QStringLiteral("_onMessengerDialogChatOnTapMediaEvent. Cancel download media ") + id,
-              LogError(failureText(std::current_exception())));
+            LogError(failureText(std::current_exception())));
     }
     if (!alive.expired())
         m_cancellingDownloads.removeAll(id);
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadTemplatesEvent(MessengerDialogLoadTemplatesEvent,
-                                                                           Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadTemplatesEvent(
+    MessengerDialogLoadTemplatesEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogLoadTemplatesEvent"));
     const MessengerDialogLoadedState *loaded = loadedState();
@@ -268,7 +272,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadTemplatesEvent(Mess
         }
     } catch (...) {
         log.e(this, QStringLiteral("_onMessengerDialogLoadTemplatesEvent"),
-              LogError(failureText(std::current_exception())));
+            LogError(failureText(std::current_exception())));
         if (const MessengerDialogLoadedState *now = emitter.isDone() ? nullptr : loadedState()) {
             MessengerDialogLoadedState next = *now;
             next.isLoadingTemplates = false;
@@ -278,8 +282,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadTemplatesEvent(Mess
     }
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogUseTemplatesEvent(MessengerDialogUseTemplatesEvent event,
-                                                                          Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogUseTemplatesEvent(
+    MessengerDialogUseTemplatesEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogUseTemplatesEvent"));
     const MessengerDialogLoadedState *loaded = loadedState();
@@ -288,7 +292,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogUseTemplatesEvent(Messe
     MessengerDialogLoadedState next = *loaded;
     next.isUsingTemplates = event.isUsingTemplates;
     emitter(std::move(next));
-    add(MessengerDialogLoadEvent{});
+    add(MessengerDialogLoadEvent {});
     co_return;
 }
 
@@ -303,7 +307,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogRequestPhoneNumberEvent
         accepted = co_await m_chatListService->onRequestPhoneNumber(event.text);
     } catch (...) {
         log.e(this, QStringLiteral("_requestPhoneNumberMessengerDialogChatEvent"),
-              LogError(failureText(std::current_exception())));
+            LogError(failureText(std::current_exception())));
     }
     if (!accepted && !emitter.isDone())
         _handleMessageError(emitter);
@@ -320,7 +324,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogRequestContactDetailsEv
             co_return;
         const MessengerDialogLoadedState *loaded = loadedState();
         if (accepted && loaded && loaded->dialog.fio.isEmpty() && loaded->dialog.phone.isEmpty())
-            snack(emitter, translate("The contact request has been successfully sent"), MessengerDialogSnackBarType::info);
+            snack(emitter, translate("The contact request has been successfully sent"),
+                MessengerDialogSnackBarType::info);
         if (loaded) {
             MessengerDialogLoadedState next = *loaded;
             next.isSuccessRequestContactDetails = accepted;
@@ -332,8 +337,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogRequestContactDetailsEv
     }
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogCreateEntityInCRMEvent(MessengerDialogCreateEntityInCRMEvent event,
-                                                                               Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogCreateEntityInCRMEvent(
+    MessengerDialogCreateEntityInCRMEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogChatCreateEntityInCRMEvent"));
     const MessengerDialogLoadedState *loaded = loadedState();
@@ -369,7 +374,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogEnableCellularDownloadE
         saved = co_await m_settings.saveSettingsToCloud();
     } catch (...) {
         log.e(this, QStringLiteral("_onMessengerDialogEnableCellularDownloadEvent"),
-              LogError(failureText(std::current_exception())));
+            LogError(failureText(std::current_exception())));
     }
     if (emitter.isDone())
         co_return;
@@ -377,7 +382,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogEnableCellularDownloadE
         snack(emitter, translate("Download over mobile networks is enabled"), MessengerDialogSnackBarType::info);
     else
         snack(emitter, translate("Oops! Something went wrong while saving the settings"),
-              MessengerDialogSnackBarType::alert);
+            MessengerDialogSnackBarType::alert);
 }
 
 } // namespace telvana

@@ -1,7 +1,6 @@
-#include "bloc/messenger_dialog_chat/messenger_dialog_chat_bloc.h"
-
 #include "app/app_logs.h"
 #include "bloc/messenger_dialog_chat/chat_list_service.h"
+#include "bloc/messenger_dialog_chat/messenger_dialog_chat_bloc.h"
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_failure.h"
 #include "models/crm_call_data.h"
 #include "models/messenger_wss_media_error.h"
@@ -14,7 +13,8 @@
 
 #include <QSet>
 
-namespace telvana {
+namespace telvana
+{
 
 using messenger_dialog_chat_detail::failureText;
 
@@ -22,13 +22,13 @@ void MessengerDialogChatBloc::onChatMessage(const MessengerWSSDialogChat &chat)
 {
     log.d(this, QStringLiteral("onChatMessage"));
     if (const MessengerDialogLoadedState *loaded = loadedState(); loaded && loaded->isUsingTemplates)
-        add(MessengerDialogUseTemplatesEvent{false});
+        add(MessengerDialogUseTemplatesEvent { false });
     if (chat.dialogId == m_dialogId)
-        add(_MessengerDialogNewMessageEvent{chat});
+        add(_MessengerDialogNewMessageEvent { chat });
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogNewMessageEvent(_MessengerDialogNewMessageEvent event,
-                                                                        Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogNewMessageEvent(
+    _MessengerDialogNewMessageEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogNewMessageEvent"));
     if (!loadedState() || event.message.messages.isEmpty())
@@ -78,11 +78,11 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogNewMessageEvent(_Messen
 void MessengerDialogChatBloc::onChatMediaUploaded(const MessengerWSSMediaUploaded &uploaded)
 {
     log.d(this, QStringLiteral("onChatMediaUploaded"));
-    add(_MessengerDialogMediaUploadedEvent{uploaded});
+    add(_MessengerDialogMediaUploadedEvent { uploaded });
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogMediaUploadedEvent(_MessengerDialogMediaUploadedEvent event,
-                                                                           Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogMediaUploadedEvent(
+    _MessengerDialogMediaUploadedEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogMediaUploadedEvent"));
     const MessengerDialogLoadedState *loaded = loadedState();
@@ -102,7 +102,7 @@ void MessengerDialogChatBloc::onChatMediaMessageError(const MessengerWSSMediaErr
 {
     log.d(this, QStringLiteral("onChatMediaMessageError"));
     if (error.dialogId == m_dialogId)
-        add(MessengerDialogLoadEvent{});
+        add(MessengerDialogLoadEvent {});
 }
 
 void MessengerDialogChatBloc::onReceivedPhoneNumber(const QString &dialogId, const QString &phone)
@@ -113,9 +113,9 @@ void MessengerDialogChatBloc::onReceivedPhoneNumber(const QString &dialogId, con
         return;
     }
     if (!loadedState() || m_user.crmIntegrationExists)
-        add(MessengerDialogLoadEvent{});
+        add(MessengerDialogLoadEvent {});
     else
-        add(MessengerDialogLoadEvent{std::nullopt, phone});
+        add(MessengerDialogLoadEvent { std::nullopt, phone });
 }
 
 void MessengerDialogChatBloc::onReceivedClientData(const QString &dialogId, const std::optional<QString> &phone)
@@ -124,18 +124,21 @@ void MessengerDialogChatBloc::onReceivedClientData(const QString &dialogId, cons
     if (dialogId != m_dialogId)
         return;
     if (loadedState() && !m_user.crmIntegrationExists && phone && checkNumberIsValid(*phone))
-        add(MessengerDialogLoadEvent{std::nullopt, phone});
+        add(MessengerDialogLoadEvent { std::nullopt, phone });
     else
-        add(MessengerDialogLoadEvent{});
+        add(MessengerDialogLoadEvent {});
 }
 
 void MessengerDialogChatBloc::onInternetOnline()
 {
     Base::onInternetOnline();
-    add(MessengerDialogUpdate{});
+    add(MessengerDialogUpdate {});
 }
 
-void MessengerDialogChatBloc::onResumedLifecycle() { Base::onResumedLifecycle(); }
+void MessengerDialogChatBloc::onResumedLifecycle()
+{
+    Base::onResumedLifecycle();
+}
 
 void MessengerDialogChatBloc::onCrmData(const QString &number, const Json &data)
 {
@@ -143,39 +146,40 @@ void MessengerDialogChatBloc::onCrmData(const QString &number, const Json &data)
     if (!m_user.crmIntegrationExists || !loaded)
         return;
     if (!StrHelper::comparePhoneNumbers(loaded->dialog.phone, number)) {
-        log.d(this, QStringLiteral("onCrmData: number don't match: ") + loaded->dialog.phone + QStringLiteral(" != ") +
-                        number);
+        log.d(this,
+            QStringLiteral("onCrmData: number don't match: ") + loaded->dialog.phone + QStringLiteral(" != ") + number);
         return;
     }
-    log.d(this, QStringLiteral("onCrmData number: ") + number + QStringLiteral(", data: ") +
-                    QString::fromStdString(data.dump()));
+    log.d(this,
+        QStringLiteral("onCrmData number: ") + number + QStringLiteral(", data: ")
+            + QString::fromStdString(data.dump()));
     try {
         const CRMCallData crm = CRMCallData::fromJson(data);
         const std::optional<QList<CRMEntity>> links = CRMEntity::listFromCRMCallData(crm);
         if (links && !links->isEmpty())
-            add(_MessengerDialogCrmDataEvent{*links, crm.getClientName()});
+            add(_MessengerDialogCrmDataEvent { *links, crm.getClientName() });
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("onCrmData number: ") + number, LogError(error));
     }
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogCrmDataEvent(_MessengerDialogCrmDataEvent event,
-                                                                     Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogCrmDataEvent(
+    _MessengerDialogCrmDataEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogCrmDataEvent"));
     const MessengerDialogLoadedState *loaded = loadedState();
     if (!loaded)
         co_return;
     MessengerDialogLoadedState next = *loaded;
-    next.crmEntity = CRMEntity::mergeEntities(loaded->crmEntity.value_or(QList<CRMEntity>{}), event.entities);
+    next.crmEntity = CRMEntity::mergeEntities(loaded->crmEntity.value_or(QList<CRMEntity> {}), event.entities);
     if (event.clientName)
         next.dialog.fio = *event.clientName;
     emitter(std::move(next));
     co_return;
 }
 
-QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogUpdateCrmDataEvent(_MessengerDialogUpdateCrmDataEvent event,
-                                                                           Emitter emitter)
+QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogUpdateCrmDataEvent(
+    _MessengerDialogUpdateCrmDataEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogUpdateCrmDataEvent"));
     if (!loadedState())
@@ -191,8 +195,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogUpdateCrmDataEvent(_Mes
                 if (!found.clients.isEmpty())
                     client = found.clients.first();
             } else {
-                const std::optional<InsideInfoRepository::CRMEntities> answer =
-                    co_await m_insideInfo.getCRMEntity(number);
+                const std::optional<InsideInfoRepository::CRMEntities> answer
+                    = co_await m_insideInfo.getCRMEntity(number);
                 if (answer) {
                     if (answer->first && !answer->first->isEmpty())
                         links = answer->first;
@@ -202,7 +206,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogUpdateCrmDataEvent(_Mes
             }
         } catch (...) {
             log.e(this, QStringLiteral("_onMessengerDialogUpdateCrmDataEvent: CRM request failed"),
-                  LogError(failureText(std::current_exception())));
+                LogError(failureText(std::current_exception())));
             if (!emitter.isDone())
                 snack(emitter, translate("Failed to load CRM data"), MessengerDialogSnackBarType::alert);
         }

@@ -12,7 +12,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,13 +19,18 @@
 #include <variant>
 #include <vector>
 
-namespace telvana {
+namespace telvana
+{
 
 // Completed once by the paging handler, whatever happened (the chat view's
 // loading indicator waits for it).
-class MessengerDialogCompleter {
+class MessengerDialogCompleter
+{
 public:
-    MessengerDialogCompleter() : m_state(std::make_shared<State>()) {}
+    MessengerDialogCompleter()
+        : m_state(std::make_shared<State>())
+    {
+    }
     void complete() const
     {
         if (m_state->done)
@@ -54,13 +58,15 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-struct MessengerDialogStartEvent {};
+struct MessengerDialogStartEvent {
+};
 // Reads the newest page again; `phone` is a number the client has just shared.
 struct MessengerDialogLoadEvent {
     std::optional<bool> showLoading;
     std::optional<QString> phone;
 };
-struct MessengerDialogUpdate {};
+struct MessengerDialogUpdate {
+};
 struct MessengerDialogLoadMoreEvent {
     QString messageId; // the oldest message shown
     MessengerDialogCompleter completer;
@@ -68,7 +74,8 @@ struct MessengerDialogLoadMoreEvent {
 struct _MessengerDialogOnDefferedDoneEvent {
     MessengerDialogChat chat;
 };
-struct _MessengerDialogChatServiceEvent {};
+struct _MessengerDialogChatServiceEvent {
+};
 struct _MessengerDialogMediaUploadedEvent {
     MessengerWSSMediaUploaded uploaded;
 };
@@ -96,7 +103,8 @@ struct MessengerDialogCreateEntityInCRMEvent {
     MessengerDialog dialog;
     QString phone;
 };
-struct MessengerDialogRequestContactDetailsEvent {};
+struct MessengerDialogRequestContactDetailsEvent {
+};
 struct MessengerDialogDownloadFileEvent {
     MessengerDialogMedia media;
 };
@@ -107,12 +115,15 @@ struct MessengerDialogFilesAddedEvent {
     QList<PlatformFile> files;
     std::optional<AttachmentsType> attachmentsType;
 };
-struct MessengerDialogMediaPopupClosedEvent {};
+struct MessengerDialogMediaPopupClosedEvent {
+};
 struct MessengerDialogFileRemovedEvent {
     int index = 0;
 };
-struct MessengerDialogEnableCellularDownloadEvent {};
-struct MessengerDialogLoadTemplatesEvent {};
+struct MessengerDialogEnableCellularDownloadEvent {
+};
+struct MessengerDialogLoadTemplatesEvent {
+};
 struct MessengerDialogUseTemplatesEvent {
     bool isUsingTemplates = false;
 };
@@ -121,17 +132,15 @@ struct _MessengerDialogChatListEvent {
     QList<ChatMessage> list;
 };
 
-using MessengerDialogEvent =
-    std::variant<MessengerDialogStartEvent, MessengerDialogLoadEvent, MessengerDialogUpdate,
-                 MessengerDialogLoadMoreEvent, _MessengerDialogOnDefferedDoneEvent, _MessengerDialogChatServiceEvent,
-                 _MessengerDialogMediaUploadedEvent, _MessengerDialogNewMessageEvent, _MessengerDialogCrmDataEvent,
-                 _MessengerDialogUpdateCrmDataEvent, MessengerDialogSendTextMessageEvent,
-                 MessengerDialogSendMediaMessageEvent, MessengerDialogRequestPhoneNumberEvent,
-                 MessengerDialogCreateEntityInCRMEvent, MessengerDialogRequestContactDetailsEvent,
-                 MessengerDialogDownloadFileEvent, MessengerDialogCancelDownloadEvent, MessengerDialogFilesAddedEvent,
-                 MessengerDialogMediaPopupClosedEvent, MessengerDialogFileRemovedEvent,
-                 MessengerDialogEnableCellularDownloadEvent, MessengerDialogLoadTemplatesEvent,
-                 MessengerDialogUseTemplatesEvent, _MessengerDialogChatListEvent>;
+using MessengerDialogEvent = std::variant<MessengerDialogStartEvent, MessengerDialogLoadEvent, MessengerDialogUpdate,
+    MessengerDialogLoadMoreEvent, _MessengerDialogOnDefferedDoneEvent, _MessengerDialogChatServiceEvent,
+    _MessengerDialogMediaUploadedEvent, _MessengerDialogNewMessageEvent, _MessengerDialogCrmDataEvent,
+    _MessengerDialogUpdateCrmDataEvent, MessengerDialogSendTextMessageEvent, MessengerDialogSendMediaMessageEvent,
+    MessengerDialogRequestPhoneNumberEvent, MessengerDialogCreateEntityInCRMEvent,
+    MessengerDialogRequestContactDetailsEvent, MessengerDialogDownloadFileEvent, MessengerDialogCancelDownloadEvent,
+    MessengerDialogFilesAddedEvent, MessengerDialogMediaPopupClosedEvent, MessengerDialogFileRemovedEvent,
+    MessengerDialogEnableCellularDownloadEvent, MessengerDialogLoadTemplatesEvent, MessengerDialogUseTemplatesEvent,
+    _MessengerDialogChatListEvent>;
 
 // Which snack bar a notice asks for.
 enum class MessengerDialogSnackBarType { alert, info };

@@ -12,11 +12,11 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct MessengerDialogLoadingState : AbstractState {
     bool operator==(const MessengerDialogLoadingState &) const { return true; }
@@ -51,6 +51,7 @@ struct MessengerDialogLoadedState : AbstractState {
     bool operator==(const MessengerDialogLoadedState &) const = default;
 };
 
-using MessengerDialogState = std::variant<MessengerDialogLoadingState, MessengerDialogErrorState, MessengerDialogLoadedState>;
+using MessengerDialogState
+    = std::variant<MessengerDialogLoadingState, MessengerDialogErrorState, MessengerDialogLoadedState>;
 
 } // namespace telvana

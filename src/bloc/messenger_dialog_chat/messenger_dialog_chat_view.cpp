@@ -23,14 +23,17 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr double kDialogButtonWidth = 160;
 
 // Completes the chat view's paging wait when the state object completes the completer.
-class CompletionSignal : public QObject {
+class CompletionSignal : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -45,8 +48,8 @@ const MessengerDialogLoadedState *loadedOf(const std::optional<MessengerDialogSt
 
 } // namespace
 
-bool messengerDialogAppBarExpanded(const MessengerDialogState &state, const MessengerDialogArgs &args,
-                                   bool isCrmStripShown)
+bool messengerDialogAppBarExpanded(
+    const MessengerDialogState &state, const MessengerDialogArgs &args, bool isCrmStripShown)
 {
     const auto *loaded = std::get_if<MessengerDialogLoadedState>(&state);
     if (!loaded)
@@ -85,13 +88,13 @@ bool messengerDialogTakesAttachments(MessengerIntegrations integration)
     return integration != MessengerIntegrations::sms && integration != MessengerIntegrations::unknown;
 }
 
-MessengerDialogChatView::MessengerDialogChatView(MessengerDialogArgs args,
-                                                 const MessengerDialogChatRepositories &repositories, QWidget *parent)
-    : QWidget(parent), m_args(std::move(args))
+MessengerDialogChatView::MessengerDialogChatView(
+    MessengerDialogArgs args, const MessengerDialogChatRepositories &repositories, QWidget *parent)
+    : QWidget(parent)
+    , m_args(std::move(args))
 {
-    m_bloc = createBloc<MessengerDialogChatBloc>(
-        m_args.dialog.id, m_args.dialog.phone, m_args.dialog.integration(), *repositories.users,
-        *repositories.messenger, *repositories.media, *repositories.events, *repositories.miniCrm,
+    m_bloc = createBloc<MessengerDialogChatBloc>(m_args.dialog.id, m_args.dialog.phone, m_args.dialog.integration(),
+        *repositories.users, *repositories.messenger, *repositories.media, *repositories.events, *repositories.miniCrm,
         *repositories.insideInfo, *repositories.settings,
         repositories.lifecycle ? *repositories.lifecycle : appLifecycle(),
         repositories.internet ? *repositories.internet : appInternetChecker());
@@ -103,11 +106,13 @@ MessengerDialogChatView::MessengerDialogChatView(MessengerDialogArgs args,
     build();
     m_bloc->subscribe(this, [this](const MessengerDialogState &state) { render(state); });
     m_bloc->subscribePresentation(this, [this](const MessengerDialogPresentationEvent &event) { present(event); });
-    m_bloc->add(MessengerDialogStartEvent{});
+    m_bloc->add(MessengerDialogStartEvent {});
 }
 
 MessengerDialogChatView::MessengerDialogChatView(MessengerDialogArgs args, Dispatch dispatch, QWidget *parent)
-    : QWidget(parent), m_args(std::move(args)), m_dispatch(std::move(dispatch))
+    : QWidget(parent)
+    , m_args(std::move(args))
+    , m_dispatch(std::move(dispatch))
 {
     build();
 }
@@ -168,7 +173,7 @@ void MessengerDialogChatView::build()
     auto *lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
 
-    m_appBar = new DialogAppBar({actions}, lower, false, titleView, 35, this);
+    m_appBar = new DialogAppBar({ actions }, lower, false, titleView, 35, this);
     m_layout->addWidget(m_appBar);
     setBody(new LoadingView);
     rebuildAppBar();
@@ -223,7 +228,7 @@ void MessengerDialogChatView::setCrmStripShown(bool shown)
 
 void MessengerDialogChatView::rebuildAppBar()
 {
-    const MessengerDialogState state = m_state.value_or(MessengerDialogState{MessengerDialogLoadingState{}});
+    const MessengerDialogState state = m_state.value_or(MessengerDialogState { MessengerDialogLoadingState {} });
     const MessengerDialogTitle title = messengerDialogTitle(state, m_args);
     m_titleName->setText(title.name);
     m_titleName->setToolTip(title.name);
@@ -263,7 +268,7 @@ void MessengerDialogChatView::render(const MessengerDialogState &state)
             translate("An error occurred while retrieving data. Please reload your data using the button below."),
             [self] {
                 if (self)
-                    self->dispatch(MessengerDialogLoadEvent{});
+                    self->dispatch(MessengerDialogLoadEvent {});
             });
         page->setObjectName(QStringLiteral("dialogErrorPage"));
         setBody(page);
@@ -289,7 +294,7 @@ void MessengerDialogChatView::showChat(const MessengerDialogLoadedState &loaded)
         if (input)
             input->clear();
         if (self)
-            self->dispatch(MessengerDialogSendTextMessageEvent{message.text});
+            self->dispatch(MessengerDialogSendTextMessageEvent { message.text });
     };
     args.onTapMedia = [self](const ChatMedia &media) {
         if (self)
@@ -331,7 +336,7 @@ QCoro::Task<> MessengerDialogChatView::loadEarlier()
         if (guard)
             QMetaObject::invokeMethod(guard, &CompletionSignal::done, Qt::QueuedConnection);
     });
-    dispatch(MessengerDialogLoadMoreEvent{messageId, completer});
+    dispatch(MessengerDialogLoadMoreEvent { messageId, completer });
     co_await qCoro(signal, &CompletionSignal::done);
     if (guard)
         guard->deleteLater();
@@ -355,12 +360,12 @@ void MessengerDialogChatView::present(const MessengerDialogPresentationEvent &ev
 void MessengerDialogChatView::sendText(const QString &text)
 {
     m_input.clear();
-    dispatch(MessengerDialogSendTextMessageEvent{text});
+    dispatch(MessengerDialogSendTextMessageEvent { text });
 }
 
 void MessengerDialogChatView::addFiles(const QList<PlatformFile> &files, std::optional<AttachmentsType> source)
 {
-    dispatch(MessengerDialogFilesAddedEvent{files, source});
+    dispatch(MessengerDialogFilesAddedEvent { files, source });
 }
 
 void MessengerDialogChatView::attach()
@@ -383,7 +388,7 @@ void MessengerDialogChatView::attach()
     QList<PlatformFile> files;
     for (const QString &path : chosen) {
         const QFileInfo info(path);
-        files.append(PlatformFile{path, info.fileName(), info.size(), {}});
+        files.append(PlatformFile { path, info.fileName(), info.size(), {} });
     }
     addFiles(files, AttachmentsType::files);
 }
@@ -410,11 +415,11 @@ void MessengerDialogChatView::tapMedia(const ChatMedia &media)
     if (!item)
         return;
     if (media.isUploading) {
-        dispatch(MessengerDialogCancelDownloadEvent{*item});
+        dispatch(MessengerDialogCancelDownloadEvent { *item });
         return;
     }
     if (media.needsDownload || media.error) {
-        dispatch(MessengerDialogDownloadFileEvent{*item});
+        dispatch(MessengerDialogDownloadFileEvent { *item });
         return;
     }
     if (media.url && QFileInfo::exists(*media.url))
@@ -433,7 +438,8 @@ void MessengerDialogChatView::askToClose()
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
     auto *title = new QLabel(translate("Are you sure you want to end the conversation?"), dialog);
-    TextStyle{.size = styles::getFontSizeLarge(), .weight = 400, .family = QStringLiteral("Open Sans")}.applyTo(title);
+    TextStyle { .size = styles::getFontSizeLarge(), .weight = 400, .family = QStringLiteral("Open Sans") }.applyTo(
+        title);
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
@@ -450,7 +456,7 @@ void MessengerDialogChatView::askToClose()
         [self, closeConfirmation] {
             closeConfirmation();
             if (self)
-                self->finish(MessengerPopResult{MessengerPopAction::CloseDialog, {}, {}});
+                self->finish(MessengerPopResult { MessengerPopAction::CloseDialog, {}, {} });
         },
         kDialogButtonWidth);
     yes->setObjectName(QStringLiteral("yes"));

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QTextDocument>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,9 +15,11 @@
 class QLabel;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
-namespace chat {
+namespace chat
+{
 class ChatView;
 }
 class DialogAppBar;
@@ -42,14 +43,14 @@ struct MessengerDialogChatRepositories {
     InsideInfoRepository *insideInfo = nullptr;
     SettingsRepository *settings = nullptr;
     LifecycleListenerRegistry *lifecycle = nullptr; // default: the application's
-    InternetListenerRegistry *internet = nullptr;   // default: the application's
+    InternetListenerRegistry *internet = nullptr; // default: the application's
 };
 
 // Whether the app bar opens its lower strip: loaded, and the CRM links are
 // shown, or the client must still introduce themselves, or a channel other
 // than the web chat has no phone, or the phone may be sent to the CRM.
-bool messengerDialogAppBarExpanded(const MessengerDialogState &state, const MessengerDialogArgs &args,
-                                   bool isCrmStripShown);
+bool messengerDialogAppBarExpanded(
+    const MessengerDialogState &state, const MessengerDialogArgs &args, bool isCrmStripShown);
 // The app bar's title: the client's name and, when loaded with a known phone, the phone.
 struct MessengerDialogTitle {
     QString name;
@@ -81,15 +82,16 @@ bool messengerDialogTakesAttachments(MessengerIntegrations integration);
 // - setConversationWrapper(wrap): the conversation is shown inside what
 //   wrap(conversation) returns (a drop region);
 // - setMediaTapHandler(handler): runs instead of the built-in media tap.
-class MessengerDialogChatView : public QWidget {
+class MessengerDialogChatView : public QWidget
+{
     Q_OBJECT
 public:
     using Dispatch = std::function<void(const MessengerDialogEvent &)>;
     using Done = std::function<void(std::optional<MessengerPopResult>)>;
 
     // The live screen: makes, starts and finally closes its state object.
-    MessengerDialogChatView(MessengerDialogArgs args, const MessengerDialogChatRepositories &repositories,
-                            QWidget *parent = nullptr);
+    MessengerDialogChatView(
+        MessengerDialogArgs args, const MessengerDialogChatRepositories &repositories, QWidget *parent = nullptr);
     // Draws what it is given and sends input to `dispatch` (tests, gallery).
     MessengerDialogChatView(MessengerDialogArgs args, Dispatch dispatch, QWidget *parent = nullptr);
     ~MessengerDialogChatView() override;
@@ -107,10 +109,16 @@ public:
     void setHeaderActions(QWidget *actions);
     void setBottomStrip(QWidget *strip);
     void setAttachHandler(std::function<void()> handler) { m_attachHandler = std::move(handler); }
-    void setMediaPopupOpener(std::function<void(MessengerIntegrations)> opener) { m_mediaPopupOpener = std::move(opener); }
+    void setMediaPopupOpener(std::function<void(MessengerIntegrations)> opener)
+    {
+        m_mediaPopupOpener = std::move(opener);
+    }
     void mediaPopupClosed() { m_isMediaPopupOpen = false; }
     void setTitleWidget(QWidget *title);
-    void setConversationWrapper(std::function<QWidget *(QWidget *conversation)> wrap) { m_wrapConversation = std::move(wrap); }
+    void setConversationWrapper(std::function<QWidget *(QWidget *conversation)> wrap)
+    {
+        m_wrapConversation = std::move(wrap);
+    }
     void setMediaTapHandler(std::function<void(const ChatMedia &)> handler) { m_mediaTapHandler = std::move(handler); }
     // The CRM links strip is shown (the CRM button toggles it).
     void setCrmStripShown(bool shown);

@@ -10,13 +10,14 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 PowerDialerBloc::PowerDialerBloc(PowerDialerRepository &powerDialer, UserRepository &user,
-                                 TelephonyDataStoreRepository &telephonyData, SettingsRepository &settings,
-                                 EventsListenerRegistry &events, LifecycleListenerRegistry &lifecycle,
-                                 InternetListenerRegistry &internet, std::shared_ptr<VoIPClock> clock, QObject *parent)
-    : Base(PowerDialerLoadedState{}, lifecycle, internet, events, parent)
+    TelephonyDataStoreRepository &telephonyData, SettingsRepository &settings, EventsListenerRegistry &events,
+    LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet, std::shared_ptr<VoIPClock> clock,
+    QObject *parent)
+    : Base(PowerDialerLoadedState {}, lifecycle, internet, events, parent)
     , m_powerDialer(powerDialer)
     , m_user(user)
     , m_telephonyData(telephonyData)
@@ -70,22 +71,23 @@ void PowerDialerBloc::setPause(bool paused)
 {
     // Resuming is a Start: the engine only ever pauses.
     if (paused)
-        add(PowerDialerSetPauseEvent{});
+        add(PowerDialerSetPauseEvent {});
 }
 
 void PowerDialerBloc::callEnded()
 {
-    add(PowerDialerCallEndedEvent{m_voip});
+    add(PowerDialerCallEndedEvent { m_voip });
 }
 
 void PowerDialerBloc::start()
 {
-    add(PowerDialerStartEvent{m_voip});
+    add(PowerDialerStartEvent { m_voip });
 }
 
 void PowerDialerBloc::sendCallStatus(bool ok)
 {
-    add(PowerDialerSendCallStatusEvent{ok ? PowerDialerCallCompletionStatus::ok : PowerDialerCallCompletionStatus::fail});
+    add(PowerDialerSendCallStatusEvent {
+        ok ? PowerDialerCallCompletionStatus::ok : PowerDialerCallCompletionStatus::fail });
 }
 
 QCoro::Task<> PowerDialerBloc::close()
@@ -121,7 +123,7 @@ void PowerDialerBloc::onStaffWasAddedToPowerDialer(const QString &sipName)
     if (!isOwnSipName(sipName))
         return;
     storeUserFlags(true, std::nullopt);
-    add(PowerDialerStaffWasAddedToPowerDialerEvent{});
+    add(PowerDialerStaffWasAddedToPowerDialerEvent {});
 }
 
 void PowerDialerBloc::onStaffWasRemovedFromPowerDialer(const QString &sipName)
@@ -130,7 +132,7 @@ void PowerDialerBloc::onStaffWasRemovedFromPowerDialer(const QString &sipName)
     if (!isOwnSipName(sipName))
         return;
     storeUserFlags(false, std::nullopt);
-    add(PowerDialerLoadEvent{});
+    add(PowerDialerLoadEvent {});
 }
 
 void PowerDialerBloc::onPowerDialerHasNewNumbers(const QString &sipName)
@@ -139,13 +141,13 @@ void PowerDialerBloc::onPowerDialerHasNewNumbers(const QString &sipName)
     if (!isOwnSipName(sipName))
         return;
     storeUserFlags(std::nullopt, true);
-    add(PowerDialerHasNewNumbersEvent{true});
+    add(PowerDialerHasNewNumbersEvent { true });
 }
 
 void PowerDialerBloc::onInternetOnline()
 {
     Base::onInternetOnline();
-    add(PowerDialerLoadEvent{});
+    add(PowerDialerLoadEvent {});
 }
 
 // ---- the countdown ----
@@ -177,11 +179,11 @@ void PowerDialerBloc::onCountdownTick(quint64 generation, PowerDialerVoip *voip)
     if (generation != m_countdownGeneration || !m_countdown || isClosed())
         return;
     ++m_countdownTicks;
-    add(PowerDialerSetTimeForTimerEvent{m_countdownTotal - m_countdownTicks});
+    add(PowerDialerSetTimeForTimerEvent { m_countdownTotal - m_countdownTicks });
     if (m_countdownTicks >= m_countdownTotal) {
         cancelCountdown();
-        add(PowerDialerSetTimerValueEvent{false});
-        add(PowerDialerStartEvent{voip});
+        add(PowerDialerSetTimerValueEvent { false });
+        add(PowerDialerStartEvent { voip });
         return;
     }
     std::weak_ptr<bool> alive = m_alive;
@@ -215,10 +217,10 @@ QCoro::Task<> PowerDialerBloc::_onPowerDialerStartEvent(PowerDialerStartEvent ev
         voip->endSpyCall();
     if (wasLastRow) {
         log.d(this, QStringLiteral("_onPowerDialerStartEvent: the current row was the last one"));
-        add(PowerDialerHasNewNumbersEvent{false});
+        add(PowerDialerHasNewNumbersEvent { false });
         co_return;
     }
-    emitter(PowerDialerLoadingState{});
+    emitter(PowerDialerLoadingState {});
     cancelCountdown();
     while (m_acks->inFlight > 0) {
         log.d(this, QStringLiteral("_onPowerDialerStartEvent: waiting for the acknowledgement of the last call"));
@@ -231,8 +233,8 @@ QCoro::Task<> PowerDialerBloc::_onPowerDialerStartEvent(PowerDialerStartEvent ev
         if (emitter.isDone())
             co_return;
         if (!row.fio.isEmpty())
-            m_telephonyData.setTelephonyData(row.phoneNumber, TelephonyData{QString(), QString(), row.phoneNumber,
-                                                                            row.fio, std::nullopt, std::nullopt});
+            m_telephonyData.setTelephonyData(row.phoneNumber,
+                TelephonyData { QString(), QString(), row.phoneNumber, row.fio, std::nullopt, std::nullopt });
         // With the engine full nothing is dialled: the dialer stays paused on
         // this row and the employee is told why, rather than reading
         // "started" with no call placed.
@@ -269,11 +271,11 @@ QCoro::Task<> PowerDialerBloc::_onPowerDialerStartEvent(PowerDialerStartEvent ev
         }
         emitter(next);
         if (voip && engineFull)
-            emitter.presentation(PowerDialerPresentationEvent{PowerDialerNotice::tooManyCalls});
+            emitter.presentation(PowerDialerPresentationEvent { PowerDialerNotice::tooManyCalls });
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_onPowerDialerStartEvent"), error);
         cancelCountdown();
-        emitter(PowerDialerErrorState{});
+        emitter(PowerDialerErrorState {});
     }
 }
 
@@ -287,22 +289,21 @@ QCoro::Task<> PowerDialerBloc::_onPowerDialerCallEndedEvent(PowerDialerCallEnded
             throw std::runtime_error("the state is not loaded");
         const std::optional<PowerDialer> row = l->powerDialerData;
         if (!row || !row->isLastNumber) {
-            add(PowerDialerSetTimerValueEvent{true});
+            add(PowerDialerSetTimerValueEvent { true });
             const auto &settings = m_settings.getSettings().powerDialerSettings;
-            const QString text = settings ? settings->timeoutBetweenCalls
-                                          : QString::number(defaultTimeoutBetweenCalls);
+            const QString text = settings ? settings->timeoutBetweenCalls : QString::number(defaultTimeoutBetweenCalls);
             bool ok = false;
             const int seconds = text.toInt(&ok);
             if (!ok)
                 throw std::runtime_error("timeoutBetweenCalls is not a number: " + text.toStdString());
-            add(PowerDialerSetTimeForTimerEvent{seconds});
+            add(PowerDialerSetTimeForTimerEvent { seconds });
             startCountdown(seconds, voip);
         } else {
-            add(PowerDialerHasNewNumbersEvent{false});
+            add(PowerDialerHasNewNumbersEvent { false });
         }
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_onPowerDialerCallEndedEvent"), error);
-        emitter(PowerDialerErrorState{});
+        emitter(PowerDialerErrorState {});
     }
     co_return;
 }
@@ -328,18 +329,20 @@ QCoro::Task<> PowerDialerBloc::_onPowerDialerSendCallStatusEvent(PowerDialerSend
             taken = co_await m_powerDialer.updateCallCompletionStatus(row.id, event.status);
         } catch (const std::exception &error) {
             log.e(this, QStringLiteral("_onPowerDialerSendCallStatusEvent: Failed to update call completion status"),
-                  error);
+                error);
             break;
         }
         if (taken) {
-            log.d(this, QStringLiteral("_onPowerDialerSendCallStatusEvent: Call completion status updated successfully "
-                                       "for campaign row: ")
-                            + id);
+            log.d(this,
+                QStringLiteral("_onPowerDialerSendCallStatusEvent: Call completion status updated successfully "
+                               "for campaign row: ")
+                    + id);
             break;
         }
-        log.w(this, QStringLiteral("_onPowerDialerSendCallStatusEvent: the service did not take the call completion "
-                                   "status for campaign row: ")
-                        + id + (attempt == 0 ? QStringLiteral(", sending it once more") : QString()));
+        log.w(this,
+            QStringLiteral("_onPowerDialerSendCallStatusEvent: the service did not take the call completion "
+                           "status for campaign row: ")
+                + id + (attempt == 0 ? QStringLiteral(", sending it once more") : QString()));
     }
     m_acks->done();
 }
@@ -350,14 +353,14 @@ QCoro::Task<> PowerDialerBloc::_onPowerDialerSetPauseEvent(PowerDialerSetPauseEv
     try {
         if (loaded()) {
             if (m_countdown)
-                add(PowerDialerSetTimerValueEvent{false});
+                add(PowerDialerSetTimerValueEvent { false });
             PowerDialerLoadedState::Change change;
             change.isPaused = true;
             emitter(loaded()->copyWith(change));
         }
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_onPowerDialerSetPauseEvent"), error);
-        emitter(PowerDialerErrorState{});
+        emitter(PowerDialerErrorState {});
     }
     cancelCountdown();
     co_return;
@@ -374,8 +377,8 @@ QCoro::Task<> PowerDialerBloc::_onPowerDialerSetTimerValueEvent(PowerDialerSetTi
     co_return;
 }
 
-QCoro::Task<> PowerDialerBloc::_onPowerDialerSetTimeForTimerEvent(PowerDialerSetTimeForTimerEvent event,
-                                                                  Emitter emitter)
+QCoro::Task<> PowerDialerBloc::_onPowerDialerSetTimeForTimerEvent(
+    PowerDialerSetTimeForTimerEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onPowerDialerSetTimeForTimerEvent"));
     if (const auto *l = loaded()) {
@@ -391,7 +394,7 @@ QCoro::Task<> PowerDialerBloc::_onPowerDialerHasNewNumbersEvent(PowerDialerHasNe
     log.d(this, QStringLiteral("_onPowerDialerHasNewNumbersEvent"));
     if (!storeUserFlags(true, event.hasNumbers)) {
         log.e(this, QStringLiteral("_onPowerDialerHasNewNumbersEvent"), "no stored user");
-        emitter(PowerDialerErrorState{});
+        emitter(PowerDialerErrorState {});
         co_return;
     }
     PowerDialerLoadedState next;
@@ -400,13 +403,13 @@ QCoro::Task<> PowerDialerBloc::_onPowerDialerHasNewNumbersEvent(PowerDialerHasNe
     emitter(next);
 }
 
-QCoro::Task<> PowerDialerBloc::_onPowerDialerStaffWasAddedToPowerDialerEvent(PowerDialerStaffWasAddedToPowerDialerEvent,
-                                                                             Emitter emitter)
+QCoro::Task<> PowerDialerBloc::_onPowerDialerStaffWasAddedToPowerDialerEvent(
+    PowerDialerStaffWasAddedToPowerDialerEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onPowerDialerStaffWasAddedToPowerDialerEvent"));
     if (!storeUserFlags(true, true)) {
         log.e(this, QStringLiteral("_onPowerDialerStaffWasAddedToPowerDialerEvent"), "no stored user");
-        emitter(PowerDialerErrorState{});
+        emitter(PowerDialerErrorState {});
         co_return;
     }
     PowerDialerLoadedState next;

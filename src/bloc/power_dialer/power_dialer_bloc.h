@@ -9,7 +9,8 @@
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class PowerDialerRepository;
 class SettingsRepository;
@@ -19,7 +20,8 @@ class PowerDialerVoip;
 
 // Counts the acknowledgements on their way to the service; `idle` when the
 // last one is done.
-class PowerDialerAckTracker : public QObject {
+class PowerDialerAckTracker : public QObject
+{
     Q_OBJECT
 public:
     int inFlight = 0;
@@ -36,16 +38,17 @@ Q_SIGNALS:
 // it through the call engine, acknowledges the call's outcome, counts down
 // and dials the next. One per signed-in session; build it with createBloc().
 class PowerDialerBloc : public AbstractEventsBloc<PowerDialerEvent, PowerDialerState, PowerDialerPresentationEvent>,
-                        public PowerDialerLink {
+                        public PowerDialerLink
+{
     using Base = AbstractEventsBloc<PowerDialerEvent, PowerDialerState, PowerDialerPresentationEvent>;
 
 public:
     static constexpr int defaultTimeoutBetweenCalls = 60;
 
-    PowerDialerBloc(PowerDialerRepository &powerDialer, UserRepository &user, TelephonyDataStoreRepository &telephonyData,
-                    SettingsRepository &settings, EventsListenerRegistry &events, LifecycleListenerRegistry &lifecycle,
-                    InternetListenerRegistry &internet, std::shared_ptr<VoIPClock> clock = {},
-                    QObject *parent = nullptr);
+    PowerDialerBloc(PowerDialerRepository &powerDialer, UserRepository &user,
+        TelephonyDataStoreRepository &telephonyData, SettingsRepository &settings, EventsListenerRegistry &events,
+        LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet, std::shared_ptr<VoIPClock> clock = {},
+        QObject *parent = nullptr);
     ~PowerDialerBloc() override;
 
     // The call engine the engine's own tellings start and end calls through.
@@ -81,8 +84,8 @@ private:
     QCoro::Task<> _onPowerDialerSetTimerValueEvent(PowerDialerSetTimerValueEvent event, Emitter emitter);
     QCoro::Task<> _onPowerDialerSetTimeForTimerEvent(PowerDialerSetTimeForTimerEvent event, Emitter emitter);
     QCoro::Task<> _onPowerDialerHasNewNumbersEvent(PowerDialerHasNewNumbersEvent event, Emitter emitter);
-    QCoro::Task<> _onPowerDialerStaffWasAddedToPowerDialerEvent(PowerDialerStaffWasAddedToPowerDialerEvent event,
-                                                                 Emitter emitter);
+    QCoro::Task<> _onPowerDialerStaffWasAddedToPowerDialerEvent(
+        PowerDialerStaffWasAddedToPowerDialerEvent event, Emitter emitter);
 
     const PowerDialerLoadedState *loaded() const { return std::get_if<PowerDialerLoadedState>(&state()); }
     void startCountdown(int seconds, PowerDialerVoip *voip);

@@ -4,12 +4,14 @@
 
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 class PowerDialerVoip;
 
 // The employee's current row is re-read from the stored user's flags.
-struct PowerDialerLoadEvent {};
+struct PowerDialerLoadEvent {
+};
 // Fetch the employee's current row and dial it through the call engine.
 struct PowerDialerStartEvent {
     PowerDialerVoip *voip = nullptr;
@@ -22,7 +24,8 @@ struct PowerDialerCallEndedEvent {
 struct PowerDialerSendCallStatusEvent {
     PowerDialerCallCompletionStatus status = PowerDialerCallCompletionStatus::fail;
 };
-struct PowerDialerSetPauseEvent {};
+struct PowerDialerSetPauseEvent {
+};
 struct PowerDialerSetTimerValueEvent {
     bool isTimer = false;
 };
@@ -32,11 +35,11 @@ struct PowerDialerSetTimeForTimerEvent {
 struct PowerDialerHasNewNumbersEvent {
     bool hasNumbers = false;
 };
-struct PowerDialerStaffWasAddedToPowerDialerEvent {};
+struct PowerDialerStaffWasAddedToPowerDialerEvent {
+};
 
-using PowerDialerEvent =
-    std::variant<PowerDialerLoadEvent, PowerDialerStartEvent, PowerDialerCallEndedEvent, PowerDialerSendCallStatusEvent,
-                 PowerDialerSetPauseEvent, PowerDialerSetTimerValueEvent, PowerDialerSetTimeForTimerEvent,
-                 PowerDialerHasNewNumbersEvent, PowerDialerStaffWasAddedToPowerDialerEvent>;
+using PowerDialerEvent = std::variant<PowerDialerLoadEvent, PowerDialerStartEvent, PowerDialerCallEndedEvent,
+    PowerDialerSendCallStatusEvent, PowerDialerSetPauseEvent, PowerDialerSetTimerValueEvent,
+    PowerDialerSetTimeForTimerEvent, PowerDialerHasNewNumbersEvent, PowerDialerStaffWasAddedToPowerDialerEvent>;
 
 } // namespace telvana

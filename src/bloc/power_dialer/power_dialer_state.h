@@ -6,14 +6,15 @@
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // The dialer with its flags and the current campaign row. Two loaded states
 // that differ only in the row are equal, so a row change alone is not shown.
 struct PowerDialerLoadedState : AbstractState {
     bool isPaused = false;
     bool isTimer = false; // a countdown is shown
-    int timeToCall = 0;   // seconds left on the countdown
+    int timeToCall = 0; // seconds left on the countdown
     bool isStarted = false;
     bool campaignsHasNumbersForPowerDialer = false;
     bool hasAccessToPowerDialer = false;
@@ -22,9 +23,9 @@ struct PowerDialerLoadedState : AbstractState {
     bool operator==(const PowerDialerLoadedState &other) const
     {
         return isPaused == other.isPaused && isTimer == other.isTimer && timeToCall == other.timeToCall
-               && isStarted == other.isStarted
-               && campaignsHasNumbersForPowerDialer == other.campaignsHasNumbersForPowerDialer
-               && hasAccessToPowerDialer == other.hasAccessToPowerDialer;
+            && isStarted == other.isStarted
+            && campaignsHasNumbersForPowerDialer == other.campaignsHasNumbersForPowerDialer
+            && hasAccessToPowerDialer == other.hasAccessToPowerDialer;
     }
 
     // Each absent argument keeps the current value.
@@ -44,8 +45,8 @@ struct PowerDialerLoadedState : AbstractState {
         s.isTimer = c.isTimer.value_or(isTimer);
         s.timeToCall = c.timeToCall.value_or(timeToCall);
         s.isStarted = c.isStarted.value_or(isStarted);
-        s.campaignsHasNumbersForPowerDialer =
-            c.campaignsHasNumbersForPowerDialer.value_or(campaignsHasNumbersForPowerDialer);
+        s.campaignsHasNumbersForPowerDialer
+            = c.campaignsHasNumbersForPowerDialer.value_or(campaignsHasNumbersForPowerDialer);
         s.hasAccessToPowerDialer = c.hasAccessToPowerDialer.value_or(hasAccessToPowerDialer);
         if (c.powerDialerData)
             s.powerDialerData = c.powerDialerData;

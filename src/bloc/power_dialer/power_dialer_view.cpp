@@ -15,9 +15,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // The strip's geometry.
 constexpr double kIconWidth = 16;
@@ -64,8 +66,8 @@ PowerDialerPanelLook powerDialerPanelLook(const PowerDialerState &state)
     return look;
 }
 
-bool powerDialerOpensCallScreen(bool canGoBack, const std::optional<PowerDialerState> &previous,
-                                const PowerDialerState &current)
+bool powerDialerOpensCallScreen(
+    bool canGoBack, const std::optional<PowerDialerState> &previous, const PowerDialerState &current)
 {
     if (canGoBack || !previous || *previous == current)
         return false;
@@ -83,10 +85,13 @@ QString powerDialerNoticeText(PowerDialerNotice notice)
 }
 
 PowerDialerView::PowerDialerView(EventSink send, PowerDialerVoip *voip, bool isInCallScreen, QWidget *parent)
-    : QWidget(parent), m_send(std::move(send)), m_voip(voip), m_inCallScreen(isInCallScreen)
+    : QWidget(parent)
+    , m_send(std::move(send))
+    , m_voip(voip)
+    , m_inCallScreen(isInCallScreen)
 {
     build();
-    render(PowerDialerLoadedState{});
+    render(PowerDialerLoadedState {});
 }
 
 PowerDialerView::PowerDialerView(PowerDialerBloc &bloc, bool isInCallScreen, QWidget *parent)
@@ -106,8 +111,8 @@ void PowerDialerView::build()
     row->setSpacing(kButtonGap);
 
     const QColor color = textColor(m_inCallScreen);
-    m_icon = new SvgPicture(QStringLiteral("assets/images/powerDialer.svg"), kIconWidth, color,
-                            SvgPicture::Fit::Contain, kIconWidth, this);
+    m_icon = new SvgPicture(
+        QStringLiteral("assets/images/powerDialer.svg"), kIconWidth, color, SvgPicture::Fit::Contain, kIconWidth, this);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     row->addSpacing(kIconGap - kButtonGap);
 
@@ -116,10 +121,10 @@ void PowerDialerView::build()
     texts->setSpacing(0);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("powerDialerTitle"));
-    TextStyle{color, kTitleSize, 500, kLetterSpacing}.applyTo(m_title);
+    TextStyle { color, kTitleSize, 500, kLetterSpacing }.applyTo(m_title);
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("powerDialerCountdown"));
-    TextStyle{color, kCountdownSize, 400, kLetterSpacing}.applyTo(m_subtitle);
+    TextStyle { color, kCountdownSize, 400, kLetterSpacing }.applyTo(m_subtitle);
     texts->addStretch();
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
@@ -130,9 +135,9 @@ void PowerDialerView::build()
         if (m_send)
             m_send(event);
     };
-    m_start = new PowerDialerPlay([this, send] { send(PowerDialerStartEvent{m_voip}); }, this);
-    m_next = new PowerDialerNext([this, send] { send(PowerDialerStartEvent{m_voip}); }, this);
-    m_pause = new PowerDialerPause([send] { send(PowerDialerSetPauseEvent{}); }, this);
+    m_start = new PowerDialerPlay([this, send] { send(PowerDialerStartEvent { m_voip }); }, this);
+    m_next = new PowerDialerNext([this, send] { send(PowerDialerStartEvent { m_voip }); }, this);
+    m_pause = new PowerDialerPause([send] { send(PowerDialerSetPauseEvent {}); }, this);
     row->addWidget(m_start, 0, Qt::AlignVCenter);
     row->addWidget(m_next, 0, Qt::AlignVCenter);
     row->addWidget(m_pause, 0, Qt::AlignVCenter);

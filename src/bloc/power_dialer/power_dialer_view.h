@@ -4,14 +4,14 @@
 #include "bloc/power_dialer/power_dialer_state.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
 class QHBoxLayout;
 class QLabel;
 
-namespace telvana {
+namespace telvana
+{
 
 class PowerDialerBloc;
 class PowerDialerPlay;
@@ -22,9 +22,9 @@ class SvgPicture;
 
 // What the strip shows for one state.
 struct PowerDialerPanelLook {
-    bool visible = false;  // false: the strip takes no space
-    QString title;         // shown as given
-    QString subtitle;      // empty: no second line
+    bool visible = false; // false: the strip takes no space
+    QString title; // shown as given
+    QString subtitle; // empty: no second line
     bool start = false;
     bool next = false;
     bool pause = false;
@@ -36,8 +36,8 @@ PowerDialerPanelLook powerDialerPanelLook(const PowerDialerState &state);
 // Whether the strip on the main page opens the call screen for this change:
 // only when nothing lies above the main page, a state was shown before, the
 // new one differs from it and reads started with no countdown value.
-bool powerDialerOpensCallScreen(bool canGoBack, const std::optional<PowerDialerState> &previous,
-                                const PowerDialerState &current);
+bool powerDialerOpensCallScreen(
+    bool canGoBack, const std::optional<PowerDialerState> &previous, const PowerDialerState &current);
 
 // The text of a one-off notice of the dialer (translated).
 QString powerDialerNoticeText(PowerDialerNotice notice);
@@ -45,7 +45,8 @@ QString powerDialerNoticeText(PowerDialerNotice notice);
 // The power-dialer strip: status, countdown and the start, next and pause
 // buttons. On the main page it also opens the call screen when the dialer
 // starts a dial; inside the call screen it is transparent with white texts.
-class PowerDialerView : public QWidget {
+class PowerDialerView : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const PowerDialerEvent &)>;

@@ -2,16 +2,17 @@
 
 #include "bloc/voip/voip_bloc.h"
 
-namespace telvana {
+namespace telvana
+{
 
 void VoIPBlocDialerAdapter::endSpyCall()
 {
-    m_voip.add(EndSpyCallEvent{});
+    m_voip.add(EndSpyCallEvent {});
 }
 
 void VoIPBlocDialerAdapter::callTheNumber(const QString &number)
 {
-    m_voip.add(CallTheNumberVoipEvent{number, QString(), ExtendedCallTypes::powerDialer});
+    m_voip.add(CallTheNumberVoipEvent { number, QString(), ExtendedCallTypes::powerDialer });
 }
 
 bool VoIPBlocDialerAdapter::disableOutgoingCall() const

@@ -2,12 +2,14 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 class VoIPBloc;
 
 // What the power dialer asks of the call engine.
-class PowerDialerVoip {
+class PowerDialerVoip
+{
 public:
     virtual ~PowerDialerVoip() = default;
     // Ends a running listen-in call.
@@ -19,9 +21,13 @@ public:
 };
 
 // The call engine itself behind that interface.
-class VoIPBlocDialerAdapter : public PowerDialerVoip {
+class VoIPBlocDialerAdapter : public PowerDialerVoip
+{
 public:
-    explicit VoIPBlocDialerAdapter(VoIPBloc &voip) : m_voip(voip) {}
+    explicit VoIPBlocDialerAdapter(VoIPBloc &voip)
+        : m_voip(voip)
+    {
+    }
     void endSpyCall() override;
     void callTheNumber(const QString &number) override;
     bool disableOutgoingCall() const override;

@@ -2,15 +2,17 @@
 
 #include "repositories/settings_repository.h"
 
-namespace telvana {
+namespace telvana
+{
 
 PowerDialerSettingsBloc::PowerDialerSettingsBloc(SettingsRepository &settings, QObject *parent)
-    : BaseBloc(PowerDialerSettingsState::fromSettings(settings.getSettings()), parent), m_settings(settings)
+    : BaseBloc(PowerDialerSettingsState::fromSettings(settings.getSettings()), parent)
+    , m_settings(settings)
 {
-    on<PowerDialerSettingsUpdateIsPriorityEvent>(&PowerDialerSettingsBloc::_onPowerDialerUpdateIsPriorityEvent,
-                                                 EventMode::sequential);
-    on<PowerDialerSettingsUpdateDialingDurationEvent>(&PowerDialerSettingsBloc::_onPowerDialerUpdateDialingDurationEvent,
-                                                      EventMode::sequential);
+    on<PowerDialerSettingsUpdateIsPriorityEvent>(
+        &PowerDialerSettingsBloc::_onPowerDialerUpdateIsPriorityEvent, EventMode::sequential);
+    on<PowerDialerSettingsUpdateDialingDurationEvent>(
+        &PowerDialerSettingsBloc::_onPowerDialerUpdateDialingDurationEvent, EventMode::sequential);
     on<PowerDialerSettingsUpdateTimeoutBetweenCallsEvent>(
         &PowerDialerSettingsBloc::_onPowerDialerUpdateTimeoutBetweenCallsEvent, EventMode::sequential);
 }
@@ -27,8 +29,8 @@ QCoro::Task<> PowerDialerSettingsBloc::store(std::function<void(PowerDialerSetti
     co_await m_settings.setSettings(tree);
 }
 
-QCoro::Task<> PowerDialerSettingsBloc::_onPowerDialerUpdateIsPriorityEvent(PowerDialerSettingsUpdateIsPriorityEvent event,
-                                                                           Emitter emitter)
+QCoro::Task<> PowerDialerSettingsBloc::_onPowerDialerUpdateIsPriorityEvent(
+    PowerDialerSettingsUpdateIsPriorityEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onPowerDialerUpdateIsPriorityEvent"));
     const bool value = event.isPriority;
@@ -56,9 +58,8 @@ QCoro::Task<> PowerDialerSettingsBloc::_onPowerDialerUpdateTimeoutBetweenCallsEv
 {
     log.d(this, QStringLiteral("_onPowerDialerUpdateTimeoutBetweenCallsEvent"));
     const QString value = event.timeoutBetweenCalls;
-    std::function<void(PowerDialerSettings &)> change = [value](PowerDialerSettings &p) {
-        p.timeoutBetweenCalls = value;
-    };
+    std::function<void(PowerDialerSettings &)> change
+        = [value](PowerDialerSettings &p) { p.timeoutBetweenCalls = value; };
     co_await store(change);
     PowerDialerSettingsState next = state();
     next.timeoutBetweenCalls = value;

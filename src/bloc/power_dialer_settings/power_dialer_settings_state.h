@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace telvana {
+namespace telvana
+{
 
 struct PowerDialerSettingsState : AbstractState {
     QString timeoutBetweenCalls = QStringLiteral("60");
@@ -30,12 +31,12 @@ struct PowerDialerSettingsState : AbstractState {
 // The choices of the two lists, in the order shown.
 inline const QStringList &powerDialerTimeoutChoices()
 {
-    static const QStringList choices{"1", "10", "30", "60", "120", "180", "300"};
+    static const QStringList choices { "1", "10", "30", "60", "120", "180", "300" };
     return choices;
 }
 inline const QStringList &powerDialerDialingDurationChoices()
 {
-    static const QStringList choices{"20", "30", "45"};
+    static const QStringList choices { "20", "30", "45" };
     return choices;
 }
 
@@ -48,8 +49,7 @@ struct PowerDialerSettingsUpdateDialingDurationEvent {
 struct PowerDialerSettingsUpdateTimeoutBetweenCallsEvent {
     QString timeoutBetweenCalls;
 };
-using PowerDialerSettingsEvent =
-    std::variant<PowerDialerSettingsUpdateIsPriorityEvent, PowerDialerSettingsUpdateDialingDurationEvent,
-                 PowerDialerSettingsUpdateTimeoutBetweenCallsEvent>;
+using PowerDialerSettingsEvent = std::variant<PowerDialerSettingsUpdateIsPriorityEvent,
+    PowerDialerSettingsUpdateDialingDurationEvent, PowerDialerSettingsUpdateTimeoutBetweenCallsEvent>;
 
 } // namespace telvana

@@ -15,9 +15,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr int kPadding = 16;
 constexpr int kLabelGap = 4;
 constexpr int kSectionGap = 16;
@@ -26,7 +28,8 @@ constexpr double kLabelSize = 14;
 } // namespace
 
 PowerDialerSettingsView::PowerDialerSettingsView(SettingsRepository &settings, QWidget *parent)
-    : QWidget(parent), m_bloc(createBloc<PowerDialerSettingsBloc>(settings))
+    : QWidget(parent)
+    , m_bloc(createBloc<PowerDialerSettingsBloc>(settings))
 {
     m_send = [bloc = m_bloc.get()](const PowerDialerSettingsEvent &event) { bloc->add(event); };
     build();
@@ -34,10 +37,12 @@ PowerDialerSettingsView::PowerDialerSettingsView(SettingsRepository &settings, Q
     m_bloc->subscribe(this, [this](const PowerDialerSettingsState &state) { render(state); });
 }
 
-PowerDialerSettingsView::PowerDialerSettingsView(EventSink send, QWidget *parent) : QWidget(parent), m_send(std::move(send))
+PowerDialerSettingsView::PowerDialerSettingsView(EventSink send, QWidget *parent)
+    : QWidget(parent)
+    , m_send(std::move(send))
 {
     build();
-    render(PowerDialerSettingsState{});
+    render(PowerDialerSettingsState {});
 }
 
 PowerDialerSettingsView::~PowerDialerSettingsView()
@@ -58,9 +63,9 @@ void PowerDialerSettingsView::build()
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kLabelGap);
 
-    const TextStyle labelStyle{AppColors::black85(), kLabelSize, 400, 0.15};
+    const TextStyle labelStyle { AppColors::black85(), kLabelSize, 400, 0.15 };
     m_title = new QLabel(this);
-    TextStyle{AppColors::black85(), kSettingsTitleSize, 500, 0}.applyTo(m_title);
+    TextStyle { AppColors::black85(), kSettingsTitleSize, 500, 0 }.applyTo(m_title);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
     column->addSpacing(kSectionGap);
@@ -102,15 +107,15 @@ void PowerDialerSettingsView::build()
 
     connect(m_timeout, &QComboBox::textActivated, this, [this](const QString &value) {
         if (!m_rendering && m_send)
-            m_send(PowerDialerSettingsUpdateTimeoutBetweenCallsEvent{value});
+            m_send(PowerDialerSettingsUpdateTimeoutBetweenCallsEvent { value });
     });
     connect(m_duration, &QComboBox::textActivated, this, [this](const QString &value) {
         if (!m_rendering && m_send)
-            m_send(PowerDialerSettingsUpdateDialingDurationEvent{value});
+            m_send(PowerDialerSettingsUpdateDialingDurationEvent { value });
     });
     connect(m_reject, &QCheckBox::toggled, this, [this](bool checked) {
         if (!m_rendering && m_send)
-            m_send(PowerDialerSettingsUpdateIsPriorityEvent{checked});
+            m_send(PowerDialerSettingsUpdateIsPriorityEvent { checked });
     });
 
     retranslateOnLanguageChange(this, [this] {

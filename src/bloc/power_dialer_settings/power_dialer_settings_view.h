@@ -3,7 +3,6 @@
 #include "bloc/power_dialer_settings/power_dialer_settings_state.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
@@ -11,7 +10,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 
-namespace telvana {
+namespace telvana
+{
 
 class PowerDialerSettingsBloc;
 class SettingsRepository;
@@ -19,7 +19,8 @@ class SettingsRepository;
 // The power-dialer settings: the time between calls, the dialing duration
 // and the reject-incoming-calls box. Drawn alone until the settings frame
 // takes it in.
-class PowerDialerSettingsView : public QWidget {
+class PowerDialerSettingsView : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const PowerDialerSettingsEvent &)>;

@@ -5,7 +5,8 @@
 //   class HotkeysSettingsBloc : public SettingsBloc<HotkeysSettingsEvent, HotkeysSettingsState> {
 //   public:
 //       explicit HotkeysSettingsBloc(SettingsRepository &repository)
-//           : SettingsBloc(repository, [](const Settings &s) { return HotkeysSettingsState::fromSettings(s.hotkeysSettings); })
+//           : SettingsBloc(repository, [](const Settings &s) { return
+//           HotkeysSettingsState::fromSettings(s.hotkeysSettings); })
 //       {
 //           on<HotkeysSettingsUpdateAnswerEvent>(&HotkeysSettingsBloc::_hotkeysSettingsUpdateAnswerEvent);
 //       }
@@ -30,10 +31,12 @@
 
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 template <class Event, class State, class Presentation = NoPresentationEvent>
-class SettingsBloc : public BaseBloc<Event, State, Presentation> {
+class SettingsBloc : public BaseBloc<Event, State, Presentation>
+{
     using Base = BaseBloc<Event, State, Presentation>;
 
 public:
@@ -46,7 +49,8 @@ protected:
     // Reads the stored tree once for the initial state and writes the debug
     // line "constructor"; the derived constructor registers its handlers.
     SettingsBloc(SettingsRepository &repository, const InitialState &initial, QObject *parent = nullptr)
-        : Base(initial(repository.getSettings()), parent), m_repository(repository)
+        : Base(initial(repository.getSettings()), parent)
+        , m_repository(repository)
     {
         log.d(this, QStringLiteral("constructor"));
     }
@@ -57,7 +61,7 @@ protected:
     // at error level under the handler's name and nothing is emitted; returns
     // whether the tree was stored.
     QCoro::Task<bool> updateSetting(QString handler, Emitter emitter, std::function<void(Settings &)> writeField,
-                                    std::function<void(State &)> showField)
+        std::function<void(State &)> showField)
     {
         log.d(this, handler);
         bool stored = false;

@@ -5,9 +5,11 @@
 #include "repositories/settings_repository.h"
 #include "services/localization.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 QCoro::Task<> upload(SettingsRepository &repository, bool showSuccessMessage)
 {

@@ -5,11 +5,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class AppWindowManager;
 class SettingsRepository;
@@ -43,7 +43,8 @@ struct SettingsCoreLink {
     std::function<SettingsAudioDevices()> audioDevices;
     // Calls `onDevices` with the device data of every core state emitted from
     // now on, while `context` lives.
-    std::function<void(QObject *context, std::function<void(const SettingsAudioDevices &)> onDevices)> watchAudioDevices;
+    std::function<void(QObject *context, std::function<void(const SettingsAudioDevices &)> onDevices)>
+        watchAudioDevices;
     // Asks the core state object to select and store a device.
     std::function<void(const AudioDevice &)> selectAudioInput;
     std::function<void(const AudioDevice &)> selectAudioOutput;
@@ -63,7 +64,7 @@ struct SettingsCoreLink {
         if (checkVersion)
             checkVersion();
     }
-    SettingsAudioDevices currentAudioDevices() const { return audioDevices ? audioDevices() : SettingsAudioDevices{}; }
+    SettingsAudioDevices currentAudioDevices() const { return audioDevices ? audioDevices() : SettingsAudioDevices {}; }
     void requestReconnectVoIP() const
     {
         if (reconnectVoIP)

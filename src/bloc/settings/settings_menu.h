@@ -5,15 +5,16 @@
 #include <QList>
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // What a row of the settings menu does when tapped.
 enum class SettingsMenuAction {
-    openPage,      // pushes the named page with the menu's return handler (cloud upload, then pop)
+    openPage, // pushes the named page with the menu's return handler (cloud upload, then pop)
     openPagePlain, // pushes the named page whose return handler only pops
-    openSupport,   // opens the support address
-    openAbout,     // pushes the About page
-    openDebug,     // pushes the debug screen
+    openSupport, // opens the support address
+    openAbout, // pushes the About page
+    openDebug, // pushes the debug screen
 };
 
 // One row of the settings menu: its label (a translation key), its icon (an

@@ -2,15 +2,17 @@
 
 #include "app/app_logs.h"
 
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 QWidget *sectionColumn(const QList<QWidget *> &sections)
 {
@@ -37,9 +39,10 @@ QWidget *sectionColumn(const QList<QWidget *> &sections)
 
 } // namespace
 
-SettingsPage::SettingsPage(const QString &titleKey, const QList<QWidget *> &sections, std::function<void()> onReturn,
-                           QWidget *parent)
-    : SimplePage(sectionColumn(sections), titleKey, onReturn, parent), m_onReturn(std::move(onReturn))
+SettingsPage::SettingsPage(
+    const QString &titleKey, const QList<QWidget *> &sections, std::function<void()> onReturn, QWidget *parent)
+    : SimplePage(sectionColumn(sections), titleKey, onReturn, parent)
+    , m_onReturn(std::move(onReturn))
 {
     // The page itself can hold the focus, so that a back key reaches it.
     setFocusPolicy(Qt::StrongFocus);

@@ -8,16 +8,16 @@
 #include "bloc/debug/debug_view.h"
 #include "bloc/power_dialer_settings/power_dialer_settings_view.h"
 #include "bloc/settings/components/version_line_widget.h"
-#include "bloc/settings/settings_page.h"
 #include "bloc/settings/settings_application/application_settings_view.h"
 #include "bloc/settings/settings_call_history/call_history_settings_view.h"
 #include "bloc/settings/settings_debug/settings_debug_view.h"
 #include "bloc/settings/settings_hotkeys/hotkeys_settings_view.h"
 #include "bloc/settings/settings_media/media_settings_view.h"
 #include "bloc/settings/settings_notifications_and_sounds/notifications_and_sounds_settings_view.h"
+#include "bloc/settings/settings_page.h"
 #include "bloc/settings/settings_permission_center/permission_center_settings_view.h"
-#include "bloc/settings/settings_voip/voip_settings_view.h"
 #include "bloc/settings/settings_vistrel/vistrel_settings_view.h"
+#include "bloc/settings/settings_voip/voip_settings_view.h"
 #include "repositories/repository_registry.h"
 #include "services/localization.h"
 #include "ui/context.h"
@@ -36,12 +36,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // Draws the row's thin bottom border.
-class BorderedRow : public QWidget {
+class BorderedRow : public QWidget
+{
 public:
     using QWidget::QWidget;
 
@@ -56,8 +59,10 @@ protected:
 } // namespace
 
 SettingsMenuRow::SettingsMenuRow(const SettingsMenuEntry &entry, QWidget *parent)
-    : QWidget(parent), m_entry(entry), m_icon(new SvgPicture(entry.icon, 24, AppColors::black60(), SvgPicture::Fit::Contain)),
-      m_title(new QLabel)
+    : QWidget(parent)
+    , m_entry(entry)
+    , m_icon(new SvgPicture(entry.icon, 24, AppColors::black60(), SvgPicture::Fit::Contain))
+    , m_title(new QLabel)
 {
     setObjectName(entry.route.isEmpty() ? QStringLiteral("Support") : entry.route);
     setCursor(Qt::PointingHandCursor);
@@ -86,7 +91,8 @@ void SettingsMenuRow::applyStyle()
     const BuildContextExtension context(this);
     const int iconSize = qMax(16, qRound(context.displayWidth() * 0.07));
     static_cast<SvgPicture *>(m_icon)->setFixedSize(iconSize, iconSize);
-    TextStyle{AppColors::black85(), context.largeFontSize(), 400, 0.15, QStringLiteral("Open Sans")}.applyTo(m_title);
+    TextStyle { AppColors::black85(), context.largeFontSize(), 400, 0.15, QStringLiteral("Open Sans") }.applyTo(
+        m_title);
 }
 
 void SettingsMenuRow::mouseReleaseEvent(QMouseEvent *event)
@@ -102,7 +108,9 @@ void SettingsMenuRow::resizeEvent(QResizeEvent *event)
 }
 
 SettingsView::SettingsView(SettingsCoreLink link, SettingsPageBuilders pages, QWidget *parent)
-    : QWidget(parent), m_link(std::move(link)), m_pages(std::move(pages))
+    : QWidget(parent)
+    , m_link(std::move(link))
+    , m_pages(std::move(pages))
 {
     setObjectName(QString::fromLatin1(routeName));
     auto *body = new QWidget;
@@ -233,12 +241,12 @@ SettingsPageBuilders SettingsView::defaultPages(RepositoryRegistry &registry, Se
 {
     SettingsPageBuilders pages;
     RepositoryRegistry *repositories = &registry;
-    pages.insert(QString::fromLatin1(ApplicationSettingsView::routeName), [repositories, link](std::function<void()> onReturn) {
-        return new ApplicationSettingsView(repositories->settingsRepository(), link, std::move(onReturn));
-    });
-    pages.insert(QString::fromLatin1(AboutView::routeName), [link](std::function<void()> onReturn) {
-        return new AboutView(link, std::move(onReturn));
-    });
+    pages.insert(
+        QString::fromLatin1(ApplicationSettingsView::routeName), [repositories, link](std::function<void()> onReturn) {
+            return new ApplicationSettingsView(repositories->settingsRepository(), link, std::move(onReturn));
+        });
+    pages.insert(QString::fromLatin1(AboutView::routeName),
+        [link](std::function<void()> onReturn) { return new AboutView(link, std::move(onReturn)); });
     pages.insert(QString::fromLatin1(DebugView::routeName), [repositories, link](std::function<void()> onReturn) {
         return new DebugView(DebugRepositories::of(*repositories), link, std::move(onReturn));
     });
@@ -252,36 +260,41 @@ void SettingsView::addOptionPages(SettingsPageBuilders &pages, RepositoryRegistr
     pages.insert(QString::fromLatin1(VistrelSettingsView::routeName), [repositories](std::function<void()> onReturn) {
         return new VistrelSettingsView(repositories->settingsRepository(), std::move(onReturn));
     });
-    pages.insert(QString::fromLatin1(CallHistorySettingsView::routeName), [repositories](std::function<void()> onReturn) {
-        return new CallHistorySettingsView(repositories->settingsRepository(), std::move(onReturn));
-    });
+    pages.insert(
+        QString::fromLatin1(CallHistorySettingsView::routeName), [repositories](std::function<void()> onReturn) {
+            return new CallHistorySettingsView(repositories->settingsRepository(), std::move(onReturn));
+        });
     pages.insert(QString::fromLatin1(HotkeysSettingsView::routeName), [repositories](std::function<void()> onReturn) {
         return new HotkeysSettingsView(repositories->settingsRepository(), std::move(onReturn));
     });
-    pages.insert(QString::fromLatin1(VoIPSettingsView::routeName), [repositories, link](std::function<void()> onReturn) {
-        return new VoIPSettingsView(repositories->settingsRepository(), repositories->userRepository(),
-                                    TurnRefresherControl::of(repositories->authenticationRepository(), repositories->userRepository()),
-                                    link, std::move(onReturn));
-    });
+    pages.insert(
+        QString::fromLatin1(VoIPSettingsView::routeName), [repositories, link](std::function<void()> onReturn) {
+            return new VoIPSettingsView(repositories->settingsRepository(), repositories->userRepository(),
+                TurnRefresherControl::of(repositories->authenticationRepository(), repositories->userRepository()),
+                link, std::move(onReturn));
+        });
     pages.insert(QString::fromLatin1(MediaSettingsView::routeName), [repositories](std::function<void()> onReturn) {
-        return new MediaSettingsView(repositories->mediaRepository(), repositories->settingsRepository(), std::move(onReturn));
+        return new MediaSettingsView(
+            repositories->mediaRepository(), repositories->settingsRepository(), std::move(onReturn));
     });
-    pages.insert(QString::fromLatin1(SettingsDebugView::routeName), [](std::function<void()> onReturn) {
-        return new SettingsDebugView(log, std::move(onReturn));
-    });
-    pages.insert(QString::fromLatin1(NotificationsAndSoundsSettingsView::routeName), [repositories, link](std::function<void()> onReturn) {
-        return new NotificationsAndSoundsSettingsView(repositories->settingsRepository(), link, std::move(onReturn));
-    });
+    pages.insert(QString::fromLatin1(SettingsDebugView::routeName),
+        [](std::function<void()> onReturn) { return new SettingsDebugView(log, std::move(onReturn)); });
+    pages.insert(QString::fromLatin1(NotificationsAndSoundsSettingsView::routeName),
+        [repositories, link](std::function<void()> onReturn) {
+            return new NotificationsAndSoundsSettingsView(
+                repositories->settingsRepository(), link, std::move(onReturn));
+        });
     pages.insert(QString::fromLatin1(PermissionCenterSettingsView::routeName), [](std::function<void()> onReturn) {
         return new PermissionCenterSettingsView(appPermissionsManager(), std::move(onReturn));
     });
-    pages.insert(QString::fromLatin1(PowerDialerSettingsView::routeName), [repositories](std::function<void()> onReturn) {
-        auto *content = new PowerDialerSettingsView(repositories->settingsRepository());
-        content->setTitleShown(false);
-        auto *page = new SettingsPage(QStringLiteral("Power Dialer settings"), {content}, std::move(onReturn));
-        page->setObjectName(QString::fromLatin1(PowerDialerSettingsView::routeName));
-        return page;
-    });
+    pages.insert(
+        QString::fromLatin1(PowerDialerSettingsView::routeName), [repositories](std::function<void()> onReturn) {
+            auto *content = new PowerDialerSettingsView(repositories->settingsRepository());
+            content->setTitleShown(false);
+            auto *page = new SettingsPage(QStringLiteral("Power Dialer settings"), { content }, std::move(onReturn));
+            page->setObjectName(QString::fromLatin1(PowerDialerSettingsView::routeName));
+            return page;
+        });
 }
 
 } // namespace telvana

@@ -5,13 +5,13 @@
 
 #include <QHash>
 #include <QWidget>
-
 #include <functional>
 
 class QLabel;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class RepositoryRegistry;
 class SimplePage;
@@ -23,7 +23,8 @@ using SettingsPageBuilders = QHash<QString, SettingsPageBuilder>;
 
 // One tappable row of the settings menu: the icon, then the translated title,
 // over a thin bottom border.
-class SettingsMenuRow : public QWidget {
+class SettingsMenuRow : public QWidget
+{
     Q_OBJECT
 public:
     SettingsMenuRow(const SettingsMenuEntry &entry, QWidget *parent = nullptr);
@@ -50,7 +51,8 @@ private:
 // support address, About and, by the debug level, the debug page; under them
 // the version line. Leaving a page opened with the menu's return handler asks
 // for a cloud upload of the settings; leaving the menu itself uploads nothing.
-class SettingsView : public QWidget {
+class SettingsView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr const char *routeName = "SettingsView";

@@ -1,9 +1,9 @@
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_bloc.h"
-#include "bloc/failure_text.h"
 
 #include "api/api_exceptions.h"
 #include "app/app_logs.h"
 #include "bloc/core/core_event_stream.h"
+#include "bloc/failure_text.h"
 #include "models/integration_that_support_sms_message.h"
 #include "repositories/messenger_api_repository.h"
 #include "repositories/mini_crm_repository.h"
@@ -13,12 +13,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
-
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 const QString turbosms = QStringLiteral("turbosms");
 
@@ -35,23 +36,25 @@ bool isNoIntegrationFailure(std::exception_ptr failure)
 
 // A refusal whose text is the user's message as it stands.
 struct RefusedPhone : std::runtime_error {
-    RefusedPhone() : std::runtime_error("The phone number has no digits") {}
+    RefusedPhone()
+        : std::runtime_error("The phone number has no digits")
+    {
+    }
 };
 
 } // namespace
 
-SMSMessengerDialogChatBloc::SMSMessengerDialogChatBloc(
-    QString phone, std::shared_ptr<UserRepository> userRepository,
+SMSMessengerDialogChatBloc::SMSMessengerDialogChatBloc(QString phone, std::shared_ptr<UserRepository> userRepository,
     std::shared_ptr<MessengerAPIRepository> messengerApiRepository, EventsListenerRegistry &eventsRepository,
     std::shared_ptr<MiniCrmRepository> miniCrmRepository, CoreEventStream &coreEvents, SendTimer sendTimer,
     LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet)
-    : Base(SMSMessengerDialogChatLoadingState{}, lifecycle, internet, eventsRepository),
-      m_userRepository(std::move(userRepository)),
-      m_messengerApiRepository(std::move(messengerApiRepository)),
-      m_miniCrmRepository(std::move(miniCrmRepository)),
-      m_phone(std::move(phone)),
-      m_sessionId(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_sendTimer(std::move(sendTimer))
+    : Base(SMSMessengerDialogChatLoadingState {}, lifecycle, internet, eventsRepository)
+    , m_userRepository(std::move(userRepository))
+    , m_messengerApiRepository(std::move(messengerApiRepository))
+    , m_miniCrmRepository(std::move(miniCrmRepository))
+    , m_phone(std::move(phone))
+    , m_sessionId(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_sendTimer(std::move(sendTimer))
 {
     const std::optional<User> user = m_userRepository->getUser();
     m_isVrokActivated = user && user->vrokId && !user->vrokId->isEmpty();
@@ -62,8 +65,8 @@ SMSMessengerDialogChatBloc::SMSMessengerDialogChatBloc(
     }
     on<SMSMessengerDialogChatLoadEvent>(&SMSMessengerDialogChatBloc::_onSMSMessengerDialogChatLoadEvent);
     on<SMSMessengerDialogChatLoadOpenedDialogEvent>(&SMSMessengerDialogChatBloc::_onSMSMessengerLoadOpenedDialogEvent);
-    on<SMSMessengerDialogChatLoadMoreEvent>(&SMSMessengerDialogChatBloc::_onSMSMessengerLoadMoreEvent,
-                                            EventMode::droppable);
+    on<SMSMessengerDialogChatLoadMoreEvent>(
+        &SMSMessengerDialogChatBloc::_onSMSMessengerLoadMoreEvent, EventMode::droppable);
     on<SMSMessengerNoVrokIdEvent>(&SMSMessengerDialogChatBloc::_onMessengerNoVrokIdEvent);
     on<SMSMessengerInitiateDialogEvent>(&SMSMessengerDialogChatBloc::_onSMSMessengerInitiateDialogEvent);
     on<SMSMessengerDialogChatSendMessageEvent>(&SMSMessengerDialogChatBloc::_onSMSMessengerDialogChatSendMessageEvent);
@@ -73,7 +76,7 @@ SMSMessengerDialogChatBloc::SMSMessengerDialogChatBloc(
     on<_SMSMessengerSendTimeLimitEvent>(&SMSMessengerDialogChatBloc::_onSMSMessengerSendTimeLimitEvent);
     m_coreEventSubscription = coreEvents.subscribe(this, [this](const CoreStreamEvent &event) {
         if (const auto *chat = std::get_if<ChatMessageWSSCoreEvent>(&event))
-            add(SMSMessengerChatMessageWSSEvent{chat->openedDialogs, chat->chat});
+            add(SMSMessengerChatMessageWSSEvent { chat->openedDialogs, chat->chat });
     });
 }
 
@@ -98,7 +101,7 @@ void SMSMessengerDialogChatBloc::onInternetOnline()
 {
     Base::onInternetOnline();
     if (m_currentDialogId)
-        add(SMSMessengerDialogChatLoadEvent{std::nullopt, m_currentDialogId, std::nullopt});
+        add(SMSMessengerDialogChatLoadEvent { std::nullopt, m_currentDialogId, std::nullopt });
 }
 
 User SMSMessengerDialogChatBloc::requireUser() const
@@ -117,14 +120,14 @@ const SMSMessengerDialogChatLoadedState *SMSMessengerDialogChatBloc::loadedState
 void SMSMessengerDialogChatBloc::fail(const Emitter &emitter, const char *handler, std::exception_ptr failure)
 {
     log.e(this, QString::fromLatin1(handler), failureText(failure));
-    emitter(SMSMessengerDialogChatErrorState{{}, TranslatableError::getErrorByException(failure)});
+    emitter(SMSMessengerDialogChatErrorState { {}, TranslatableError::getErrorByException(failure) });
 }
 
 void SMSMessengerDialogChatBloc::failedToSend(const Emitter &emitter)
 {
     const QString message = translate("Failed to send message");
     log.w(this, QStringLiteral("_onMessengerDialogChatSendMessageEvent. ") + message);
-    emitter.presentation(SMSMessengerDialogChatNotice{message, false});
+    emitter.presentation(SMSMessengerDialogChatNotice { message, false });
 }
 
 bool SMSMessengerDialogChatBloc::settlePendingSend(const MessengerDialogChat &page)
@@ -132,8 +135,8 @@ bool SMSMessengerDialogChatBloc::settlePendingSend(const MessengerDialogChat &pa
     if (!m_pendingSend || m_pendingSend->dialogId != page.dialogId)
         return false;
     for (const MessengerDialogChatMessage &message : page.messages) {
-        if (message.direction == MessengerDialogChatMessageDirection::fromManager &&
-            message.text == m_pendingSend->text) {
+        if (message.direction == MessengerDialogChatMessageDirection::fromManager
+            && message.text == m_pendingSend->text) {
             m_pendingSend.reset();
             return true;
         }
@@ -141,19 +144,19 @@ bool SMSMessengerDialogChatBloc::settlePendingSend(const MessengerDialogChat &pa
     return false;
 }
 
-QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerDialogChatLoadEvent(SMSMessengerDialogChatLoadEvent event,
-                                                                              Emitter emitter)
+QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerDialogChatLoadEvent(
+    SMSMessengerDialogChatLoadEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onSMSMessengerDialogChatLoadEvent"));
     try {
         const User user = requireUser();
         if (!event.dialogId && event.phone && cleanPhone(*event.phone).isEmpty())
             throw RefusedPhone();
-        const QList<SMSMessengerIntegration> integrations =
-            co_await m_messengerApiRepository->getActiveSMSIntegrations(user.id);
+        const QList<SMSMessengerIntegration> integrations
+            = co_await m_messengerApiRepository->getActiveSMSIntegrations(user.id);
         if (emitter.isDone())
             co_return;
-        emitter(SMSMessengerIsEnabledState{{}, !integrations.isEmpty()});
+        emitter(SMSMessengerIsEnabledState { {}, !integrations.isEmpty() });
         std::optional<SMSMessengerIntegration> turbo;
         for (const SMSMessengerIntegration &integration : integrations) {
             if (integration.integrationName == turbosms) {
@@ -162,14 +165,14 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerDialogChatLoadEvent(SMS
             }
         }
         if (!integrations.isEmpty())
-            add(SMSMessengerDialogChatLoadOpenedDialogEvent{event.phone, std::nullopt, event.dialogId, turbo,
-                                                            event.openedDialogs});
+            add(SMSMessengerDialogChatLoadOpenedDialogEvent {
+                event.phone, std::nullopt, event.dialogId, turbo, event.openedDialogs });
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (isNoIntegrationFailure(failure)) {
-            emitter(SMSMessengerIsEnabledState{{}, false});
+            emitter(SMSMessengerIsEnabledState { {}, false });
         } else {
-            emitter(SMSMessengerDialogChatLoadingState{});
+            emitter(SMSMessengerDialogChatLoadingState {});
             fail(emitter, "_onSMSMessengerDialogChatLoadEvent", failure);
         }
     }
@@ -182,11 +185,11 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadOpenedDialogEvent(
     try {
         const User user = requireUser();
         if (!m_isVrokActivated) {
-            add(SMSMessengerNoVrokIdEvent{user.id});
+            add(SMSMessengerNoVrokIdEvent { user.id });
             co_return;
         }
         auto currentUser = std::make_shared<const ChatUser>(
-            ChatUser{user.vrokId.value_or(QString()), QStringLiteral("Manager"), {}, {}, {}});
+            ChatUser { user.vrokId.value_or(QString()), QStringLiteral("Manager"), {}, {}, {} });
         const bool crmIntegrationExists = user.crmIntegrationExists;
         std::optional<Client> client;
         if (!crmIntegrationExists) {
@@ -196,8 +199,9 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadOpenedDialogEvent(
                 if (!clients.clients.isEmpty())
                     client = clients.clients.first();
             } catch (...) {
-                log.w(this, QStringLiteral("_onSMSMessengerLoadOpenedDialogEvent: client lookup failed: ") +
-                                failureText(std::current_exception()));
+                log.w(this,
+                    QStringLiteral("_onSMSMessengerLoadOpenedDialogEvent: client lookup failed: ")
+                        + failureText(std::current_exception()));
             }
         }
         QList<MessengerDialog> openedDialogs;
@@ -209,15 +213,15 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadOpenedDialogEvent(
         if (emitter.isDone())
             co_return;
         if (event.integration)
-            numbers.append(SMSMessengerNumber{event.integration->botName, event.integration->integrationName});
+            numbers.append(SMSMessengerNumber { event.integration->botName, event.integration->integrationName });
 
         std::optional<QString> googleClientId;
         if (!event.dialogId) {
             const QString wanted = cleanPhone(event.phone.value_or(m_phone));
             const MessengerDialog *found = nullptr;
             for (const MessengerDialog &dialog : openedDialogs) {
-                if (!wanted.isEmpty() && cleanPhone(dialog.phone) == wanted &&
-                    isSmsIntegrationName(dialog.integrationName)) {
+                if (!wanted.isEmpty() && cleanPhone(dialog.phone) == wanted
+                    && isSmsIntegrationName(dialog.integrationName)) {
                     found = &dialog;
                     break;
                 }
@@ -226,8 +230,8 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadOpenedDialogEvent(
                 SMSMessengerDialogChatLoadedState placeholder;
                 placeholder.numbers = numbers;
                 placeholder.currentUser = currentUser;
-                placeholder.clientUser = std::make_shared<const ChatUser>(
-                    ChatUser{QStringLiteral("id"), QString(), {}, {}, {}});
+                placeholder.clientUser
+                    = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("id"), QString(), {}, {}, {} });
                 placeholder.client = client;
                 placeholder.crmIntegrationExists = crmIntegrationExists;
                 placeholder.projectId = user.id;
@@ -237,7 +241,7 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadOpenedDialogEvent(
             m_currentDialogId = found->id;
             googleClientId = found->googleClientId;
             if (found->integrationName == turbosms && event.from) {
-                const SMSMessengerNumber used{*event.from, turbosms};
+                const SMSMessengerNumber used { *event.from, turbosms };
                 if (!numbers.contains(used))
                     numbers.append(used);
             }
@@ -252,7 +256,7 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadOpenedDialogEvent(
         // a lambda converted inside a co_await expression.
         std::function<void(const MessengerDialogChat &)> onDeferred = [self](const MessengerDialogChat &page) {
             if (self && !self->isClosed())
-                self->add(_SMSMessengerDialogChatOnDefferedDoneEvent{page});
+                self->add(_SMSMessengerDialogChatOnDefferedDoneEvent { page });
         };
         const MessengerDialogChat page = co_await m_messengerApiRepository->getCachedMessages(dialogId, onDeferred);
         if (emitter.isDone())
@@ -263,7 +267,7 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadOpenedDialogEvent(
         loaded.googleClientId = googleClientId;
         loaded.numbers = numbers;
         loaded.currentUser = currentUser;
-        loaded.clientUser = std::make_shared<const ChatUser>(ChatUser{page.dialogId, page.client, {}, {}, {}});
+        loaded.clientUser = std::make_shared<const ChatUser>(ChatUser { page.dialogId, page.client, {}, {}, {} });
         loaded.dialog = page;
         loaded.client = client;
         loaded.crmIntegrationExists = crmIntegrationExists;
@@ -274,13 +278,13 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadOpenedDialogEvent(
     }
 }
 
-QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadMoreEvent(SMSMessengerDialogChatLoadMoreEvent,
-                                                                        Emitter emitter)
+QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadMoreEvent(
+    SMSMessengerDialogChatLoadMoreEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onSMSMessengerLoadMoreEvent"));
     const SMSMessengerDialogChatLoadedState *loaded = loadedState();
-    if (!loaded || loaded->isLoadingMore || !loaded->dialog || loaded->dialog->isLastMessages ||
-        loaded->dialog->messages.isEmpty())
+    if (!loaded || loaded->isLoadingMore || !loaded->dialog || loaded->dialog->isLastMessages
+        || loaded->dialog->messages.isEmpty())
         co_return;
     try {
         const SMSMessengerDialogChatLoadedState shown = *loaded;
@@ -305,26 +309,26 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadMoreEvent(SMSMessen
 QCoro::Task<> SMSMessengerDialogChatBloc::_onMessengerNoVrokIdEvent(SMSMessengerNoVrokIdEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerNoVrokIdEvent"));
-    emitter(SMSMessengerNoVrokIdState{{}, event.projectId});
+    emitter(SMSMessengerNoVrokIdState { {}, event.projectId });
     co_return;
 }
 
-QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerInitiateDialogEvent(SMSMessengerInitiateDialogEvent event,
-                                                                              Emitter emitter)
+QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerInitiateDialogEvent(
+    SMSMessengerInitiateDialogEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onSMSMessengerInitiateDialogEvent"));
     const QString to = cleanPhone(event.to);
     if (to.isEmpty()) {
-        emitter.presentation(SMSMessengerDialogChatNotice{translate("The phone number has no digits"), false});
+        emitter.presentation(SMSMessengerDialogChatNotice { translate("The phone number has no digits"), false });
         co_return;
     }
     try {
         const User user = requireUser();
-        emitter(SMSMessengerDialogChatLoadingState{});
+        emitter(SMSMessengerDialogChatLoadingState {});
         co_await m_messengerApiRepository->initiateSmsDialog(user.id, event.from, to, event.text, event.transport);
         if (emitter.isDone())
             co_return;
-        add(SMSMessengerDialogChatLoadOpenedDialogEvent{to, event.from, std::nullopt, std::nullopt, std::nullopt});
+        add(SMSMessengerDialogChatLoadOpenedDialogEvent { to, event.from, std::nullopt, std::nullopt, std::nullopt });
     } catch (...) {
         fail(emitter, "_onSMSMessengerInitiateDialogEvent", std::current_exception());
     }
@@ -335,7 +339,7 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerDialogChatSendMessageEv
 {
     log.d(this, QStringLiteral("_onSMSMessengerDialogChatSendMessageEvent"));
     try {
-        emitter(SMSMessengerDialogChatLoadingState{});
+        emitter(SMSMessengerDialogChatLoadingState {});
         const bool sent = co_await m_messengerApiRepository->sendMessage(event.dialogId, event.text, m_sessionId);
         if (emitter.isDone())
             co_return;
@@ -343,24 +347,24 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerDialogChatSendMessageEv
             // Wait for the echo, but not for ever: after the time limit the dialog
             // is read again and a message that is not there counts as failed.
             const quint64 number = ++m_sendCount;
-            m_pendingSend = PendingSend{number, event.dialogId, event.text};
+            m_pendingSend = PendingSend { number, event.dialogId, event.text };
             QPointer<SMSMessengerDialogChatBloc> self(this);
             m_sendTimer(echoTimeLimit, [self, number] {
                 if (self && !self->isClosed())
-                    self->add(_SMSMessengerSendTimeLimitEvent{number});
+                    self->add(_SMSMessengerSendTimeLimitEvent { number });
             });
             co_return;
         }
-        add(SMSMessengerDialogChatLoadOpenedDialogEvent{m_phone, std::nullopt, std::nullopt, std::nullopt,
-                                                        std::nullopt});
+        add(SMSMessengerDialogChatLoadOpenedDialogEvent {
+            m_phone, std::nullopt, std::nullopt, std::nullopt, std::nullopt });
         failedToSend(emitter);
     } catch (...) {
         fail(emitter, "_onSMSMessengerDialogChatSendMessageEvent", std::current_exception());
     }
 }
 
-QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerSendTimeLimitEvent(_SMSMessengerSendTimeLimitEvent event,
-                                                                             Emitter emitter)
+QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerSendTimeLimitEvent(
+    _SMSMessengerSendTimeLimitEvent event, Emitter emitter)
 {
     if (!m_pendingSend || m_pendingSend->number != event.sendNumber)
         co_return;
@@ -375,7 +379,7 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerSendTimeLimitEvent(_SMS
         m_pendingSend.reset();
         if (!arrived)
             failedToSend(emitter);
-        add(SMSMessengerDialogChatLoadEvent{std::nullopt, pending.dialogId, std::nullopt});
+        add(SMSMessengerDialogChatLoadEvent { std::nullopt, pending.dialogId, std::nullopt });
     } catch (...) {
         m_pendingSend.reset();
         fail(emitter, "_onSMSMessengerSendTimeLimitEvent", std::current_exception());
@@ -393,13 +397,13 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerDialogChatOnDefferedDon
     emitter(loaded->copyWith(false, event.dialog));
 }
 
-QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerChatMessageWSSEvent(SMSMessengerChatMessageWSSEvent event,
-                                                                             Emitter emitter)
+QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerChatMessageWSSEvent(
+    SMSMessengerChatMessageWSSEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onSMSMessengerChatMessageWSSEvent"));
     if (!m_currentDialogId || *m_currentDialogId != event.message.dialogId)
         co_return;
-    add(SMSMessengerDialogChatLoadEvent{std::nullopt, event.message.dialogId, event.openedDialogs});
+    add(SMSMessengerDialogChatLoadEvent { std::nullopt, event.message.dialogId, event.openedDialogs });
     co_return;
 }
 

@@ -12,7 +12,8 @@
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class CoreBloc;
 class CoreEventStream;
@@ -25,21 +26,22 @@ struct User;
 // a new dialog started from one of the project's sender numbers. One-shot
 // messages for the screen go out as presentation events.
 class SMSMessengerDialogChatBloc
-    : public AbstractEventsBloc<SMSMessengerDialogChatEvent, SMSMessengerDialogChatState, SMSMessengerDialogChatNotice> {
-    using Base = AbstractEventsBloc<SMSMessengerDialogChatEvent, SMSMessengerDialogChatState, SMSMessengerDialogChatNotice>;
+    : public AbstractEventsBloc<SMSMessengerDialogChatEvent, SMSMessengerDialogChatState, SMSMessengerDialogChatNotice>
+{
+    using Base
+        = AbstractEventsBloc<SMSMessengerDialogChatEvent, SMSMessengerDialogChatState, SMSMessengerDialogChatNotice>;
 
 public:
     // Calls the callback once after the delay (the default runs a timer of this object).
     using SendTimer = std::function<void(std::chrono::milliseconds, std::function<void()>)>;
     // How long a sent message may take to show in the dialog before it counts as failed.
-    static constexpr std::chrono::milliseconds echoTimeLimit{10000};
+    static constexpr std::chrono::milliseconds echoTimeLimit { 10000 };
 
     SMSMessengerDialogChatBloc(QString phone, std::shared_ptr<UserRepository> userRepository,
-                               std::shared_ptr<MessengerAPIRepository> messengerApiRepository,
-                               EventsListenerRegistry &eventsRepository,
-                               std::shared_ptr<MiniCrmRepository> miniCrmRepository, CoreEventStream &coreEvents,
-                               SendTimer sendTimer = {}, LifecycleListenerRegistry &lifecycle = appLifecycle(),
-                               InternetListenerRegistry &internet = appInternetChecker());
+        std::shared_ptr<MessengerAPIRepository> messengerApiRepository, EventsListenerRegistry &eventsRepository,
+        std::shared_ptr<MiniCrmRepository> miniCrmRepository, CoreEventStream &coreEvents, SendTimer sendTimer = {},
+        LifecycleListenerRegistry &lifecycle = appLifecycle(),
+        InternetListenerRegistry &internet = appInternetChecker());
     ~SMSMessengerDialogChatBloc() override;
 
     const QString &phone() const { return m_phone; }
@@ -56,15 +58,15 @@ protected:
 
 private:
     QCoro::Task<> _onSMSMessengerDialogChatLoadEvent(SMSMessengerDialogChatLoadEvent event, Emitter emitter);
-    QCoro::Task<> _onSMSMessengerLoadOpenedDialogEvent(SMSMessengerDialogChatLoadOpenedDialogEvent event,
-                                                        Emitter emitter);
+    QCoro::Task<> _onSMSMessengerLoadOpenedDialogEvent(
+        SMSMessengerDialogChatLoadOpenedDialogEvent event, Emitter emitter);
     QCoro::Task<> _onSMSMessengerLoadMoreEvent(SMSMessengerDialogChatLoadMoreEvent event, Emitter emitter);
     QCoro::Task<> _onMessengerNoVrokIdEvent(SMSMessengerNoVrokIdEvent event, Emitter emitter);
     QCoro::Task<> _onSMSMessengerInitiateDialogEvent(SMSMessengerInitiateDialogEvent event, Emitter emitter);
-    QCoro::Task<> _onSMSMessengerDialogChatSendMessageEvent(SMSMessengerDialogChatSendMessageEvent event,
-                                                             Emitter emitter);
-    QCoro::Task<> _onSMSMessengerDialogChatOnDefferedDoneEvent(_SMSMessengerDialogChatOnDefferedDoneEvent event,
-                                                                Emitter emitter);
+    QCoro::Task<> _onSMSMessengerDialogChatSendMessageEvent(
+        SMSMessengerDialogChatSendMessageEvent event, Emitter emitter);
+    QCoro::Task<> _onSMSMessengerDialogChatOnDefferedDoneEvent(
+        _SMSMessengerDialogChatOnDefferedDoneEvent event, Emitter emitter);
     QCoro::Task<> _onSMSMessengerChatMessageWSSEvent(SMSMessengerChatMessageWSSEvent event, Emitter emitter);
     QCoro::Task<> _onSMSMessengerSendTimeLimitEvent(_SMSMessengerSendTimeLimitEvent event, Emitter emitter);
 

@@ -7,11 +7,11 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // Shows the chat: the newest page of the given dialog, else the open SMS
 // dialog with the phone. Never pages.
@@ -28,7 +28,8 @@ struct SMSMessengerDialogChatLoadOpenedDialogEvent {
     std::optional<QList<MessengerDialog>> openedDialogs;
 };
 // Fetches the page older than the oldest shown message.
-struct SMSMessengerDialogChatLoadMoreEvent {};
+struct SMSMessengerDialogChatLoadMoreEvent {
+};
 struct SMSMessengerNoVrokIdEvent {
     qint64 projectId = 0;
 };
@@ -54,11 +55,10 @@ struct _SMSMessengerSendTimeLimitEvent {
     quint64 sendNumber = 0;
 };
 
-using SMSMessengerDialogChatEvent =
-    std::variant<SMSMessengerDialogChatLoadEvent, SMSMessengerDialogChatLoadOpenedDialogEvent,
-                 SMSMessengerDialogChatLoadMoreEvent, SMSMessengerNoVrokIdEvent, SMSMessengerInitiateDialogEvent,
-                 SMSMessengerDialogChatSendMessageEvent, _SMSMessengerDialogChatOnDefferedDoneEvent,
-                 SMSMessengerChatMessageWSSEvent, _SMSMessengerSendTimeLimitEvent>;
+using SMSMessengerDialogChatEvent = std::variant<SMSMessengerDialogChatLoadEvent,
+    SMSMessengerDialogChatLoadOpenedDialogEvent, SMSMessengerDialogChatLoadMoreEvent, SMSMessengerNoVrokIdEvent,
+    SMSMessengerInitiateDialogEvent, SMSMessengerDialogChatSendMessageEvent, _SMSMessengerDialogChatOnDefferedDoneEvent,
+    SMSMessengerChatMessageWSSEvent, _SMSMessengerSendTimeLimitEvent>;
 
 // A one-shot message for the screen, already translated: an alert, or an
 // information when `isInfo` is set.

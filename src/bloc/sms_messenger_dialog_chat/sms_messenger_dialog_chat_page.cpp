@@ -13,11 +13,13 @@
 
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-SMSMessengerDialogChatPage::SMSMessengerDialogChatPage(QString phone, std::unique_ptr<SMSMessengerDialogChatBloc> bloc,
-                                                       QWidget *parent)
-    : QWidget(parent), m_bloc(std::move(bloc))
+SMSMessengerDialogChatPage::SMSMessengerDialogChatPage(
+    QString phone, std::unique_ptr<SMSMessengerDialogChatBloc> bloc, QWidget *parent)
+    : QWidget(parent)
+    , m_bloc(std::move(bloc))
 {
     setObjectName(routeName());
     auto *layout = new QVBoxLayout(this);
@@ -35,15 +37,14 @@ SMSMessengerDialogChatPage::SMSMessengerDialogChatPage(QString phone, std::uniqu
             SnackBarAlert::show(this, notice.message);
     });
     m_view->render(chat->state());
-    chat->add(SMSMessengerDialogChatLoadEvent{m_view->phone(), std::nullopt, std::nullopt});
+    chat->add(SMSMessengerDialogChatLoadEvent { m_view->phone(), std::nullopt, std::nullopt });
 }
 
-SMSMessengerDialogChatPage *SMSMessengerDialogChatPage::fromRegistry(const QString &phone,
-                                                                     std::shared_ptr<RepositoryRegistry> registry,
-                                                                     CoreBloc &core)
+SMSMessengerDialogChatPage *SMSMessengerDialogChatPage::fromRegistry(
+    const QString &phone, std::shared_ptr<RepositoryRegistry> registry, CoreBloc &core)
 {
-    auto bloc = createBloc<SMSMessengerDialogChatBloc>(
-        phone, std::shared_ptr<UserRepository>(registry, &registry->userRepository()),
+    auto bloc = createBloc<SMSMessengerDialogChatBloc>(phone,
+        std::shared_ptr<UserRepository>(registry, &registry->userRepository()),
         std::shared_ptr<MessengerAPIRepository>(registry, &registry->messengerAPIRepository()),
         registry->eventsRepository(), std::shared_ptr<MiniCrmRepository>(registry, &registry->miniCrmRepository()),
         core.coreEvents());
@@ -59,7 +60,8 @@ SMSMessengerDialogChatPage::~SMSMessengerDialogChatPage()
     m_view = nullptr;
     if (m_bloc) {
         // The registry is kept until the state object has closed.
-        [](std::unique_ptr<SMSMessengerDialogChatBloc> bloc, std::shared_ptr<RepositoryRegistry> keep) -> QCoro::Task<> {
+        [](std::unique_ptr<SMSMessengerDialogChatBloc> bloc,
+            std::shared_ptr<RepositoryRegistry> keep) -> QCoro::Task<> {
             co_await closeAndDestroy(std::move(bloc));
             keep.reset();
         }(std::move(m_bloc), m_registry);

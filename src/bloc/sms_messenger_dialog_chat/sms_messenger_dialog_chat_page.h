@@ -2,11 +2,11 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class CoreBloc;
 class RepositoryRegistry;
@@ -15,16 +15,17 @@ class SMSMessengerDialogChatView;
 
 // The SMS chat route: a state object of its own for one number, shown by
 // SMSMessengerDialogChatView, loaded at once and closed when the page goes.
-class SMSMessengerDialogChatPage : public QWidget {
+class SMSMessengerDialogChatPage : public QWidget
+{
     Q_OBJECT
 public:
     static QString routeName() { return QStringLiteral("SMSMessengerDialogChatView"); }
 
-    SMSMessengerDialogChatPage(QString phone, std::unique_ptr<SMSMessengerDialogChatBloc> bloc,
-                               QWidget *parent = nullptr);
+    SMSMessengerDialogChatPage(
+        QString phone, std::unique_ptr<SMSMessengerDialogChatBloc> bloc, QWidget *parent = nullptr);
     // The state object over the registry's repositories and the route's core.
-    static SMSMessengerDialogChatPage *fromRegistry(const QString &phone, std::shared_ptr<RepositoryRegistry> registry,
-                                                    CoreBloc &core);
+    static SMSMessengerDialogChatPage *fromRegistry(
+        const QString &phone, std::shared_ptr<RepositoryRegistry> registry, CoreBloc &core);
     ~SMSMessengerDialogChatPage() override;
 
     // Called with the dialog's id once the employee ends the conversation;

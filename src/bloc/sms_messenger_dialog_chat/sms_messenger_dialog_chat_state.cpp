@@ -2,9 +2,11 @@
 
 #include <QTimeZone>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 bool sameUser(const ChatUserPtr &a, const ChatUserPtr &b)
 {
@@ -17,8 +19,8 @@ bool sameUser(const ChatUserPtr &a, const ChatUserPtr &b)
 
 bool SMSMessengerDialogChatLoadedState::operator==(const SMSMessengerDialogChatLoadedState &other) const
 {
-    return sameUser(currentUser, other.currentUser) && dialogId == other.dialogId &&
-           sameUser(clientUser, other.clientUser) && isLoadingMore == other.isLoadingMore && dialog == other.dialog;
+    return sameUser(currentUser, other.currentUser) && dialogId == other.dialogId
+        && sameUser(clientUser, other.clientUser) && isLoadingMore == other.isLoadingMore && dialog == other.dialog;
 }
 
 SMSMessengerDialogChatLoadedState SMSMessengerDialogChatLoadedState::copyWith(

@@ -10,11 +10,11 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct SMSMessengerDialogChatLoadingState : AbstractState {
     bool operator==(const SMSMessengerDialogChatLoadingState &) const { return true; }
@@ -40,8 +40,8 @@ struct SMSMessengerDialogChatLoadedState : AbstractState {
     // Equal over the users' contents, the dialog id, the paging flag and the dialog.
     bool operator==(const SMSMessengerDialogChatLoadedState &other) const;
 
-    SMSMessengerDialogChatLoadedState copyWith(bool loadingMore,
-                                               std::optional<MessengerDialogChat> newDialog = std::nullopt) const;
+    SMSMessengerDialogChatLoadedState copyWith(
+        bool loadingMore, std::optional<MessengerDialogChat> newDialog = std::nullopt) const;
 
     // The dialog's messages as the chat view shows them, in the dialog's order.
     QList<ChatMessage> getVelchatList() const;
@@ -57,9 +57,8 @@ struct SMSMessengerNoVrokIdState : AbstractState {
     bool operator==(const SMSMessengerNoVrokIdState &) const = default;
 };
 
-using SMSMessengerDialogChatState =
-    std::variant<SMSMessengerDialogChatLoadingState, SMSMessengerIsEnabledState, SMSMessengerDialogChatLoadedState,
-                 SMSMessengerDialogChatErrorState, SMSMessengerNoVrokIdState>;
+using SMSMessengerDialogChatState = std::variant<SMSMessengerDialogChatLoadingState, SMSMessengerIsEnabledState,
+    SMSMessengerDialogChatLoadedState, SMSMessengerDialogChatErrorState, SMSMessengerNoVrokIdState>;
 
 // The chat's parsed message time: the server's text read as written, moved
 // forward by the local zone's current offset from UTC.

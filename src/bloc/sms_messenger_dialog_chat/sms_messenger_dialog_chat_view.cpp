@@ -11,8 +11,8 @@
 #include "ui/notifications/snackbars.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
-#include "ui/painting/svg_picture.h"
 #include "ui/painting/styles.h"
+#include "ui/painting/svg_picture.h"
 #include "ui/widgets/dialog_appbar.h"
 #include "ui/widgets/error_page.h"
 #include "ui/widgets/loading_view.h"
@@ -32,9 +32,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 QFont scaled(QFont font, double pointSize)
 {
@@ -46,12 +48,12 @@ constexpr int kDialogButtonWidth = 160;
 
 } // namespace
 
-SmsNumberButton::SmsNumberButton(QWidget *parent) : QToolButton(parent)
+SmsNumberButton::SmsNumberButton(QWidget *parent)
+    : QToolButton(parent)
 {
     setObjectName(QStringLiteral("smsNumberButton"));
     // Drawn at twice its size for sharp edges on high-density screens.
-    setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("sms_number")), QSize(36, 36),
-                             AppColors::black85()));
+    setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("sms_number")), QSize(36, 36), AppColors::black85()));
     setIconSize(QSize(18, 18));
     setToolTip(translate("Sent to"));
     setAccessibleName(translate("Sent to"));
@@ -59,9 +61,11 @@ SmsNumberButton::SmsNumberButton(QWidget *parent) : QToolButton(parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-SmsSenderSheet::SmsSenderSheet(const QList<SMSMessengerNumber> &numbers,
-                               std::function<void(const SMSMessengerNumber &)> onChosen, QWidget *parent)
-    : QWidget(parent), m_numbers(numbers), m_onChosen(std::move(onChosen))
+SmsSenderSheet::SmsSenderSheet(
+    const QList<SMSMessengerNumber> &numbers, std::function<void(const SMSMessengerNumber &)> onChosen, QWidget *parent)
+    : QWidget(parent)
+    , m_numbers(numbers)
+    , m_onChosen(std::move(onChosen))
 {
     setObjectName(QStringLiteral("smsSenderSheet"));
     setAutoFillBackground(true);
@@ -84,8 +88,8 @@ SmsSenderSheet::SmsSenderSheet(const QList<SMSMessengerNumber> &numbers,
         const bool isName = number.integration == u"turbosms";
         auto *entry = new QToolButton(list);
         entry->setObjectName(QStringLiteral("smsSender:") + number.nAlias);
-        entry->setText((isName ? number.nAlias : TransformerHelper::prettyDirectionTransformer(number.nAlias)) +
-                       QStringLiteral("\n(") + number.integration + QStringLiteral(")"));
+        entry->setText((isName ? number.nAlias : TransformerHelper::prettyDirectionTransformer(number.nAlias))
+            + QStringLiteral("\n(") + number.integration + QStringLiteral(")"));
         entry->setToolButtonStyle(Qt::ToolButtonTextOnly);
         entry->setAutoRaise(true);
         entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -99,7 +103,10 @@ SmsSenderSheet::SmsSenderSheet(const QList<SMSMessengerNumber> &numbers,
     column->addWidget(scroll, 1);
 }
 
-QString SmsSenderSheet::entryText(int index) const { return m_entries.value(index) ? m_entries[index]->text() : QString(); }
+QString SmsSenderSheet::entryText(int index) const
+{
+    return m_entries.value(index) ? m_entries[index]->text() : QString();
+}
 
 void SmsSenderSheet::choose(int index)
 {
@@ -112,7 +119,10 @@ void SmsSenderSheet::choose(int index)
 }
 
 SMSMessengerDialogChatView::SMSMessengerDialogChatView(QString phone, Dispatch dispatch, QWidget *parent)
-    : QWidget(parent), m_phone(std::move(phone)), m_dispatch(std::move(dispatch)), m_layout(new QVBoxLayout(this))
+    : QWidget(parent)
+    , m_phone(std::move(phone))
+    , m_dispatch(std::move(dispatch))
+    , m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("SMSMessengerDialogChatView"));
     m_pressTimer = new QTimer(this);
@@ -188,8 +198,8 @@ void SMSMessengerDialogChatView::rebuildAppBar()
     m_appBar = bar;
 }
 
-void SMSMessengerDialogChatView::setActionLinks(DialogActionLinks links, QString googleClientId,
-                                                QPointer<QObject> stateObject)
+void SMSMessengerDialogChatView::setActionLinks(
+    DialogActionLinks links, QString googleClientId, QPointer<QObject> stateObject)
 {
     m_links = std::move(links);
     m_googleClientId = std::move(googleClientId);
@@ -209,13 +219,13 @@ void SMSMessengerDialogChatView::runAction(int value)
     }
     if (loaded->client)
         context.clientId = loaded->client->id;
-    context.googleClientId = loaded->googleClientId && !loaded->googleClientId->isEmpty() ? *loaded->googleClientId
-                                                                                          : m_googleClientId;
+    context.googleClientId
+        = loaded->googleClientId && !loaded->googleClientId->isEmpty() ? *loaded->googleClientId : m_googleClientId;
     context.crmIntegrationExists = loaded->crmIntegrationExists;
     context.projectId = loaded->projectId;
     context.stateObject = m_stateObject;
     runSmsDialogAction(value, context, m_links, this, [this] {
-        m_dispatch(SMSMessengerDialogChatLoadEvent{m_phone, std::nullopt, std::nullopt});
+        m_dispatch(SMSMessengerDialogChatLoadEvent { m_phone, std::nullopt, std::nullopt });
     });
 }
 
@@ -255,13 +265,13 @@ void SMSMessengerDialogChatView::render(const SMSMessengerDialogChatState &state
         setBody(text);
         return;
     }
-    if (std::holds_alternative<SMSMessengerDialogChatErrorState>(state) ||
-        std::holds_alternative<SMSMessengerNoVrokIdState>(state)) {
+    if (std::holds_alternative<SMSMessengerDialogChatErrorState>(state)
+        || std::holds_alternative<SMSMessengerNoVrokIdState>(state)) {
         const QString text = std::holds_alternative<SMSMessengerDialogChatErrorState>(state)
-                                 ? std::get<SMSMessengerDialogChatErrorState>(state).error.message
-                                 : QString();
+            ? std::get<SMSMessengerDialogChatErrorState>(state).error.message
+            : QString();
         setBody(new ErrorPage(text, [this] {
-            m_dispatch(SMSMessengerDialogChatLoadEvent{m_phone, std::nullopt, std::nullopt});
+            m_dispatch(SMSMessengerDialogChatLoadEvent { m_phone, std::nullopt, std::nullopt });
         }));
         return;
     }
@@ -280,7 +290,7 @@ void SMSMessengerDialogChatView::render(const SMSMessengerDialogChatState &state
     if (loaded->dialog && !loaded->dialog->isLastMessages && !loaded->isLoadingMore) {
         Dispatch dispatch = m_dispatch;
         args.onLoadEarlier = [dispatch]() -> QCoro::Task<> {
-            dispatch(SMSMessengerDialogChatLoadMoreEvent{});
+            dispatch(SMSMessengerDialogChatLoadMoreEvent {});
             co_return;
         };
     }
@@ -323,8 +333,7 @@ void SMSMessengerDialogChatView::copyPhone()
 bool SMSMessengerDialogChatView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_title) {
-        if (event->type() == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             m_pressTimer->start(m_longPressDelay);
         else if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::Leave)
             m_pressTimer->stop();
@@ -361,11 +370,14 @@ void SMSMessengerDialogChatView::askToCloseDialog()
             if (Navigator *n = Navigator::of(guard))
                 n->closeRouteOf(guard);
     };
-    auto *yes = new PrimaryButton(translate("Yes"), [self, closeConfirm, dialogId] {
-        closeConfirm();
-        if (self && self->m_onCloseDialog)
-            self->m_onCloseDialog(dialogId);
-    }, kDialogButtonWidth);
+    auto *yes = new PrimaryButton(
+        translate("Yes"),
+        [self, closeConfirm, dialogId] {
+            closeConfirm();
+            if (self && self->m_onCloseDialog)
+                self->m_onCloseDialog(dialogId);
+        },
+        kDialogButtonWidth);
     yes->setObjectName(QStringLiteral("yes"));
     auto *no = new CancelButton(translate("No"), closeConfirm, kDialogButtonWidth);
     no->setObjectName(QStringLiteral("no"));
@@ -405,11 +417,10 @@ void SMSMessengerDialogChatView::sendText(const QString &text)
     const auto &ask = std::get<SMSChooseSenderNumber>(decision);
     if (m_sheet)
         m_sheet->deleteLater();
-    m_sheet = new SmsSenderSheet(ask.numbers,
-                                 [this, text](const SMSMessengerNumber &sender) {
-                                     m_dispatch(initiateFromSender(sender, m_phone, text));
-                                 },
-                                 this);
+    m_sheet = new SmsSenderSheet(
+        ask.numbers,
+        [this, text](const SMSMessengerNumber &sender) { m_dispatch(initiateFromSender(sender, m_phone, text)); },
+        this);
     placeSheet();
     m_sheet->show();
     m_sheet->raise();

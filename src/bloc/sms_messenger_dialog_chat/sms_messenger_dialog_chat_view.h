@@ -8,7 +8,6 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -17,16 +16,19 @@ class QStackedLayout;
 class QTimer;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
-namespace chat {
+namespace chat
+{
 class ChatView;
 }
 class DialogAppBar;
 class SmsSenderSheet;
 
 // The app-bar button that shows or hides the dialog's SMS number.
-class SmsNumberButton : public QToolButton {
+class SmsNumberButton : public QToolButton
+{
     Q_OBJECT
 public:
     explicit SmsNumberButton(QWidget *parent = nullptr);
@@ -35,7 +37,8 @@ public:
 // The SMS chat with one phone number. It shows the states of the SMS chat
 // state object and hands the employee's actions back as its events; the
 // sender sheet opens when the first SMS needs a sender chosen.
-class SMSMessengerDialogChatView : public QWidget {
+class SMSMessengerDialogChatView : public QWidget
+{
     Q_OBJECT
 public:
     using Dispatch = std::function<void(SMSMessengerDialogChatEvent)>;
@@ -56,7 +59,10 @@ public:
 
     // Ending the conversation: called with the dialog's id after the employee
     // confirms; without it no close button is offered.
-    void setOnCloseDialog(std::function<void(const QString &dialogId)> onClose) { m_onCloseDialog = std::move(onClose); }
+    void setOnCloseDialog(std::function<void(const QString &dialogId)> onClose)
+    {
+        m_onCloseDialog = std::move(onClose);
+    }
     // How long the phone in the title is held before it is copied.
     void setLongPressDelay(int milliseconds) { m_longPressDelay = milliseconds; }
     // The phone as digits to the clipboard, with "Number copied to clipboard".
@@ -111,11 +117,12 @@ private:
 
 // The sheet of sender numbers: the title "Send SMS from number:" and one
 // entry per sender; choosing one starts the dialog with the kept text.
-class SmsSenderSheet : public QWidget {
+class SmsSenderSheet : public QWidget
+{
     Q_OBJECT
 public:
-    SmsSenderSheet(const QList<SMSMessengerNumber> &numbers,
-                   std::function<void(const SMSMessengerNumber &)> onChosen, QWidget *parent = nullptr);
+    SmsSenderSheet(const QList<SMSMessengerNumber> &numbers, std::function<void(const SMSMessengerNumber &)> onChosen,
+        QWidget *parent = nullptr);
     int entryCount() const { return m_entries.size(); }
     QString entryText(int index) const;
     void choose(int index);

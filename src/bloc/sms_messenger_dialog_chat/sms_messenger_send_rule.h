@@ -6,7 +6,8 @@
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // The screen has to let the employee choose the sender number first.
 struct SMSChooseSenderNumber {
@@ -14,18 +15,18 @@ struct SMSChooseSenderNumber {
     QString text;
 };
 
-using SMSSendDecision =
-    std::variant<SMSMessengerInitiateDialogEvent, SMSMessengerDialogChatSendMessageEvent, SMSChooseSenderNumber>;
+using SMSSendDecision
+    = std::variant<SMSMessengerInitiateDialogEvent, SMSMessengerDialogChatSendMessageEvent, SMSChooseSenderNumber>;
 
 // What sending `text` from the chat does: with no dialog and one sender the
 // dialog starts from it; with a dialog whose number is among the senders the
 // text goes into the dialog; otherwise the sender is asked for. `phone` is the
 // chat's number as the opener gave it; it is cleaned to digits here.
-SMSSendDecision decideSmsSend(const SMSMessengerDialogChatLoadedState &state, const QString &phone,
-                              const QString &text);
+SMSSendDecision decideSmsSend(
+    const SMSMessengerDialogChatLoadedState &state, const QString &phone, const QString &text);
 
 // The start of a dialog from the sender chosen in the sheet.
-SMSMessengerInitiateDialogEvent initiateFromSender(const SMSMessengerNumber &sender, const QString &phone,
-                                                   const QString &text);
+SMSMessengerInitiateDialogEvent initiateFromSender(
+    const SMSMessengerNumber &sender, const QString &phone, const QString &text);
 
 } // namespace telvana

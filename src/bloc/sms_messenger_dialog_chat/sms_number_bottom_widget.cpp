@@ -4,17 +4,19 @@
 #include "services/localization.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
-#include "ui/painting/svg_picture.h"
 #include "ui/painting/styles.h"
+#include "ui/painting/svg_picture.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 
-namespace telvana {
+namespace telvana
+{
 
 SmsNumberBottomWidget::SmsNumberBottomWidget(const QString &smsNumber, QWidget *parent)
-    : QFrame(parent), m_text(new QLabel(this))
+    : QFrame(parent)
+    , m_text(new QLabel(this))
 {
     setObjectName(QStringLiteral("smsNumberBottomWidget"));
     setAutoFillBackground(true);
@@ -22,8 +24,8 @@ SmsNumberBottomWidget::SmsNumberBottomWidget(const QString &smsNumber, QWidget *
     palette.setColor(QPalette::Window, QColor::fromRgba(AppColors::primary));
     palette.setColor(QPalette::WindowText, QColor::fromRgba(AppColors::white));
     setPalette(palette);
-    m_text->setText(translate("Sent to") + QStringLiteral(": ") +
-                    TransformerHelper::prettyDirectionTransformer(smsNumber));
+    m_text->setText(
+        translate("Sent to") + QStringLiteral(": ") + TransformerHelper::prettyDirectionTransformer(smsNumber));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // One line: the strip is one line high.
@@ -34,8 +36,8 @@ SmsNumberBottomWidget::SmsNumberBottomWidget(const QString &smsNumber, QWidget *
     // A white phone glyph ahead of the text; the pair stays centred in the strip.
     auto *glyph = new QLabel(this);
     glyph->setObjectName(QStringLiteral("smsNumberGlyph"));
-    QPixmap phone = QPixmap::fromImage(
-        SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("phone")), QSize(32, 32), QColor::fromRgba(AppColors::white)));
+    QPixmap phone = QPixmap::fromImage(SvgPicture::render(
+        AppIcons::kitIconPath(QStringLiteral("phone")), QSize(32, 32), QColor::fromRgba(AppColors::white)));
     phone.setDevicePixelRatio(2.0);
     glyph->setPixmap(phone);
     auto *row = new QHBoxLayout(this);
@@ -47,6 +49,9 @@ SmsNumberBottomWidget::SmsNumberBottomWidget(const QString &smsNumber, QWidget *
     row->addStretch(1);
 }
 
-QString SmsNumberBottomWidget::text() const { return m_text->text(); }
+QString SmsNumberBottomWidget::text() const
+{
+    return m_text->text();
+}
 
 } // namespace telvana

@@ -4,11 +4,13 @@
 
 class QLabel;
 
-namespace telvana {
+namespace telvana
+{
 
 // The green strip under the app bar naming the project number the dialog's
 // SMS go out from: "Sent to: <number>".
-class SmsNumberBottomWidget : public QFrame {
+class SmsNumberBottomWidget : public QFrame
+{
     Q_OBJECT
 public:
     explicit SmsNumberBottomWidget(const QString &smsNumber, QWidget *parent = nullptr);

@@ -5,9 +5,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-namespace telvana {
+namespace telvana
+{
 
-BrandGradientWidget::BrandGradientWidget(QWidget *parent) : QWidget(parent)
+BrandGradientWidget::BrandGradientWidget(QWidget *parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
-namespace telvana {
+namespace telvana
+{
 
 // The diagonal green-and-white brand gradient over the whole widget; children
 // are laid out over it.
-class BrandGradientWidget : public QWidget {
+class BrandGradientWidget : public QWidget
+{
     Q_OBJECT
 public:
     explicit BrandGradientWidget(QWidget *parent = nullptr);

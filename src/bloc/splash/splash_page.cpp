@@ -4,9 +4,11 @@
 
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-SplashPage::SplashPage(QWidget *parent) : BrandGradientWidget(parent)
+SplashPage::SplashPage(QWidget *parent)
+    : BrandGradientWidget(parent)
 {
     setObjectName(QStringLiteral("SplashPage"));
     auto *layout = new QVBoxLayout(this);

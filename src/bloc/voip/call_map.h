@@ -4,15 +4,16 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <utility>
 #include <vector>
 
-namespace telvana {
+namespace telvana
+{
 
 // Live calls by id, in the order in which they arrived. The records are
 // shared: a copy of the map holds the very same ExtendedCall objects.
-class CallMap {
+class CallMap
+{
 public:
     using Entry = std::pair<QString, ExtendedCallPtr>;
 

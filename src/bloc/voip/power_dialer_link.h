@@ -1,10 +1,12 @@
 #pragma once
 
-namespace telvana {
+namespace telvana
+{
 
 // What the call engine asks of and tells the power dialer. The power dialer
 // implements it; without one the engine behaves as if it never runs.
-class PowerDialerLink {
+class PowerDialerLink
+{
 public:
     virtual ~PowerDialerLink() = default;
 

@@ -19,7 +19,8 @@
 
 #include <QPointer>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace voip_bloc_detail;
 using namespace voip_internal;
@@ -48,12 +49,12 @@ sip::SipCall *VoIPBloc::sipCallOf(const ExtendedCall *call)
 }
 
 VoIPBloc::VoIPBloc(SIPUARepository &sipua, UserRepository &user, SettingsRepository &settings,
-                   AuthenticationRepository *authentication, TelephonyDataStoreRepository &telephonyData,
-                   CallHistoryRepository *callHistory, InsideInfoRepository *insideInfo, PowerDialerLink *powerDialer,
-                   VoIPBlocServices services)
+    AuthenticationRepository *authentication, TelephonyDataStoreRepository &telephonyData,
+    CallHistoryRepository *callHistory, InsideInfoRepository *insideInfo, PowerDialerLink *powerDialer,
+    VoIPBlocServices services)
     : AbstractInternetBloc(VoIPState::initial(user.getUser().value()),
-                           services.lifecycle ? *services.lifecycle : appLifecycle(),
-                           services.internet ? *services.internet : appInternetChecker())
+        services.lifecycle ? *services.lifecycle : appLifecycle(),
+        services.internet ? *services.internet : appInternetChecker())
     , m_sipua(sipua)
     , m_user(user)
     , m_settings(settings)
@@ -124,13 +125,12 @@ VoIPBloc::~VoIPBloc()
         m_sipua.dispose(this);
 }
 
-std::unique_ptr<VoIPBloc> VoIPBloc::fromRegistry(RepositoryRegistry &registry, PowerDialerLink *powerDialer,
-                                                 VoIPBlocServices services)
+std::unique_ptr<VoIPBloc> VoIPBloc::fromRegistry(
+    RepositoryRegistry &registry, PowerDialerLink *powerDialer, VoIPBlocServices services)
 {
     return createBloc<VoIPBloc>(registry.sipuaRepository(), registry.userRepository(), registry.settingsRepository(),
-                                &registry.authenticationRepository(), registry.telephonyDataStoreRepository(),
-                                &registry.callHistoryRepository(), &registry.insideInfoRepository(), powerDialer,
-                                std::move(services));
+        &registry.authenticationRepository(), registry.telephonyDataStoreRepository(),
+        &registry.callHistoryRepository(), &registry.insideInfoRepository(), powerDialer, std::move(services));
 }
 
 void VoIPBloc::addListeners()
@@ -149,8 +149,8 @@ void VoIPBloc::addListeners()
                 return;
             if (self->m_services.showWindow)
                 self->m_services.showWindow();
-            self->add(CallTheNumberVoipEvent{number, QString(), ExtendedCallTypes::outgoing});
-            self->add(AutoRouteToCallViewEvent{true});
+            self->add(CallTheNumberVoipEvent { number, QString(), ExtendedCallTypes::outgoing });
+            self->add(AutoRouteToCallViewEvent { true });
         });
         m_services.deepLinking->addVoIPSpyCallHandler(
             [self](const QString &number, const QString &spyId, const std::optional<QString> &clientId) {
@@ -158,8 +158,8 @@ void VoIPBloc::addListeners()
                     return;
                 if (self->m_services.showWindow)
                     self->m_services.showWindow();
-                self->add(SpyCallTheNumberVoipEvent{number, spyId, ExtendedCallTypes::deepLinkSpy, clientId});
-                self->add(AutoRouteToCallViewEvent{true});
+                self->add(SpyCallTheNumberVoipEvent { number, spyId, ExtendedCallTypes::deepLinkSpy, clientId });
+                self->add(AutoRouteToCallViewEvent { true });
             });
     }
 }
@@ -168,16 +168,18 @@ void VoIPBloc::onDetachedLifecycle()
 {
     AbstractInternetBloc::onDetachedLifecycle();
     const ExtendedCallPtr active = state().activeCall;
-    log.d(this, QStringLiteral("onDetachedLifecycle: ")
-                    + (active ? extendedCallStatusName(active->extendedStatus) : QStringLiteral("null")));
+    log.d(this,
+        QStringLiteral("onDetachedLifecycle: ")
+            + (active ? extendedCallStatusName(active->extendedStatus) : QStringLiteral("null")));
 }
 
 void VoIPBloc::onPausedLifecycle()
 {
     AbstractInternetBloc::onPausedLifecycle();
     const ExtendedCallPtr active = state().activeCall;
-    log.d(this, QStringLiteral("onPausedLifecycle: ")
-                    + (active ? extendedCallStatusName(active->extendedStatus) : QStringLiteral("null")));
+    log.d(this,
+        QStringLiteral("onPausedLifecycle: ")
+            + (active ? extendedCallStatusName(active->extendedStatus) : QStringLiteral("null")));
 }
 
 QCoro::Task<> VoIPBloc::close()

@@ -10,12 +10,12 @@
 #include "sip/sip_ua_listener.h"
 
 #include <QHash>
-
 #include <functional>
 #include <map>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class AppDeepLinking;
 class AppPlayer;
@@ -30,7 +30,8 @@ class WindowsNotificationsManager;
 class RepositoryRegistry;
 struct Settings;
 
-namespace sip {
+namespace sip
+{
 class SipCall;
 }
 
@@ -40,7 +41,7 @@ struct VoIPBlocServices {
     std::function<std::unique_ptr<AppPlayer>(double volumePercent)> makePlayer;
     WindowsNotificationsManager *notifications = nullptr; // none: no desktop notification
     std::function<void()> showWindow;
-    AppDeepLinking *deepLinking = nullptr;                 // none: no dial links
+    AppDeepLinking *deepLinking = nullptr; // none: no dial links
     std::shared_ptr<VoIPClock> clock;
     // The CRM look-up; empty: the InsideInfoRepository's.
     std::function<QCoro::Task<CRMCallData>(QString number)> crmLookup;
@@ -57,8 +58,8 @@ struct VoIPBlocServices {
 // and transport reports, keeps every live call in the state's call map,
 // rings, notifies, plays the call sounds, runs the one-second call ticker and
 // carries out the employee's call controls. Build it with createBloc().
-class VoIPBloc : public AbstractInternetBloc<VoIPEvent, VoIPState, VoIPPresentationEvent>,
-                 public sip::SipUaListener {
+class VoIPBloc : public AbstractInternetBloc<VoIPEvent, VoIPState, VoIPPresentationEvent>, public sip::SipUaListener
+{
 public:
     static constexpr int maxCalls = 5;
     static constexpr int closeCallViewDelayMs = 3000;
@@ -72,14 +73,14 @@ public:
     // `authentication`, `callHistory`, `insideInfo` and `powerDialer` may be
     // null: their steps are then skipped (and logged).
     VoIPBloc(SIPUARepository &sipua, UserRepository &user, SettingsRepository &settings,
-             AuthenticationRepository *authentication, TelephonyDataStoreRepository &telephonyData,
-             CallHistoryRepository *callHistory, InsideInfoRepository *insideInfo, PowerDialerLink *powerDialer,
-             VoIPBlocServices services = VoIPBlocServices::application());
+        AuthenticationRepository *authentication, TelephonyDataStoreRepository &telephonyData,
+        CallHistoryRepository *callHistory, InsideInfoRepository *insideInfo, PowerDialerLink *powerDialer,
+        VoIPBlocServices services = VoIPBlocServices::application());
     ~VoIPBloc() override;
 
     // Built over the registry's repositories.
     static std::unique_ptr<VoIPBloc> fromRegistry(RepositoryRegistry &registry, PowerDialerLink *powerDialer = nullptr,
-                                                  VoIPBlocServices services = VoIPBlocServices::application());
+        VoIPBlocServices services = VoIPBlocServices::application());
 
     // The power dialer, once it exists (it is built beside this object).
     void setPowerDialer(PowerDialerLink *powerDialer) { m_powerDialer = powerDialer; }
@@ -105,8 +106,8 @@ private:
     // SIP report steps.
     QString callIdFor(const sip::SipCallPtr &call, sip::CallStateKind kind);
     void outgoingCall(const QString &id, const QString &number, const sip::CallState &callState);
-    void incomingCall(const QString &id, const QString &number, const sip::SipCallPtr &call,
-                      const sip::CallState &callState);
+    void incomingCall(
+        const QString &id, const QString &number, const sip::SipCallPtr &call, const sip::CallState &callState);
     void setClientDataFromCallHeaders(const QString &number, const sip::SipCall &call);
     bool declineByRule();
 
@@ -157,14 +158,13 @@ private:
     QCoro::Task<> _setClientDataFromTelephonyEvent(SetClientDataFromTelephonyEvent event, Emitter emitter);
     QCoro::Task<> _setCrmDataToCallVoIPEvent(SetCrmDataToCallVoIPEvent event, Emitter emitter);
     QCoro::Task<> _setClientNameToCallVoIPEvent(SetClientNameToCallVoIPEvent event, Emitter emitter);
-    QCoro::Task<> _setActiveCallNumberAfterTransferEvent(SetActiveCallNumberAfterTransferEvent event,
-                                                          Emitter emitter);
+    QCoro::Task<> _setActiveCallNumberAfterTransferEvent(SetActiveCallNumberAfterTransferEvent event, Emitter emitter);
     QCoro::Task<> _busyCallControlVoipEvent(voip_internal::BusyCallControlVoipEvent event, Emitter emitter);
     QCoro::Task<> _transportConnectedEvent(voip_internal::TransportConnectedEvent event, Emitter emitter);
     QCoro::Task<> _transportConnectingEvent(voip_internal::TransportConnectingEvent event, Emitter emitter);
     QCoro::Task<> _transportDisconnectedEvent(voip_internal::TransportDisconnectedEvent event, Emitter emitter);
-    QCoro::Task<> _transportRegistrationStatusChangedEvent(voip_internal::TransportRegistrationStatusChangedEvent event,
-                                                           Emitter emitter);
+    QCoro::Task<> _transportRegistrationStatusChangedEvent(
+        voip_internal::TransportRegistrationStatusChangedEvent event, Emitter emitter);
     QCoro::Task<> _getCrmDataByNumberVoIPEvent(voip_internal::GetCrmDataByNumberVoIPEvent event, Emitter emitter);
     QCoro::Task<> _tickCallVoipEvent(voip_internal::TickCallVoipEvent event, Emitter emitter);
     QCoro::Task<> _incomingCallVoIPEvent(voip_internal::IncomingCallVoIPEvent event, Emitter emitter);

@@ -1,16 +1,17 @@
-#include "bloc/voip/voip_bloc.h"
-
 #include "app/app_logs.h"
+#include "bloc/voip/voip_bloc.h"
 #include "bloc/voip/voip_rules.h"
 #include "repositories/inside_info_repository.h"
 #include "repositories/telephony_data_store_repository.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace voip_internal;
 using sip::CallStateKind;
 
-namespace {
+namespace
+{
 
 QString optionalText(const std::optional<QString> &text)
 {
@@ -24,9 +25,9 @@ QString optionalText(const std::optional<QString> &text)
 
 QCoro::Task<> VoIPBloc::_setClientDataFromTelephonyEvent(SetClientDataFromTelephonyEvent event, Emitter)
 {
-    log.d(this, QStringLiteral("_setClientDataFromTelephonyEvent: number: ") + event.number
-                    + QStringLiteral(", clientId: ") + event.clientId + QStringLiteral(", from: ") + event.from
-                    + QStringLiteral(", to: ") + event.to);
+    log.d(this,
+        QStringLiteral("_setClientDataFromTelephonyEvent: number: ") + event.number + QStringLiteral(", clientId: ")
+            + event.clientId + QStringLiteral(", from: ") + event.from + QStringLiteral(", to: ") + event.to);
     TelephonyData data = m_telephonyData.getTelephonyData(event.number);
     if (data.name.isEmpty())
         data.name = event.number;
@@ -54,13 +55,14 @@ QCoro::Task<> VoIPBloc::_getCrmDataByNumberVoIPEvent(GetCrmDataByNumberVoIPEvent
         if (emitter.isDone())
             co_return;
         if (!state().calls->contains(event.id)) {
-            log.d(this, QStringLiteral("_getCrmDataByNumberVoIPEvent id:") + event.id
-                            + QStringLiteral(" doesn't exist in calls"));
+            log.d(this,
+                QStringLiteral("_getCrmDataByNumberVoIPEvent id:") + event.id
+                    + QStringLiteral(" doesn't exist in calls"));
             co_return;
         }
         if (const std::optional<QString> name = data.getClientName()) {
-            add(SetCrmDataToCallVoIPEvent{event.number, data});
-            add(SetClientNameToCallVoIPEvent{event.number, *name});
+            add(SetCrmDataToCallVoIPEvent { event.number, data });
+            add(SetClientNameToCallVoIPEvent { event.number, *name });
         }
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_getCrmDataByNumberVoIPEvent: number:") + event.number, error);
@@ -84,8 +86,9 @@ QCoro::Task<> VoIPBloc::_setCrmDataToCallVoIPEvent(SetCrmDataToCallVoIPEvent eve
 
 QCoro::Task<> VoIPBloc::_setClientNameToCallVoIPEvent(SetClientNameToCallVoIPEvent event, Emitter)
 {
-    log.d(this, QStringLiteral("_setClientNameToCallVoIPEvent: number: ") + event.number
-                    + QStringLiteral(", clientName: ") + event.clientName);
+    log.d(this,
+        QStringLiteral("_setClientNameToCallVoIPEvent: number: ") + event.number + QStringLiteral(", clientName: ")
+            + event.clientName);
     if (const ExtendedCallPtr call = state().getCallByNumber(event.number))
         call->clientName = event.clientName;
     co_return;
@@ -93,13 +96,15 @@ QCoro::Task<> VoIPBloc::_setClientNameToCallVoIPEvent(SetClientNameToCallVoIPEve
 
 QCoro::Task<> VoIPBloc::_setActiveCallNumberAfterTransferEvent(SetActiveCallNumberAfterTransferEvent event, Emitter)
 {
-    log.d(this, QStringLiteral("_setActiveCallNumberAfterTransferEvent: number: ") + event.number
-                    + QStringLiteral(", to: ") + event.to + QStringLiteral(", clientId: ") + optionalText(event.clientId));
+    log.d(this,
+        QStringLiteral("_setActiveCallNumberAfterTransferEvent: number: ") + event.number + QStringLiteral(", to: ")
+            + event.to + QStringLiteral(", clientId: ") + optionalText(event.clientId));
     const ExtendedCallPtr active = state().activeCall;
     if (!active || active->number != event.number)
         co_return;
     active->number = event.to;
-    add(SetClientDataFromTelephonyEvent{event.to, event.clientId.value_or(QString()), event.externalFrom, QString()});
+    add(SetClientDataFromTelephonyEvent {
+        event.to, event.clientId.value_or(QString()), event.externalFrom, QString() });
     co_return;
 }
 

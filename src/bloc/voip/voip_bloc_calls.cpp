@@ -1,7 +1,6 @@
-#include "bloc/voip/voip_bloc.h"
-
 #include "app/app_logs.h"
 #include "app/windows_notifications_manager.h"
+#include "bloc/voip/voip_bloc.h"
 #include "bloc/voip/voip_bloc_helpers.h"
 #include "bloc/voip/voip_rules.h"
 #include "repositories/settings_repository.h"
@@ -12,7 +11,8 @@
 
 #include <QPointer>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace voip_bloc_detail;
 using namespace voip_internal;
@@ -31,15 +31,15 @@ QCoro::Task<> VoIPBloc::_incomingCallVoIPEvent(IncomingCallVoIPEvent event, Emit
         const QString id = event.id;
         payload.acceptCallback = [self, id] {
             if (self)
-                self->add(AcceptCallControlVoIPEvent{id, false});
+                self->add(AcceptCallControlVoIPEvent { id, false });
         };
         payload.declineCallback = [self, id] {
             if (self)
-                self->add(DeclineCallControlVoIPEvent{id});
+                self->add(DeclineCallControlVoIPEvent { id });
         };
         payload.notificationBodyTapCallback = [self] {
             if (self)
-                self->add(AutoRouteToCallViewEvent{true});
+                self->add(AutoRouteToCallViewEvent { true });
         };
         const QString body = translate("You have an incoming call") + QStringLiteral(" ") + translate("from")
             + QStringLiteral(" ") + event.number;
@@ -53,12 +53,13 @@ QCoro::Task<> VoIPBloc::_incomingCallVoIPEvent(IncomingCallVoIPEvent event, Emit
         co_return;
     if (m_services.showWindow)
         m_services.showWindow();
-    add(CloseCallViewVoIPEvent{false});
+    add(CloseCallViewVoIPEvent { false });
     {
         const ExtendedCallPtr active = state().activeCall;
-        if (active && (active->extendedStatus == ExtendedCallStatuses::ended
-                       || active->extendedStatus == ExtendedCallStatuses::busy))
-            add(ChangeActiveControlVoipEvent{event.id, true});
+        if (active
+            && (active->extendedStatus == ExtendedCallStatuses::ended
+                || active->extendedStatus == ExtendedCallStatuses::busy))
+            add(ChangeActiveControlVoipEvent { event.id, true });
     }
     const VoIPState s = state();
     VoIPStateChange c;
@@ -75,7 +76,7 @@ QCoro::Task<> VoIPBloc::_incomingCallVoIPEvent(IncomingCallVoIPEvent event, Emit
     if (const std::optional<User> user = m_user.getUser())
         c.user = *user;
     emitter(s.copyWith(c));
-    add(GetCrmDataByNumberVoIPEvent{event.id, event.number});
+    add(GetCrmDataByNumberVoIPEvent { event.id, event.number });
 }
 
 QCoro::Task<> VoIPBloc::_outgoingCallVoIPEvent(OutgoingCallVoIPEvent event, Emitter emitter)
@@ -84,7 +85,7 @@ QCoro::Task<> VoIPBloc::_outgoingCallVoIPEvent(OutgoingCallVoIPEvent event, Emit
     {
         const ExtendedCallPtr active = state().activeCall;
         if (active && active->extendedStatus == ExtendedCallStatuses::progress)
-            add(HoldCallControlVoipEvent{active->id});
+            add(HoldCallControlVoipEvent { active->id });
     }
     const VoIPState s = state();
     QString number = event.number;
@@ -95,8 +96,8 @@ QCoro::Task<> VoIPBloc::_outgoingCallVoIPEvent(OutgoingCallVoIPEvent event, Emit
     } else {
         clientId = storedClientId(event.number);
     }
-    add(CloseCallViewVoIPEvent{false});
-    add(AutoRouteToCallViewEvent{true});
+    add(CloseCallViewVoIPEvent { false });
+    add(AutoRouteToCallViewEvent { true });
     const VoIPState now = state();
     VoIPStateChange c;
     c.id = event.id;
@@ -127,9 +128,9 @@ QCoro::Task<> VoIPBloc::_progressCallVoIPEvent(ProgressCallVoIPEvent event, Emit
     {
         const ExtendedCallPtr active = state().activeCall;
         if (active && active->id != event.id && state().calls->contains(active->id))
-            add(HoldCallControlVoipEvent{active->id});
+            add(HoldCallControlVoipEvent { active->id });
     }
-    add(UnmuteCallControlVoipEvent{event.id, false});
+    add(UnmuteCallControlVoipEvent { event.id, false });
     VoIPStateChange c;
     c.id = event.id;
     c.activeCallId = event.id;
@@ -143,7 +144,7 @@ QCoro::Task<> VoIPBloc::_progressCallVoIPEvent(ProgressCallVoIPEvent event, Emit
         const CallMap calls = *state().calls;
         for (const auto &[id, call] : calls) {
             if (id != event.id && call->extendedType == ExtendedCallTypes::incoming && call->isDialingStatus())
-                add(DeclineCallControlVoIPEvent{id});
+                add(DeclineCallControlVoIPEvent { id });
         }
     }
     co_return;
@@ -173,8 +174,8 @@ QCoro::Task<> VoIPBloc::_unmuteCallVoipEvent(UnmuteCallVoipEvent event, Emitter)
 QCoro::Task<> VoIPBloc::_spyCallConnectFailedEvent(SpyCallConnectFailedEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_spyCallConnectFailedEvent id:") + event.id);
-    emitter.presentation(VoIPPresentationError{VoIPError::connectToSpyError});
-    add(EndCallVoIPEvent{event.id, event.number});
+    emitter.presentation(VoIPPresentationError { VoIPError::connectToSpyError });
+    add(EndCallVoIPEvent { event.id, event.number });
     co_return;
 }
 
@@ -195,7 +196,7 @@ QCoro::Task<> VoIPBloc::_busyCallControlVoipEvent(BusyCallControlVoipEvent event
     if (state().calls->isEmpty())
         stopTicker();
     else
-        add(ChangeActiveControlVoipEvent{state().calls->first()->id, true});
+        add(ChangeActiveControlVoipEvent { state().calls->first()->id, true });
     tellPowerDialer(call, CallStateKind::FAILED, false);
     refreshMyCalls();
     runDeferredReconnect();
@@ -204,8 +205,9 @@ QCoro::Task<> VoIPBloc::_busyCallControlVoipEvent(BusyCallControlVoipEvent event
 QCoro::Task<> VoIPBloc::_endCallVoIPEvent(EndCallVoIPEvent event, Emitter emitter)
 {
     const CallMapPtr calls = state().calls;
-    log.d(this, QStringLiteral("_endCallVoIPEvent id: ") + event.id + QStringLiteral(" callsCount: ")
-                    + QString::number(calls->size()));
+    log.d(this,
+        QStringLiteral("_endCallVoIPEvent id: ") + event.id + QStringLiteral(" callsCount: ")
+            + QString::number(calls->size()));
     const ExtendedCallPtr call = calls->value(event.id);
     if (!call) {
         log.d(this, QStringLiteral("_endCallVoIPEvent id:") + event.id + QStringLiteral(" doesn't exist in calls"));
@@ -229,7 +231,7 @@ QCoro::Task<> VoIPBloc::_endCallVoIPEvent(EndCallVoIPEvent event, Emitter emitte
         stopTicker();
         tellPowerDialer(call, sipState, answered);
     } else if (wasActive) {
-        add(ChangeActiveControlVoipEvent{state().calls->first()->id, sipState != CallStateKind::FAILED});
+        add(ChangeActiveControlVoipEvent { state().calls->first()->id, sipState != CallStateKind::FAILED });
         tellPowerDialer(call, sipState, answered);
     } else {
         // A power-dialer call that ended in the background still has an

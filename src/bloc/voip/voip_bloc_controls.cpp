@@ -1,7 +1,6 @@
-#include "bloc/voip/voip_bloc.h"
-
 #include "app/app_logs.h"
 #include "app/windows_notifications_manager.h"
+#include "bloc/voip/voip_bloc.h"
 #include "bloc/voip/voip_bloc_helpers.h"
 #include "bloc/voip/voip_rules.h"
 #include "repositories/sipua_repository.h"
@@ -10,7 +9,8 @@
 #include "services/helpers/transformer_helper.h"
 #include "sip/sip_call.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace voip_bloc_detail;
 using namespace voip_internal;
@@ -23,9 +23,9 @@ QCoro::Task<> VoIPBloc::_callTheNumberVoipEvent(CallTheNumberVoipEvent event, Em
 {
     log.d(this, QStringLiteral("_callTheNumberVoipEvent ") + extendedCallTypeName(event.type));
     if (event.clientId.isEmpty())
-        add(SetClientDataFromTelephonyEvent{event.number, QString(), QString(), QString()});
-    add(CloseCallViewVoIPEvent{false});
-    add(EndSpyCallEvent{});
+        add(SetClientDataFromTelephonyEvent { event.number, QString(), QString(), QString() });
+    add(CloseCallViewVoIPEvent { false });
+    add(EndSpyCallEvent {});
     VoIPStateChange c;
     c.extendedType = event.type;
     emitter(state().copyWith(c));
@@ -54,13 +54,14 @@ QCoro::Task<> VoIPBloc::_callClientVoipEvent(CallClientVoipEvent event, Emitter)
     data.contactId = event.client.id;
     data.organizations = event.client.organizations.getNames();
     m_telephonyData.setTelephonyData(number, data);
-    add(CallTheNumberVoipEvent{number, event.client.googleClientId.value_or(QString()), ExtendedCallTypes::outgoing});
+    add(CallTheNumberVoipEvent {
+        number, event.client.googleClientId.value_or(QString()), ExtendedCallTypes::outgoing });
 }
 
 QCoro::Task<> VoIPBloc::_acceptCallControlVoIPEvent(AcceptCallControlVoIPEvent event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_acceptCallControlVoIPEvent ") + event.id + QStringLiteral(" ")
-                    + boolText(event.isManual));
+    log.d(this,
+        QStringLiteral("_acceptCallControlVoIPEvent ") + event.id + QStringLiteral(" ") + boolText(event.isManual));
     if (m_services.notifications) {
         try {
             co_await m_services.notifications->clearByStringId(event.id);
@@ -72,13 +73,13 @@ QCoro::Task<> VoIPBloc::_acceptCallControlVoIPEvent(AcceptCallControlVoIPEvent e
         co_return;
     const ExtendedCallPtr call = state().calls->value(event.id);
     if (!call) {
-        log.d(this, QStringLiteral("_acceptCallControlVoIPEvent id:") + event.id
-                        + QStringLiteral(" doesn't exist in calls"));
+        log.d(this,
+            QStringLiteral("_acceptCallControlVoIPEvent id:") + event.id + QStringLiteral(" doesn't exist in calls"));
         co_return;
     }
-    add(HoldCallControlVoipEvent{state().previousActiveCallId});
-    add(UnmuteCallControlVoipEvent{event.id, false});
-    add(EndSpyCallEvent{});
+    add(HoldCallControlVoipEvent { state().previousActiveCallId });
+    add(UnmuteCallControlVoipEvent { event.id, false });
+    add(EndSpyCallEvent {});
     sip::CallOptions options = m_sipua.getCallOptions();
     if (const std::optional<Json> turn = m_sipua.getTurnConfig(); turn && turn->contains("pcConfig"))
         options.pcConfig = SIPUARepository::pcConfigFromJson((*turn)["pcConfig"]);
@@ -105,13 +106,14 @@ QCoro::Task<> VoIPBloc::_declineCallControlVoIPEvent(DeclineCallControlVoIPEvent
         co_return;
     const ExtendedCallPtr call = state().calls->value(event.id);
     if (!call) {
-        log.d(this, QStringLiteral("_declineCallControlVoIPEvent id:") + event.id
-                        + QStringLiteral(" doesn't exist in calls"));
+        log.d(this,
+            QStringLiteral("_declineCallControlVoIPEvent id:") + event.id + QStringLiteral(" doesn't exist in calls"));
         co_return;
     }
     sip::SipCall *sipCall = sipCallOf(call.get());
-    log.d(this, QStringLiteral("_declineCallControlVoIPEvent id:") + event.id + QStringLiteral(" callState: ")
-                    + (sipCall ? enumName(sipCall->lastState()) : QStringLiteral("null")));
+    log.d(this,
+        QStringLiteral("_declineCallControlVoIPEvent id:") + event.id + QStringLiteral(" callState: ")
+            + (sipCall ? enumName(sipCall->lastState()) : QStringLiteral("null")));
     try {
         if (!sipCall || sipCall->isEnded())
             throw std::runtime_error("the call has already ended");
@@ -120,10 +122,11 @@ QCoro::Task<> VoIPBloc::_declineCallControlVoIPEvent(DeclineCallControlVoIPEvent
         c.endedCallingCallId = event.id;
         emitter(state().copyWith(c));
     } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_declineCallControlVoIPEvent: id:") + event.id + QStringLiteral(" calls:")
-                        + QString::number(state().calls->size()),
-              error);
-        add(EndCallVoIPEvent{event.id, call->number});
+        log.e(this,
+            QStringLiteral("_declineCallControlVoIPEvent: id:") + event.id + QStringLiteral(" calls:")
+                + QString::number(state().calls->size()),
+            error);
+        add(EndCallVoIPEvent { event.id, call->number });
     }
 }
 
@@ -132,12 +135,14 @@ QCoro::Task<> VoIPBloc::_endCallControlVoIPEvent(EndCallControlVoIPEvent event, 
     log.d(this, QStringLiteral("_endCallControlVoIPEvent id: ") + event.id);
     const ExtendedCallPtr call = state().calls->value(event.id);
     if (!call) {
-        log.d(this, QStringLiteral("_endCallControlVoIPEvent id:") + event.id + QStringLiteral(" doesn't exist in calls"));
+        log.d(this,
+            QStringLiteral("_endCallControlVoIPEvent id:") + event.id + QStringLiteral(" doesn't exist in calls"));
         co_return;
     }
     sip::SipCall *sipCall = sipCallOf(call.get());
-    log.d(this, QStringLiteral("_endCallControlVoIPEvent id:") + event.id + QStringLiteral(" callState: ")
-                    + (sipCall ? enumName(sipCall->lastState()) : QStringLiteral("null")));
+    log.d(this,
+        QStringLiteral("_endCallControlVoIPEvent id:") + event.id + QStringLiteral(" callState: ")
+            + (sipCall ? enumName(sipCall->lastState()) : QStringLiteral("null")));
     try {
         if (!sipCall || sipCall->isEnded())
             throw std::runtime_error("the call has already ended");
@@ -147,10 +152,11 @@ QCoro::Task<> VoIPBloc::_endCallControlVoIPEvent(EndCallControlVoIPEvent event, 
         else
             sipCall->terminate(486);
     } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_endCallControlVoIPEvent: id:") + event.id + QStringLiteral(" calls:")
-                        + QString::number(state().calls->size()),
-              error);
-        add(EndCallVoIPEvent{event.id, call->number});
+        log.e(this,
+            QStringLiteral("_endCallControlVoIPEvent: id:") + event.id + QStringLiteral(" calls:")
+                + QString::number(state().calls->size()),
+            error);
+        add(EndCallVoIPEvent { event.id, call->number });
     }
 }
 
@@ -160,25 +166,26 @@ QCoro::Task<> VoIPBloc::_holdCallControlVoipEvent(HoldCallControlVoipEvent event
     try {
         const ExtendedCallPtr call = state().calls->value(event.id);
         if (!call) {
-            log.d(this, QStringLiteral("_holdCallControlVoipEvent id:") + event.id
-                            + QStringLiteral(" doesn't exist in calls"));
+            log.d(this,
+                QStringLiteral("_holdCallControlVoipEvent id:") + event.id + QStringLiteral(" doesn't exist in calls"));
             co_return;
         }
         sip::SipCall *sipCall = sipCallOf(call.get());
         if (!sipCall)
             throw std::runtime_error("no SIP call");
         sipCall->hold();
-        log.d(this, QStringLiteral("_switchMediaStreamAudioTrackState:  id:") + event.id
-                        + QStringLiteral(", isEnabled:false"));
+        log.d(this,
+            QStringLiteral("_switchMediaStreamAudioTrackState:  id:") + event.id + QStringLiteral(", isEnabled:false"));
         if (sip::MediaSession *media = sipCall->mediaSession())
             media->setRemoteAudioEnabled(false);
         else
             log.d(this, QStringLiteral("_switchMediaStreamAudioTrackState: no remote stream found for the call."));
         emitter(state().copyWith({}));
     } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_holdCallControlVoipEvent: id:") + event.id + QStringLiteral(" calls:")
-                        + QString::number(state().calls->size()),
-              error);
+        log.e(this,
+            QStringLiteral("_holdCallControlVoipEvent: id:") + event.id + QStringLiteral(" calls:")
+                + QString::number(state().calls->size()),
+            error);
     }
 }
 
@@ -188,25 +195,27 @@ QCoro::Task<> VoIPBloc::_unholdCallControlVoipEvent(UnholdCallControlVoipEvent e
     try {
         const ExtendedCallPtr call = state().calls->value(event.id);
         if (!call) {
-            log.d(this, QStringLiteral("_unholdCallControlVoipEvent id:") + event.id
-                            + QStringLiteral(" doesn't exist in calls"));
+            log.d(this,
+                QStringLiteral("_unholdCallControlVoipEvent id:") + event.id
+                    + QStringLiteral(" doesn't exist in calls"));
             co_return;
         }
         sip::SipCall *sipCall = sipCallOf(call.get());
         if (!sipCall)
             throw std::runtime_error("no SIP call");
         sipCall->unhold();
-        log.d(this, QStringLiteral("_switchMediaStreamAudioTrackState:  id:") + event.id
-                        + QStringLiteral(", isEnabled:true"));
+        log.d(this,
+            QStringLiteral("_switchMediaStreamAudioTrackState:  id:") + event.id + QStringLiteral(", isEnabled:true"));
         if (sip::MediaSession *media = sipCall->mediaSession())
             media->setRemoteAudioEnabled(true);
         else
             log.d(this, QStringLiteral("_switchMediaStreamAudioTrackState: no remote stream found for the call."));
         emitter(state().copyWith({}));
     } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_unholdCallControlVoipEvent: id:") + event.id + QStringLiteral(" calls:")
-                        + QString::number(state().calls->size()),
-              error);
+        log.e(this,
+            QStringLiteral("_unholdCallControlVoipEvent: id:") + event.id + QStringLiteral(" calls:")
+                + QString::number(state().calls->size()),
+            error);
     }
 }
 
@@ -218,9 +227,10 @@ QCoro::Task<> VoIPBloc::_muteCallControlVoipEvent(MuteCallControlVoipEvent event
             call->mute(true, false);
         emitter(state().copyWith({}));
     } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_muteCallControlVoipEvent: id:") + event.id + QStringLiteral(" calls:")
-                        + QString::number(state().calls->size()),
-              error);
+        log.e(this,
+            QStringLiteral("_muteCallControlVoipEvent: id:") + event.id + QStringLiteral(" calls:")
+                + QString::number(state().calls->size()),
+            error);
     }
     co_return;
 }
@@ -233,9 +243,10 @@ QCoro::Task<> VoIPBloc::_unmuteCallControlVoipEvent(UnmuteCallControlVoipEvent e
             call->unmute(true, true);
         emitter(state().copyWith({}));
     } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_unmuteCallControlVoipEvent: id:") + event.id + QStringLiteral(" calls:")
-                        + QString::number(state().calls->size()),
-              error);
+        log.e(this,
+            QStringLiteral("_unmuteCallControlVoipEvent: id:") + event.id + QStringLiteral(" calls:")
+                + QString::number(state().calls->size()),
+            error);
     }
     co_return;
 }
@@ -257,22 +268,24 @@ QCoro::Task<> VoIPBloc::_sendDTMFVoipEvent(SendDTMFVoipEvent event, Emitter)
 QCoro::Task<> VoIPBloc::_changeActiveControlVoipEvent(ChangeActiveControlVoipEvent event, Emitter emitter)
 {
     const VoIPState s = state();
-    log.d(this, QStringLiteral("_changeActiveControlVoipEvent id: ") + event.id + QStringLiteral(", unHoldActiveCall: ")
-                    + boolText(event.unHoldActiveCall));
+    log.d(this,
+        QStringLiteral("_changeActiveControlVoipEvent id: ") + event.id + QStringLiteral(", unHoldActiveCall: ")
+            + boolText(event.unHoldActiveCall));
     if (s.calls->isEmpty())
         co_return;
     const ExtendedCallPtr call = s.calls->value(event.id);
     if (!call) {
-        log.e(this, QStringLiteral("_changeActiveControlVoipEvent: id:") + event.id + QStringLiteral(" calls:")
-                        + QString::number(s.calls->size()),
-              "doesn't exist in calls");
+        log.e(this,
+            QStringLiteral("_changeActiveControlVoipEvent: id:") + event.id + QStringLiteral(" calls:")
+                + QString::number(s.calls->size()),
+            "doesn't exist in calls");
         co_return;
     }
     if (s.calls->size() > 1 && s.activeCall && s.activeCall->extendedStatus == ExtendedCallStatuses::progress) {
-        add(HoldCallControlVoipEvent{s.activeCall->id});
-        add(UnholdCallControlVoipEvent{event.id});
+        add(HoldCallControlVoipEvent { s.activeCall->id });
+        add(UnholdCallControlVoipEvent { event.id });
     } else if (s.calls->size() == 1 && event.unHoldActiveCall) {
-        add(UnholdCallControlVoipEvent{event.id});
+        add(UnholdCallControlVoipEvent { event.id });
     }
     VoIPStateChange c;
     c.activeCallId = event.id;
@@ -291,8 +304,8 @@ QCoro::Task<> VoIPBloc::_endAllCalls(EndAllCallsVoIPEvent, Emitter)
     const CallMap calls = *state().calls;
     for (const auto &[id, call] : calls) {
         tellPowerDialer(call, CallStateKind::ENDED, !call->isDialingStatus());
-        add(EndCallControlVoIPEvent{id, false});
-        add(EndCallVoIPEvent{id, call->number});
+        add(EndCallControlVoIPEvent { id, false });
+        add(EndCallVoIPEvent { id, call->number });
     }
     co_return;
 }
@@ -312,7 +325,7 @@ QCoro::Task<> VoIPBloc::_endSpyCallEvent(EndSpyCallEvent, Emitter)
     // Only a listen-in call is ended here; none runs without one.
     if (const ExtendedCallPtr spy = state().getSpyCall()) {
         log.d(this, QStringLiteral("_endSpyCallEvent id:") + spy->id);
-        add(EndCallControlVoIPEvent{spy->id, false});
+        add(EndCallControlVoIPEvent { spy->id, false });
     }
     co_return;
 }

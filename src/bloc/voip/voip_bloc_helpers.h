@@ -9,22 +9,25 @@
 #include <QCoroTask>
 #include <QMetaEnum>
 #include <QString>
-
 #include <exception>
 #include <utility>
 
-namespace telvana::voip_bloc_detail {
+namespace telvana::voip_bloc_detail
+{
 
 // The SIP call behind a record of the call map.
-class SipCallLink : public SipCallHandle {
+class SipCallLink : public SipCallHandle
+{
 public:
-    explicit SipCallLink(sip::SipCallPtr call) : call(std::move(call)) {}
+    explicit SipCallLink(sip::SipCallPtr call)
+        : call(std::move(call))
+    {
+    }
     bool isOnHold() const override { return call && call->isOnHold(); }
     sip::SipCallPtr call;
 };
 
-template <class E>
-QString enumName(E value)
+template <class E> QString enumName(E value)
 {
     return QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(static_cast<int>(value)));
 }

@@ -1,7 +1,6 @@
-#include "bloc/voip/voip_bloc.h"
-
 #include "app/app_deep_linking.h"
 #include "app/app_logs.h"
+#include "bloc/voip/voip_bloc.h"
 #include "bloc/voip/voip_rules.h"
 #include "repositories/sipua_repository.h"
 #include "sip/sip_call.h"
@@ -9,7 +8,8 @@
 
 #include <QPointer>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace voip_internal;
 using sip::CallStateKind;
@@ -47,7 +47,7 @@ void VoIPBloc::runDeferredReconnect()
     if (m_reconnectDeferred && state().calls->isEmpty() && !isClosed()) {
         log.d(this, QStringLiteral("runDeferredReconnect: the calls ended, reconnecting now"));
         m_reconnectDeferred = false;
-        add(ReconnectVoIPEvent{});
+        add(ReconnectVoIPEvent {});
     }
 }
 
@@ -101,7 +101,7 @@ QCoro::Task<> VoIPBloc::_transportConnectedEvent(TransportConnectedEvent, Emitte
         m_initialNumberLooked = true;
         if (m_services.deepLinking) {
             if (const std::optional<QString> number = m_services.deepLinking->getInitialNumber())
-                add(CallTheNumberVoipEvent{*number, QString(), ExtendedCallTypes::outgoing});
+                add(CallTheNumberVoipEvent { *number, QString(), ExtendedCallTypes::outgoing });
         }
     }
     co_return;
@@ -125,16 +125,17 @@ QCoro::Task<> VoIPBloc::_transportDisconnectedEvent(TransportDisconnectedEvent, 
     // A reconnect that waited for the calls need not wait for a dead line.
     if (m_reconnectDeferred) {
         m_reconnectDeferred = false;
-        add(ReconnectVoIPEvent{});
+        add(ReconnectVoIPEvent {});
     }
     co_return;
 }
 
-QCoro::Task<> VoIPBloc::_transportRegistrationStatusChangedEvent(TransportRegistrationStatusChangedEvent event,
-                                                                  Emitter emitter)
+QCoro::Task<> VoIPBloc::_transportRegistrationStatusChangedEvent(
+    TransportRegistrationStatusChangedEvent event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_transportRegistrationStatusChangedEvent status: ")
-                    + kamailioRegistrationStatusName(event.status));
+    log.d(this,
+        QStringLiteral("_transportRegistrationStatusChangedEvent status: ")
+            + kamailioRegistrationStatusName(event.status));
     VoIPStateChange c;
     c.kamailioRegistrationStatus = event.status;
     emitter(state().copyWith(c));

@@ -1,6 +1,5 @@
-#include "bloc/voip/voip_bloc.h"
-
 #include "app/app_logs.h"
+#include "bloc/voip/voip_bloc.h"
 #include "bloc/voip/voip_bloc_helpers.h"
 #include "bloc/voip/voip_rules.h"
 #include "models/settings.h"
@@ -11,13 +10,15 @@
 #include "services/helpers/str_helper.h"
 #include "sip/sip_call.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace voip_bloc_detail;
 using namespace voip_internal;
 using sip::CallStateKind;
 
-namespace {
+namespace
+{
 
 QCoro::Task<> logoutAsConflict(AuthenticationRepository *authentication)
 {
@@ -49,7 +50,7 @@ QString VoIPBloc::callIdFor(const sip::SipCallPtr &call, CallStateKind kind)
     }
     const QString sipId = call->id();
     QString key = ExtendedCall::keyFor(uniqueId, sipId.isEmpty() ? std::nullopt : std::optional<QString>(sipId),
-                                       reinterpret_cast<quintptr>(call.get()));
+        reinterpret_cast<quintptr>(call.get()));
     if (kind == CallStateKind::CALL_INITIATION) {
         // Another live call already holds this key (a reused X-Uniqueid):
         // both calls are kept, the new one under a key of its own.
@@ -59,8 +60,8 @@ QString VoIPBloc::callIdFor(const sip::SipCallPtr &call, CallStateKind kind)
             return taken && sipCallOf(taken.get()) != call.get();
         });
         if (unique != key)
-            log.w(this, QStringLiteral("callIdFor: id ") + key + QStringLiteral(" is taken by another call; using ")
-                            + unique);
+            log.w(this,
+                QStringLiteral("callIdFor: id ") + key + QStringLiteral(" is taken by another call; using ") + unique);
         key = unique;
         m_callIds.insert(call.get(), key);
     }
@@ -72,8 +73,9 @@ void VoIPBloc::callStateChanged(const sip::SipCallPtr &call, const sip::CallStat
     if (!call)
         return;
     const CallMapPtr calls = state().calls;
-    log.d(this, QStringLiteral("callStateChanged: calls:") + QString::number(calls->size()) + QStringLiteral(" state:")
-                    + enumName(callState.state));
+    log.d(this,
+        QStringLiteral("callStateChanged: calls:") + QString::number(calls->size()) + QStringLiteral(" state:")
+            + enumName(callState.state));
     if (isClosed()) {
         log.w(this, QStringLiteral("callStateChanged: ignored: closed"));
         return;
@@ -92,8 +94,8 @@ void VoIPBloc::callStateChanged(const sip::SipCallPtr &call, const sip::CallStat
     case CallStateKind::CALL_INITIATION: {
         auto record = std::make_shared<ExtendedCall>();
         record->extendedStatus = ExtendedCallStatuses::progress;
-        record->extendedType = call->direction() == sip::CallDirection::INCOMING ? ExtendedCallTypes::incoming
-                                                                                 : state().extendedType;
+        record->extendedType
+            = call->direction() == sip::CallDirection::INCOMING ? ExtendedCallTypes::incoming : state().extendedType;
         record->id = id;
         record->number = number;
         record->call = std::make_shared<SipCallLink>(call);
@@ -104,13 +106,13 @@ void VoIPBloc::callStateChanged(const sip::SipCallPtr &call, const sip::CallStat
     case CallStateKind::PROGRESS:
         if (stored)
             stored->extendedStatus = ExtendedCallStatuses::connecting;
-        add(ConnectingCallVoIPEvent{id, number});
+        add(ConnectingCallVoIPEvent { id, number });
         break;
     case CallStateKind::MUTED:
-        add(MuteCallVoipEvent{id, number});
+        add(MuteCallVoipEvent { id, number });
         return;
     case CallStateKind::UNMUTED:
-        add(UnmuteCallVoipEvent{id, number});
+        add(UnmuteCallVoipEvent { id, number });
         return;
     default:
         break;
@@ -137,16 +139,16 @@ void VoIPBloc::outgoingCall(const QString &id, const QString &number, const sip:
     switch (callState.state) {
     case CallStateKind::CALL_INITIATION:
         startTicker();
-        add(OutgoingCallVoIPEvent{id, number});
+        add(OutgoingCallVoIPEvent { id, number });
         break;
     case CallStateKind::ENDED:
     case CallStateKind::FAILED:
         if (code == 486 && callState.originator == sip::Originator::remote) {
-            add(BusyCallControlVoipEvent{id, state().extendedType});
+            add(BusyCallControlVoipEvent { id, state().extendedType });
             return;
         }
         if (state().extendedType == ExtendedCallTypes::deepLinkSpy && (code == 404 || code == 603)) {
-            add(SpyCallConnectFailedEvent{id, number});
+            add(SpyCallConnectFailedEvent { id, number });
             return;
         }
         stopPlayer();
@@ -154,7 +156,7 @@ void VoIPBloc::outgoingCall(const QString &id, const QString &number, const sip:
             playAsset(QStringLiteral("beep-end.wav"));
             stopPlayerLater();
         }
-        add(EndCallVoIPEvent{id, number});
+        add(EndCallVoIPEvent { id, number });
         break;
     case CallStateKind::PROGRESS:
         if (code == 180)
@@ -163,7 +165,7 @@ void VoIPBloc::outgoingCall(const QString &id, const QString &number, const sip:
             stopPlayer();
         break;
     case CallStateKind::CONNECTING:
-        add(ConnectingCallVoIPEvent{id, number});
+        add(ConnectingCallVoIPEvent { id, number });
         break;
     case CallStateKind::CONFIRMED:
         stopPlayer();
@@ -172,15 +174,15 @@ void VoIPBloc::outgoingCall(const QString &id, const QString &number, const sip:
             stopPlayerLater();
         }
         startTicker();
-        add(ProgressCallVoIPEvent{id, number});
+        add(ProgressCallVoIPEvent { id, number });
         break;
     default:
         break;
     }
 }
 
-void VoIPBloc::incomingCall(const QString &id, const QString &number, const sip::SipCallPtr &call,
-                            const sip::CallState &callState)
+void VoIPBloc::incomingCall(
+    const QString &id, const QString &number, const sip::SipCallPtr &call, const sip::CallState &callState)
 {
     try {
         switch (callState.state) {
@@ -189,19 +191,21 @@ void VoIPBloc::incomingCall(const QString &id, const QString &number, const sip:
             const std::optional<User> user = m_user.getUser();
             if (!user || !user->appStatus.isOnline()) {
                 log.d(this, QStringLiteral("DeclineCallControlVoIPEvent: offline user"));
-                add(DeclineCallControlVoIPEvent{id});
+                add(DeclineCallControlVoIPEvent { id });
                 return;
             }
             if (state().calls->size() > maxCalls) {
-                log.d(this, QStringLiteral("DeclineCallControlVoIPEvent: count off calls more than ")
-                                + QString::number(maxCalls));
-                add(DeclineCallControlVoIPEvent{id});
+                log.d(this,
+                    QStringLiteral("DeclineCallControlVoIPEvent: count off calls more than ")
+                        + QString::number(maxCalls));
+                add(DeclineCallControlVoIPEvent { id });
                 return;
             }
             if (declineByRule()) {
-                log.d(this, QStringLiteral("DeclineCallControlVoIPEvent:settings decline inbound is true or power "
-                                           "dialer is a priority"));
-                add(DeclineCallControlVoIPEvent{id});
+                log.d(this,
+                    QStringLiteral("DeclineCallControlVoIPEvent:settings decline inbound is true or power "
+                                   "dialer is a priority"));
+                add(DeclineCallControlVoIPEvent { id });
                 return;
             }
             if (powerDialerRuns())
@@ -210,17 +214,17 @@ void VoIPBloc::incomingCall(const QString &id, const QString &number, const sip:
             setPlayerVolume(settings);
             play(settings.notificationsAndSoundsSettings.ringtoneFileName, true);
             startTicker();
-            add(IncomingCallVoIPEvent{id, number});
+            add(IncomingCallVoIPEvent { id, number });
             break;
         }
         case CallStateKind::ENDED:
         case CallStateKind::FAILED:
             stopPlayerLater();
-            add(EndCallVoIPEvent{id, number});
+            add(EndCallVoIPEvent { id, number });
             break;
         case CallStateKind::CONFIRMED:
             stopPlayer();
-            add(ProgressCallVoIPEvent{id, number});
+            add(ProgressCallVoIPEvent { id, number });
             break;
         default:
             break;
@@ -241,7 +245,8 @@ void VoIPBloc::setClientDataFromCallHeaders(const QString &number, const sip::Si
         std::optional<QString> to;
         if (diversion)
             to = StrHelper::getPhoneNumberFromDiversion(*diversion);
-        add(SetClientDataFromTelephonyEvent{number, clientId.value_or(QString()), QString(), to.value_or(QString())});
+        add(SetClientDataFromTelephonyEvent {
+            number, clientId.value_or(QString()), QString(), to.value_or(QString()) });
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_setClientDataFromCallHeaders"), error);
     }
@@ -252,8 +257,8 @@ bool VoIPBloc::declineByRule()
     try {
         const Settings settings = m_settings.getSettings();
         const bool isPriority = settings.powerDialerSettings && settings.powerDialerSettings->isPriority;
-        return shouldDeclineIncomingCall(settings.voIPSettings.declineInbound, isPriority, powerDialerRuns(),
-                                         state().activeCall.get());
+        return shouldDeclineIncomingCall(
+            settings.voIPSettings.declineInbound, isPriority, powerDialerRuns(), state().activeCall.get());
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("declineByRule"), error);
     }
@@ -263,21 +268,21 @@ bool VoIPBloc::declineByRule()
 void VoIPBloc::registrationStateChanged(const sip::RegistrationState &registrationState)
 {
     const int code = registrationState.cause ? registrationState.cause->code : 0;
-    log.d(this, QStringLiteral("registrationStateChanged: state:") + enumName(registrationState.state)
-                    + QStringLiteral(" cause:")
-                    + (registrationState.cause
-                           ? QString::number(code) + QStringLiteral(" ") + registrationState.cause->reason
-                           : QStringLiteral("null")));
+    log.d(this,
+        QStringLiteral("registrationStateChanged: state:") + enumName(registrationState.state)
+            + QStringLiteral(" cause:")
+            + (registrationState.cause ? QString::number(code) + QStringLiteral(" ") + registrationState.cause->reason
+                                       : QStringLiteral("null")));
     if (isClosed()) {
         log.w(this, QStringLiteral("registrationStateChanged: ignored: the state object is closed"));
         return;
     }
     if (registrationState.state == sip::RegistrationStateKind::REGISTERED) {
         m_reRegisterTimer->stop();
-        add(TransportRegistrationStatusChangedEvent{KamailioRegistrationStatus::registered});
+        add(TransportRegistrationStatusChangedEvent { KamailioRegistrationStatus::registered });
         return;
     }
-    add(TransportRegistrationStatusChangedEvent{KamailioRegistrationStatus::failed});
+    add(TransportRegistrationStatusChangedEvent { KamailioRegistrationStatus::failed });
     if (code == 409) {
         m_reRegisterTimer->stop();
         if (m_authentication)
@@ -290,7 +295,7 @@ void VoIPBloc::registrationStateChanged(const sip::RegistrationState &registrati
             return;
         if (!isClosed() && !m_sipua.isRegistered()) {
             log.d(this, QStringLiteral("registrationStateChanged:_conflictRegistrationTimer: add ReconnectVoIPEvent"));
-            add(ReconnectVoIPEvent{});
+            add(ReconnectVoIPEvent {});
         } else {
             log.d(this, QStringLiteral("registrationStateChanged:_conflictRegistrationTimer: skip ReconnectVoIPEvent"));
         }
@@ -299,23 +304,23 @@ void VoIPBloc::registrationStateChanged(const sip::RegistrationState &registrati
 
 void VoIPBloc::transportStateChanged(const sip::TransportState &transportState)
 {
-    log.d(this, QStringLiteral("transportStateChanged:state:") + enumName(transportState.state)
-                    + QStringLiteral(", cause:")
-                    + (transportState.cause ? transportState.cause->reason : QStringLiteral("null")));
+    log.d(this,
+        QStringLiteral("transportStateChanged:state:") + enumName(transportState.state) + QStringLiteral(", cause:")
+            + (transportState.cause ? transportState.cause->reason : QStringLiteral("null")));
     if (isClosed()) {
         log.w(this, QStringLiteral("transportStateChanged: ignored: the state object is closed"));
         return;
     }
     switch (transportState.state) {
     case sip::TransportStateKind::CONNECTED:
-        add(TransportConnectedEvent{});
+        add(TransportConnectedEvent {});
         break;
     case sip::TransportStateKind::DISCONNECTED:
         if (!(transportState.cause && transportState.cause->reason == sip::closeByLocalReason))
-            add(TransportDisconnectedEvent{});
+            add(TransportDisconnectedEvent {});
         break;
     case sip::TransportStateKind::CONNECTING:
-        add(TransportConnectingEvent{});
+        add(TransportConnectingEvent {});
         break;
     }
 }

@@ -1,7 +1,6 @@
-#include "bloc/voip/voip_bloc.h"
-
 #include "app/app_logs.h"
 #include "app/windows_notifications_manager.h"
+#include "bloc/voip/voip_bloc.h"
 #include "bloc/voip/voip_bloc_helpers.h"
 #include "bloc/voip/voip_rules.h"
 #include "models/settings.h"
@@ -10,13 +9,15 @@
 #include "repositories/telephony_data_store_repository.h"
 #include "services/audioplayer/app_player.h"
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace voip_bloc_detail;
 using namespace voip_internal;
 using sip::CallStateKind;
 
-namespace {
+namespace
+{
 
 QCoro::Task<> refreshMyCallsUnawaited(CallHistoryRepository *history)
 {
@@ -110,11 +111,11 @@ void VoIPBloc::onTick()
         }
         if (active->isDialingStatus() && tick >= m_dialingDeadline) {
             stopTicker();
-            add(EndCallControlVoIPEvent{active->id, false});
+            add(EndCallControlVoIPEvent { active->id, false });
         }
     }
     if (!isClosed())
-        add(TickCallVoipEvent{});
+        add(TickCallVoipEvent {});
 }
 
 void VoIPBloc::stopTicker()
@@ -125,7 +126,7 @@ void VoIPBloc::stopTicker()
     std::weak_ptr<bool> alive = m_alive;
     m_closeTimer->start(closeCallViewDelayMs, [this, alive] {
         if (!alive.expired() && !isClosed())
-            add(CloseCallViewVoIPEvent{true});
+            add(CloseCallViewVoIPEvent { true });
     });
 }
 
@@ -144,7 +145,7 @@ void VoIPBloc::tellPowerDialer(const ExtendedCallPtr &call, CallStateKind sipSta
                 if (alive.expired() || !m_powerDialer)
                     return;
                 m_powerDialer->start();
-                add(CloseCallViewVoIPEvent{m_powerDialer->isCurrentRowLast()});
+                add(CloseCallViewVoIPEvent { m_powerDialer->isCurrentRowLast() });
             });
         } else {
             m_powerDialer->callEnded();
@@ -175,7 +176,7 @@ void VoIPBloc::endAllCallsLocally(const QString &reason)
     const CallMap calls = *state().calls;
     for (const auto &[id, call] : calls) {
         log.d(this, reason + QStringLiteral(": end call ") + id);
-        add(EndCallVoIPEvent{id, call->number});
+        add(EndCallVoIPEvent { id, call->number });
     }
     m_callIds.clear();
 }

@@ -6,11 +6,11 @@
 #include "models/extended_call.h"
 
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // Placing calls.
 struct CallTheNumberVoipEvent {
@@ -57,15 +57,18 @@ struct ChangeActiveControlVoipEvent {
 struct SendDTMFVoipEvent {
     QString tone;
 };
-struct EndAllCallsVoIPEvent {};
+struct EndAllCallsVoIPEvent {
+};
 struct AutoRouteToCallViewEvent {
     bool isAutoRouteToCallView = false;
 };
 struct CloseCallViewVoIPEvent {
     bool isCloseCallView = false;
 };
-struct EndSpyCallEvent {};
-struct ReconnectVoIPEvent {};
+struct EndSpyCallEvent {
+};
+struct ReconnectVoIPEvent {
+};
 
 // Handing the active call over.
 struct BlindTransferVoipEvent {
@@ -100,15 +103,19 @@ struct SetActiveCallNumberAfterTransferEvent {
 
 // Raised by the state object itself from the SIP reports, its ticker and
 // its own steps; nobody else sends them.
-namespace voip_internal {
+namespace voip_internal
+{
 
 struct BusyCallControlVoipEvent {
     QString id;
     ExtendedCallTypes type = ExtendedCallTypes::outgoing; // not read
 };
-struct TransportConnectedEvent {};
-struct TransportConnectingEvent {};
-struct TransportDisconnectedEvent {};
+struct TransportConnectedEvent {
+};
+struct TransportConnectingEvent {
+};
+struct TransportDisconnectedEvent {
+};
 struct TransportRegistrationStatusChangedEvent {
     KamailioRegistrationStatus status = KamailioRegistrationStatus::failed;
 };
@@ -116,7 +123,8 @@ struct GetCrmDataByNumberVoIPEvent {
     QString id;
     QString number;
 };
-struct TickCallVoipEvent {};
+struct TickCallVoipEvent {
+};
 // The events of the SIP call reports.
 struct IncomingCallVoIPEvent {
     QString id;
@@ -169,21 +177,19 @@ struct SpyCallConnectFailedEvent {
 
 } // namespace voip_internal
 
-using VoIPEvent = std::variant<
-    CallTheNumberVoipEvent, CallClientVoipEvent, AcceptCallControlVoIPEvent, DeclineCallControlVoIPEvent,
-    EndCallControlVoIPEvent, MuteCallControlVoipEvent, UnmuteCallControlVoipEvent, HoldCallControlVoipEvent,
-    UnholdCallControlVoipEvent, ChangeActiveControlVoipEvent, SendDTMFVoipEvent, EndAllCallsVoIPEvent,
-    AutoRouteToCallViewEvent, CloseCallViewVoIPEvent, EndSpyCallEvent, ReconnectVoIPEvent,
+using VoIPEvent = std::variant<CallTheNumberVoipEvent, CallClientVoipEvent, AcceptCallControlVoIPEvent,
+    DeclineCallControlVoIPEvent, EndCallControlVoIPEvent, MuteCallControlVoipEvent, UnmuteCallControlVoipEvent,
+    HoldCallControlVoipEvent, UnholdCallControlVoipEvent, ChangeActiveControlVoipEvent, SendDTMFVoipEvent,
+    EndAllCallsVoIPEvent, AutoRouteToCallViewEvent, CloseCallViewVoIPEvent, EndSpyCallEvent, ReconnectVoIPEvent,
     SetClientDataFromTelephonyEvent, SetCrmDataToCallVoIPEvent, SetClientNameToCallVoIPEvent,
     SetActiveCallNumberAfterTransferEvent, voip_internal::BusyCallControlVoipEvent,
     voip_internal::TransportConnectedEvent, voip_internal::TransportConnectingEvent,
     voip_internal::TransportDisconnectedEvent, voip_internal::TransportRegistrationStatusChangedEvent,
-    voip_internal::GetCrmDataByNumberVoIPEvent, voip_internal::TickCallVoipEvent,
-    voip_internal::IncomingCallVoIPEvent, voip_internal::ConnectingCallVoIPEvent,
-    voip_internal::ProgressCallVoIPEvent, voip_internal::OutgoingCallVoIPEvent, voip_internal::EndCallVoIPEvent,
-    voip_internal::MuteCallVoipEvent, voip_internal::UnmuteCallVoipEvent, voip_internal::SpyCallConnectFailedEvent,
-    BlindTransferVoipEvent, AttendedTransferTheNumberVoipEvent, voip_internal::SpyCallTheNumberVoipEvent,
-    voip_internal::BlindTransferAnsweredEvent>;
+    voip_internal::GetCrmDataByNumberVoIPEvent, voip_internal::TickCallVoipEvent, voip_internal::IncomingCallVoIPEvent,
+    voip_internal::ConnectingCallVoIPEvent, voip_internal::ProgressCallVoIPEvent, voip_internal::OutgoingCallVoIPEvent,
+    voip_internal::EndCallVoIPEvent, voip_internal::MuteCallVoipEvent, voip_internal::UnmuteCallVoipEvent,
+    voip_internal::SpyCallConnectFailedEvent, BlindTransferVoipEvent, AttendedTransferTheNumberVoipEvent,
+    voip_internal::SpyCallTheNumberVoipEvent, voip_internal::BlindTransferAnsweredEvent>;
 
 // One-shot notices beside the states.
 enum class VoIPError { connectToSpyError, spyCallExistError };

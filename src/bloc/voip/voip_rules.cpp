@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 bool isBusyWithActiveCall(const ExtendedCall *activeCall)
 {
@@ -22,8 +23,8 @@ bool isBusyWithActiveCall(const ExtendedCall *activeCall)
     return dialling && placedHere;
 }
 
-bool shouldDeclineIncomingCall(bool declineInbound, bool isPriority, bool powerDialerRuns,
-                               const ExtendedCall *activeCall)
+bool shouldDeclineIncomingCall(
+    bool declineInbound, bool isPriority, bool powerDialerRuns, const ExtendedCall *activeCall)
 {
     if (declineInbound && isPriority)
         return powerDialerRuns || isBusyWithActiveCall(activeCall);

@@ -1,13 +1,17 @@
 #include "bloc/voip/voip_state.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QString kamailioTransportStatusName(KamailioTransportStatus status)
 {
     switch (status) {
-    case KamailioTransportStatus::connected: return QStringLiteral("connected");
-    case KamailioTransportStatus::disconnected: return QStringLiteral("disconnected");
-    case KamailioTransportStatus::connecting: break;
+    case KamailioTransportStatus::connected:
+        return QStringLiteral("connected");
+    case KamailioTransportStatus::disconnected:
+        return QStringLiteral("disconnected");
+    case KamailioTransportStatus::connecting:
+        break;
     }
     return QStringLiteral("connecting");
 }
@@ -20,10 +24,14 @@ QString kamailioRegistrationStatusName(KamailioRegistrationStatus status)
 QString extendedCallTypeName(ExtendedCallTypes type)
 {
     switch (type) {
-    case ExtendedCallTypes::powerDialer: return QStringLiteral("powerDialer");
-    case ExtendedCallTypes::incoming: return QStringLiteral("incoming");
-    case ExtendedCallTypes::outgoing: return QStringLiteral("outgoing");
-    case ExtendedCallTypes::deepLinkSpy: break;
+    case ExtendedCallTypes::powerDialer:
+        return QStringLiteral("powerDialer");
+    case ExtendedCallTypes::incoming:
+        return QStringLiteral("incoming");
+    case ExtendedCallTypes::outgoing:
+        return QStringLiteral("outgoing");
+    case ExtendedCallTypes::deepLinkSpy:
+        break;
     }
     return QStringLiteral("deepLinkSpy");
 }

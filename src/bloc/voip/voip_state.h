@@ -7,11 +7,11 @@
 #include "models/user.h"
 
 #include <QString>
-
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // State of the WebSocket to the SIP server.
 enum class KamailioTransportStatus { connected, disconnected, connecting };
@@ -55,7 +55,7 @@ struct VoIPStateChange {
     // while it has none, and then takes even an empty value).
     std::optional<std::optional<QString>> clientId;
     std::optional<QString> endedCallingCallId; // leaves `callingCalls` only
-    std::optional<QString> callingCallId;      // joins `callingCalls`
+    std::optional<QString> callingCallId; // joins `callingCalls`
 };
 
 // Everything the telephony screens show. The two maps and the call records

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace telvana {
+namespace telvana
+{
 
 void BaseEventsDataProvider::addListener(std::shared_ptr<const EventsListener> listener)
 {
@@ -31,7 +32,8 @@ void BaseEventsDataProvider::removeAllListeners()
 
 bool BaseEventsDataProvider::isRegistered(const EventsListener *listener) const
 {
-    return std::any_of(m_listeners.begin(), m_listeners.end(), [listener](const auto &entry) { return entry.get() == listener; });
+    return std::any_of(
+        m_listeners.begin(), m_listeners.end(), [listener](const auto &entry) { return entry.get() == listener; });
 }
 
 } // namespace telvana

@@ -4,15 +4,16 @@
 #include "models/user.h"
 
 #include <QCoroTask>
-
 #include <memory>
 #include <vector>
 
-namespace telvana {
+namespace telvana
+{
 
 // The registered server-event listeners, in registration order, and the
 // channel operations of a platform's events provider.
-class BaseEventsDataProvider {
+class BaseEventsDataProvider
+{
 public:
     virtual ~BaseEventsDataProvider() = default;
 

@@ -9,11 +9,14 @@
 
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
-class MissingCallbackError : public std::runtime_error {
+class MissingCallbackError : public std::runtime_error
+{
 public:
     explicit MissingCallbackError(const QString &eventId)
         : std::runtime_error("no callback for " + eventId.toStdString())
@@ -42,8 +45,8 @@ void call(const Callback &callback, bool required, const QString &eventId, Args 
 
 EventsChannelAddresses EventsChannelAddresses::fromBuild()
 {
-    return {QString::fromUtf8(env_values::wssMessageNotify), QString::fromUtf8(env_values::wssMessageChat),
-            QString::fromUtf8(env_values::wss)};
+    return { QString::fromUtf8(env_values::wssMessageNotify), QString::fromUtf8(env_values::wssMessageChat),
+        QString::fromUtf8(env_values::wss) };
 }
 
 DesktopEventsDataProvider::DesktopEventsDataProvider(EventsChannelAddresses addresses, EventsReconnectPolicy policy)
@@ -59,11 +62,13 @@ void DesktopEventsDataProvider::setup(const User &user)
     try {
         const auto handler = [this](const QString &message) { onData(message); };
         if (!m_notifications)
-            m_notifications = std::make_unique<EventsWebSocketChannel>(m_addresses.notifications, m_addresses.host, handler, m_policy);
+            m_notifications = std::make_unique<EventsWebSocketChannel>(
+                m_addresses.notifications, m_addresses.host, handler, m_policy);
         m_notifications->setup(QString::number(user.id));
         if (user.vrokId) {
             if (!m_messenger)
-                m_messenger = std::make_unique<EventsWebSocketChannel>(m_addresses.messenger, m_addresses.host, handler, m_policy);
+                m_messenger = std::make_unique<EventsWebSocketChannel>(
+                    m_addresses.messenger, m_addresses.host, handler, m_policy);
             m_messenger->setup(*user.vrokId);
         }
     } catch (const std::exception &error) {
@@ -106,7 +111,8 @@ void DesktopEventsDataProvider::onData(const QString &message)
         log.e(this, QStringLiteral("onData: data:") + message, error);
         return;
     }
-    const QString text = decoded.contains("text") ? QString::fromStdString(decoded["text"].dump()) : QStringLiteral("null");
+    const QString text
+        = decoded.contains("text") ? QString::fromStdString(decoded["text"].dump()) : QStringLiteral("null");
     log.d(this, QStringLiteral("onData event:%1 text:%2 listeners:%3").arg(eventId, text).arg(listeners().size()));
 
     // A listener removed by a callback of this dispatch hears nothing more of
@@ -156,8 +162,8 @@ bool DesktopEventsDataProvider::deliver(const EventsListener &l, const QString &
         if (!l.onTransferCall)
             return true;
         const Json &t = textObject(m);
-        l.onTransferCall(reqString(t, "originClid"), reqString(t, "caller"), reqString(t, "to"),
-                         optStringOrNone(t, "clientId"));
+        l.onTransferCall(
+            reqString(t, "originClid"), reqString(t, "caller"), reqString(t, "to"), optStringOrNone(t, "clientId"));
     } else if (id == QLatin1String("contactsSyncedMiniCrm")) {
         call(l.onContactsSyncedMiniCrm, false, id);
     } else if (id == QLatin1String("message_from_vrok")) {

@@ -4,10 +4,10 @@
 #include "data_providers/events/events_web_socket_channel.h"
 
 #include <QString>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // Where the two channels live: the notifications channel per project and the
 // messenger chat channel per messenger id; `host` is the events host.
@@ -23,10 +23,11 @@ struct EventsChannelAddresses {
 // The desktop's events provider: the notifications channel and the messenger
 // channel (each made at its first setup and kept), and the dispatcher that
 // turns each message into a call of every registered listener.
-class DesktopEventsDataProvider : public BaseEventsDataProvider {
+class DesktopEventsDataProvider : public BaseEventsDataProvider
+{
 public:
-    explicit DesktopEventsDataProvider(EventsChannelAddresses addresses = EventsChannelAddresses::fromBuild(),
-                                       EventsReconnectPolicy policy = {});
+    explicit DesktopEventsDataProvider(
+        EventsChannelAddresses addresses = EventsChannelAddresses::fromBuild(), EventsReconnectPolicy policy = {});
     ~DesktopEventsDataProvider() override;
 
     void setup(const User &user) override;

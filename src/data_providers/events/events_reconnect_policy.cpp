@@ -1,10 +1,10 @@
 #include "data_providers/events/events_reconnect_policy.h"
 
 #include <QRandomGenerator>
-
 #include <algorithm>
 
-namespace telvana {
+namespace telvana
+{
 
 std::chrono::milliseconds EventsReconnectPolicy::delayFor(int failures) const
 {
@@ -14,7 +14,8 @@ std::chrono::milliseconds EventsReconnectPolicy::delayFor(int failures) const
     const int doublings = std::min(failures - 2, 20);
     const qint64 capped = std::min<qint64>(initialDelay.count() << doublings, maxDelay.count());
     const double r = random ? random() : QRandomGenerator::global()->generateDouble();
-    const qint64 jittered = capped / 2 + static_cast<qint64>(static_cast<double>(capped - capped / 2) * std::clamp(r, 0.0, 1.0));
+    const qint64 jittered
+        = capped / 2 + static_cast<qint64>(static_cast<double>(capped - capped / 2) * std::clamp(r, 0.0, 1.0));
     return std::chrono::milliseconds(std::min<qint64>(jittered, maxDelay.count()));
 }
 

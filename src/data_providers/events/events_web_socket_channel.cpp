@@ -5,13 +5,13 @@
 #include <QNetworkRequest>
 #include <QUrl>
 #include <QWebSocket>
-
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-EventsWebSocketChannel::EventsWebSocketChannel(QString baseAddress, QString host, MessageHandler handler,
-                                               EventsReconnectPolicy policy, QObject *parent)
+EventsWebSocketChannel::EventsWebSocketChannel(
+    QString baseAddress, QString host, MessageHandler handler, EventsReconnectPolicy policy, QObject *parent)
     : QObject(parent)
     , m_baseAddress(std::move(baseAddress))
     , m_host(std::move(host))
@@ -35,7 +35,7 @@ void EventsWebSocketChannel::setClock(Clock clock)
     if (!clock) {
         clock = [] {
             return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
+                std::chrono::steady_clock::now().time_since_epoch())
                 .count();
         };
     }
@@ -55,10 +55,8 @@ QString EventsWebSocketChannel::logText(const QString &text) const
 
 QList<QPair<QByteArray, QByteArray>> EventsWebSocketChannel::handshakeHeaders() const
 {
-    return {{"Connection", "upgrade"},
-            {"Upgrade", "websocket"},
-            {"Host", m_host.toUtf8()},
-            {"Content-Length", "0"}};
+    return { { "Connection", "upgrade" }, { "Upgrade", "websocket" }, { "Host", m_host.toUtf8() },
+        { "Content-Length", "0" } };
 }
 
 void EventsWebSocketChannel::setup(const QString &id)
@@ -122,11 +120,10 @@ void EventsWebSocketChannel::openSocket(const QString &address)
         m_stable.start(static_cast<int>(m_policy.stableAfter.count()));
         Q_EMIT opened();
     });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
-        onStreamEnded(socket, true, socket->errorString());
-    });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        [this, socket](QAbstractSocket::SocketError) { onStreamEnded(socket, true, socket->errorString()); });
     QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] { onStreamEnded(socket, false, {}); });
-    QNetworkRequest request{QUrl(address)};
+    QNetworkRequest request { QUrl(address) };
     for (const auto &[name, value] : handshakeHeaders()) {
         // The WebSocket handshake writes its own Host, Upgrade and Connection lines.
         if (name == "Content-Length")
@@ -219,7 +216,8 @@ void EventsWebSocketChannel::scheduleSlice()
     m_sliceScheduled = true;
     // A posted call: whatever else waits in the event loop (input, painting,
     // timers, sockets) runs before the next slice.
-    QMetaObject::invokeMethod(this, [this] { handleSlice(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { handleSlice(); }, Qt::QueuedConnection);
 }
 
 void EventsWebSocketChannel::handleSlice()
@@ -265,7 +263,9 @@ void EventsWebSocketChannel::reconnect()
 
 QCoro::Task<> EventsWebSocketChannel::dispose(bool needReset)
 {
-    log.d(this, logText(QStringLiteral("dispose: needReset:%1").arg(needReset ? QStringLiteral("true") : QStringLiteral("false"))));
+    log.d(this,
+        logText(
+            QStringLiteral("dispose: needReset:%1").arg(needReset ? QStringLiteral("true") : QStringLiteral("false"))));
     if (needReset)
         m_id.reset();
     if (m_disposed)

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -17,7 +16,8 @@
 
 class QWebSocket;
 
-namespace telvana {
+namespace telvana
+{
 
 // One server-events WebSocket channel: the base address followed by the id
 // set up for it. The client never sends on it; every text message goes to the
@@ -31,7 +31,8 @@ namespace telvana {
 // its own pass of the event loop, so that a burst never freezes the window;
 // an inbox holding more than maxQueuedBytes closes the connection too (what
 // it holds is still delivered).
-class EventsWebSocketChannel : public QObject {
+class EventsWebSocketChannel : public QObject
+{
     Q_OBJECT
 public:
     using MessageHandler = std::function<void(const QString &message)>;
@@ -42,10 +43,10 @@ public:
     // A longer message comes in several frames (as Qt servers send anything over 512 KiB).
     static constexpr qint64 maxFrameBytes = 512 * 1024;
     static constexpr qint64 maxQueuedBytes = 64 * 1024 * 1024;
-    static constexpr std::chrono::milliseconds sliceBudget{8};
+    static constexpr std::chrono::milliseconds sliceBudget { 8 };
 
-    EventsWebSocketChannel(QString baseAddress, QString host, MessageHandler handler,
-                           EventsReconnectPolicy policy = {}, QObject *parent = nullptr);
+    EventsWebSocketChannel(QString baseAddress, QString host, MessageHandler handler, EventsReconnectPolicy policy = {},
+        QObject *parent = nullptr);
     ~EventsWebSocketChannel() override;
 
     void setup(const QString &id);

@@ -1,15 +1,16 @@
 #include "data_providers/local_storage/aead_cipher.h"
 
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
-
-#include <memory>
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 const unsigned char *bytes(const QByteArray &data)
@@ -18,7 +19,8 @@ const unsigned char *bytes(const QByteArray &data)
 }
 } // namespace
 
-AeadCipher::AeadCipher(QByteArray key) : m_key(std::move(key))
+AeadCipher::AeadCipher(QByteArray key)
+    : m_key(std::move(key))
 {
     if (m_key.size() != keyLength)
         throw std::invalid_argument("AES-256-GCM needs a 32-byte key");
@@ -36,8 +38,7 @@ QByteArray AeadCipher::hmacSha256(const QByteArray &key, const QByteArray &data)
 {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.constData(), key.size(), bytes(data), static_cast<size_t>(data.size()), mac,
-              &length))
+    if (!HMAC(EVP_sha256(), key.constData(), key.size(), bytes(data), static_cast<size_t>(data.size()), mac, &length))
         throw std::runtime_error("HMAC-SHA-256 failed");
     return QByteArray(reinterpret_cast<const char *>(mac), static_cast<int>(length));
 }
@@ -51,14 +52,14 @@ QByteArray AeadCipher::seal(const QByteArray &plain) const
     std::copy(nonce.cbegin(), nonce.cend(), out.begin());
     int len = 0;
     int total = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceLength, nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(m_key), bytes(nonce)) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), dst + nonceLength, &len, bytes(plain), plain.size()) != 1)
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceLength, nullptr) != 1
+        || EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(m_key), bytes(nonce)) != 1
+        || EVP_EncryptUpdate(ctx.get(), dst + nonceLength, &len, bytes(plain), plain.size()) != 1)
         throw std::runtime_error("AES-256-GCM encryption failed");
     total = len;
-    if (EVP_EncryptFinal_ex(ctx.get(), dst + nonceLength + total, &len) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagLength, dst + nonceLength + plain.size()) != 1)
+    if (EVP_EncryptFinal_ex(ctx.get(), dst + nonceLength + total, &len) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagLength, dst + nonceLength + plain.size()) != 1)
         throw std::runtime_error("AES-256-GCM encryption failed");
     return out;
 }
@@ -74,11 +75,11 @@ std::optional<QByteArray> AeadCipher::open(const QByteArray &sealed) const
     auto *dst = reinterpret_cast<unsigned char *>(plain.data());
     int len = 0;
     QByteArray tag = sealed.right(tagLength);
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceLength, nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(m_key), src) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), dst, &len, src + nonceLength, cipherLength) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagLength, tag.data()) != 1)
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceLength, nullptr) != 1
+        || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(m_key), src) != 1
+        || EVP_DecryptUpdate(ctx.get(), dst, &len, src + nonceLength, cipherLength) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagLength, tag.data()) != 1)
         return std::nullopt;
     int finalLength = 0;
     if (EVP_DecryptFinal_ex(ctx.get(), dst + len, &finalLength) != 1)

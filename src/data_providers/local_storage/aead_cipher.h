@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QByteArray>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // AES-256-GCM with a fresh random 96-bit nonce for every value. A sealed value
 // is nonce | ciphertext | 128-bit tag; opening fails on any change to it.
-class AeadCipher {
+class AeadCipher
+{
 public:
     static constexpr int keyLength = 32;
     static constexpr int nonceLength = 12;

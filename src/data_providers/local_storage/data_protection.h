@@ -2,18 +2,19 @@
 
 #include <QByteArray>
 #include <QCoroTask>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // The operating system's per-user data protection: bytes protected by one user
 // on one machine can be read back only by that user there.
-class DataProtection {
+class DataProtection
+{
 public:
     enum class Status {
         ok,
-        invalid,     // the bytes were not protected by this user, or were changed
+        invalid, // the bytes were not protected by this user, or were changed
         unavailable, // the facility cannot be used now (keyring locked or refusing)
     };
     struct Result {

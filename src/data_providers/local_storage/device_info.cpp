@@ -2,7 +2,8 @@
 
 #include <QSysInfo>
 
-namespace telvana {
+namespace telvana
+{
 
 std::optional<QString> DeviceInfo::deviceId() const
 {

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The machine's device identifier (the system's machine id).
-class DeviceInfo {
+class DeviceInfo
+{
 public:
     virtual ~DeviceInfo() = default;
     virtual std::optional<QString> deviceId() const;

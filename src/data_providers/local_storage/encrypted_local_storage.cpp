@@ -6,9 +6,11 @@
 
 #include <QPointer>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 QString prefixed(const char *suffix)
 {
     return QString::fromLatin1(EncryptedLocalStorage::storeKeyPrefix) + QString::fromLatin1(suffix);
@@ -18,8 +20,8 @@ const QString kNameKeyEntry = prefixed("st");
 const QString kCheckEntry = prefixed("tt");
 } // namespace
 
-EncryptedLocalStorage::EncryptedLocalStorage(std::shared_ptr<DataProtection> protection,
-                                             std::shared_ptr<DeviceInfo> device, QString filePath, QObject *parent)
+EncryptedLocalStorage::EncryptedLocalStorage(
+    std::shared_ptr<DataProtection> protection, std::shared_ptr<DeviceInfo> device, QString filePath, QObject *parent)
     : QObject(parent)
     , m_protection(std::move(protection))
     , m_device(device ? std::move(device) : std::make_shared<DeviceInfo>())
@@ -104,7 +106,7 @@ QCoro::Task<std::optional<QByteArray>> EncryptedLocalStorage::readProtected(cons
     }
     if (result.status != DataProtection::Status::ok) {
         log.e(this, entry == kDataKeyEntry ? QStringLiteral("_readKey") : QStringLiteral("_readIV"),
-              LogError(QStringLiteral("cannot unprotect")));
+            LogError(QStringLiteral("cannot unprotect")));
         co_return std::nullopt;
     }
     co_return QByteArray::fromHex(result.data);
@@ -129,9 +131,9 @@ QCoro::Task<bool> EncryptedLocalStorage::setupNewKeys()
 
 QString EncryptedLocalStorage::entryName(const QString &key) const
 {
-    return QString::fromLatin1(storeKeyPrefix) +
-           QString::fromLatin1(AeadCipher::hmacSha256(m_nameKey, key.toUtf8())
-                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(storeKeyPrefix)
+        + QString::fromLatin1(AeadCipher::hmacSha256(m_nameKey, key.toUtf8())
+                                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString EncryptedLocalStorage::seal(const QString &text) const

@@ -6,10 +6,10 @@
 
 #include <QHash>
 #include <QObject>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class AeadCipher;
 class PreferencesStore;
@@ -25,13 +25,14 @@ class PreferencesStore;
 // store was copied to another machine) every entry is removed and new keys are
 // made. When the per-user protection is unavailable (keyring locked) nothing is
 // removed: the store stays closed for this run and writes are refused.
-class EncryptedLocalStorage : public QObject, public LocalStorage {
+class EncryptedLocalStorage : public QObject, public LocalStorage
+{
     Q_OBJECT
 public:
     static constexpr const char *storeKeyPrefix = "tvl.";
 
     EncryptedLocalStorage(std::shared_ptr<DataProtection> protection, std::shared_ptr<DeviceInfo> device,
-                          QString filePath = {}, QObject *parent = nullptr);
+        QString filePath = {}, QObject *parent = nullptr);
     ~EncryptedLocalStorage() override;
 
     QCoro::Task<> init() override;

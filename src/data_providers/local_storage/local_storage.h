@@ -4,15 +4,16 @@
 
 #include <QCoroTask>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The process's key-value store of records ("_user", "settings", "app_info").
 // Reads are synchronous from memory; writes update memory at once and reach
 // the file later. Apart from init, no operation throws: failures are logged.
-class LocalStorage {
+class LocalStorage
+{
 public:
     virtual ~LocalStorage() = default;
 

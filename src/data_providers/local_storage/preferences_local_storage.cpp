@@ -5,10 +5,11 @@
 
 #include <QPointer>
 
-namespace telvana {
+namespace telvana
+{
 
-PreferencesLocalStorage::PreferencesLocalStorage(std::shared_ptr<DataProtection> protection, QString filePath,
-                                                 QObject *parent)
+PreferencesLocalStorage::PreferencesLocalStorage(
+    std::shared_ptr<DataProtection> protection, QString filePath, QObject *parent)
     : QObject(parent)
     , m_protection(std::move(protection))
     , m_store(std::make_unique<PreferencesStore>(std::move(filePath)))

@@ -5,10 +5,10 @@
 
 #include <QHash>
 #include <QObject>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class PreferencesStore;
 
@@ -16,11 +16,12 @@ class PreferencesStore;
 // names. "app_info" is readable JSON; "_user" and "settings" hold account
 // passwords and service keys, so their JSON is protected with the per-user
 // data protection and the entry holds the Base64 of the protected bytes.
-class PreferencesLocalStorage : public QObject, public LocalStorage {
+class PreferencesLocalStorage : public QObject, public LocalStorage
+{
     Q_OBJECT
 public:
-    PreferencesLocalStorage(std::shared_ptr<DataProtection> protection, QString filePath = {},
-                            QObject *parent = nullptr);
+    PreferencesLocalStorage(
+        std::shared_ptr<DataProtection> protection, QString filePath = {}, QObject *parent = nullptr);
     ~PreferencesLocalStorage() override;
 
     QCoro::Task<> init() override;

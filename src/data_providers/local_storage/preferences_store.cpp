@@ -1,7 +1,7 @@
 #include "data_providers/local_storage/preferences_store.h"
-#include "app/app_paths.h"
 
 #include "app/app_logs.h"
+#include "app/app_paths.h"
 #include "models/json_read.h"
 
 #include <QCoreApplication>
@@ -12,7 +12,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-namespace telvana {
+namespace telvana
+{
 
 PreferencesStore::PreferencesStore(QString filePath, QObject *parent)
     : QObject(parent)
@@ -49,8 +50,8 @@ void PreferencesStore::open()
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
         if (!it.value().is_string())
             throw json::FormatError(it.key(), "expected string, got " + json::typeName(it.value()));
-        m_entries.insert(QString::fromStdString(it.key()),
-                         QString::fromStdString(it.value().get_ref<const std::string &>()));
+        m_entries.insert(
+            QString::fromStdString(it.key()), QString::fromStdString(it.value().get_ref<const std::string &>()));
     }
 }
 

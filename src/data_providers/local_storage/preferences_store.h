@@ -4,17 +4,18 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The key-value preferences file under every local store: a JSON object of
 // text entries, read once into memory. Reads come from memory; writes update
 // memory at once and reach the file shortly after, atomically (temporary file,
 // then rename) and readable by the user only. Pending writes are flushed
 // before the application quits.
-class PreferencesStore : public QObject {
+class PreferencesStore : public QObject
+{
     Q_OBJECT
 public:
     explicit PreferencesStore(QString filePath, QObject *parent = nullptr);

@@ -3,15 +3,16 @@
 #include "data_providers/local_storage/local_storage.h"
 
 #include <QCoroTask>
-
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // Repairs a key-value store whose file cannot be parsed: on a format error at
 // opening, the backing file is deleted so that the store starts empty.
-class StorageChecker {
+class StorageChecker
+{
 public:
     using StorageFactory = std::function<std::unique_ptr<LocalStorage>()>;
 

@@ -12,9 +12,11 @@
 #include <QStandardPaths>
 #include <qt6keychain/keychain.h>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 const QString kKeyringService = QStringLiteral("Telvana");
 const QString kKeyringKey = QStringLiteral("local-store-protection");
 const QString kUserDataProtectionTag = QStringLiteral("UserDataProtection");
@@ -29,8 +31,8 @@ UserDataProtection::UserDataProtection(KeyStore store, QString keyFilePath)
 
 QString UserDataProtection::defaultKeyFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/telvana/user-protection.key");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/telvana/user-protection.key");
 }
 
 bool UserDataProtection::secretServiceAvailable(QDBusConnection bus)
@@ -48,25 +50,25 @@ QCoro::Task<DataProtection::Result> UserDataProtection::protect(const QByteArray
 {
     const KeyResult key = co_await loadKey();
     if (key.status != Status::ok)
-        co_return Result{key.status, {}};
-    co_return Result{Status::ok, AeadCipher(key.key).seal(plain)};
+        co_return Result { key.status, {} };
+    co_return Result { Status::ok, AeadCipher(key.key).seal(plain) };
 }
 
 QCoro::Task<DataProtection::Result> UserDataProtection::unprotect(const QByteArray &protectedBytes)
 {
     const KeyResult key = co_await loadKey();
     if (key.status != Status::ok)
-        co_return Result{key.status, {}};
+        co_return Result { key.status, {} };
     auto plain = AeadCipher(key.key).open(protectedBytes);
     if (!plain)
-        co_return Result{Status::invalid, {}};
-    co_return Result{Status::ok, *plain};
+        co_return Result { Status::invalid, {} };
+    co_return Result { Status::ok, *plain };
 }
 
 QCoro::Task<UserDataProtection::KeyResult> UserDataProtection::loadKey()
 {
     if (m_key)
-        co_return KeyResult{Status::ok, *m_key};
+        co_return KeyResult { Status::ok, *m_key };
     KeyStore store = m_store;
     if (store == KeyStore::automatic)
         store = secretServiceAvailable() ? KeyStore::secretService : KeyStore::keyFile;
@@ -92,8 +94,9 @@ QCoro::Task<UserDataProtection::KeyResult> UserDataProtection::loadKeyFromKeyrin
     switch (read.error()) {
     case QKeychain::NoError:
         if (read.binaryData().size() == AeadCipher::keyLength)
-            co_return KeyResult{Status::ok, read.binaryData()};
-        log.w(kUserDataProtectionTag, QStringLiteral("loadKeyFromKeyring: keyring entry has the wrong size, replacing it"));
+            co_return KeyResult { Status::ok, read.binaryData() };
+        log.w(kUserDataProtectionTag,
+            QStringLiteral("loadKeyFromKeyring: keyring entry has the wrong size, replacing it"));
         break;
     case QKeychain::EntryNotFound:
         break;
@@ -102,8 +105,9 @@ QCoro::Task<UserDataProtection::KeyResult> UserDataProtection::loadKeyFromKeyrin
         log.w(kUserDataProtectionTag, QStringLiteral("loadKeyFromKeyring: no keyring, using the key file"));
         co_return loadKeyFromFile();
     default:
-        log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromKeyring: keyring unavailable"), LogError(read.errorString()));
-        co_return KeyResult{Status::unavailable, {}};
+        log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromKeyring: keyring unavailable"),
+            LogError(read.errorString()));
+        co_return KeyResult { Status::unavailable, {} };
     }
     const QByteArray key = AeadCipher::randomBytes(AeadCipher::keyLength);
     QKeychain::WritePasswordJob write(kKeyringService);
@@ -115,10 +119,10 @@ QCoro::Task<UserDataProtection::KeyResult> UserDataProtection::loadKeyFromKeyrin
     co_await qCoro(&write, &QKeychain::Job::finished);
     if (write.error() != QKeychain::NoError) {
         log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromKeyring: cannot store the key in the keyring"),
-              LogError(write.errorString()));
-        co_return KeyResult{Status::unavailable, {}};
+            LogError(write.errorString()));
+        co_return KeyResult { Status::unavailable, {} };
     }
-    co_return KeyResult{Status::ok, key};
+    co_return KeyResult { Status::ok, key };
 }
 
 UserDataProtection::KeyResult UserDataProtection::loadKeyFromFile()
@@ -126,12 +130,13 @@ UserDataProtection::KeyResult UserDataProtection::loadKeyFromFile()
     QFile file(m_keyFilePath);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
-            log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromFile: key file unreadable"), LogError(file.errorString()));
-            return KeyResult{Status::unavailable, {}};
+            log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromFile: key file unreadable"),
+                LogError(file.errorString()));
+            return KeyResult { Status::unavailable, {} };
         }
         const QByteArray key = QByteArray::fromHex(file.readAll().trimmed());
         if (key.size() == AeadCipher::keyLength)
-            return KeyResult{Status::ok, key};
+            return KeyResult { Status::ok, key };
         log.w(kUserDataProtectionTag, QStringLiteral("loadKeyFromFile: key file damaged, replacing it"));
     }
     const QString folder = QFileInfo(m_keyFilePath).absolutePath();
@@ -140,17 +145,19 @@ UserDataProtection::KeyResult UserDataProtection::loadKeyFromFile()
     const QByteArray key = AeadCipher::randomBytes(AeadCipher::keyLength);
     QSaveFile out(m_keyFilePath);
     if (!out.open(QIODevice::WriteOnly)) {
-        log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromFile: cannot write the key file"), LogError(out.errorString()));
-        return KeyResult{Status::unavailable, {}};
+        log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromFile: cannot write the key file"),
+            LogError(out.errorString()));
+        return KeyResult { Status::unavailable, {} };
     }
     out.setPermissions(kUserOnly);
     out.write(key.toHex());
     if (!out.commit()) {
-        log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromFile: cannot write the key file"), LogError(out.errorString()));
-        return KeyResult{Status::unavailable, {}};
+        log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromFile: cannot write the key file"),
+            LogError(out.errorString()));
+        return KeyResult { Status::unavailable, {} };
     }
     QFile::setPermissions(m_keyFilePath, kUserOnly);
-    return KeyResult{Status::ok, key};
+    return KeyResult { Status::ok, key };
 }
 
 } // namespace telvana

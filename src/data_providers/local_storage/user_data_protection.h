@@ -4,17 +4,18 @@
 
 #include <QDBusConnection>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Per-user data protection: AES-256-GCM under a key that belongs to the user.
 // The key lives in the desktop's Secret Service keyring where one runs on the
 // session bus, else in a file readable by the user only in the user's data
 // folder. A locked or refusing keyring makes the protection unavailable; it is
 // never taken as a missing key.
-class UserDataProtection : public DataProtection {
+class UserDataProtection : public DataProtection
+{
 public:
     enum class KeyStore { automatic, secretService, keyFile };
 

@@ -2,7 +2,8 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
 UnsafeIdError::UnsafeIdError(const QString &id)
     : std::invalid_argument(("Refused id: " + id).toStdString())
@@ -14,7 +15,8 @@ NullValueError::NullValueError(const QString &what)
 {
 }
 
-namespace service {
+namespace service
+{
 
 QString encoded(const QString &value)
 {
@@ -23,8 +25,8 @@ QString encoded(const QString &value)
 
 QString pathId(const QString &id)
 {
-    if (id.isEmpty() || id.contains(u'/') || id.contains(u'?') || id.contains(u'#') || id.contains(QStringLiteral("..")) ||
-        id.contains(u'\\'))
+    if (id.isEmpty() || id.contains(u'/') || id.contains(u'?') || id.contains(u'#') || id.contains(QStringLiteral(".."))
+        || id.contains(u'\\'))
         throw UnsafeIdError(id);
     return encoded(id);
 }
@@ -62,8 +64,8 @@ void throwIfMessage(const Json &body)
     if (body.is_object()) {
         const auto it = body.find("message");
         if (it != body.end() && !it->is_null())
-            throw ErrorResponse(it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                                : QString::fromStdString(it->dump()));
+            throw ErrorResponse(
+                it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump()));
     }
 }
 

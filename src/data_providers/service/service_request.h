@@ -5,26 +5,29 @@
 
 #include <QString>
 #include <QUrl>
-
 #include <exception>
 #include <memory>
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 // An id refused before any request: it would change the address it goes into.
-class UnsafeIdError : public std::invalid_argument {
+class UnsafeIdError : public std::invalid_argument
+{
 public:
     explicit UnsafeIdError(const QString &id);
 };
 
 // A required stored value (the signed-in user, its messenger id, the settings) is missing.
-class NullValueError : public std::runtime_error {
+class NullValueError : public std::runtime_error
+{
 public:
     explicit NullValueError(const QString &what);
 };
 
-namespace service {
+namespace service
+{
 
 // The percent-encoded form of a query value or a path segment (RFC 3986 unreserved kept).
 QString encoded(const QString &value);
@@ -35,8 +38,8 @@ QUrl encodedUrl(const QString &text);
 
 // Logs a failure of `operation` at error level (debug level with `debugLevel`)
 // and throws it as its failure kind.
-[[noreturn]] void rethrowAsApiException(const char *tag, const char *operation, std::exception_ptr error,
-                                        bool debugLevel = false);
+[[noreturn]] void rethrowAsApiException(
+    const char *tag, const char *operation, std::exception_ptr error, bool debugLevel = false);
 // Throws the failure kind of a response with status error.
 void throwIfError(const ApiResponse &response);
 // Throws ErrorResponse with the body's "message" when it is present and not null.
@@ -48,13 +51,14 @@ bool boolResult(const Json &result);
 
 } // namespace telvana
 
-namespace telvana::service {
+namespace telvana::service
+{
 
 // The request pattern of a JSON-RPC operation: send, read "result" with `read`,
 // and turn any failure (with its error line under `operation`) into its failure kind.
 template <typename T, typename Read>
-QCoro::Task<T> rpcOperation(ApiClient &client, const char *tag, const char *operation, QString url, QString method,
-                            Json params, Read read)
+QCoro::Task<T> rpcOperation(
+    ApiClient &client, const char *tag, const char *operation, QString url, QString method, Json params, Read read)
 {
     try {
         const ApiResponse response = co_await client.rpc(std::move(method), QUrl(url), std::move(params));

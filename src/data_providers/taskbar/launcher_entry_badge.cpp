@@ -6,7 +6,8 @@
 #include <QGuiApplication>
 #include <QVariantMap>
 
-namespace telvana {
+namespace telvana
+{
 
 LauncherEntryBadge::LauncherEntryBadge(QDBusConnection bus, QString appUri)
     : m_bus(std::move(bus))
@@ -42,8 +43,8 @@ bool LauncherEntryBadge::send(qint64 count, bool countVisible, bool urgent)
         log.d("LauncherEntryBadge", QStringLiteral("send: no session bus"));
         return false;
     }
-    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
-                                                     QStringLiteral("Update"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName), QStringLiteral("Update"));
     QVariantMap properties;
     properties.insert(QStringLiteral("count"), QVariant::fromValue<qint64>(count));
     properties.insert(QStringLiteral("count-visible"), countVisible);

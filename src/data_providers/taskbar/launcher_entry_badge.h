@@ -2,15 +2,16 @@
 
 #include <QDBusConnection>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The badge of the application's launcher in the docks and panels of Linux
 // desktops: the "Update" signal of com.canonical.Unity.LauncherEntry on the
 // session bus, naming the application by its desktop entry.
-class LauncherEntryBadge {
+class LauncherEntryBadge
+{
 public:
     static constexpr const char *interfaceName = "com.canonical.Unity.LauncherEntry";
     static constexpr const char *objectPath = "/com/canonical/unity/launcherentry/telvana";

@@ -7,7 +7,8 @@
 #include <QPainter>
 #include <QPixmap>
 
-namespace telvana {
+namespace telvana
+{
 
 WindowIconBadge::WindowIconBadge(IconSink sink, std::optional<QIcon> baseIcon)
     : m_sink(std::move(sink))
@@ -51,7 +52,7 @@ QIcon WindowIconBadge::compose(const QIcon &base, const QString &resourcePath)
     if (badge.isNull())
         log.w("WindowIconBadge", QStringLiteral("compose: badge image not readable: ") + resourcePath);
     QIcon out;
-    for (const int side : {16, 24, 32, 48, 64, 128}) {
+    for (const int side : { 16, 24, 32, 48, 64, 128 }) {
         QPixmap canvas(side, side);
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);

@@ -3,16 +3,17 @@
 #include <QHash>
 #include <QIcon>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Draws a badge image over the application's window icon (the nearest Linux
 // form of a taskbar overlay icon) and hands the result to a sink; by default
 // the application's window icon (QGuiApplication::setWindowIcon).
-class WindowIconBadge {
+class WindowIconBadge
+{
 public:
     using IconSink = std::function<void(const QIcon &)>;
 

@@ -1,14 +1,15 @@
 #include "data_providers/taskbar/windows_notification_taskbar.h"
 
-namespace telvana {
+namespace telvana
+{
 
 WindowsNotificationTaskbar::WindowsNotificationTaskbar()
     : WindowsNotificationTaskbar(std::make_unique<LauncherEntryBadge>(), std::make_unique<WindowIconBadge>())
 {
 }
 
-WindowsNotificationTaskbar::WindowsNotificationTaskbar(std::unique_ptr<LauncherEntryBadge> launcher,
-                                                       std::unique_ptr<WindowIconBadge> windowIcon)
+WindowsNotificationTaskbar::WindowsNotificationTaskbar(
+    std::unique_ptr<LauncherEntryBadge> launcher, std::unique_ptr<WindowIconBadge> windowIcon)
     : m_launcher(std::move(launcher))
     , m_windowIcon(std::move(windowIcon))
 {

@@ -4,20 +4,22 @@
 #include "data_providers/taskbar/window_icon_badge.h"
 
 #include <QString>
-
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The badge of the application's taskbar button. On Linux there is no
 // overlay icon of the taskbar button: the badge goes to the launcher entry of
 // the docks (LauncherEntryBadge) and is drawn over the window icon
 // (WindowIconBadge), which window lists and task switchers show.
-class WindowsNotificationTaskbar {
+class WindowsNotificationTaskbar
+{
 public:
     WindowsNotificationTaskbar();
-    WindowsNotificationTaskbar(std::unique_ptr<LauncherEntryBadge> launcher, std::unique_ptr<WindowIconBadge> windowIcon);
+    WindowsNotificationTaskbar(
+        std::unique_ptr<LauncherEntryBadge> launcher, std::unique_ptr<WindowIconBadge> windowIcon);
     ~WindowsNotificationTaskbar();
 
     // 0 or less: the dot badge; 1 to 9: that number; 10 and more: "9+".

@@ -2,14 +2,15 @@
 
 #include <QCoroTask>
 #include <QString>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // Plays the ringtone, the ringing tone, the beeps and the busy tone. Each user
 // of a player makes its own instance.
-class AppPlayer {
+class AppPlayer
+{
 public:
     virtual ~AppPlayer() = default;
 

@@ -10,14 +10,16 @@
 #include <QMediaPlayer>
 #include <QStandardPaths>
 
-namespace telvana {
+namespace telvana
+{
 
 std::unique_ptr<AppPlayer> AppPlayer::getInstance(double volumePercent)
 {
     return std::make_unique<GeneralPlayer>(volumePercent);
 }
 
-GeneralPlayer::GeneralPlayer(double volumePercent, QObject *parent) : QObject(parent)
+GeneralPlayer::GeneralPlayer(double volumePercent, QObject *parent)
+    : QObject(parent)
 {
     log.d(this, QStringLiteral("constructor"));
     setRingtoneVolume(volumePercent);
@@ -27,8 +29,8 @@ GeneralPlayer::~GeneralPlayer() = default;
 
 bool GeneralPlayer::isBareFileName(const QString &fileName)
 {
-    return !fileName.isEmpty() && !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\')) &&
-           !fileName.contains(QStringLiteral("..")) && fileName != QStringLiteral(".");
+    return !fileName.isEmpty() && !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\'))
+        && !fileName.contains(QStringLiteral("..")) && fileName != QStringLiteral(".");
 }
 
 void GeneralPlayer::setRingtoneVolume(double percent)
@@ -46,8 +48,9 @@ QUrl GeneralPlayer::currentSource() const
 
 QCoro::Task<> GeneralPlayer::play(const QString &requestedName, bool isLoop)
 {
-    log.d(this, QStringLiteral("play: fileName:") + requestedName + QStringLiteral(" isLoop:") +
-                    (isLoop ? QStringLiteral("true") : QStringLiteral("false")));
+    log.d(this,
+        QStringLiteral("play: fileName:") + requestedName + QStringLiteral(" isLoop:")
+            + (isLoop ? QStringLiteral("true") : QStringLiteral("false")));
     if (m_disposed) {
         log.w(this, QStringLiteral("Cannot play, player is disposed"));
         co_return;

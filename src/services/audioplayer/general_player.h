@@ -8,12 +8,14 @@
 class QMediaPlayer;
 class QAudioOutput;
 
-namespace telvana {
+namespace telvana
+{
 
 // The one player implementation, over Qt Multimedia. A sound name is looked up
 // among the employee's stored ringtones first (RingtoneStore), then among the
 // built-in sounds ("audio/<name>" among the assets).
-class GeneralPlayer : public QObject, public AppPlayer {
+class GeneralPlayer : public QObject, public AppPlayer
+{
     Q_OBJECT
 public:
     static constexpr const char *builtInRingtone = "ringtone.mp3";

@@ -10,9 +10,11 @@
 #include <QMimeDatabase>
 #include <QSaveFile>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr qint64 chunkSize = 64 * 1024;
 

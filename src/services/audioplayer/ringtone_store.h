@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 // A ringtone that cannot be taken; what() is the translated text to show.
-class RingtoneRefused : public std::runtime_error {
+class RingtoneRefused : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -15,7 +16,8 @@ public:
 // The employee's own ringtones live only in the application's data folder
 // ("sounds" under it), each under a bare file name. Nothing here ever touches
 // a file outside that folder.
-class RingtoneStore {
+class RingtoneStore
+{
 public:
     // The folder of the stored ringtones (created on demand).
     static QString folder();

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QDateTime>
-
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Milliseconds of the local clock; tests give their own.
 using CacheClock = std::function<qint64()>;

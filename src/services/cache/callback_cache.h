@@ -7,19 +7,19 @@
 
 #include <QCoroTask>
 #include <QObject>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Answers repeated reads from a stored value. The first read waits for the
 // fetch (concurrent first reads share it); a later read returns the stored
 // value at once and, when it is older than the lifetime, refreshes it in the
 // background and hands the new value to that read's callback.
-template <typename T>
-class CallbackCache {
+template <typename T> class CallbackCache
+{
 public:
     using Fetch = std::function<QCoro::Task<T>()>;
     using Callback = std::function<void(const T &)>;

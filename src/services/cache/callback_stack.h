@@ -5,16 +5,16 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-
 #include <functional>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // A callback that is skipped once its context object is gone, so that a late
 // result never reaches a destroyed object.
-template <typename T>
-class GuardedCallback {
+template <typename T> class GuardedCallback
+{
 public:
     GuardedCallback() = default;
     GuardedCallback(std::function<void(const T &)> callback, const QObject *context = nullptr)
@@ -41,8 +41,8 @@ private:
 
 // The callbacks waiting for the next background result; the last pushed is on top.
 // Callbacks cannot be compared, so every push adds one.
-template <typename T>
-class CallbackStack {
+template <typename T> class CallbackStack
+{
 public:
     void push(GuardedCallback<T> callback)
     {

@@ -7,18 +7,18 @@
 
 #include <QCoroTask>
 #include <QObject>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // As CallbackCache, with a lifetime of 5 s, but every read that found a stored
 // value gets the next background result: the callbacks wait on a stack and are
 // called last pushed first.
-template <typename T>
-class MultiCallbackCache {
+template <typename T> class MultiCallbackCache
+{
 public:
     using Fetch = std::function<QCoro::Task<T>()>;
     using Callback = std::function<void(const T &)>;

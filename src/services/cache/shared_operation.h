@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -10,20 +9,25 @@
 #include <stdexcept>
 #include <vector>
 
-namespace telvana {
+namespace telvana
+{
 
 // What a waiter of a cancelled operation receives.
-class OperationCancelled : public std::runtime_error {
+class OperationCancelled : public std::runtime_error
+{
 public:
-    OperationCancelled() : std::runtime_error("the operation was cancelled") {}
+    OperationCancelled()
+        : std::runtime_error("the operation was cancelled")
+    {
+    }
 };
 
 // A cancellable operation whose one result any number of coroutines may await
 // (a QCoro::Task can be awaited only once). It ends once: with a value, a
 // failure or a cancellation; later ends are ignored. Waiters are resumed in
 // the order they started waiting.
-template <typename T>
-class SharedOperation {
+template <typename T> class SharedOperation
+{
 public:
     enum class State { running, succeeded, failed, cancelled };
 
@@ -56,18 +60,25 @@ public:
         wake();
     }
 
-    class Awaiter {
+    class Awaiter
+    {
     public:
-        explicit Awaiter(std::shared_ptr<SharedOperation> operation) : m_operation(std::move(operation)) {}
+        explicit Awaiter(std::shared_ptr<SharedOperation> operation)
+            : m_operation(std::move(operation))
+        {
+        }
         bool await_ready() const noexcept { return !m_operation->isRunning(); }
         void await_suspend(std::coroutine_handle<> waiter) { m_operation->m_waiters.push_back(waiter); }
         T await_resume() const
         {
             switch (m_operation->m_state) {
-            case State::succeeded: return *m_operation->m_value;
-            case State::failed: std::rethrow_exception(m_operation->m_error);
+            case State::succeeded:
+                return *m_operation->m_value;
+            case State::failed:
+                std::rethrow_exception(m_operation->m_error);
             case State::running:
-            case State::cancelled: break;
+            case State::cancelled:
+                break;
             }
             throw OperationCancelled();
         }
@@ -83,8 +94,7 @@ public:
     // waiters wake, onError instead of it; neither runs once the operation was
     // cancelled.
     static QCoro::Task<> run(std::shared_ptr<SharedOperation> operation, std::function<QCoro::Task<T>()> fetch,
-                             std::function<void(const T &)> onValue,
-                             std::function<void(std::exception_ptr)> onError)
+        std::function<void(const T &)> onValue, std::function<void(std::exception_ptr)> onError)
     {
         std::exception_ptr error;
         try {

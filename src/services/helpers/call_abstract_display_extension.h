@@ -4,17 +4,18 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The name or number that a call-history row shows.
 //   Row:   a call-history row: `clientName`, `caller` and `getCallerNumber()`.
 //   Store: the telephony data store: `getTelephonyData(number)` giving a record with `name`.
-class CallAbstractDisplayExtension {
+class CallAbstractDisplayExtension
+{
 public:
     // True when the row has a client name, or the store knows a name for its
     // caller number that is not just the number itself.
-    template <class Row, class Store>
-    static bool shouldShowPhoneNumber(const Row &row, const Store &store)
+    template <class Row, class Store> static bool shouldShowPhoneNumber(const Row &row, const Store &store)
     {
         if (!row.clientName.isEmpty())
             return true;

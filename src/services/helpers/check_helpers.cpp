@@ -2,9 +2,11 @@
 
 #include <QRegularExpression>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // The letters that names may hold.
 #define TELVANA_LETTERS u"а-яА-Яa-zA-ZÀ-Žá-žіІїЇёЁґҐЄєáäâàæãåāçéëêèęėēíïìîįīj́ñńóöôòõœøōúüûùū"

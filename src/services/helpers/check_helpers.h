@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // Text checks shared by forms and displays. Expressions anchored with "^" or "$"
 // are anchored at the very start or end of the text (a final line break does not

@@ -2,17 +2,18 @@
 
 #include <QDateTime>
 #include <QTimeZone>
-
+#include <cstring>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-
-#include <cstring>
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace crypto {
-namespace {
+namespace crypto
+{
+namespace
+{
 QString digestHex(const EVP_MD *type, const QByteArray &data)
 {
     unsigned char out[EVP_MAX_MD_SIZE];
@@ -57,8 +58,8 @@ qint64 getCurrentDayTimestamp()
     return getCurrentDayTimestamp(QDateTime::currentMSecsSinceEpoch());
 }
 
-QString getSIPEncodedPassword(const QString &login, const QString &password, const QString &realm,
-                              const QString &timestamp)
+QString getSIPEncodedPassword(
+    const QString &login, const QString &password, const QString &realm, const QString &timestamp)
 {
     const QString a = crypto::md5Hex((login + QLatin1Char(':') + realm + QLatin1Char(':') + password).toUtf8());
     return crypto::sha256Hex((a + timestamp).toUtf8());

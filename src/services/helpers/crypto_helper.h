@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // Digests the service asks for instead of clear passwords, and the sign-in nonce.
 // Every text is hashed as its UTF-8 bytes; hex is lower case.
@@ -17,8 +18,8 @@ qint64 getCurrentDayTimestamp();
 qint64 getCurrentDayTimestamp(qint64 nowMsSinceEpoch);
 
 // hex(SHA-256(hex(MD5(login ":" realm ":" password)) + timestamp))
-QString getSIPEncodedPassword(const QString &login, const QString &password, const QString &realm,
-                              const QString &timestamp);
+QString getSIPEncodedPassword(
+    const QString &login, const QString &password, const QString &realm, const QString &timestamp);
 // hex(SHA-256(hex(MD5(password)) + timestamp))
 QString getPAEncodedPassword(const QString &password, const QString &timestamp);
 // hex(SHA-256(hex(MD5(mediaId ":" day ":" messageId)))) with day = getCurrentDayTimestamp()
@@ -29,7 +30,8 @@ QString getMediaFileHash(const QString &mediaId, const QString &messageId, qint6
 // "0123456789ABCDEFGHIJKLMNOPQRSTUVXYZabcdefghijklmnopqrstuvwxyz-._".
 QString getNonce();
 
-namespace crypto {
+namespace crypto
+{
 QString md5Hex(const QByteArray &data);
 QString sha256Hex(const QByteArray &data);
 inline constexpr const char *nonceAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVXYZabcdefghijklmnopqrstuvwxyz-._";

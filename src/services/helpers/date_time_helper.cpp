@@ -2,7 +2,8 @@
 
 #include "services/localization.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QString DateTimeHelper::formatLastMessageTime(const std::optional<QDateTime> &time, const QDateTime &now)
 {
@@ -15,7 +16,7 @@ QString DateTimeHelper::formatLastMessageTime(const std::optional<QDateTime> &ti
     if (days == 0 && local.date() == localNow.date())
         return local.toString(QStringLiteral("HH:mm"));
     if (days <= 6) {
-        static const char *const weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+        static const char *const weekdays[] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
         return translate(weekdays[local.date().dayOfWeek() - 1]);
     }
     return local.toString(QStringLiteral("dd.MM.yyyy"));

@@ -2,10 +2,12 @@
 
 #include "app/app_logs.h"
 
-namespace telvana {
+namespace telvana
+{
 
 Debouncer::Debouncer(int milliseconds, std::unique_ptr<OneShotTimer> timer)
-    : m_milliseconds(milliseconds), m_timer(std::move(timer))
+    : m_milliseconds(milliseconds)
+    , m_timer(std::move(timer))
 {
 }
 
@@ -25,6 +27,9 @@ void Debouncer::run(std::function<void()> action)
     });
 }
 
-void Debouncer::cancel() { m_timer->stop(); }
+void Debouncer::cancel()
+{
+    m_timer->stop();
+}
 
 } // namespace telvana

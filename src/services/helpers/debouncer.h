@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // A resettable delay: only the last run() within the delay fires, the delay
 // after that call. The owner cancels it when it is disposed.
-class Debouncer {
+class Debouncer
+{
 public:
     explicit Debouncer(int milliseconds, std::unique_ptr<OneShotTimer> timer = std::make_unique<QtOneShotTimer>());
 

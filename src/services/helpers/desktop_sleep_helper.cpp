@@ -6,22 +6,23 @@
 #include <QList>
 #include <QPointer>
 #include <QSocketNotifier>
-
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 const QString kLogindService = QStringLiteral("org.freedesktop.login1");
 const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
 
 // SIGTERM reaches the event loop through a socket pair and goes to every live helper.
-int g_termPipe[2] = {-1, -1};
+int g_termPipe[2] = { -1, -1 };
 QList<QPointer<DesktopSleepHelper>> g_helpers;
 
 void onTermSignal(int)
@@ -40,10 +41,9 @@ DesktopSleepHelper::DesktopSleepHelper(Callback wokeUp, Callback terminateApp, Q
 {
     if (m_bus.isConnected()) {
         const bool sleep = m_bus.connect(kLogindService, kLogindPath, kLogindManager, QStringLiteral("PrepareForSleep"),
-                                         this, SLOT(onPrepareForSleep(bool)));
+            this, SLOT(onPrepareForSleep(bool)));
         const bool shutdown = m_bus.connect(kLogindService, kLogindPath, kLogindManager,
-                                            QStringLiteral("PrepareForShutdown"), this,
-                                            SLOT(onPrepareForShutdown(bool)));
+            QStringLiteral("PrepareForShutdown"), this, SLOT(onPrepareForShutdown(bool)));
         m_listening = sleep && shutdown;
     }
     if (!m_listening)

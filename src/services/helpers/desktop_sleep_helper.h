@@ -2,21 +2,22 @@
 
 #include <QDBusConnection>
 #include <QObject>
-
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Turns the system's sleep, wake and termination notices into two callbacks:
 // logind's PrepareForSleep and PrepareForShutdown signals on the system bus,
 // and SIGTERM.
-class DesktopSleepHelper : public QObject {
+class DesktopSleepHelper : public QObject
+{
     Q_OBJECT
 public:
     using Callback = std::function<void()>;
 
-    DesktopSleepHelper(Callback wokeUp, Callback terminateApp,
-                       QDBusConnection bus = QDBusConnection::systemBus(), QObject *parent = nullptr);
+    DesktopSleepHelper(Callback wokeUp, Callback terminateApp, QDBusConnection bus = QDBusConnection::systemBus(),
+        QObject *parent = nullptr);
     ~DesktopSleepHelper() override;
 
     // One notice: "sleep", "woke_up", "terminate_app"; anything else is ignored.

@@ -2,11 +2,16 @@
 
 #include <QDesktopServices>
 
-namespace telvana {
+namespace telvana
+{
 
-bool DesktopLinkOpener::openUrl(const QUrl &url) { return QDesktopServices::openUrl(url); }
+bool DesktopLinkOpener::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
 
-namespace {
+namespace
+{
 LinkOpener *g_replacement = nullptr;
 } // namespace
 

@@ -2,11 +2,13 @@
 
 #include <QUrl>
 
-namespace telvana {
+namespace telvana
+{
 
 // Hands a link to the desktop (browser, mail program, dialer). Injected into
 // UriHelper so that tests never open a real program.
-class LinkOpener {
+class LinkOpener
+{
 public:
     virtual ~LinkOpener() = default;
     // True when the desktop took the link.
@@ -14,7 +16,8 @@ public:
 };
 
 // The desktop's default programs, through QDesktopServices.
-class DesktopLinkOpener : public LinkOpener {
+class DesktopLinkOpener : public LinkOpener
+{
 public:
     bool openUrl(const QUrl &url) override;
 };

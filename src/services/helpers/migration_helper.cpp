@@ -1,9 +1,14 @@
 #include "services/helpers/migration_helper.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
-QString typeOf(const Json &value) { return QString::fromStdString(json::typeName(value)); }
+namespace
+{
+QString typeOf(const Json &value)
+{
+    return QString::fromStdString(json::typeName(value));
+}
 } // namespace
 
 bool MigrationHelper::isMigrationNeeded(const Json &data)
@@ -57,15 +62,16 @@ std::optional<Json> MigrationHelper::migrateOldUserJson(const Json &data, const 
     }
     Json map = data;
     const auto status = map.find("appStatus");
-    log.d(tag, QStringLiteral("migrateOldUserData: Data is Map, appStatus type: ")
-                   + (status == map.end() ? QStringLiteral("missing") : typeOf(*status)));
+    log.d(tag,
+        QStringLiteral("migrateOldUserData: Data is Map, appStatus type: ")
+            + (status == map.end() ? QStringLiteral("missing") : typeOf(*status)));
     if (status != map.end() && status->is_number_integer()) {
-        const qint64 n = status->is_number_unsigned() ? static_cast<qint64>(status->get<quint64>())
-                                                       : status->get<qint64>();
+        const qint64 n
+            = status->is_number_unsigned() ? static_cast<qint64>(status->get<quint64>()) : status->get<qint64>();
         log.d(tag, QStringLiteral("migrateOldUserData: Migrating appStatus from int %1 to Map format").arg(n));
         *status = appStatusFromInt(n);
-        log.d(tag, QStringLiteral("migrateOldUserData: Converted appStatus to: ")
-                       + QString::fromStdString(status->dump()));
+        log.d(tag,
+            QStringLiteral("migrateOldUserData: Converted appStatus to: ") + QString::fromStdString(status->dump()));
         if (write)
             write(QString::fromLatin1(storeKey), map);
         log.d(tag, QStringLiteral("migrateOldUserData: Successfully migrated and saved user data"));

@@ -4,16 +4,17 @@
 #include "models/json_read.h"
 
 #include <QString>
-
 #include <exception>
 #include <functional>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Brings a stored user of the old form (presence status as a bare integer
 // under "appStatus") to the current form (a status object).
-class MigrationHelper {
+class MigrationHelper
+{
 public:
     // Starts writing a value to the local store under a key; not awaited.
     using StoreWriter = std::function<void(const QString &key, const Json &value)>;
@@ -45,8 +46,8 @@ public:
         } catch (const std::exception &error) {
             log.e(tag, QStringLiteral("migrateOldUserData: Failed to create User from migrated data"), error);
         } catch (...) {
-            log.e(tag, QStringLiteral("migrateOldUserData: Failed to create User from migrated data"),
-                  "unknown failure");
+            log.e(
+                tag, QStringLiteral("migrateOldUserData: Failed to create User from migrated data"), "unknown failure");
         }
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "services/helpers/one_shot_timer.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QtOneShotTimer::QtOneShotTimer()
 {

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QTimer>
-
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // A timer that runs one action once after a delay. Injected where tests must
 // not wait on the real clock.
-class OneShotTimer {
+class OneShotTimer
+{
 public:
     virtual ~OneShotTimer() = default;
     // Starts the timer anew: a pending action is forgotten.
@@ -18,7 +19,8 @@ public:
 };
 
 // The event loop's timer.
-class QtOneShotTimer : public OneShotTimer {
+class QtOneShotTimer : public OneShotTimer
+{
 public:
     QtOneShotTimer();
     void start(int milliseconds, std::function<void()> action) override;

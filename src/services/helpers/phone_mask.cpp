@@ -1,16 +1,16 @@
 #include "services/helpers/phone_mask.h"
 
 #include <QLocale>
-
+#include <algorithm>
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
-
-#include <algorithm>
 #include <set>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
@@ -65,7 +65,7 @@ QList<PhoneCountry> buildCountries()
         country.name = territory == QLocale::AnyTerritory ? iso : QLocale::territoryToString(territory);
         country.code = QLatin1Char('+') + QString::number(callingCode);
         country.mask = maskOf(util, region, callingCode);
-        rows.push_back({callingCode, region == mainRegion, std::move(country)});
+        rows.push_back({ callingCode, region == mainRegion, std::move(country) });
     }
     std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
         if (a.callingCode != b.callingCode)

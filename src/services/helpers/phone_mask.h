@@ -4,22 +4,24 @@
 #include <QString>
 #include <QStringList>
 
-namespace telvana {
+namespace telvana
+{
 
 // One row of the country table of the phone mask.
 struct PhoneCountry {
-    QString name;                 // English name, e.g. "Germany"
-    QString isoCode;              // two letters, e.g. "DE"
-    QString code;                 // main calling code with "+", e.g. "+49"
+    QString name; // English name, e.g. "Germany"
+    QString isoCode; // two letters, e.g. "DE"
+    QString code; // main calling code with "+", e.g. "+49"
     QStringList alternativeCodes; // further calling codes with "+", if any
-    QString mask;                 // grouping mask: "#" takes a digit, e.g. "+## ### ########"
+    QString mask; // grouping mask: "#" takes a digit, e.g. "+## ### ########"
     bool operator==(const PhoneCountry &) const = default;
 };
 
 // The display form of phone numbers: countries with their calling codes and
 // grouping masks, taken from libphonenumber's metadata (the international
 // format of each country's example mobile number, digits turned into "#").
-class PhoneMask {
+class PhoneMask
+{
 public:
     // The country table, ordered by calling code; among countries sharing a
     // code, the code's main country comes first (US for +1, RU for +7, GB for +44).

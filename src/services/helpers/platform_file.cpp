@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
-
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 QString PlatformFileExtension::extensionOf(const QString &name)
 {
@@ -18,19 +18,19 @@ QString PlatformFileExtension::extensionOf(const QString &name)
 
 const QStringList &PlatformFileExtension::imageExtensions()
 {
-    static const QStringList extensions{"jpg", "jpeg", "png", "gif", "ico", "svg", "psd", "tiff", "webp", "heic"};
+    static const QStringList extensions { "jpg", "jpeg", "png", "gif", "ico", "svg", "psd", "tiff", "webp", "heic" };
     return extensions;
 }
 
 const QStringList &PlatformFileExtension::audioExtensions()
 {
-    static const QStringList extensions{"aac", "ac3", "mp3", "oga", "ogg", "wav", "flac", "wma", "m4a", "aiff"};
+    static const QStringList extensions { "aac", "ac3", "mp3", "oga", "ogg", "wav", "flac", "wma", "m4a", "aiff" };
     return extensions;
 }
 
 const QStringList &PlatformFileExtension::videoExtensions()
 {
-    static const QStringList extensions{"avi", "mpg", "mpeg", "mp4", "3gp", "mov", "mkv", "m4v"};
+    static const QStringList extensions { "avi", "mpg", "mpeg", "mp4", "3gp", "mov", "mkv", "m4v" };
     return extensions;
 }
 
@@ -48,17 +48,21 @@ MediaType PlatformFileExtension::mediaType(const QString &name)
 
 bool PlatformFileExtension::isRenderImage(const PlatformFile &file)
 {
-    static const QStringList notPreviewed{"svg", "ico", "psd", "tiff"};
+    static const QStringList notPreviewed { "svg", "ico", "psd", "tiff" };
     return mediaType(file) == MediaType::image && !notPreviewed.contains(extensionOf(file.name));
 }
 
 char16_t PlatformFileExtension::iconCodePoint(const PlatformFile &file)
 {
     switch (mediaType(file)) {
-    case MediaType::image: return 59397;
-    case MediaType::audio: return 59393;
-    case MediaType::video: return 59399;
-    default: return 59409;
+    case MediaType::image:
+        return 59397;
+    case MediaType::audio:
+        return 59393;
+    case MediaType::video:
+        return 59399;
+    default:
+        return 59409;
     }
 }
 
@@ -74,11 +78,11 @@ QCoro::Task<PlatformFile> XFileExtension::toPlatformFile(QString path, QString n
     auto read = [path] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return ReadResult{{}, file.errorString()};
+            return ReadResult { {}, file.errorString() };
         QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            return ReadResult{{}, file.errorString()};
-        return ReadResult{std::move(bytes), {}};
+            return ReadResult { {}, file.errorString() };
+        return ReadResult { std::move(bytes), {} };
     };
     QFuture<ReadResult> reading = QtConcurrent::run(std::move(read));
     const ReadResult result = co_await reading;

@@ -6,7 +6,8 @@
 #include <QCoroTask>
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // A file picked or dropped by the user, read into memory.
 struct PlatformFile {
@@ -20,7 +21,8 @@ struct PlatformFile {
 // The media kind, preview rule and icon of a picked file, by its extension:
 // the text after the last "." of its name, lower-cased (a name without "."
 // counts whole).
-class PlatformFileExtension {
+class PlatformFileExtension
+{
 public:
     static QString extensionOf(const QString &name);
     // image, audio or video when the extension is in that kind's set, else file.
@@ -38,7 +40,8 @@ public:
 };
 
 // Reading a picked file handle into a PlatformFile.
-class XFileExtension {
+class XFileExtension
+{
 public:
     // Reads the whole file away from the user-interface thread; size is the
     // number of bytes read. Throws std::runtime_error when the file cannot be read.

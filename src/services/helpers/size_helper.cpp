@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr qint64 kilobyte = 1024;
 constexpr qint64 megabyte = 1024 * kilobyte;
@@ -31,8 +33,14 @@ QString readable(qint64 bytes, int gigabyteDecimals, int otherDecimals)
 
 } // namespace
 
-QString SizeHelper::readableSize(qint64 bytes) { return readable(bytes, 1, 2); }
+QString SizeHelper::readableSize(qint64 bytes)
+{
+    return readable(bytes, 1, 2);
+}
 
-QString SizeHelper::readableCacheSize(qint64 bytes) { return readable(bytes, 1, 0); }
+QString SizeHelper::readableCacheSize(qint64 bytes)
+{
+    return readable(bytes, 1, 0);
+}
 
 } // namespace telvana

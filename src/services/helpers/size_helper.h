@@ -2,10 +2,12 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // Human-readable byte sizes (1 KB = 1024 B).
-class SizeHelper {
+class SizeHelper
+{
 public:
     // "1023 B", "1.00 KB", "1.00 MB", "1.5 GB".
     static QString readableSize(qint64 bytes);

@@ -2,7 +2,8 @@
 
 #include <QRegularExpression>
 
-namespace telvana {
+namespace telvana
+{
 
 std::optional<QString> StrHelper::getPhoneNumberFromDiversion(const QString &header)
 {

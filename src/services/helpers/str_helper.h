@@ -3,14 +3,15 @@
 #include "services/localization.h"
 
 #include <QString>
-
 #include <optional>
 #include <stdexcept>
 
-namespace telvana {
+namespace telvana
+{
 
 // Text helpers for numbers, SIP names, initials and call texts.
-class StrHelper {
+class StrHelper
+{
 public:
     // The digits of the first "<sip:DIGITS@" of a SIP Diversion header, or nothing.
     static std::optional<QString> getPhoneNumberFromDiversion(const QString &header);
@@ -34,8 +35,7 @@ public:
     // The duration while the call talks or has ended, otherwise
     // "Waiting ... : " and the duration. Call: a record with `extendedStatus`
     // (init, connecting, progress, ended, declined, busy) and `duration()`.
-    template <class Call>
-    static QString getDurationText(const Call *call)
+    template <class Call> static QString getDurationText(const Call *call)
     {
         if (!call)
             return {};
@@ -46,19 +46,23 @@ public:
     }
 
     // The status name in title case, "Init" shown as "Connecting"; not translated.
-    template <class Call>
-    static QString getExtendedStatusText(const Call *call)
+    template <class Call> static QString getExtendedStatusText(const Call *call)
     {
         if (!call)
             return {};
         using Status = decltype(call->extendedStatus);
         switch (call->extendedStatus) {
         case Status::init:
-        case Status::connecting: return QStringLiteral("Connecting");
-        case Status::progress: return QStringLiteral("Progress");
-        case Status::busy: return QStringLiteral("Busy");
-        case Status::declined: return QStringLiteral("Declined");
-        case Status::ended: return QStringLiteral("Ended");
+        case Status::connecting:
+            return QStringLiteral("Connecting");
+        case Status::progress:
+            return QStringLiteral("Progress");
+        case Status::busy:
+            return QStringLiteral("Busy");
+        case Status::declined:
+            return QStringLiteral("Declined");
+        case Status::ended:
+            return QStringLiteral("Ended");
         }
         return {};
     }

@@ -9,13 +9,17 @@
 #include <QTimeZone>
 #include <QUrl>
 #include <QUrlQuery>
-
 #include <algorithm>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
-QString twoDigits(qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+namespace
+{
+QString twoDigits(qint64 value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
 } // namespace
 
 QString TransformerHelper::clearedPhoneNumber(const std::optional<QString> &text)
@@ -44,7 +48,7 @@ QString TransformerHelper::prettyDurationTransformer(qint64 seconds)
 {
     seconds = std::max<qint64>(seconds, 0);
     return twoDigits(seconds / 60) + QLatin1Char(' ') + translate("min") + QStringLiteral("  ")
-           + twoDigits(seconds % 60) + QLatin1Char(' ') + translate("sec") + QLatin1Char(' ');
+        + twoDigits(seconds % 60) + QLatin1Char(' ') + translate("sec") + QLatin1Char(' ');
 }
 
 QString TransformerHelper::getTimeFormatFromSeconds(qint64 seconds)
@@ -69,7 +73,7 @@ std::array<qint64, 2> TransformerHelper::getDateFromTo(int days, const QDateTime
     const QDate today = now.toLocalTime().date();
     const qint64 to = today.startOfDay().toSecsSinceEpoch() + 86399;
     const qint64 from = today.addDays(-(days - 1)).startOfDay().toSecsSinceEpoch();
-    return {from, to};
+    return { from, to };
 }
 
 QString TransformerHelper::prettyDateTransformer(qint64 seconds, const QString &format)

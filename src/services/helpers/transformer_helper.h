@@ -2,14 +2,15 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <array>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Cleaning and display of numbers, durations and dates.
-class TransformerHelper {
+class TransformerHelper
+{
 public:
     // The digits of a number. With a "*" only the piece between the first and
     // the second star (or the end) counts: "*21*123" gives "21", "123*1" gives "1".

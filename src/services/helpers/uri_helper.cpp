@@ -4,14 +4,16 @@
 
 #include <QStringDecoder>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 bool isAllowedScheme(const QString &scheme)
 {
-    static const QStringList allowed{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
-                                     QStringLiteral("tel")};
+    static const QStringList allowed { QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+        QStringLiteral("tel") };
     return allowed.contains(scheme.toLower());
 }
 

@@ -1,20 +1,21 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 // One system-wide key combination: a letter key with Control and Shift.
 struct HotKey {
     QString identifier; // a fresh UUID per registration
-    char key = 'A';     // 'A' .. 'Z'
+    char key = 'A'; // 'A' .. 'Z'
 };
 
 // The desktop's system-wide hotkey facility.
-class GlobalHotkeys {
+class GlobalHotkeys
+{
 public:
     virtual ~GlobalHotkeys() = default;
     // False when the desktop refuses (another application holds the combination,

@@ -5,7 +5,8 @@
 #include <QPointer>
 #include <QUuid>
 
-namespace telvana {
+namespace telvana
+{
 
 HotkeyService::HotkeyService(SettingsReader settings, std::shared_ptr<GlobalHotkeys> hotkeys, QObject *parent)
     : QObject(parent)
@@ -36,28 +37,28 @@ QCoro::Task<> HotkeyService::ensureInitialized()
 QCoro::Task<bool> HotkeyService::registerCallPickupHotkey(Action action)
 {
     return registerSlot(m_pickup, 'A', std::move(action), QStringLiteral("registerCallPickupHotkey"),
-                        &HotkeyService::onCallPickupPressed);
+        &HotkeyService::onCallPickupPressed);
 }
 
 QCoro::Task<bool> HotkeyService::registerCallDeclineEndHotkey(Action action)
 {
     return registerSlot(m_declineEnd, 'D', std::move(action), QStringLiteral("registerCallDeclineEndHotkey"),
-                        &HotkeyService::onCallDeclineEndPressed);
+        &HotkeyService::onCallDeclineEndPressed);
 }
 
-QCoro::Task<bool> HotkeyService::registerSlot(Slot &slot, char key, Action action, const QString &name,
-                                              void (HotkeyService::*onPress)())
+QCoro::Task<bool> HotkeyService::registerSlot(
+    Slot &slot, char key, Action action, const QString &name, void (HotkeyService::*onPress)())
 {
     log.d(this, name);
     if (!m_initialized) {
         log.w(this, name + QStringLiteral(": not initialized"));
         co_return false;
     }
-    co_await unregisterSlot(slot, name == QStringLiteral("registerCallPickupHotkey")
-                                      ? QStringLiteral("unregisterCallPickupHotkey")
-                                      : QStringLiteral("unregisterCallDeclineEndHotkey"));
+    co_await unregisterSlot(slot,
+        name == QStringLiteral("registerCallPickupHotkey") ? QStringLiteral("unregisterCallPickupHotkey")
+                                                           : QStringLiteral("unregisterCallDeclineEndHotkey"));
     slot.action = std::move(action);
-    HotKey hotKey{QUuid::createUuid().toString(QUuid::WithoutBraces), key};
+    HotKey hotKey { QUuid::createUuid().toString(QUuid::WithoutBraces), key };
     slot.hotKey = hotKey;
     QPointer<HotkeyService> self(this);
     const bool registered = m_hotkeys->registerHotkey(hotKey, [self, onPress] {

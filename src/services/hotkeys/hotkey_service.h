@@ -2,14 +2,14 @@
 
 #include "services/hotkeys/global_hotkeys.h"
 
-#include <QObject>
 #include <QCoroTask>
-
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The two switches of the hotkey settings, read at every press.
 struct HotkeySwitches {
@@ -20,15 +20,15 @@ struct HotkeySwitches {
 // Ctrl+Shift+A answers, Ctrl+Shift+D declines or ends: registered with the
 // desktop for the signed-in session; whether a press acts is decided by the
 // settings at the moment of the press.
-class HotkeyService : public QObject {
+class HotkeyService : public QObject
+{
     Q_OBJECT
 public:
     using Action = std::function<void()>;
     using SettingsReader = std::function<HotkeySwitches()>;
 
     explicit HotkeyService(SettingsReader settings,
-                           std::shared_ptr<GlobalHotkeys> hotkeys = GlobalHotkeys::platformDefault(),
-                           QObject *parent = nullptr);
+        std::shared_ptr<GlobalHotkeys> hotkeys = GlobalHotkeys::platformDefault(), QObject *parent = nullptr);
 
     QCoro::Task<> ensureInitialized();
     bool isInitialized() const { return m_initialized; }
@@ -48,8 +48,8 @@ private:
         std::optional<HotKey> hotKey;
         Action action;
     };
-    QCoro::Task<bool> registerSlot(Slot &slot, char key, Action action, const QString &name,
-                                   void (HotkeyService::*onPress)());
+    QCoro::Task<bool> registerSlot(
+        Slot &slot, char key, Action action, const QString &name, void (HotkeyService::*onPress)());
     QCoro::Task<> unregisterSlot(Slot &slot, const QString &name);
 
     SettingsReader m_settings;

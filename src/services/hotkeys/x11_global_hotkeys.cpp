@@ -4,23 +4,23 @@
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
-
+#include <cstdlib>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
-#include <cstdlib>
+namespace telvana
+{
 
-namespace telvana {
-
-namespace {
+namespace
+{
 
 constexpr uint16_t kModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 // CapsLock and NumLock (Mod2 on every common layout).
-constexpr uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
-constexpr uint16_t kRelevantState =
-    XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+constexpr uint16_t kLockVariants[] = { 0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2 };
+constexpr uint16_t kRelevantState = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
-class RefusingHotkeys : public GlobalHotkeys {
+class RefusingHotkeys : public GlobalHotkeys
+{
 public:
     bool registerHotkey(const HotKey &, std::function<void()>) override
     {
@@ -28,7 +28,7 @@ public:
         return false;
     }
     bool unregisterHotkey(const QString &) override { return true; }
-    void unregisterAll() override {}
+    void unregisterAll() override { }
 };
 
 } // namespace
@@ -87,8 +87,8 @@ bool X11GlobalHotkeys::grab(unsigned char keycode)
     bool ok = true;
     std::vector<xcb_void_cookie_t> cookies;
     for (uint16_t lock : kLockVariants)
-        cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, kModifiers | lock, keycode,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        cookies.push_back(xcb_grab_key_checked(
+            m_connection, 1, m_root, kModifiers | lock, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     for (auto cookie : cookies) {
         if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
             ok = false;
@@ -114,7 +114,7 @@ bool X11GlobalHotkeys::registerHotkey(const HotKey &hotKey, std::function<void()
         return false;
     if (!grab(keycode))
         return false;
-    m_grabs[hotKey.identifier] = Grab{keycode, std::move(onPress)};
+    m_grabs[hotKey.identifier] = Grab { keycode, std::move(onPress) };
     return true;
 }
 

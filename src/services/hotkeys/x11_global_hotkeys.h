@@ -3,18 +3,19 @@
 #include "services/hotkeys/global_hotkeys.h"
 
 #include <QAbstractNativeEventFilter>
-
 #include <map>
 #include <vector>
 
 struct xcb_connection_t;
 
-namespace telvana {
+namespace telvana
+{
 
 // Hotkeys as passive key grabs on the X11 root window. Each combination is
 // grabbed with and without NumLock and CapsLock so that those locks do not
 // hide a press.
-class X11GlobalHotkeys : public GlobalHotkeys, public QAbstractNativeEventFilter {
+class X11GlobalHotkeys : public GlobalHotkeys, public QAbstractNativeEventFilter
+{
 public:
     X11GlobalHotkeys(xcb_connection_t *connection, unsigned int rootWindow);
     ~X11GlobalHotkeys() override;

@@ -4,10 +4,12 @@
 #include "ui/painting/icons.h"
 #include "ui/painting/svg_picture.h"
 
-namespace telvana {
+namespace telvana
+{
 
 BackButton::BackButton(std::function<void()> onPressed, QWidget *parent)
-    : QToolButton(parent), m_onPressed(std::move(onPressed))
+    : QToolButton(parent)
+    , m_onPressed(std::move(onPressed))
 {
     setObjectName(QStringLiteral("back"));
     // Drawn at twice the size so that it stays sharp on scaled displays.

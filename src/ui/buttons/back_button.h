@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QToolButton>
-
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The kit's back arrow: the "arrow_back" icon in 75 % black on no background,
 // with the pointing-hand cursor. Every page header with a way back uses it.
-class BackButton : public QToolButton {
+class BackButton : public QToolButton
+{
     Q_OBJECT
 public:
     explicit BackButton(std::function<void()> onPressed, QWidget *parent = nullptr);

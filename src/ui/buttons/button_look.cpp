@@ -3,7 +3,8 @@
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
 
-namespace telvana::ButtonLook {
+namespace telvana::ButtonLook
+{
 
 QFont labelFont(double fontSize, int fontWeight)
 {
@@ -15,14 +16,14 @@ QFont labelFont(double fontSize, int fontWeight)
 }
 
 QString styleSheet(const QColor &text, const QColor &background, const QColor &disabledText,
-                   const QColor &disabledBackground, int radius, int horizontalPadding)
+    const QColor &disabledBackground, int radius, int horizontalPadding)
 {
     return QStringLiteral("QPushButton { color: %1; background-color: %2; border: none; border-radius: %5px;"
                           " padding: 0px %6px; }"
                           " QPushButton:pressed { background-color: %7; }"
                           " QPushButton:disabled { color: %3; background-color: %4; }")
         .arg(text.name(QColor::HexArgb), background.name(QColor::HexArgb), disabledText.name(QColor::HexArgb),
-             disabledBackground.name(QColor::HexArgb))
+            disabledBackground.name(QColor::HexArgb))
         .arg(radius)
         .arg(horizontalPadding)
         .arg(background.alpha() == 0 ? QStringLiteral("rgba(0,0,0,20)") : background.darker(110).name(QColor::HexArgb));

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QPushButton>
-
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // A filled capsule in the primary green with a white, centred label at
 // 1.1 × the large font size, weight 300. Used by the pop-up dialogs.
-class CapsuleButton : public QPushButton {
+class CapsuleButton : public QPushButton
+{
     Q_OBJECT
 public:
     CapsuleButton(std::function<void()> onPressed, const QString &text, QWidget *parent = nullptr);

@@ -1,18 +1,19 @@
 #include "ui/buttons/close_dialog_button.h"
 
 #include "services/localization.h"
-#include "ui/retranslate.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
+#include "ui/retranslate.h"
 
-namespace telvana {
+namespace telvana
+{
 
 CloseDialogButton::CloseDialogButton(std::function<void()> onPressed, QWidget *parent)
     : QToolButton(parent)
     , m_onPressed(std::move(onPressed))
 {
-    setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("check_circle")),
-                             QSize(40, 40), QColor::fromRgba(AppColors::primary)));
+    setIcon(SvgPicture::icon(
+        AppIcons::kitIconPath(QStringLiteral("check_circle")), QSize(40, 40), QColor::fromRgba(AppColors::primary)));
     setIconSize(QSize(20, 20));
     setFixedSize(40, 40);
     setAutoRaise(true);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QToolButton>
-
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // A check-circle icon button (20, primary green) with the tooltip "Close dialog".
-class CloseDialogButton : public QToolButton {
+class CloseDialogButton : public QToolButton
+{
     Q_OBJECT
 public:
     explicit CloseDialogButton(std::function<void()> onPressed, QWidget *parent = nullptr);

@@ -1,15 +1,16 @@
-#include "ui/painting/display_metrics.h"
 #include "ui/buttons/custom_button.h"
 
 #include "ui/buttons/button_look.h"
 #include "ui/painting/app_colors.h"
+#include "ui/painting/display_metrics.h"
 #include "ui/painting/styles.h"
 
-namespace telvana {
+namespace telvana
+{
 
 CustomButton::CustomButton(const QString &text, const QColor &textColor, const QColor &backgroundColor,
-                           std::function<void()> onPressed, double width, double /*height*/, bool /*enabled*/,
-                           double fontSize, int fontWeight, QWidget *parent)
+    std::function<void()> onPressed, double width, double /*height*/, bool /*enabled*/, double fontSize, int fontWeight,
+    QWidget *parent)
     : QPushButton(text, parent)
     , m_textColor(textColor)
     , m_backgroundColor(backgroundColor)
@@ -18,8 +19,8 @@ CustomButton::CustomButton(const QString &text, const QColor &textColor, const Q
 {
     setFont(ButtonLook::labelFont(fontSize, fontWeight));
     followDisplaySize(this, [this] {
-        setStyleSheet(ButtonLook::styleSheet(m_textColor, m_backgroundColor, QColor(0, 0, 0, 97), QColor(0, 0, 0, 31), 24,
-                                             qRound(styles::getCrmBtnPadding())));
+        setStyleSheet(ButtonLook::styleSheet(m_textColor, m_backgroundColor, QColor(0, 0, 0, 97), QColor(0, 0, 0, 31),
+            24, qRound(styles::getCrmBtnPadding())));
         updateGeometry();
     });
     ButtonLook::addElevation(this);
@@ -42,30 +43,30 @@ QSize CustomButton::sizeHint() const
 }
 
 PrimaryButton::PrimaryButton(const QString &text, std::function<void()> onPressed, double width, double fontSize,
-                             int fontWeight, QWidget *parent)
+    int fontWeight, QWidget *parent)
     : CustomButton(text, Qt::white, QColor::fromRgba(AppColors::primary), std::move(onPressed), width, 48, true,
-                   fontSize, fontWeight, parent)
+        fontSize, fontWeight, parent)
 {
 }
 
 SecondaryButton::SecondaryButton(const QString &text, std::function<void()> onPressed, double width, double fontSize,
-                                 int fontWeight, QWidget *parent)
+    int fontWeight, QWidget *parent)
     : CustomButton(text, QColor::fromRgba(AppColors::darkText), QColor::fromRgba(AppColors::lightGreen),
-                   std::move(onPressed), width, 48, true, fontSize, fontWeight, parent)
+        std::move(onPressed), width, 48, true, fontSize, fontWeight, parent)
 {
 }
 
 WarningButton::WarningButton(const QString &text, std::function<void()> onPressed, double width, double fontSize,
-                             int fontWeight, QWidget *parent)
+    int fontWeight, QWidget *parent)
     : CustomButton(text, Qt::white, QColor::fromRgba(AppColors::warningOrange), std::move(onPressed), width, 48, true,
-                   fontSize, fontWeight, parent)
+        fontSize, fontWeight, parent)
 {
 }
 
 CancelButton::CancelButton(const QString &text, std::function<void()> onPressed, double width, double fontSize,
-                           int fontWeight, QWidget *parent)
+    int fontWeight, QWidget *parent)
     : CustomButton(text, Qt::white, QColor::fromRgba(AppColors::grey), std::move(onPressed), width, 48, true, fontSize,
-                   fontWeight, parent)
+        fontWeight, parent)
 {
 }
 

@@ -3,12 +3,12 @@
 #include "ui/buttons/button_look.h"
 #include "ui/painting/app_colors.h"
 
-namespace telvana {
+namespace telvana
+{
 
 CustomButtonWithoutBg::CustomButtonWithoutBg(const QString &text, const QColor &textColor,
-                                             const QColor &disabledTextColor, std::function<void()> onPressed,
-                                             double /*width*/, double /*height*/, bool enabled, double fontSize,
-                                             QWidget *parent)
+    const QColor &disabledTextColor, std::function<void()> onPressed, double /*width*/, double /*height*/, bool enabled,
+    double fontSize, QWidget *parent)
     : QPushButton(text, parent)
     , m_onPressed(std::move(onPressed))
 {
@@ -30,17 +30,17 @@ QSize CustomButtonWithoutBg::sizeHint() const
     return QSize(qMax(160, label.width() + 36), qMax(48, label.height() + 12));
 }
 
-PrimaryButtonWithoutBg::PrimaryButtonWithoutBg(const QString &text, std::function<void()> onPressed, bool enabled,
-                                               double fontSize, QWidget *parent)
+PrimaryButtonWithoutBg::PrimaryButtonWithoutBg(
+    const QString &text, std::function<void()> onPressed, bool enabled, double fontSize, QWidget *parent)
     : CustomButtonWithoutBg(text, QColor::fromRgba(AppColors::primary), QColor::fromRgba(AppColors::grey),
-                            std::move(onPressed), 160, 48, enabled, fontSize, parent)
+        std::move(onPressed), 160, 48, enabled, fontSize, parent)
 {
 }
 
-CancelButtonWithoutBg::CancelButtonWithoutBg(const QString &text, std::function<void()> onPressed, bool enabled,
-                                             double fontSize, QWidget *parent)
+CancelButtonWithoutBg::CancelButtonWithoutBg(
+    const QString &text, std::function<void()> onPressed, bool enabled, double fontSize, QWidget *parent)
     : CustomButtonWithoutBg(text, QColor::fromRgba(AppColors::cancelRedText), Qt::white, std::move(onPressed), 160, 48,
-                            enabled, fontSize, parent)
+        enabled, fontSize, parent)
 {
 }
 

@@ -1,13 +1,15 @@
-#include "ui/painting/display_metrics.h"
 #include "ui/buttons/delay_button.h"
 
 #include "ui/buttons/button_look.h"
 #include "ui/painting/app_colors.h"
+#include "ui/painting/display_metrics.h"
 #include "ui/painting/styles.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 std::chrono::milliseconds steadyNow()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
@@ -22,7 +24,7 @@ DelayButton::DelayButton(const QString &text, std::function<void()> onPressed, d
     setFont(ButtonLook::labelFont(fontSize, 400));
     followDisplaySize(this, [this] {
         setStyleSheet(ButtonLook::styleSheet(Qt::white, QColor::fromRgba(AppColors::primary), QColor(0, 0, 0, 97),
-                                             QColor(0, 0, 0, 31), 24, qRound(styles::getCrmBtnPadding())));
+            QColor(0, 0, 0, 31), 24, qRound(styles::getCrmBtnPadding())));
         updateGeometry();
     });
     ButtonLook::addElevation(this);

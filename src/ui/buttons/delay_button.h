@@ -1,20 +1,21 @@
 #pragma once
 
 #include <QPushButton>
-
 #include <chrono>
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // A primary-looking button (white on green, at least 160 by 48) that calls
 // its action at most once in any 700 ms: a press while blocked does nothing.
 // The blocking is measured on a clock that tests can replace.
-class DelayButton : public QPushButton {
+class DelayButton : public QPushButton
+{
     Q_OBJECT
 public:
     using Clock = std::function<std::chrono::milliseconds()>;
-    static constexpr std::chrono::milliseconds kBlockTime{700};
+    static constexpr std::chrono::milliseconds kBlockTime { 700 };
 
     DelayButton(const QString &text, std::function<void()> onPressed, double fontSize = 16, QWidget *parent = nullptr);
 
@@ -30,10 +31,11 @@ private:
     std::function<void()> m_onPressed;
     Clock m_clock;
     bool m_blocked = false;
-    std::chrono::milliseconds m_blockedSince{0};
+    std::chrono::milliseconds m_blockedSince { 0 };
 };
 
-class PrimaryDelayButton : public DelayButton {
+class PrimaryDelayButton : public DelayButton
+{
     Q_OBJECT
 public:
     using DelayButton::DelayButton;

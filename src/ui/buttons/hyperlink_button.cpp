@@ -5,10 +5,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace telvana {
+namespace telvana
+{
 
-HyperlinkButton::HyperlinkButton(const QString &text, const QString &address, const QColor &color, double fontSize,
-                                 QWidget *parent)
+HyperlinkButton::HyperlinkButton(
+    const QString &text, const QString &address, const QColor &color, double fontSize, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
     , m_address(address)

@@ -3,16 +3,18 @@
 #include <QColor>
 #include <QWidget>
 
-namespace telvana {
+namespace telvana
+{
 
 // A one-line link: the text cut with an ellipsis when too long, underlined
 // except while the pointer is over it; the tooltip is the address; a click
 // opens the address with the URL opener.
-class HyperlinkButton : public QWidget {
+class HyperlinkButton : public QWidget
+{
     Q_OBJECT
 public:
-    HyperlinkButton(const QString &text, const QString &address, const QColor &color, double fontSize,
-                    QWidget *parent = nullptr);
+    HyperlinkButton(
+        const QString &text, const QString &address, const QColor &color, double fontSize, QWidget *parent = nullptr);
 
     bool isHovered() const { return m_hovered; }
     QString address() const { return m_address; }

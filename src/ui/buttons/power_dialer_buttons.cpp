@@ -1,16 +1,17 @@
 #include "ui/buttons/power_dialer_buttons.h"
 
 #include "services/localization.h"
-#include "ui/retranslate.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
+#include "ui/retranslate.h"
 
-namespace telvana {
+namespace telvana
+{
 
-PowerDialerButton::PowerDialerButton(std::function<void()> onPressed, const QString &icon, double iconSize,
-                                     double side, QWidget *parent)
+PowerDialerButton::PowerDialerButton(
+    std::function<void()> onPressed, const QString &icon, double iconSize, double side, QWidget *parent)
     : RoundIconButton(std::move(onPressed), AppIcons::kitIconPath(icon), AppColors::black85(), Qt::white, iconSize, 0,
-                      side, side, parent)
+        side, side, parent)
 {
     QColor pressed = QColor::fromRgba(AppColors::primary);
     pressed.setAlpha(90);

@@ -4,11 +4,12 @@
 
 #include <QPainter>
 
-namespace telvana {
+namespace telvana
+{
 
 RoundIconButton::RoundIconButton(std::function<void()> onPressed, const QString &iconPath,
-                                 std::optional<QColor> iconColor, const QColor &backgroundColor, double iconSize,
-                                 double padding, double height, double width, QWidget *parent)
+    std::optional<QColor> iconColor, const QColor &backgroundColor, double iconSize, double padding, double height,
+    double width, QWidget *parent)
     : QAbstractButton(parent)
     , m_onPressed(std::move(onPressed))
     , m_iconPath(iconPath)
@@ -57,10 +58,10 @@ void RoundIconButton::paintEvent(QPaintEvent *)
     const double iconHeight = m_padding > 0 ? qMin(m_iconSize, room) : m_iconSize;
     const double iconWidth = m_iconWidth ? *m_iconWidth : iconHeight;
     const QSize iconBox(qMax(1, qRound(iconWidth)), qMax(1, qRound(iconHeight)));
-    const QImage icon = SvgPicture::render(m_iconPath, iconBox, m_iconColor, SvgPicture::Fit::Contain,
-                                           devicePixelRatioF());
-    painter.drawImage(QPointF(circle.center().x() - iconBox.width() / 2.0, circle.center().y() - iconBox.height() / 2.0),
-                      icon);
+    const QImage icon
+        = SvgPicture::render(m_iconPath, iconBox, m_iconColor, SvgPicture::Fit::Contain, devicePixelRatioF());
+    painter.drawImage(
+        QPointF(circle.center().x() - iconBox.width() / 2.0, circle.center().y() - iconBox.height() / 2.0), icon);
 }
 
 } // namespace telvana

@@ -2,21 +2,22 @@
 
 #include <QAbstractButton>
 #include <QColor>
-
 #include <functional>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // A round button without elevation: a filled circle in the background colour
 // inside a box of the given size, the icon (an asset path) centred at the icon
 // size in the icon colour. Base of the telephone and power-dialer buttons.
-class RoundIconButton : public QAbstractButton {
+class RoundIconButton : public QAbstractButton
+{
     Q_OBJECT
 public:
     RoundIconButton(std::function<void()> onPressed, const QString &iconPath, std::optional<QColor> iconColor,
-                    const QColor &backgroundColor, double iconSize, double padding, double height, double width,
-                    QWidget *parent = nullptr);
+        const QColor &backgroundColor, double iconSize, double padding, double height, double width,
+        QWidget *parent = nullptr);
 
     QString iconPath() const { return m_iconPath; }
     std::optional<QColor> iconColor() const { return m_iconColor; }

@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace telvana {
+namespace telvana
+{
 
 DummyIcon::DummyIcon(QWidget *parent)
     : QWidget(parent)
@@ -20,8 +21,9 @@ void DummyIcon::paintEvent(QPaintEvent *)
     QPainterPath circle;
     circle.addEllipse(QRectF(6, 6, 20, 20));
     painter.setClipPath(circle);
-    painter.drawImage(QPointF(6, 6), SvgPicture::render(QStringLiteral("assets/images/user/user_2.svg"), QSize(20, 20),
-                                                        std::nullopt, SvgPicture::Fit::Cover, devicePixelRatioF()));
+    painter.drawImage(QPointF(6, 6),
+        SvgPicture::render(QStringLiteral("assets/images/user/user_2.svg"), QSize(20, 20), std::nullopt,
+            SvgPicture::Fit::Cover, devicePixelRatioF()));
 }
 
 } // namespace telvana

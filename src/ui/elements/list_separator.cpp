@@ -1,12 +1,13 @@
-#include "ui/painting/display_metrics.h"
 #include "ui/elements/list_separator.h"
 
 #include "ui/painting/app_colors.h"
+#include "ui/painting/display_metrics.h"
 #include "ui/painting/styles.h"
 
 #include <QPainter>
 
-namespace telvana {
+namespace telvana
+{
 
 ListSeparator::ListSeparator(QWidget *parent)
     : QWidget(parent)

@@ -15,28 +15,30 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 using Kind = MenuTileItem::Kind;
 
 MenuTileItem vistrelItem(bool hasVisitorId, bool shortEmpty)
 {
-    return {Kind::vistrel, QStringLiteral("vistrel_info"),
-            hasVisitorId ? QStringLiteral("Vistrel\ninfo")
-                         : (shortEmpty ? QStringLiteral("Vistrel is empty") : QStringLiteral("Vistrel is\nempty")),
-            hasVisitorId};
+    return { Kind::vistrel, QStringLiteral("vistrel_info"),
+        hasVisitorId ? QStringLiteral("Vistrel\ninfo")
+                     : (shortEmpty ? QStringLiteral("Vistrel is empty") : QStringLiteral("Vistrel is\nempty")),
+        hasVisitorId };
 }
 
 MenuTileItem messageItem()
 {
-    return {Kind::message, QStringLiteral("send_message"), QStringLiteral("Message"), true};
+    return { Kind::message, QStringLiteral("send_message"), QStringLiteral("Message"), true };
 }
 
 MenuTileItem copyItem()
 {
-    return {Kind::copy, QStringLiteral("copy"), QStringLiteral("Copy"), true};
+    return { Kind::copy, QStringLiteral("copy"), QStringLiteral("Copy"), true };
 }
 
 // A key followed by a line break, so that every label takes two lines.
@@ -51,26 +53,25 @@ QString labelText(const MenuTileItem &item)
 QList<MenuTileItem> menuTileItems(bool crmIntegrationExists, bool hasContactId, bool hasVisitorId)
 {
     if (crmIntegrationExists)
-        return {messageItem(), vistrelItem(hasVisitorId, true), copyItem()};
+        return { messageItem(), vistrelItem(hasVisitorId, true), copyItem() };
     if (!hasContactId)
-        return {{Kind::createContact, QStringLiteral("add_contact"), QStringLiteral("Create new\ncontact"), true},
-                {Kind::addToExisting, QStringLiteral("add_to_contact"), QStringLiteral("Add to\nexisting"), true},
-                messageItem(),
-                {Kind::more, QString(), QString(), true}};
-    return {{Kind::editContact, QStringLiteral("edit"), QStringLiteral("Edit \ncontact"), true}, messageItem(),
-            vistrelItem(hasVisitorId, false), copyItem()};
+        return { { Kind::createContact, QStringLiteral("add_contact"), QStringLiteral("Create new\ncontact"), true },
+            { Kind::addToExisting, QStringLiteral("add_to_contact"), QStringLiteral("Add to\nexisting"), true },
+            messageItem(), { Kind::more, QString(), QString(), true } };
+    return { { Kind::editContact, QStringLiteral("edit"), QStringLiteral("Edit \ncontact"), true }, messageItem(),
+        vistrelItem(hasVisitorId, false), copyItem() };
 }
 
 MenuTile::MenuTile(std::optional<qint64> contactId, QString googleClientId, QString clientName, QString phoneNumber,
-                   bool crmIntegrationExists, qint64 projectId, Actions actions, QWidget *parent)
-    : QWidget(parent),
-      m_contactId(contactId),
-      m_googleClientId(std::move(googleClientId)),
-      m_clientName(std::move(clientName)),
-      m_phone(std::move(phoneNumber)),
-      m_projectId(projectId),
-      m_actions(std::move(actions)),
-      m_items(menuTileItems(crmIntegrationExists, contactId.has_value(), !m_googleClientId.isEmpty()))
+    bool crmIntegrationExists, qint64 projectId, Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_contactId(contactId)
+    , m_googleClientId(std::move(googleClientId))
+    , m_clientName(std::move(clientName))
+    , m_phone(std::move(phoneNumber))
+    , m_projectId(projectId)
+    , m_actions(std::move(actions))
+    , m_items(menuTileItems(crmIntegrationExists, contactId.has_value(), !m_googleClientId.isEmpty()))
 {
     QList<QWidget *> widgets;
     for (const MenuTileItem &item : m_items) {
@@ -84,12 +85,14 @@ MenuTile::MenuTile(std::optional<qint64> contactId, QString googleClientId, QStr
             auto *menu = new QMenu(more);
             menu->setStyleSheet(QStringLiteral("QMenu { background: white; }"));
             const MenuTileItem vistrel = vistrelItem(!m_googleClientId.isEmpty(), true);
-            QAction *insight = menu->addAction(QIcon(SvgPicture::resourcePath(AppIcons::popupMenuIconPath(vistrel.icon))),
-                                               translate(vistrel.label.isEmpty() ? QString() : vistrel.label));
+            QAction *insight
+                = menu->addAction(QIcon(SvgPicture::resourcePath(AppIcons::popupMenuIconPath(vistrel.icon))),
+                    translate(vistrel.label.isEmpty() ? QString() : vistrel.label));
             insight->setEnabled(vistrel.enabled);
             connect(insight, &QAction::triggered, this, [this] { trigger(Kind::vistrel); });
-            QAction *copy = menu->addAction(QIcon(SvgPicture::resourcePath(AppIcons::popupMenuIconPath(QStringLiteral("copy")))),
-                                            translate("Copy"));
+            QAction *copy
+                = menu->addAction(QIcon(SvgPicture::resourcePath(AppIcons::popupMenuIconPath(QStringLiteral("copy")))),
+                    translate("Copy"));
             connect(copy, &QAction::triggered, this, [this] { trigger(Kind::copy); });
             more->setMenu(menu);
             widgets.append(more);
@@ -119,7 +122,8 @@ Client MenuTile::templateClient() const
 
 void MenuTile::trigger(MenuTileItem::Kind kind)
 {
-    auto unset = [this](const char *what) { log.d(this, QStringLiteral("%1: nothing to open").arg(QLatin1String(what))); };
+    auto unset
+        = [this](const char *what) { log.d(this, QStringLiteral("%1: nothing to open").arg(QLatin1String(what))); };
     switch (kind) {
     case Kind::createContact:
         if (m_actions.createContact)
@@ -157,7 +161,8 @@ void MenuTile::trigger(MenuTileItem::Kind kind)
         QGuiApplication::clipboard()->setText(m_phone);
         SnackBarInfo::show(this, translate("Number copied to clipboard"));
         break;
-    case Kind::more: break;
+    case Kind::more:
+        break;
     }
 }
 

@@ -3,11 +3,11 @@
 #include "models/client.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // One item of a row menu: its icon name, label key (a trailing "\n" keeps
 // every label on two lines) and whether it acts.
@@ -28,7 +28,8 @@ QList<MenuTileItem> menuTileItems(bool crmIntegrationExists, bool hasContactId, 
 // The menu of an expanded call-history or clients-on-site row. The screens it
 // opens belong to their callers, who set the actions; an action left unset
 // only logs.
-class MenuTile : public QWidget {
+class MenuTile : public QWidget
+{
     Q_OBJECT
 public:
     struct Actions {
@@ -40,7 +41,7 @@ public:
     };
 
     MenuTile(std::optional<qint64> contactId, QString googleClientId, QString clientName, QString phoneNumber,
-             bool crmIntegrationExists, qint64 projectId, Actions actions, QWidget *parent = nullptr);
+        bool crmIntegrationExists, qint64 projectId, Actions actions, QWidget *parent = nullptr);
 
     QList<MenuTileItem> items() const { return m_items; }
     void trigger(MenuTileItem::Kind kind);

@@ -2,9 +2,12 @@
 
 #include <QHBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-MenuTileChildren::MenuTileChildren(const QList<QWidget *> &items, QWidget *parent) : QWidget(parent), m_items(items)
+MenuTileChildren::MenuTileChildren(const QList<QWidget *> &items, QWidget *parent)
+    : QWidget(parent)
+    , m_items(items)
 {
     setMaximumWidth(kMaxWidth);
     auto *row = new QHBoxLayout(this);

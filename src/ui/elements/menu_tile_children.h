@@ -3,11 +3,13 @@
 #include <QList>
 #include <QWidget>
 
-namespace telvana {
+namespace telvana
+{
 
 // The action strip of an expanded row: the items spread evenly in one row,
 // aligned at the top, no wider than 450 px.
-class MenuTileChildren : public QWidget {
+class MenuTileChildren : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 450;

@@ -11,10 +11,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 PopupDialog::PopupDialog(QWidget *picture, const QString &buttonText, const QString & /*furtherText*/,
-                         const QString &message, std::function<void()> onPressed, QWidget *parent)
+    const QString &message, std::function<void()> onPressed, QWidget *parent)
     : QFrame(parent)
     , m_message(new QLabel(message, this))
     , m_button(new CapsuleButton(std::move(onPressed), buttonText, this))
@@ -27,14 +28,15 @@ PopupDialog::PopupDialog(QWidget *picture, const QString &buttonText, const QStr
         picture->setParent(this);
         layout->addWidget(picture, 0, Qt::AlignHCenter);
     }
-    TextStyle{AppColors::black85(), 16, 300, 0, QStringLiteral("Roboto")}.applyTo(m_message);
+    TextStyle { AppColors::black85(), 16, 300, 0, QStringLiteral("Roboto") }.applyTo(m_message);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_message);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
 
     auto *close = new QToolButton(this);
-    close->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("close")), QSize(48, 48), AppColors::black60()));
+    close->setIcon(
+        SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("close")), QSize(48, 48), AppColors::black60()));
     close->setIconSize(QSize(24, 24));
     close->setFixedSize(40, 40);
     close->setAutoRaise(true);

@@ -1,9 +1,9 @@
-#include "ui/painting/display_metrics.h"
 #include "ui/elements/search.h"
 
 #include "services/localization.h"
 #include "ui/context.h"
 #include "ui/painting/app_colors.h"
+#include "ui/painting/display_metrics.h"
 #include "ui/painting/icons.h"
 #include "ui/painting/styles.h"
 
@@ -14,10 +14,11 @@
 #include <QPainter>
 #include <QToolButton>
 
-namespace telvana {
+namespace telvana
+{
 
 Search::Search(std::function<void(const QString &)> onChanged, bool autofocus, std::function<void()> onClear,
-               bool showClear, QWidget *parent)
+    bool showClear, QWidget *parent)
     : QWidget(parent)
     , m_onChanged(std::move(onChanged))
     , m_onClear(std::move(onClear))
@@ -51,8 +52,8 @@ Search::Search(std::function<void(const QString &)> onChanged, bool autofocus, s
 
     if (showClear) {
         m_clear = new QToolButton(this);
-        m_clear->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("close")), QSize(48, 48),
-                                          QColor::fromRgba(AppColors::grey)));
+        m_clear->setIcon(SvgPicture::icon(
+            AppIcons::kitIconPath(QStringLiteral("close")), QSize(48, 48), QColor::fromRgba(AppColors::grey)));
         m_clear->setIconSize(QSize(24, 24));
         m_clear->setAutoRaise(true);
         m_clear->setCursor(Qt::PointingHandCursor);

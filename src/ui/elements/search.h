@@ -1,22 +1,23 @@
 #pragma once
 
 #include <QWidget>
-
 #include <functional>
 
 class QLineEdit;
 class QToolButton;
 
-namespace telvana {
+namespace telvana
+{
 
 // The search field of the filters: 40 high on a light tint, a grey search
 // icon, the translated hint "Search", and with the clear flag a close icon
 // that calls the clear action. Every edit calls the change handler at once.
-class Search : public QWidget {
+class Search : public QWidget
+{
     Q_OBJECT
 public:
     Search(std::function<void(const QString &)> onChanged, bool autofocus = false, std::function<void()> onClear = {},
-           bool showClear = false, QWidget *parent = nullptr);
+        bool showClear = false, QWidget *parent = nullptr);
 
     QLineEdit *lineEdit() const { return m_edit; }
     QToolButton *clearButton() const { return m_clear; }

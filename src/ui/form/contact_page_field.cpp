@@ -1,19 +1,19 @@
-#include "ui/painting/display_metrics.h"
 #include "ui/form/contact_page_field.h"
 
 #include "services/localization.h"
 #include "ui/context.h"
 #include "ui/painting/app_colors.h"
+#include "ui/painting/display_metrics.h"
 #include "ui/painting/styles.h"
 
 #include <QLineEdit>
 #include <QTimer>
 
-namespace telvana {
+namespace telvana
+{
 
-ContactPageField::ContactPageField(const QString &labelKey, const QString &icon, int /*maxLength*/,
-                                   Validator validator, const QString &hint, QWidget *suffixMenu, bool autofocus,
-                                   QWidget *parent)
+ContactPageField::ContactPageField(const QString &labelKey, const QString &icon, int /*maxLength*/, Validator validator,
+    const QString &hint, QWidget *suffixMenu, bool autofocus, QWidget *parent)
     : KitTextField(Decoration::Underlined, kMaxLength, parent)
     , m_labelKey(labelKey)
     , m_autofocus(autofocus)
@@ -26,9 +26,8 @@ ContactPageField::ContactPageField(const QString &labelKey, const QString &icon,
         setLeadingIcon(icon, 18, AppColors::black60());
     if (suffixMenu)
         setTrailing(suffixMenu);
-    followDisplaySize(this, [this] {
-        setTextStyle(BuildContextExtension::mediumFontSize(styles::displayWidth()), AppColors::black75());
-    });
+    followDisplaySize(this,
+        [this] { setTextStyle(BuildContextExtension::mediumFontSize(styles::displayWidth()), AppColors::black75()); });
     connect(this, &KitTextField::textEdited, this, [this] {
         m_edited = true;
         validate();

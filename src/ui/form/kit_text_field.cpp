@@ -11,9 +11,11 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr QRgb kErrorColor = 0xFFB3261E;
 }
 
@@ -185,9 +187,9 @@ void KitTextField::refreshLabel()
     m_edit->setPlaceholderText(floating ? m_hint : m_label);
     QPalette palette = m_floatingLabel->palette();
     palette.setColor(QPalette::WindowText,
-                     m_error && !m_error->isEmpty() ? QColor::fromRgba(kErrorColor)
-                     : focused && !m_labelAlwaysFloating ? QColor::fromRgba(AppColors::primary)
-                                                        : m_labelColor);
+        m_error && !m_error->isEmpty()          ? QColor::fromRgba(kErrorColor)
+            : focused && !m_labelAlwaysFloating ? QColor::fromRgba(AppColors::primary)
+                                                : m_labelColor);
     m_floatingLabel->setPalette(palette);
 }
 
@@ -199,12 +201,16 @@ void KitTextField::paintEvent(QPaintEvent *)
     const bool error = m_error && !m_error->isEmpty();
     const QRectF box = QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_decoration == Decoration::Outlined) {
-        QColor color = error ? QColor::fromRgba(kErrorColor) : focused ? QColor::fromRgba(AppColors::primary) : QColor(0, 0, 0, 97);
+        QColor color = error ? QColor::fromRgba(kErrorColor)
+            : focused        ? QColor::fromRgba(AppColors::primary)
+                             : QColor(0, 0, 0, 97);
         painter.setPen(QPen(color, focused ? 2 : 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box, 4, 4);
     } else {
-        QColor color = error ? QColor::fromRgba(kErrorColor) : focused ? QColor::fromRgba(AppColors::primary) : AppColors::black12();
+        QColor color = error ? QColor::fromRgba(kErrorColor)
+            : focused        ? QColor::fromRgba(AppColors::primary)
+                             : AppColors::black12();
         painter.setPen(QPen(color, focused ? 2 : 1));
         painter.drawLine(box.bottomLeft(), box.bottomRight());
     }

@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -11,12 +10,14 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 
-namespace telvana {
+namespace telvana
+{
 
 // The common text field of the kit forms: a label, a line of text with an
 // optional leading icon and trailing view, a hint, and an error text under
 // it. The length limit is the field kind's and holds for typing and pasting.
-class KitTextField : public QWidget {
+class KitTextField : public QWidget
+{
     Q_OBJECT
 public:
     enum class Decoration { Outlined, Underlined };

@@ -4,11 +4,12 @@
 
 #include <QLineEdit>
 
-namespace telvana {
+namespace telvana
+{
 
 LoginField::LoginField(const QString &hint, const QString &label, int /*maxLength*/, Validator validator,
-                       ChangeHandler onChanged, std::function<void(const QString &)> /*onSubmitted*/,
-                       const std::optional<QString> &errorText, QWidget *parent)
+    ChangeHandler onChanged, std::function<void(const QString &)> /*onSubmitted*/,
+    const std::optional<QString> &errorText, QWidget *parent)
     : KitTextField(Decoration::Outlined, kMaxLength, parent)
 {
     setHint(hint);

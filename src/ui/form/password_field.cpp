@@ -6,11 +6,12 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-namespace telvana {
+namespace telvana
+{
 
 PasswordField::PasswordField(const QString &hint, const QString &label, int /*maxLength*/, Validator validator,
-                             ChangeHandler onChanged, std::function<void(const QString &)> onSubmitted,
-                             const std::optional<QString> &errorText, QWidget *parent)
+    ChangeHandler onChanged, std::function<void(const QString &)> onSubmitted, const std::optional<QString> &errorText,
+    QWidget *parent)
     : KitTextField(Decoration::Outlined, kMaxLength, parent)
     , m_eye(new QToolButton(this))
     , m_onSubmitted(std::move(onSubmitted))

@@ -2,19 +2,21 @@
 
 #include "ui/form/kit_text_field.h"
 
-namespace telvana {
+namespace telvana
+{
 
 // A plain text field for the debug override of the SIP registration server: label, hint, error text, the
 // initial value filled in, text at the medium display-scaled size with line
 // height 2.0; at most 253 characters (a host name's limit).
-class RegistrationServerField : public KitTextField {
+class RegistrationServerField : public KitTextField
+{
     Q_OBJECT
 public:
     static constexpr int kMaxLength = 253;
 
-    RegistrationServerField(const QString &initialValue, const QString &hint, const QString &label, int maxLength = kMaxLength,
-           Validator validator = {}, ChangeHandler onChanged = {},
-           const std::optional<QString> &errorText = std::nullopt, QWidget *parent = nullptr);
+    RegistrationServerField(const QString &initialValue, const QString &hint, const QString &label,
+        int maxLength = kMaxLength, Validator validator = {}, ChangeHandler onChanged = {},
+        const std::optional<QString> &errorText = std::nullopt, QWidget *parent = nullptr);
 };
 
 } // namespace telvana

@@ -1,13 +1,15 @@
-#include "ui/painting/display_metrics.h"
 #include "ui/form/stun_server_field.h"
 
 #include "ui/painting/app_colors.h"
+#include "ui/painting/display_metrics.h"
 #include "ui/painting/styles.h"
 
-namespace telvana {
+namespace telvana
+{
 
-STUNServerField::STUNServerField(const QString &initialValue, const QString &hint, const QString &label, int /*maxLength*/,
-               Validator validator, ChangeHandler onChanged, const std::optional<QString> &errorText, QWidget *parent)
+STUNServerField::STUNServerField(const QString &initialValue, const QString &hint, const QString &label,
+    int /*maxLength*/, Validator validator, ChangeHandler onChanged, const std::optional<QString> &errorText,
+    QWidget *parent)
     : KitTextField(Decoration::Underlined, kMaxLength, parent)
 {
     setText(initialValue);

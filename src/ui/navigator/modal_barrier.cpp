@@ -4,7 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace telvana {
+namespace telvana
+{
 
 ModalBarrier::ModalBarrier(QWidget *content, bool bottomSheet, std::function<void()> dismiss, QWidget *parent)
     : QWidget(parent)

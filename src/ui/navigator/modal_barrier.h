@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QWidget>
-
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The dimming layer under a dialog or a bottom sheet; a press on it (outside
 // the content) calls the dismiss action.
-class ModalBarrier : public QWidget {
+class ModalBarrier : public QWidget
+{
     Q_OBJECT
 public:
     ModalBarrier(QWidget *content, bool bottomSheet, std::function<void()> dismiss, QWidget *parent = nullptr);

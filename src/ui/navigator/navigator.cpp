@@ -6,9 +6,11 @@
 
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 // A page route's frame: the page fills it.
 QWidget *pageFrame(QWidget *page, QWidget *parent)
 {
@@ -74,7 +76,7 @@ bool Navigator::pushNamed(const QString &name)
 
 void Navigator::push(QWidget *page, const QString &name)
 {
-    addRoute(Route{name, RouteKind::Page, pageFrame(page, this), page});
+    addRoute(Route { name, RouteKind::Page, pageFrame(page, this), page });
 }
 
 bool Navigator::pushReplacementNamed(const QString &name)
@@ -153,7 +155,7 @@ void Navigator::addModalRoute(QWidget *content, RouteKind kind, bool barrierDism
         };
     }
     auto *barrier = new ModalBarrier(content, kind == RouteKind::BottomSheet, dismiss, this);
-    addRoute(Route{QString(), kind, barrier, content});
+    addRoute(Route { QString(), kind, barrier, content });
     barrier->setFocus();
 }
 

@@ -4,11 +4,11 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 #include <vector>
 
-namespace telvana {
+namespace telvana
+{
 
 class SnackBarHost;
 
@@ -16,7 +16,8 @@ class SnackBarHost;
 // and destroyed when popped or removed; dialogs and bottom sheets are routes
 // too, drawn over the route below them behind a dimming barrier. The snack-bar
 // host lies above every route.
-class Navigator : public QWidget {
+class Navigator : public QWidget
+{
     Q_OBJECT
 public:
     enum class RouteKind { Page, Dialog, BottomSheet };

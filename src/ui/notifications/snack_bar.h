@@ -2,12 +2,12 @@
 
 #include <QColor>
 #include <QString>
-
 #include <chrono>
 #include <functional>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // A button at the end of a snack bar.
 struct SnackBarAction {
@@ -19,10 +19,10 @@ struct SnackBarAction {
 // Everything one snack bar shows; built by SnackBarAlert and SnackBarInfo.
 struct SnackBar {
     // Without auto-hide a bar stays 365 days: until dismissed or replaced.
-    static constexpr std::chrono::seconds kNoTimeLimit{31'536'000};
+    static constexpr std::chrono::seconds kNoTimeLimit { 31'536'000 };
 
     bool autoHide = true;
-    std::chrono::seconds displayTime{4};
+    std::chrono::seconds displayTime { 4 };
     QString link;
     QString linkText;
     QString message;

@@ -9,10 +9,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
-
 #include <limits>
 
-namespace telvana {
+namespace telvana
+{
 
 SnackBarHost::SnackBarHost(QWidget *parent)
     : QWidget(parent)
@@ -90,14 +90,16 @@ void SnackBarHost::showSnackBar(const SnackBar &bar)
 
     if (bar.action) {
         m_action->setText(bar.action->label);
-        m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px; background: transparent; }")
-                                    .arg(bar.action->color.name(QColor::HexArgb)));
+        m_action->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px; background: transparent; }")
+                .arg(bar.action->color.name(QColor::HexArgb)));
         m_action->show();
     } else {
         m_action->hide();
     }
     if (bar.showCloseIcon) {
-        m_close->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("close")), QSize(20, 20), bar.textColor));
+        m_close->setIcon(
+            SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("close")), QSize(20, 20), bar.textColor));
         m_close->show();
     } else {
         m_close->hide();

@@ -10,11 +10,13 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-namespace telvana {
+namespace telvana
+{
 
 // The window's place for snack bars: at most one is visible, a new one
 // replaces the old, each hides itself when its display time runs out.
-class SnackBarHost : public QWidget {
+class SnackBarHost : public QWidget
+{
     Q_OBJECT
 public:
     explicit SnackBarHost(QWidget *parent = nullptr);

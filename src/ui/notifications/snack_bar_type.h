@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // Which snack bar a presentation event asks for: alert (dark red) or info (light green).
 enum class SnackBarType { alert, info };

@@ -5,14 +5,16 @@
 #include "ui/notifications/snack_bar_host.h"
 #include "ui/painting/app_colors.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 // The common part of both kinds: resolve the action and hand the bar to the host.
 void present(QWidget *context, SnackBar bar)
 {
     if (!bar.action && bar.actionColor)
-        bar.action = SnackBarAction{translate("Dismiss"), nullptr, *bar.actionColor};
+        bar.action = SnackBarAction { translate("Dismiss"), nullptr, *bar.actionColor };
     SnackBarHost *host = SnackBarHost::of(context);
     if (!host) {
         log.w("SnackBar", QStringLiteral("no snack-bar host for: ") + bar.message);

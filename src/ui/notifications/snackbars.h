@@ -7,7 +7,8 @@
 
 class QWidget;
 
-namespace telvana {
+namespace telvana
+{
 
 // A failure or warning: dark red, 20 seconds (no time limit without
 // auto-hide), "Dismiss" unless an action is given. The message is shown as
@@ -20,7 +21,8 @@ struct SnackBarAlertOptions {
     bool showCloseIcon = false;
 };
 
-class SnackBarAlert {
+class SnackBarAlert
+{
 public:
     using Options = SnackBarAlertOptions;
 
@@ -29,7 +31,8 @@ public:
 };
 
 // A confirmation: light green, 4 seconds, no action.
-class SnackBarInfo {
+class SnackBarInfo
+{
 public:
     static SnackBar build(const QString &message);
     static void show(QWidget *context, const QString &message);

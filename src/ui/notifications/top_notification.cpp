@@ -1,7 +1,7 @@
-#include "ui/painting/display_metrics.h"
 #include "ui/notifications/top_notification.h"
 
 #include "services/localization.h"
+#include "ui/painting/display_metrics.h"
 #include "ui/painting/icons.h"
 #include "ui/painting/styles.h"
 
@@ -9,7 +9,8 @@
 #include <QLabel>
 #include <QPainter>
 
-namespace telvana {
+namespace telvana
+{
 
 TopNotification::TopNotification(const QString &text, const QString &icon, const QColor &color, QWidget *parent)
     : QWidget(parent)
@@ -24,7 +25,7 @@ TopNotification::TopNotification(const QString &text, const QString &icon, const
     const double size = styles::getFontSizeMedium() + 8;
     layout->addWidget(AppIcons::kitIcon(icon, size, QColor(Qt::white), this), 0, Qt::AlignVCenter);
     followDisplaySize(m_label, [this] {
-        TextStyle{QColor(Qt::white), styles::getFontSizeMedium(), 400, 0, QStringLiteral("Roboto")}.applyTo(m_label);
+        TextStyle { QColor(Qt::white), styles::getFontSizeMedium(), 400, 0, QStringLiteral("Roboto") }.applyTo(m_label);
     });
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);

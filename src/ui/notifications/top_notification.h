@@ -6,12 +6,14 @@
 
 class QLabel;
 
-namespace telvana {
+namespace telvana
+{
 
 // A coloured strip across the full width: a white icon, a gap of 10 and the
 // translated text in white. The text is a translation key; the strip follows
 // language changes.
-class TopNotification : public QWidget {
+class TopNotification : public QWidget
+{
     Q_OBJECT
 public:
     // icon: the name of a kit icon ("phone_link_off", "settings", "mic_off").

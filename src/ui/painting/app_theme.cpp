@@ -6,7 +6,8 @@
 #include <QFont>
 #include <QPalette>
 
-namespace telvana {
+namespace telvana
+{
 
 void AppTheme::apply(QApplication &app)
 {

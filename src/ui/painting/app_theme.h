@@ -2,12 +2,14 @@
 
 class QApplication;
 
-namespace telvana {
+namespace telvana
+{
 
 // The application's light theme: the green primary palette, the "Roboto"
 // family for every text without a family of its own, and the text-selection
 // colour (red 39, green 106, blue 196 at 50 %).
-class AppTheme {
+class AppTheme
+{
 public:
     static void apply(QApplication &app);
 };

@@ -3,7 +3,8 @@
 #include <QEvent>
 #include <QResizeEvent>
 
-namespace telvana {
+namespace telvana
+{
 
 DisplayMetrics &DisplayMetrics::instance()
 {

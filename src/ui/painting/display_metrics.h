@@ -4,15 +4,16 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QWidget>
-
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The application's one window as the display-scaled sizes see it: which
 // window it is, and a signal whenever its size changes, so that kit views
 // re-apply their sizes when the user resizes the window.
-class DisplayMetrics : public QObject {
+class DisplayMetrics : public QObject
+{
     Q_OBJECT
 public:
     static DisplayMetrics &instance();

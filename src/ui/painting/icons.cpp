@@ -4,12 +4,13 @@
 
 #include <QFile>
 #include <QRegularExpression>
-
 #include <phonenumbers/phonenumberutil.h>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 const QString kImages = QStringLiteral("assets/images/");
 const QString kNa = QStringLiteral("assets/images/na.svg");
 
@@ -28,7 +29,7 @@ bool assetExists(const QString &path)
 } // namespace
 
 SvgPicture *AppIcons::buildPicture(const QString &assetPath, double height, std::optional<QColor> color,
-                                   SvgPicture::Fit fit, std::optional<double> width, QWidget *parent)
+    SvgPicture::Fit fit, std::optional<double> width, QWidget *parent)
 {
     return new SvgPicture(assetPath, height, color, fit, width, parent);
 }
@@ -100,15 +101,11 @@ SvgPicture *AppIcons::getFlagByPhone(const QString &phoneNumber, QWidget *parent
 QString AppIcons::mapCallStatus(const QString &status)
 {
     static const QRegularExpression separators(QStringLiteral("[- ]+"));
-    static const QStringList known{
-        QStringLiteral("answered"),    QStringLiteral("busy"),
-        QStringLiteral("calling"),     QStringLiteral("client_no_answer"),
-        QStringLiteral("failed"),      QStringLiteral("failed_forbidden_destination"),
-        QStringLiteral("in_progress"), QStringLiteral("incoming"),
-        QStringLiteral("internal"),    QStringLiteral("no_answer"),
-        QStringLiteral("no_extension"), QStringLiteral("no_forward"),
-        QStringLiteral("outgoing"),    QStringLiteral("proper"),
-        QStringLiteral("repeated"),    QStringLiteral("voicemail")};
+    static const QStringList known { QStringLiteral("answered"), QStringLiteral("busy"), QStringLiteral("calling"),
+        QStringLiteral("client_no_answer"), QStringLiteral("failed"), QStringLiteral("failed_forbidden_destination"),
+        QStringLiteral("in_progress"), QStringLiteral("incoming"), QStringLiteral("internal"),
+        QStringLiteral("no_answer"), QStringLiteral("no_extension"), QStringLiteral("no_forward"),
+        QStringLiteral("outgoing"), QStringLiteral("proper"), QStringLiteral("repeated"), QStringLiteral("voicemail") };
     QString key = status;
     key.replace(separators, QStringLiteral("_"));
     key = key.toLower();
@@ -126,8 +123,8 @@ QString AppIcons::mapDevice(const QString &deviceType)
 QString AppIcons::mapOS(const QString &systemName)
 {
     const QString key = systemName.toLower();
-    static const std::pair<const char *, const char *> prefixes[] = {
-        {"windows", "windows"}, {"mac", "mac"}, {"os x", "mac"}, {"android", "android"}, {"ios", "ios"}, {"linux", "linux"}};
+    static const std::pair<const char *, const char *> prefixes[] = { { "windows", "windows" }, { "mac", "mac" },
+        { "os x", "mac" }, { "android", "android" }, { "ios", "ios" }, { "linux", "linux" } };
     for (const auto &[prefix, name] : prefixes) {
         if (key.startsWith(QLatin1String(prefix)))
             return QString::fromLatin1(name);
@@ -138,8 +135,8 @@ QString AppIcons::mapOS(const QString &systemName)
 QString AppIcons::mapBrowser(const QString &browserName)
 {
     const QString key = browserName.toLower();
-    static const std::pair<const char *, const char *> prefixes[] = {
-        {"chrome", "chrome"}, {"firefox", "chrome"}, {"opera", "opera"}, {"safari", "safari"}, {"edge", "edge"}, {"ie", "ie"}};
+    static const std::pair<const char *, const char *> prefixes[] = { { "chrome", "chrome" }, { "firefox", "chrome" },
+        { "opera", "opera" }, { "safari", "safari" }, { "edge", "edge" }, { "ie", "ie" } };
     for (const auto &[prefix, name] : prefixes) {
         if (key.startsWith(QLatin1String(prefix)))
             return QString::fromLatin1(name);
@@ -162,9 +159,18 @@ QString AppIcons::callStatusPath(const QString &status)
     return kImages + QStringLiteral("call_statuses_and_types/") + mapCallStatus(status) + QStringLiteral(".svg");
 }
 
-QString AppIcons::devicePath(const QString &deviceType) { return kImages + mapDevice(deviceType) + QStringLiteral(".svg"); }
-QString AppIcons::osPath(const QString &systemName) { return kImages + mapOS(systemName) + QStringLiteral(".svg"); }
-QString AppIcons::browserPath(const QString &browserName) { return kImages + mapBrowser(browserName) + QStringLiteral(".svg"); }
+QString AppIcons::devicePath(const QString &deviceType)
+{
+    return kImages + mapDevice(deviceType) + QStringLiteral(".svg");
+}
+QString AppIcons::osPath(const QString &systemName)
+{
+    return kImages + mapOS(systemName) + QStringLiteral(".svg");
+}
+QString AppIcons::browserPath(const QString &browserName)
+{
+    return kImages + mapBrowser(browserName) + QStringLiteral(".svg");
+}
 
 QString AppIcons::messengerPath(const QString &channel)
 {
@@ -180,8 +186,8 @@ QString AppIcons::userIconPath(const QString &phoneNumber)
 {
     const QString last = phoneNumber.right(1);
     const QString digit = (last.size() == 1 && last.at(0) >= QLatin1Char('0') && last.at(0) <= QLatin1Char('9'))
-                              ? last
-                              : QStringLiteral("2");
+        ? last
+        : QStringLiteral("2");
     return kImages + QStringLiteral("user/user_") + digit + QStringLiteral(".svg");
 }
 

@@ -4,19 +4,20 @@
 
 #include <QColor>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Pictures for names that come from data. Each mapping ends in a fallback
 // picture, so any value from the service draws something; names from data
 // never reach a path unchecked.
-class AppIcons {
+class AppIcons
+{
 public:
     static SvgPicture *popupMenuIcon(const QString &name, std::optional<QColor> color, QWidget *parent = nullptr);
-    static SvgPicture *getPopupMenuIcon(const QString &name, std::optional<QColor> color = std::nullopt,
-                                        QWidget *parent = nullptr);
+    static SvgPicture *getPopupMenuIcon(
+        const QString &name, std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr);
     static SvgPicture *flag(const QString &countryCode, QWidget *parent = nullptr);
     static SvgPicture *getFlagByPhone(const QString &phoneNumber, QWidget *parent = nullptr);
     static SvgPicture *callStatus(const QString &status, double size, QWidget *parent = nullptr);
@@ -25,8 +26,8 @@ public:
     static SvgPicture *browser(const QString &browserName, double size, QWidget *parent = nullptr);
     static SvgPicture *messenger(const QString &channel, QWidget *parent = nullptr);
     // A standard icon of the kit ("phone", "search", "close", ...) from "assets/images/icons/".
-    static SvgPicture *kitIcon(const QString &name, double size, std::optional<QColor> color = std::nullopt,
-                               QWidget *parent = nullptr);
+    static SvgPicture *kitIcon(
+        const QString &name, double size, std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr);
 
     // The asset paths behind the pictures.
     static QString popupMenuIconPath(const QString &name);
@@ -53,7 +54,7 @@ public:
 
 private:
     static SvgPicture *buildPicture(const QString &assetPath, double height, std::optional<QColor> color,
-                                    SvgPicture::Fit fit, std::optional<double> width, QWidget *parent);
+        SvgPicture::Fit fit, std::optional<double> width, QWidget *parent);
 };
 
 } // namespace telvana

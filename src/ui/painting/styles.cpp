@@ -7,12 +7,13 @@
 #include <QLocale>
 #include <QPointer>
 #include <QWidget>
-
 #include <cmath>
 
-namespace telvana::styles {
+namespace telvana::styles
+{
 
-namespace {
+namespace
+{
 int characters(double value)
 {
     return static_cast<int>(std::trunc(value));
@@ -71,7 +72,10 @@ TELVANA_MULTIPLIER(56)
 TELVANA_MULTIPLIER(315)
 #undef TELVANA_MULTIPLIER
 
-double getFontSizeSmall(double w) { return w < 400 ? w * multiplier12px() : 12; }
+double getFontSizeSmall(double w)
+{
+    return w < 400 ? w * multiplier12px() : 12;
+}
 
 double getFontSizeMedium(double w)
 {
@@ -82,15 +86,42 @@ double getFontSizeMedium(double w)
     return 14;
 }
 
-double getFontSizeLarge(double w) { return w < 400 ? w * multiplier16px() : 16; }
-double getFontSizeExtraLarge(double w) { return w < 450 ? w * multiplier18px() : 18; }
-double getSizeIconSize(double w) { return w < 400 ? w * multiplier22px() : 22; }
-double getSizeTileTitle(double w) { return w < 400 ? w * multiplier56px() : 56; }
-double getSizeCallingBtn(double w) { return w < 400 ? 40 : w * multiplier40px(); }
-double getCrmBtnPadding(double w) { return w * multiplier24px(); }
-double getDialerWidth(double w) { return w >= 390 ? w * 0.8 : w; }
-double getDialerPadding(double w) { return w * multiplier22px(); }
-double getDialerHorizontalPadding(double w) { return w > 375 ? w * multiplier8px() : w * multiplier20px(); }
+double getFontSizeLarge(double w)
+{
+    return w < 400 ? w * multiplier16px() : 16;
+}
+double getFontSizeExtraLarge(double w)
+{
+    return w < 450 ? w * multiplier18px() : 18;
+}
+double getSizeIconSize(double w)
+{
+    return w < 400 ? w * multiplier22px() : 22;
+}
+double getSizeTileTitle(double w)
+{
+    return w < 400 ? w * multiplier56px() : 56;
+}
+double getSizeCallingBtn(double w)
+{
+    return w < 400 ? 40 : w * multiplier40px();
+}
+double getCrmBtnPadding(double w)
+{
+    return w * multiplier24px();
+}
+double getDialerWidth(double w)
+{
+    return w >= 390 ? w * 0.8 : w;
+}
+double getDialerPadding(double w)
+{
+    return w * multiplier22px();
+}
+double getDialerHorizontalPadding(double w)
+{
+    return w > 375 ? w * multiplier8px() : w * multiplier20px();
+}
 
 double getDialPadRowWidth(double w)
 {
@@ -101,12 +132,30 @@ double getDialPadRowWidth(double w)
     return 315;
 }
 
-double getDividerHeight(double w) { return w > 375 ? 16 : 8; }
-double getModalHeight(double h) { return h * 0.6 - 50; }
-int getEllipsisLinkLength(double w) { return characters(w * multiplier32px()); }
-int getEllipsisFullName(double w) { return w < 400 ? characters(w * multiplier24px()) : 35; }
-int getEllipsisCallStatusLength(double w) { return w < 400 ? characters(w * multiplier14px()) : 40; }
-int getEllipsisContactLength(double w) { return w < 400 ? characters(w * multiplier30px()) : 40; }
+double getDividerHeight(double w)
+{
+    return w > 375 ? 16 : 8;
+}
+double getModalHeight(double h)
+{
+    return h * 0.6 - 50;
+}
+int getEllipsisLinkLength(double w)
+{
+    return characters(w * multiplier32px());
+}
+int getEllipsisFullName(double w)
+{
+    return w < 400 ? characters(w * multiplier24px()) : 35;
+}
+int getEllipsisCallStatusLength(double w)
+{
+    return w < 400 ? characters(w * multiplier14px()) : 40;
+}
+int getEllipsisContactLength(double w)
+{
+    return w < 400 ? characters(w * multiplier30px()) : 40;
+}
 
 int getEllipsisLengthFile(double w)
 {
@@ -146,7 +195,7 @@ QColor getVistrelColor(const QString &key)
 
 TextStyle getTextStyleForSettingsBtn(double w)
 {
-    return TextStyle{QColor(Qt::white), getFontSizeMedium(w), 400, 0.1, QStringLiteral("Open Sans")};
+    return TextStyle { QColor(Qt::white), getFontSizeMedium(w), 400, 0.1, QStringLiteral("Open Sans") };
 }
 
 } // namespace telvana::styles

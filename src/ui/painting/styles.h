@@ -13,7 +13,8 @@ class QWidget;
 // size of the application's one window at the time of the call. Below a
 // threshold a size grows with w, at and above it the size is fixed; the
 // thresholds are exact (w < 400 puts 400 on the fixed side).
-namespace telvana::styles {
+namespace telvana::styles
+{
 
 // The window whose size the defaults read; the main window registers itself.
 // Without one the active window is used, else 400 by 710.

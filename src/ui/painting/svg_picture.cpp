@@ -6,10 +6,11 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-namespace telvana {
+namespace telvana
+{
 
 SvgPicture::SvgPicture(const QString &assetPath, double height, std::optional<QColor> color, Fit fit,
-                       std::optional<double> width, QWidget *parent)
+    std::optional<double> width, QWidget *parent)
     : QWidget(parent)
     , m_height(height)
     , m_width(width)
@@ -53,14 +54,14 @@ QSize SvgPicture::sizeHint() const
     return QSize(qRound(width), qRound(m_height));
 }
 
-QIcon SvgPicture::icon(const QString &assetPath, QSize size, std::optional<QColor> color, Fit fit,
-                       qreal devicePixelRatio)
+QIcon SvgPicture::icon(
+    const QString &assetPath, QSize size, std::optional<QColor> color, Fit fit, qreal devicePixelRatio)
 {
     return QIcon(QPixmap::fromImage(render(assetPath, size, color, fit, devicePixelRatio)));
 }
 
-QImage SvgPicture::render(const QString &assetPath, QSize size, std::optional<QColor> color, Fit fit,
-                          qreal devicePixelRatio)
+QImage SvgPicture::render(
+    const QString &assetPath, QSize size, std::optional<QColor> color, Fit fit, qreal devicePixelRatio)
 {
     QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
@@ -76,8 +77,8 @@ QImage SvgPicture::render(const QString &assetPath, QSize size, std::optional<QC
         natural = box;
     QRectF target(QPointF(0, 0), box);
     if (fit != Fit::Fill) {
-        const QSizeF scaled =
-            natural.scaled(box, fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+        const QSizeF scaled
+            = natural.scaled(box, fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
         target = QRectF(QPointF((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2), scaled);
         painter.setClipRect(QRectF(QPointF(0, 0), box));
     }

@@ -4,15 +4,16 @@
 #include <QIcon>
 #include <QString>
 #include <QWidget>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // A vector picture from the application's assets, drawn at a given height
 // (and width), optionally tinted: with a colour every drawn pixel takes that
 // colour (source-in).
-class SvgPicture : public QWidget {
+class SvgPicture : public QWidget
+{
     Q_OBJECT
 public:
     enum class Fit { Cover, Contain, Fill };
@@ -20,7 +21,7 @@ public:
     // assetPath is relative to the resource root ("assets/images/na.svg") or a
     // full ":/..." path.
     SvgPicture(const QString &assetPath, double height, std::optional<QColor> color = std::nullopt,
-               Fit fit = Fit::Cover, std::optional<double> width = std::nullopt, QWidget *parent = nullptr);
+        Fit fit = Fit::Cover, std::optional<double> width = std::nullopt, QWidget *parent = nullptr);
 
     QString assetPath() const { return m_path; }
     std::optional<QColor> color() const { return m_color; }
@@ -33,10 +34,10 @@ public:
     static QString resourcePath(const QString &assetPath);
     // Renders the picture into an image of the given size (for any painter).
     static QImage render(const QString &assetPath, QSize size, std::optional<QColor> color = std::nullopt,
-                         Fit fit = Fit::Contain, qreal devicePixelRatio = 1.0);
+        Fit fit = Fit::Contain, qreal devicePixelRatio = 1.0);
     // The same drawing as a button's icon.
     static QIcon icon(const QString &assetPath, QSize size, std::optional<QColor> color = std::nullopt,
-                      Fit fit = Fit::Contain, qreal devicePixelRatio = 1.0);
+        Fit fit = Fit::Contain, qreal devicePixelRatio = 1.0);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

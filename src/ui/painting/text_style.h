@@ -6,7 +6,8 @@
 #include <QString>
 #include <QWidget>
 
-namespace telvana {
+namespace telvana
+{
 
 // A text look of the kit: colour, size in logical pixels, weight (100..900),
 // letter spacing in pixels and family. `font()` gives the matching QFont.

@@ -9,10 +9,11 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 
-namespace telvana {
+namespace telvana
+{
 
 Avatar::Avatar(const QString &name, const std::optional<QByteArray> &photo, double size, bool phone,
-               std::optional<QColor> backgroundColor, std::optional<QColor> statusColor, QWidget *parent)
+    std::optional<QColor> backgroundColor, std::optional<QColor> statusColor, QWidget *parent)
     : QWidget(parent)
     , m_initials(initialsOf(name))
     , m_size(size)
@@ -54,7 +55,8 @@ void Avatar::paintEvent(QPaintEvent *)
         clip.addEllipse(circle);
         painter.save();
         painter.setClipPath(clip);
-        const QImage scaled = m_photo.scaled(circle.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QImage scaled
+            = m_photo.scaled(circle.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         painter.drawImage(QPointF((m_size - scaled.width()) / 2, (m_size - scaled.height()) / 2), scaled);
         painter.restore();
     } else {
@@ -78,9 +80,9 @@ void Avatar::paintEvent(QPaintEvent *)
         painter.drawEllipse(badge.adjusted(0.75, 0.75, -0.75, -0.75));
         const double icon = phoneBadgeIconSize();
         painter.drawImage(QPointF(badge.center().x() - icon / 2, badge.center().y() - icon / 2),
-                          SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("phone")),
-                                             QSize(qMax(1, qRound(icon)), qMax(1, qRound(icon))), QColor(Qt::white),
-                                             SvgPicture::Fit::Contain, devicePixelRatioF()));
+            SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("phone")),
+                QSize(qMax(1, qRound(icon)), qMax(1, qRound(icon))), QColor(Qt::white), SvgPicture::Fit::Contain,
+                devicePixelRatioF()));
     }
 }
 

@@ -4,21 +4,22 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // A round avatar: the photo, else the initials of the name in white on the
 // background colour; a status dot (12) at the bottom right when a status
 // colour is given, else with the phone flag a grey phone badge (a third of
 // the size) there.
-class Avatar : public QWidget {
+class Avatar : public QWidget
+{
     Q_OBJECT
 public:
     Avatar(const QString &name, const std::optional<QByteArray> &photo, double size, bool phone = false,
-           std::optional<QColor> backgroundColor = std::nullopt, std::optional<QColor> statusColor = std::nullopt,
-           QWidget *parent = nullptr);
+        std::optional<QColor> backgroundColor = std::nullopt, std::optional<QColor> statusColor = std::nullopt,
+        QWidget *parent = nullptr);
 
     QString initials() const { return m_initials; }
     bool showsPhoto() const { return !m_photo.isNull(); }

@@ -2,10 +2,12 @@
 
 #include <QWidget>
 
-namespace telvana {
+namespace telvana
+{
 
 // A tab without a page yet: the resting mascot and the translated "coming_soon".
-class ComingSoon : public QWidget {
+class ComingSoon : public QWidget
+{
     Q_OBJECT
 public:
     explicit ComingSoon(QWidget *parent = nullptr);

@@ -1,14 +1,15 @@
 #include "ui/widgets/debug_mode_marker.h"
 
 #include "ui/painting/app_colors.h"
-#include "ui/painting/text_style.h"
 #include "ui/painting/icons.h"
+#include "ui/painting/text_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
-namespace telvana {
+namespace telvana
+{
 
 DebugModeMarker::DebugModeMarker(QWidget *parent)
     : QWidget(parent)
@@ -20,7 +21,7 @@ DebugModeMarker::DebugModeMarker(QWidget *parent)
     layout->addStretch(1);
     layout->addWidget(AppIcons::kitIcon(QStringLiteral("bug"), 14, QColor(Qt::white), this));
     auto *label = new QLabel(QStringLiteral("DEBUG MODE"), this);
-    TextStyle{QColor(Qt::white), 8, 400, 0.5, QStringLiteral("Roboto")}.applyTo(label);
+    TextStyle { QColor(Qt::white), 8, 400, 0.5, QStringLiteral("Roboto") }.applyTo(label);
     layout->addWidget(label);
     layout->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

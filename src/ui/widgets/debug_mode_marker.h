@@ -2,10 +2,12 @@
 
 #include <QWidget>
 
-namespace telvana {
+namespace telvana
+{
 
 // The orange "DEBUG MODE" strip with a debug icon, across the full width.
-class DebugModeMarker : public QWidget {
+class DebugModeMarker : public QWidget
+{
     Q_OBJECT
 public:
     explicit DebugModeMarker(QWidget *parent = nullptr);

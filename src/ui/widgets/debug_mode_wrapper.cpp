@@ -2,7 +2,8 @@
 
 #include "ui/widgets/debug_mode_marker.h"
 
-namespace telvana {
+namespace telvana
+{
 
 DebugModeWrapper::DebugModeWrapper(QWidget *child, QWidget *parent)
     : QWidget(parent)

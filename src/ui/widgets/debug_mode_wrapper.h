@@ -2,13 +2,15 @@
 
 #include <QWidget>
 
-namespace telvana {
+namespace telvana
+{
 
 class DebugModeMarker;
 
 // The child with the debug-mode marker laid over its bottom edge. The root
 // view shows the marker while a debug level is set.
-class DebugModeWrapper : public QWidget {
+class DebugModeWrapper : public QWidget
+{
     Q_OBJECT
 public:
     explicit DebugModeWrapper(QWidget *child, QWidget *parent = nullptr);

@@ -1,9 +1,9 @@
-#include "ui/painting/display_metrics.h"
 #include "ui/widgets/dialog_appbar.h"
 
 #include "ui/context.h"
 #include "ui/navigator/navigator.h"
 #include "ui/painting/app_colors.h"
+#include "ui/painting/display_metrics.h"
 #include "ui/painting/icons.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/text_style.h"
@@ -12,10 +12,11 @@
 #include <QPainter>
 #include <QToolButton>
 
-namespace telvana {
+namespace telvana
+{
 
 DialogAppBar::DialogAppBar(const QList<QWidget *> &actions, QWidget *lowerView, bool expanded, QWidget *titleView,
-                           double expandedHeight, QWidget *parent)
+    double expandedHeight, QWidget *parent)
     : QWidget(parent)
     , m_bar(new QWidget(this))
     , m_back(new QToolButton(m_bar))
@@ -29,8 +30,8 @@ DialogAppBar::DialogAppBar(const QList<QWidget *> &actions, QWidget *lowerView, 
     layout->setContentsMargins(0, 0, 4, 0);
     layout->setSpacing(0);
     m_back->setFixedWidth(34);
-    m_back->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("arrow_back")),
-                                     QSize(44, 44), AppColors::black75()));
+    m_back->setIcon(
+        SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("arrow_back")), QSize(44, 44), AppColors::black75()));
     m_back->setIconSize(QSize(22, 22));
     m_back->setAutoRaise(true);
     m_back->setCursor(Qt::PointingHandCursor);
@@ -43,8 +44,8 @@ DialogAppBar::DialogAppBar(const QList<QWidget *> &actions, QWidget *lowerView, 
     if (titleView) {
         titleView->setParent(m_bar);
         followDisplaySize(titleView, [titleView] {
-            TextStyle{AppColors::black75(), BuildContextExtension::mediumFontSize(styles::displayWidth()), 400, 0,
-                      QStringLiteral("Roboto")}
+            TextStyle { AppColors::black75(), BuildContextExtension::mediumFontSize(styles::displayWidth()), 400, 0,
+                QStringLiteral("Roboto") }
                 .applyTo(titleView);
         });
         layout->addWidget(titleView, 1);

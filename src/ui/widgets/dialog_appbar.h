@@ -6,17 +6,19 @@
 
 class QToolButton;
 
-namespace telvana {
+namespace telvana
+{
 
 // The top bar of the dialog chats: white, 56 high plus the expanded height
 // while expanded; a 34-wide leading area (the back button when the page can
 // be closed), the title view, the actions at the end, and the lower view in a
 // box whose height animates over 300 ms to the expanded height or to 0.
-class DialogAppBar : public QWidget {
+class DialogAppBar : public QWidget
+{
     Q_OBJECT
 public:
     DialogAppBar(const QList<QWidget *> &actions, QWidget *lowerView, bool expanded, QWidget *titleView,
-                 double expandedHeight = 35, QWidget *parent = nullptr);
+        double expandedHeight = 35, QWidget *parent = nullptr);
 
     void setExpanded(bool expanded);
     bool isExpanded() const { return m_expanded; }

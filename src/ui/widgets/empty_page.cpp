@@ -1,17 +1,18 @@
-#include "ui/painting/display_metrics.h"
 #include "ui/widgets/empty_page.h"
 
 #include "services/localization.h"
 #include "ui/context.h"
 #include "ui/painting/app_colors.h"
-#include "ui/painting/text_style.h"
-#include "ui/painting/svg_picture.h"
+#include "ui/painting/display_metrics.h"
 #include "ui/painting/styles.h"
+#include "ui/painting/svg_picture.h"
+#include "ui/painting/text_style.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 EmptyPage::EmptyPage(const QString &textKey, QWidget *parent)
     : QWidget(parent)
@@ -21,11 +22,11 @@ EmptyPage::EmptyPage(const QString &textKey, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addStretch(1);
     layout->addWidget(new SvgPicture(QStringLiteral("assets/images/plumo/Plumo9.svg"), 200, std::nullopt,
-                                     SvgPicture::Fit::Contain, 200, this),
-                      0, Qt::AlignHCenter);
+                          SvgPicture::Fit::Contain, 200, this),
+        0, Qt::AlignHCenter);
     followDisplaySize(m_label, [this] {
-        TextStyle{AppColors::black85(), BuildContextExtension::largeFontSize(styles::displayWidth()), 400, 0,
-                  QStringLiteral("Roboto")}
+        TextStyle { AppColors::black85(), BuildContextExtension::largeFontSize(styles::displayWidth()), 400, 0,
+            QStringLiteral("Roboto") }
             .applyTo(m_label);
     });
     m_label->setWordWrap(true);

@@ -4,11 +4,13 @@
 
 class QLabel;
 
-namespace telvana {
+namespace telvana
+{
 
 // An empty list or page: the resting mascot (200 wide) above the translated
 // text, centred in the available height. The text is a translation key.
-class EmptyPage : public QWidget {
+class EmptyPage : public QWidget
+{
     Q_OBJECT
 public:
     explicit EmptyPage(const QString &textKey, QWidget *parent = nullptr);

@@ -1,16 +1,17 @@
 #include "ui/widgets/error_page.h"
 
 #include "services/localization.h"
-#include "ui/retranslate.h"
 #include "ui/buttons/custom_button.h"
 #include "ui/painting/app_colors.h"
-#include "ui/painting/text_style.h"
 #include "ui/painting/svg_picture.h"
+#include "ui/painting/text_style.h"
+#include "ui/retranslate.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 ErrorPage::ErrorPage(const QString & /*text*/, std::function<void()> onReload, QWidget *parent)
     : QWidget(parent)
@@ -20,9 +21,9 @@ ErrorPage::ErrorPage(const QString & /*text*/, std::function<void()> onReload, Q
     layout->setSpacing(12);
     layout->addStretch(1);
     layout->addWidget(new SvgPicture(QStringLiteral("assets/images/plumo/plumo_qa.svg"), 200, std::nullopt,
-                                     SvgPicture::Fit::Contain, 200, this),
-                      0, Qt::AlignHCenter);
-    TextStyle{AppColors::black85(), 14, 400, 0, QStringLiteral("Roboto")}.applyTo(m_label);
+                          SvgPicture::Fit::Contain, 200, this),
+        0, Qt::AlignHCenter);
+    TextStyle { AppColors::black85(), 14, 400, 0, QStringLiteral("Roboto") }.applyTo(m_label);
     retranslateOnLanguageChange(m_label, [this] { m_label->setText(translate(kMessage)); });
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);

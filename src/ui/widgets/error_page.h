@@ -1,23 +1,24 @@
 #pragma once
 
 #include <QWidget>
-
 #include <functional>
 
 class QLabel;
 
-namespace telvana {
+namespace telvana
+{
 
 class PrimaryButton;
 
 // A failed load: the mascot with a question, the fixed reload message
 // (selectable) and a "Reload" button that calls the action. The text given
 // is kept for the caller's logs; the message shown is always the same.
-class ErrorPage : public QWidget {
+class ErrorPage : public QWidget
+{
     Q_OBJECT
 public:
-    static constexpr const char *kMessage =
-        "An error occurred while retrieving data. Please reload your data using the button below.";
+    static constexpr const char *kMessage
+        = "An error occurred while retrieving data. Please reload your data using the button below.";
 
     ErrorPage(const QString &text, std::function<void()> onReload, QWidget *parent = nullptr);
 

@@ -5,9 +5,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr int kBatch = 20;
 }
 

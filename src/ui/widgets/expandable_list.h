@@ -1,24 +1,26 @@
 #pragma once
 
 #include <QScrollArea>
-
 #include <functional>
 #include <optional>
 #include <vector>
 
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 // A scrolling list in which at most one row is open. Rows are built lazily
 // (as the list is scrolled towards them) by the item builder, which receives
 // the list, the index, whether that row is open and the row's expansion
 // action. Calling the action of row i opens it and closes the row open
 // before; calling it for the open row closes it.
-class SliverExpandableList : public QScrollArea {
+class SliverExpandableList : public QScrollArea
+{
     Q_OBJECT
 public:
-    using ItemBuilder = std::function<QWidget *(QWidget *context, int index, bool isOpen, std::function<void()> toggle)>;
+    using ItemBuilder
+        = std::function<QWidget *(QWidget *context, int index, bool isOpen, std::function<void()> toggle)>;
 
     SliverExpandableList(int itemCount, ItemBuilder itemBuilder, QWidget *parent = nullptr);
 

@@ -10,11 +10,11 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 SliverExpandableTile::SliverExpandableTile(QWidget *leading, QWidget *trailing, QWidget *title, QWidget *subtitle,
-                                           QWidget *body, bool expanded, std::function<void()> onTap,
-                                           double cornerRadius, QWidget *parent)
+    QWidget *body, bool expanded, std::function<void()> onTap, double cornerRadius, QWidget *parent)
     : QWidget(parent)
     , m_header(new QWidget(this))
     , m_bodyBox(new QWidget(this))

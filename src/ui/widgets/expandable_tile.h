@@ -2,25 +2,25 @@
 
 #include <QVariantAnimation>
 #include <QWidget>
-
 #include <functional>
 
 class QGraphicsOpacityEffect;
 
-namespace telvana {
+namespace telvana
+{
 
 // A row of the expandable lists: a header (leading view, title with the
 // subtitle under it, trailing view) that calls the tap action, a thin line,
 // and the body, revealed and faded in over 300 ms while expanded. The open
 // state belongs to the list; the tile only animates to the flag it is given.
-class SliverExpandableTile : public QWidget {
+class SliverExpandableTile : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr int kDurationMs = 300;
 
     SliverExpandableTile(QWidget *leading, QWidget *trailing, QWidget *title, QWidget *subtitle, QWidget *body,
-                         bool expanded, std::function<void()> onTap, double cornerRadius = 8,
-                         QWidget *parent = nullptr);
+        bool expanded, std::function<void()> onTap, double cornerRadius = 8, QWidget *parent = nullptr);
 
     // Animates open (true) or closed (false); an unchanged flag does nothing.
     void setExpanded(bool expanded);

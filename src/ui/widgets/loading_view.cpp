@@ -4,7 +4,8 @@
 
 #include <QPainter>
 
-namespace telvana {
+namespace telvana
+{
 
 LoadingView::LoadingView(QWidget *parent)
     : QWidget(parent)

@@ -3,10 +3,12 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-namespace telvana {
+namespace telvana
+{
 
 // A circular progress indicator in the primary green, centred in its area.
-class LoadingView : public QWidget {
+class LoadingView : public QWidget
+{
     Q_OBJECT
 public:
     explicit LoadingView(QWidget *parent = nullptr);

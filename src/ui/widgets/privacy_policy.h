@@ -2,12 +2,14 @@
 
 #include <QLabel>
 
-namespace telvana {
+namespace telvana
+{
 
 // The consent paragraph of the sign-in page: the terms of offer, the privacy
 // policy and the data-protection e-mail address as links (the build's
 // addresses), opened with the URL opener.
-class PrivacyPolicy : public QLabel {
+class PrivacyPolicy : public QLabel
+{
     Q_OBJECT
 public:
     explicit PrivacyPolicy(QWidget *parent = nullptr);

@@ -2,7 +2,8 @@
 
 #include <QScrollBar>
 
-namespace telvana {
+namespace telvana
+{
 
 ScrollBarWidget::ScrollBarWidget(QWidget *child, QWidget *parent)
     : QScrollArea(parent)

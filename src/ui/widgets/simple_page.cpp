@@ -1,17 +1,18 @@
-#include "ui/painting/text_style.h"
 #include "ui/widgets/simple_page.h"
 
 #include "services/localization.h"
 #include "ui/navigator/navigator.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
+#include "ui/painting/text_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 SimplePage::SimplePage(QWidget *body, const QString &titleKey, std::function<void()> onReturn, QWidget *parent)
     : QWidget(parent)
@@ -34,8 +35,8 @@ SimplePage::SimplePage(QWidget *body, const QString &titleKey, std::function<voi
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 0, 16, 0);
     barLayout->setSpacing(8);
-    m_back->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("arrow_back")),
-                                     QSize(48, 48), AppColors::black75()));
+    m_back->setIcon(
+        SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("arrow_back")), QSize(48, 48), AppColors::black75()));
     m_back->setObjectName(QStringLiteral("pageBack"));
     m_back->setIconSize(QSize(24, 24));
     m_back->setFixedSize(48, 48);
@@ -51,13 +52,13 @@ SimplePage::SimplePage(QWidget *body, const QString &titleKey, std::function<voi
         }
     });
     barLayout->addWidget(m_back);
-    TextStyle{AppColors::black75(), 20, 400, 0, QStringLiteral("Open Sans")}.applyTo(m_title);
+    TextStyle { AppColors::black75(), 20, 400, 0, QStringLiteral("Open Sans") }.applyTo(m_title);
     barLayout->addWidget(m_title, 1);
     layout->addWidget(bar);
 
     if (body) {
         body->setParent(this);
-        TextStyle{AppColors::black75(), 16, 400, 0, QStringLiteral("Open Sans")}.applyTo(body);
+        TextStyle { AppColors::black75(), 16, 400, 0, QStringLiteral("Open Sans") }.applyTo(body);
         layout->addWidget(body, 1);
     } else {
         layout->addStretch(1);

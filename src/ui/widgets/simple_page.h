@@ -1,19 +1,20 @@
 #pragma once
 
 #include <QWidget>
-
 #include <functional>
 
 class QLabel;
 class QToolButton;
 
-namespace telvana {
+namespace telvana
+{
 
 // A white page with a white top bar titled with the translated title
 // ("Open Sans" 20, 75 % black). With a return handler the bar starts with a
 // back button that calls it; without one the back button appears when the
 // page can be closed and closes it.
-class SimplePage : public QWidget {
+class SimplePage : public QWidget
+{
     Q_OBJECT
 public:
     SimplePage(QWidget *body, const QString &titleKey, std::function<void()> onReturn = {}, QWidget *parent = nullptr);

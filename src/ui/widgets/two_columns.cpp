@@ -1,18 +1,17 @@
-#include "ui/painting/display_metrics.h"
 #include "ui/widgets/two_columns.h"
 
 #include "services/localization.h"
 #include "ui/painting/app_colors.h"
+#include "ui/painting/display_metrics.h"
 #include "ui/painting/styles.h"
 
-#include <QLocale>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 TwoColumns::TwoColumns(const Entries &left, const Entries &right, QWidget *parent)
     : QWidget(parent)
@@ -49,12 +48,14 @@ QWidget *TwoColumns::column(const Entries &entries)
         cellLayout->setSpacing(2);
         auto *keyLabel = new QLabel(translate(key), cell);
         followDisplaySize(keyLabel, [keyLabel] {
-            TextStyle{AppColors::black85(), styles::getFontSizeSmall(), 400, 0.44, QStringLiteral("Roboto")}.applyTo(keyLabel);
+            TextStyle { AppColors::black85(), styles::getFontSizeSmall(), 400, 0.44, QStringLiteral("Roboto") }.applyTo(
+                keyLabel);
         });
         keyLabel->setWordWrap(true);
         auto *valueLabel = new QLabel(valueText(value), cell);
         followDisplaySize(valueLabel, [valueLabel] {
-            TextStyle{AppColors::black85(), styles::getFontSizeLarge(), 600, 0.44, QStringLiteral("Roboto")}.applyTo(valueLabel);
+            TextStyle { AppColors::black85(), styles::getFontSizeLarge(), 600, 0.44, QStringLiteral("Roboto") }.applyTo(
+                valueLabel);
         });
         valueLabel->setWordWrap(true);
         cellLayout->addWidget(keyLabel);

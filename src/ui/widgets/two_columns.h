@@ -3,15 +3,16 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
-
 #include <utility>
 #include <vector>
 
-namespace telvana {
+namespace telvana
+{
 
 // Two top-aligned columns of equal width, 10 apart, of coloured cells: each
 // cell shows the translated key above its value. Entries keep their order.
-class TwoColumns : public QWidget {
+class TwoColumns : public QWidget
+{
     Q_OBJECT
 public:
     using Entries = std::vector<std::pair<QString, QVariant>>;

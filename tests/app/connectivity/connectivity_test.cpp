@@ -11,7 +11,8 @@ using telvana::InternetConnectionListener;
 using Status = AppInternetConnectionChecker::Status;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 // A port with nobody listening: bind a server, note its port, close it.
 quint16 closedPort(const QHostAddress &address)
@@ -47,8 +48,8 @@ std::unique_ptr<AppInternetConnectionChecker> checker(std::vector<AppInternetCon
 
 TEST(Connectivity, ProbeListParsesAddressesAndPorts)
 {
-    const auto probes = AppInternetConnectionChecker::parseProbes(
-        QStringLiteral("127.0.0.1:18080, [::1]:53,bogus,10.0.0.1:0,[::1]"));
+    const auto probes
+        = AppInternetConnectionChecker::parseProbes(QStringLiteral("127.0.0.1:18080, [::1]:53,bogus,10.0.0.1:0,[::1]"));
     ASSERT_EQ(probes.size(), 2u);
     EXPECT_EQ(probes[0].address, QHostAddress(QStringLiteral("127.0.0.1")));
     EXPECT_EQ(probes[0].port, 18080);
@@ -63,7 +64,8 @@ TEST(Connectivity, OneReachableProbeIsEnoughAndOnlyChangesAreReported)
         GTEST_SKIP() << "no IPv6 loopback";
     const QHostAddress v4(QHostAddress::LocalHost);
     // Only the IPv6 probes answer.
-    auto c = checker({{v4, closedPort(v4)}, {QHostAddress::LocalHostIPv6, v6.serverPort()}, {v4, closedPort(v4)}});
+    auto c
+        = checker({ { v4, closedPort(v4) }, { QHostAddress::LocalHostIPv6, v6.serverPort() }, { v4, closedPort(v4) } });
     QSignalSpy reported(c.get(), &AppInternetConnectionChecker::statusReported);
     ASSERT_TRUE(c->ensureInitialized());
     ASSERT_TRUE(reported.wait(3000));
@@ -80,7 +82,7 @@ TEST(Connectivity, LosingEveryProbeReportsOfflineOnceThenOnlineAgain)
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     const quint16 port = server.serverPort();
-    auto c = checker({{QHostAddress::LocalHost, port}});
+    auto c = checker({ { QHostAddress::LocalHost, port } });
     Calls calls;
     auto listener = calls.listener(QStringLiteral("a"));
     QSignalSpy reported(c.get(), &AppInternetConnectionChecker::statusReported);
@@ -93,11 +95,11 @@ TEST(Connectivity, LosingEveryProbeReportsOfflineOnceThenOnlineAgain)
     server.close();
     ASSERT_TRUE(reported.wait(3000));
     QTest::qWait(300);
-    EXPECT_EQ(calls.seen, QStringList{QStringLiteral("a:offline")});
+    EXPECT_EQ(calls.seen, QStringList { QStringLiteral("a:offline") });
 
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
     ASSERT_TRUE(reported.wait(3000));
-    EXPECT_EQ(calls.seen, (QStringList{QStringLiteral("a:offline"), QStringLiteral("a:online")}));
+    EXPECT_EQ(calls.seen, (QStringList { QStringLiteral("a:offline"), QStringLiteral("a:online") }));
 
     c->removeListener(listener);
     server.close();
@@ -114,7 +116,8 @@ TEST(Connectivity, IsOnlineIsFalseBeforeInitialisation)
 TEST(Connectivity, NetworkNoticesCallIpChangeOnlyWhenTheAddressDiffers)
 {
     auto c = checker({});
-    QStringList answers{QStringLiteral("203.0.113.5"), QStringLiteral("203.0.113.5"), QStringLiteral("198.51.100.7")};
+    QStringList answers { QStringLiteral("203.0.113.5"), QStringLiteral("203.0.113.5"),
+        QStringLiteral("198.51.100.7") };
     bool fail = false;
     c->setClientIpFetcher([&]() -> QCoro::Task<std::optional<QString>> {
         if (fail)
@@ -128,18 +131,19 @@ TEST(Connectivity, NetworkNoticesCallIpChangeOnlyWhenTheAddressDiffers)
     c->addListener(b);
 
     QCoro::waitFor(c->onNetworkChange(QStringLiteral("wifi"))); // first notice: no previous IP
-    EXPECT_EQ(calls.seen, (QStringList{QStringLiteral("a:network"), QStringLiteral("b:network")}));
+    EXPECT_EQ(calls.seen, (QStringList { QStringLiteral("a:network"), QStringLiteral("b:network") }));
     calls.seen.clear();
     QCoro::waitFor(c->onNetworkChange(QStringLiteral("ethernet"))); // same IP
-    EXPECT_EQ(calls.seen, (QStringList{QStringLiteral("a:network"), QStringLiteral("b:network")}));
+    EXPECT_EQ(calls.seen, (QStringList { QStringLiteral("a:network"), QStringLiteral("b:network") }));
     calls.seen.clear();
     QCoro::waitFor(c->onNetworkChange(QStringLiteral("wifi"))); // new IP
-    EXPECT_EQ(calls.seen, (QStringList{QStringLiteral("a:ip"), QStringLiteral("a:network"), QStringLiteral("b:ip"),
-                                       QStringLiteral("b:network")}));
+    EXPECT_EQ(calls.seen,
+        (QStringList { QStringLiteral("a:ip"), QStringLiteral("a:network"), QStringLiteral("b:ip"),
+            QStringLiteral("b:network") }));
     calls.seen.clear();
     fail = true; // the service cannot be reached: no IP change, networks still told
     QCoro::waitFor(c->onNetworkChange(QStringLiteral("wifi")));
-    EXPECT_EQ(calls.seen, (QStringList{QStringLiteral("a:network"), QStringLiteral("b:network")}));
+    EXPECT_EQ(calls.seen, (QStringList { QStringLiteral("a:network"), QStringLiteral("b:network") }));
     EXPECT_EQ(c->currentClientIp(), std::optional<QString>(QStringLiteral("198.51.100.7")));
 }
 

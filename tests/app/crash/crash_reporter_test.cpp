@@ -1,21 +1,19 @@
 #include "api/api_exceptions.h"
-#include "app/crash_report_filter.h"
 #include "app/app_logs.h"
+#include "app/crash_report_filter.h"
 #include "app/crash_reporter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <stdexcept>
-
 #include <sys/stat.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 CrashReporter::Options optionsIn(const QTemporaryDir &dir)
 {
@@ -28,7 +26,7 @@ CrashReporter::Options optionsIn(const QTemporaryDir &dir)
 
 Json readOnly(const QString &folder)
 {
-    const auto files = QDir(folder).entryList({"*.json"}, QDir::Files);
+    const auto files = QDir(folder).entryList({ "*.json" }, QDir::Files);
     EXPECT_EQ(files.size(), 1);
     if (files.size() != 1)
         return {};
@@ -42,7 +40,7 @@ TEST(CrashReporter, KeepsTheReportWithVersionContextTypeMessageAndTrace)
     QTemporaryDir dir;
     CrashReporter reporter;
     reporter.start(optionsIn(dir));
-    reporter.setContext("version", Json{{"name", "telvana"}, {"version", "1.2.3"}});
+    reporter.setContext("version", Json { { "name", "telvana" }, { "version", "1.2.3" } });
     const auto kept = reporter.captureException(std::make_exception_ptr(std::runtime_error("disk on fire")));
     ASSERT_TRUE(kept);
     const Json json = readOnly(dir.path());
@@ -72,7 +70,7 @@ TEST(CrashReporter, ErrorsLoggedBeforeAnyLoggerReachCrashReporting)
 
     // A debug line is no error: nothing more is reported.
     logs.d(QStringLiteral("Bootstrap"), QStringLiteral("init"));
-    EXPECT_EQ(QDir(dir.path()).entryList({"*.json"}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList({ "*.json" }, QDir::Files).size(), 1);
 }
 
 TEST(CrashReporter, ApiFailureIsNamedByItsKindAndDroppedByTheFilter)
@@ -135,7 +133,8 @@ TEST(CrashReporter, FolderAndReportsAreTheUsersOnly)
     ::umask(previousMask);
 
     const auto mode = [](const QString &path) {
-        struct stat info {};
+        struct stat info {
+        };
         EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
         return info.st_mode & 07777;
     };
@@ -152,8 +151,8 @@ TEST(CrashReporter, FailureTextKeepsNoSecret)
     QTemporaryDir dir;
     CrashReporter reporter;
     reporter.start(optionsIn(dir));
-    const auto kept = reporter.captureException(std::make_exception_ptr(
-        std::runtime_error("GET https://api.example.org/calls?auth-key=Kq73secret failed: Authorization: Bearer Tq73tok")));
+    const auto kept = reporter.captureException(std::make_exception_ptr(std::runtime_error(
+        "GET https://api.example.org/calls?auth-key=Kq73secret failed: Authorization: Bearer Tq73tok")));
     ASSERT_TRUE(kept);
     const std::string value = readOnly(dir.path())["exception"]["values"][0]["value"];
     EXPECT_EQ(value.find("Kq73secret"), std::string::npos) << value;

@@ -11,7 +11,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 struct Flags {
     DebugLevel level = DebugLevel::none;
@@ -32,7 +33,9 @@ std::ostream &operator<<(std::ostream &out, const DebugFileCase &c)
     return out << c.name;
 }
 
-class DebugSettingsFile : public ::testing::TestWithParam<DebugFileCase> {};
+class DebugSettingsFile : public ::testing::TestWithParam<DebugFileCase>
+{
+};
 
 TEST_P(DebugSettingsFile, SetsTheFlags)
 {
@@ -54,32 +57,29 @@ TEST_P(DebugSettingsFile, SetsTheFlags)
     EXPECT_EQ(debug.debugProxy(), expected.proxy);
 }
 
-const Flags kCreation{};
-const Flags kAdminOnly{DebugLevel::admin, true, false, false, std::nullopt};
+const Flags kCreation {};
+const Flags kAdminOnly { DebugLevel::admin, true, false, false, std::nullopt };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DebugSettingsFile,
-    ::testing::Values(
-        DebugFileCase{"no_file", std::nullopt, kCreation},
-        DebugFileCase{"empty_file", QByteArray(""), kCreation},
-        DebugFileCase{"blank_lines_only", QByteArray("\n  \n"), kCreation},
-        DebugFileCase{"only_qor_debug_upper_case", QByteArray("QOR_DEBUG=TRUE\n"), kAdminOnly},
-        DebugFileCase{"qor_debug_false_keeps_encryption", QByteArray("QOR_DEBUG=false\nLOCAL_STORAGE_ENCRYPTION=false\n"),
-                      kCreation},
-        DebugFileCase{"every_key",
-                      QByteArray("QOR_DEBUG=True\nLOCAL_STORAGE_ENCRYPTION=FALSE\nOBJECT_IDENTITY=true\n"
-                                 "SIP_LOGS=tRue\nDEBUG_PROXY=HTTP://Proxy.Local:8888\n"),
-                      Flags{DebugLevel::admin, false, true, true, QStringLiteral("http://proxy.local:8888")}},
-        DebugFileCase{"other_values_read_as_not_set",
-                      QByteArray("QOR_DEBUG=true\nLOCAL_STORAGE_ENCRYPTION=no\nOBJECT_IDENTITY=1\nSIP_LOGS=yes\n"),
-                      kAdminOnly},
-        DebugFileCase{"comments_quotes_and_export",
-                      QByteArray("# debug\r\nexport QOR_DEBUG=\"true\"\r\nSIP_LOGS='true' \r\nOBJECT_IDENTITY=true # on\r\n"),
-                      Flags{DebugLevel::admin, true, true, true, std::nullopt}},
-        DebugFileCase{"malformed_lines_are_skipped", QByteArray("this is not a setting\n=true\nQOR_DEBUG=true\n"),
-                      kAdminOnly},
-        DebugFileCase{"not_utf8_is_ignored", QByteArray("QOR_DEBUG=true\n\xff\xfe\x80\n"), kCreation},
-        DebugFileCase{"later_line_wins", QByteArray("QOR_DEBUG=true\nQOR_DEBUG=false\n"), kCreation}),
+INSTANTIATE_TEST_SUITE_P(Cases, DebugSettingsFile,
+    ::testing::Values(DebugFileCase { "no_file", std::nullopt, kCreation },
+        DebugFileCase { "empty_file", QByteArray(""), kCreation },
+        DebugFileCase { "blank_lines_only", QByteArray("\n  \n"), kCreation },
+        DebugFileCase { "only_qor_debug_upper_case", QByteArray("QOR_DEBUG=TRUE\n"), kAdminOnly },
+        DebugFileCase { "qor_debug_false_keeps_encryption",
+            QByteArray("QOR_DEBUG=false\nLOCAL_STORAGE_ENCRYPTION=false\n"), kCreation },
+        DebugFileCase { "every_key",
+            QByteArray("QOR_DEBUG=True\nLOCAL_STORAGE_ENCRYPTION=FALSE\nOBJECT_IDENTITY=true\n"
+                       "SIP_LOGS=tRue\nDEBUG_PROXY=HTTP://Proxy.Local:8888\n"),
+            Flags { DebugLevel::admin, false, true, true, QStringLiteral("http://proxy.local:8888") } },
+        DebugFileCase { "other_values_read_as_not_set",
+            QByteArray("QOR_DEBUG=true\nLOCAL_STORAGE_ENCRYPTION=no\nOBJECT_IDENTITY=1\nSIP_LOGS=yes\n"), kAdminOnly },
+        DebugFileCase { "comments_quotes_and_export",
+            QByteArray("# debug\r\nexport QOR_DEBUG=\"true\"\r\nSIP_LOGS='true' \r\nOBJECT_IDENTITY=true # on\r\n"),
+            Flags { DebugLevel::admin, true, true, true, std::nullopt } },
+        DebugFileCase {
+            "malformed_lines_are_skipped", QByteArray("this is not a setting\n=true\nQOR_DEBUG=true\n"), kAdminOnly },
+        DebugFileCase { "not_utf8_is_ignored", QByteArray("QOR_DEBUG=true\n\xff\xfe\x80\n"), kCreation },
+        DebugFileCase { "later_line_wins", QByteArray("QOR_DEBUG=true\nQOR_DEBUG=false\n"), kCreation }),
     [](const ::testing::TestParamInfo<DebugFileCase> &info) { return std::string(info.param.name); });
 
 TEST(DebugSettingsAsset, TheShippedFileSwitchesNothingOn)
@@ -100,7 +100,7 @@ TEST(DotEnv, ReportsTheLinesItSkips)
     ASSERT_TRUE(values.has_value());
     EXPECT_EQ(values->value(QStringLiteral("A")), QStringLiteral("1"));
     EXPECT_EQ(values->value(QStringLiteral("B")), QStringLiteral("two words"));
-    EXPECT_EQ(problems, QStringList{QStringLiteral("line 2: not KEY=VALUE")});
+    EXPECT_EQ(problems, QStringList { QStringLiteral("line 2: not KEY=VALUE") });
 }
 
 TEST(AppDebug, SetDebugModeNotifiesOnlyOnChange)
@@ -139,7 +139,8 @@ TEST(AppDebug, SetDebugModeLogsOnlyAChange)
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
     ASSERT_EQ(g_developerLines.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^AppDebug@\\d+:setDebugMode: admin$")).match(g_developerLines[0]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^AppDebug@\\d+:setDebugMode: admin$")).match(g_developerLines[0]).hasMatch())
         << g_developerLines[0].toStdString();
 }
 
@@ -153,15 +154,15 @@ TEST(AppDebug, ToJsonListsThePairsInOrder)
     file.close();
     AppDebug debug(path);
     EXPECT_EQ(debug.toJson().dump(),
-              R"({"QOR_DEBUG":false,"LOCAL_STORAGE_ENCRYPTION":true,"SIP_LOGS":false,"DEBUG_PROXY":null})");
+        R"({"QOR_DEBUG":false,"LOCAL_STORAGE_ENCRYPTION":true,"SIP_LOGS":false,"DEBUG_PROXY":null})");
     test::waitOrThrow(debug.ensureInitialized());
     EXPECT_EQ(debug.toJson().dump(),
-              R"({"QOR_DEBUG":true,"LOCAL_STORAGE_ENCRYPTION":false,"SIP_LOGS":false,"DEBUG_PROXY":"127.0.0.1:8888"})");
+        R"({"QOR_DEBUG":true,"LOCAL_STORAGE_ENCRYPTION":false,"SIP_LOGS":false,"DEBUG_PROXY":"127.0.0.1:8888"})");
 
     test::waitOrThrow(debug.dispose());
     EXPECT_FALSE(debug.initialized());
     EXPECT_EQ(debug.toJson().dump(),
-              R"({"QOR_DEBUG":false,"LOCAL_STORAGE_ENCRYPTION":true,"SIP_LOGS":false,"DEBUG_PROXY":null})");
+        R"({"QOR_DEBUG":false,"LOCAL_STORAGE_ENCRYPTION":true,"SIP_LOGS":false,"DEBUG_PROXY":null})");
 }
 
 } // namespace

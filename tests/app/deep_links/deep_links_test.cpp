@@ -7,14 +7,17 @@
 
 using telvana::AppDeepLinking;
 
-namespace {
+namespace
+{
 
 struct CleanCase {
     const char *uri;
     std::optional<const char *> expected;
 };
 
-class CleaningTable : public ::testing::TestWithParam<CleanCase> {};
+class CleaningTable : public ::testing::TestWithParam<CleanCase>
+{
+};
 
 TEST_P(CleaningTable, YieldsTheCleanedNumber)
 {
@@ -29,17 +32,12 @@ TEST_P(CleaningTable, YieldsTheCleanedNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(DeepLinks, CleaningTable,
-                         ::testing::Values(CleanCase{"tel:+38 (050) 123-45-67", "+380501234567"},
-                                           CleanCase{"tel:%2B380501234567", "+380501234567"},
-                                           CleanCase{"tel:+12", std::nullopt},
-                                           CleanCase{"tel:+123", "+123"},
-                                           CleanCase{"tel:7", std::nullopt},
-                                           CleanCase{"tel:77", "77"},
-                                           CleanCase{"callto:office.desk-12", "officedesk12"},
-                                           CleanCase{"vextel:front_desk", "front_desk"},
-                                           CleanCase{"https://example.org/123", std::nullopt},
-                                           CleanCase{"tel:", std::nullopt},
-                                           CleanCase{"", std::nullopt}));
+    ::testing::Values(CleanCase { "tel:+38 (050) 123-45-67", "+380501234567" },
+        CleanCase { "tel:%2B380501234567", "+380501234567" }, CleanCase { "tel:+12", std::nullopt },
+        CleanCase { "tel:+123", "+123" }, CleanCase { "tel:7", std::nullopt }, CleanCase { "tel:77", "77" },
+        CleanCase { "callto:office.desk-12", "officedesk12" }, CleanCase { "vextel:front_desk", "front_desk" },
+        CleanCase { "https://example.org/123", std::nullopt }, CleanCase { "tel:", std::nullopt },
+        CleanCase { "", std::nullopt }));
 
 struct Recorder {
     QStringList dials;
@@ -63,7 +61,7 @@ TEST(DeepLinks, DialLinkReachesEveryHandlerAndIsNotHandedOutAgain)
     auto linking = linkingWith(r);
     linking->addVoIPHandler([&r](const QString &n) { r.dials << QStringLiteral("second:") + n; });
     linking->handleLink(QStringLiteral("tel:+380 50 111 22 33"));
-    EXPECT_EQ(r.dials, (QStringList{QStringLiteral("+380501112233"), QStringLiteral("second:+380501112233")}));
+    EXPECT_EQ(r.dials, (QStringList { QStringLiteral("+380501112233"), QStringLiteral("second:+380501112233") }));
     // Dialled already: a later sign-in must not dial it again.
     EXPECT_FALSE(linking->getInitialNumber().has_value());
 }
@@ -93,11 +91,12 @@ TEST(DeepLinks, SpyLinkPassesItsParametersOrIsRefused)
     linking->handleLink(QStringLiteral("vexspy:?number=050%20111%2022%2033&spyId=f2"));
     // Refused: control characters, over-long, nothing left after cleaning.
     linking->handleLink(QStringLiteral("vexspy:?number=0501%0D%0AX-Evil:%201&spyId=r1"));
-    linking->handleLink(QStringLiteral("vexspy:?number=") + QString(65, QLatin1Char('5')) + QStringLiteral("&spyId=r2"));
+    linking->handleLink(
+        QStringLiteral("vexspy:?number=") + QString(65, QLatin1Char('5')) + QStringLiteral("&spyId=r2"));
     linking->handleLink(QStringLiteral("vexspy:?number=(-)&spyId=r3"));
-    EXPECT_EQ(r.spies, (QStringList{QStringLiteral("+380501112233|abc-1|<none>"),
-                                    QStringLiteral("380501112233|s2|c9"), QStringLiteral("+380501112233|f1|<none>"),
-                                    QStringLiteral("0501112233|f2|<none>")}));
+    EXPECT_EQ(r.spies,
+        (QStringList { QStringLiteral("+380501112233|abc-1|<none>"), QStringLiteral("380501112233|s2|c9"),
+            QStringLiteral("+380501112233|f1|<none>"), QStringLiteral("0501112233|f2|<none>") }));
     EXPECT_TRUE(r.dials.isEmpty());
     EXPECT_FALSE(linking->getInitialNumber().has_value());
 }
@@ -116,8 +115,8 @@ TEST(DeepLinks, OauthCodeReachesAWaitingSignInOnlyOnce)
     linking.handleLink(QStringLiteral("orvanta-oauth:?code=4%2F0Ab&state=Xy-1._z"));
     linking.handleLink(QStringLiteral("orvanta-oauth:?code=replayed"));
     linking.removeOauthHandler(id);
-    EXPECT_EQ(codes, QStringList{QStringLiteral("4/0Ab")});
-    EXPECT_EQ(states, QStringList{QStringLiteral("Xy-1._z")});
+    EXPECT_EQ(codes, QStringList { QStringLiteral("4/0Ab") });
+    EXPECT_EQ(states, QStringList { QStringLiteral("Xy-1._z") });
 }
 
 TEST(DeepLinks, FailingHandlerDoesNotStopTheNext)
@@ -127,7 +126,7 @@ TEST(DeepLinks, FailingHandlerDoesNotStopTheNext)
     linking.addVoIPHandler([](const QString &) { throw std::runtime_error("boom"); });
     linking.addVoIPHandler([&seen](const QString &n) { seen << n; });
     linking.handleLink(QStringLiteral("callto:1234"));
-    EXPECT_EQ(seen, QStringList{QStringLiteral("1234")});
+    EXPECT_EQ(seen, QStringList { QStringLiteral("1234") });
 }
 
 // A second start of the application hands its link to the running one and exits.
@@ -145,12 +144,12 @@ TEST(DeepLinks, SecondProcessHandsItsLinkToTheFirst)
     ASSERT_TRUE(receiver.waitForReadyRead(10000));
     ASSERT_EQ(receiver.readLine().trimmed(), "ready");
 
-    for (const QString &link : {QStringLiteral("tel:+38 (050) 765-43-21"),
-                                QStringLiteral("vexspy:?number=380501112233&spyId=bad%0Aline"),
-                                QStringLiteral("vexspy:?number=380501112233&spyId=ok7")}) {
+    for (const QString &link :
+        { QStringLiteral("tel:+38 (050) 765-43-21"), QStringLiteral("vexspy:?number=380501112233&spyId=bad%0Aline"),
+            QStringLiteral("vexspy:?number=380501112233&spyId=ok7") }) {
         QProcess second;
         second.setProcessEnvironment(env);
-        second.start(QStringLiteral(TELVANA_PATH), {link});
+        second.start(QStringLiteral(TELVANA_PATH), { link });
         ASSERT_TRUE(second.waitForFinished(15000)) << "second instance did not exit";
         EXPECT_EQ(second.exitCode(), 0);
     }

@@ -10,20 +10,17 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QUuid>
-
 #include <gtest/gtest.h>
-
 #include <memory>
-
 #include <unistd.h>
 
 using telvana::DeepLinkSource;
 using telvana::SingleInstance;
 
-namespace {
+namespace
+{
 
-template <typename F>
-bool runUntil(F done, int ms = 3000)
+template <typename F> bool runUntil(F done, int ms = 3000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
@@ -71,7 +68,9 @@ struct ForeignCase {
     bool abstract;
 };
 
-class ForeignSocket : public ::testing::TestWithParam<ForeignCase> {};
+class ForeignSocket : public ::testing::TestWithParam<ForeignCase>
+{
+};
 
 // A socket that belongs to someone else gets no link, is not removed, and the
 // application runs on as the first instance with its links.
@@ -88,21 +87,22 @@ TEST_P(ForeignSocket, ReceivesNothingAndTheLinksStayHere)
     options.serverName = abstract ? QLatin1Char('@') + name : name;
     options.ownerUid = anotherUser();
     SingleInstance instance(&source, options);
-    EXPECT_EQ(instance.claim({QStringLiteral("orvanta-oauth:?code=secret-code"), QStringLiteral("tel:+380501112233")}),
-              SingleInstance::Role::Failed);
+    EXPECT_EQ(
+        instance.claim({ QStringLiteral("orvanta-oauth:?code=secret-code"), QStringLiteral("tel:+380501112233") }),
+        SingleInstance::Role::Failed);
     runFor(100);
     EXPECT_TRUE(other.bytes.isEmpty()) << other.bytes.toStdString();
     if (!abstract) {
         EXPECT_EQ(other.connections, 0); // the file's owner is checked before connecting
         EXPECT_TRUE(QFileInfo::exists(name));
     }
-    EXPECT_EQ(source.take(), (QStringList{QStringLiteral("orvanta-oauth:?code=secret-code"),
-                                          QStringLiteral("tel:+380501112233")}));
+    EXPECT_EQ(source.take(),
+        (QStringList { QStringLiteral("orvanta-oauth:?code=secret-code"), QStringLiteral("tel:+380501112233") }));
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleInstance, ForeignSocket,
-                         ::testing::Values(ForeignCase{"socket_file", false}, ForeignCase{"abstract", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(ForeignCase { "socket_file", false }, ForeignCase { "abstract", true }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // With real users: a socket file made by root and given to nobody is not ours.
 TEST(SingleInstance, SocketFileOfAnotherUserIsNeverConnectedTo)
@@ -117,11 +117,11 @@ TEST(SingleInstance, SocketFileOfAnotherUserIsNeverConnectedTo)
 
     DeepLinkSource source;
     SingleInstance instance(&source, nullptr, name);
-    EXPECT_EQ(instance.claim({QStringLiteral("tel:+380501112233")}), SingleInstance::Role::Failed);
+    EXPECT_EQ(instance.claim({ QStringLiteral("tel:+380501112233") }), SingleInstance::Role::Failed);
     runFor(100);
     EXPECT_EQ(other.connections, 0);
     EXPECT_TRUE(QFileInfo::exists(name));
-    EXPECT_EQ(source.take(), QStringList{QStringLiteral("tel:+380501112233")});
+    EXPECT_EQ(source.take(), QStringList { QStringLiteral("tel:+380501112233") });
 }
 
 // The running instance refuses a connection from another user's process.
@@ -145,7 +145,8 @@ TEST(SingleInstance, ConnectionFromAnotherUserIsRefused)
     EXPECT_TRUE(source.take().isEmpty());
 }
 
-class LinkServer : public ::testing::Test {
+class LinkServer : public ::testing::Test
+{
 protected:
     LinkServer()
     {
@@ -187,7 +188,9 @@ struct ProtocolCase {
     QStringList links;
 };
 
-class LinkProtocol : public LinkServer, public ::testing::WithParamInterface<ProtocolCase> {};
+class LinkProtocol : public LinkServer, public ::testing::WithParamInterface<ProtocolCase>
+{
+};
 
 TEST_P(LinkProtocol, HandsOnOnlyWholeCleanLinks)
 {
@@ -197,22 +200,22 @@ TEST_P(LinkProtocol, HandsOnOnlyWholeCleanLinks)
 
 const QByteArray kLong = "tel:" + QByteArray(SingleInstance::maxLinkBytes + 100, '1');
 
-INSTANTIATE_TEST_SUITE_P(
-    SingleInstance, LinkProtocol,
+INSTANTIATE_TEST_SUITE_P(SingleInstance, LinkProtocol,
     ::testing::Values(
-        ProtocolCase{"links_one_a_line", {"tel:1001\r\ncallto:1002\n\n"}, {"tel:1001", "callto:1002"}},
+        ProtocolCase { "links_one_a_line", { "tel:1001\r\ncallto:1002\n\n" }, { "tel:1001", "callto:1002" } },
         // The end of an over-long line is not a link of its own.
-        ProtocolCase{"too_long_line_refused_whole", {kLong + "tel:666\ntel:1003\n"}, {"tel:1003"}},
-        ProtocolCase{"too_long_line_across_reads",
-                     {kLong.left(3000), kLong.mid(3000) + "tel:666", "\ntel:1004\n"},
-                     {"tel:1004"}},
-        ProtocolCase{"longest_link_kept",
-                     {"tel:" + QByteArray(SingleInstance::maxLinkBytes - 4, '2') + "\n"},
-                     {"tel:" + QString(SingleInstance::maxLinkBytes - 4, QLatin1Char('2'))}},
-        ProtocolCase{"control_characters_dropped",
-                     {"tel:10\x01" "05\n", "tel:\xe2\x80\xae" "1006\x1b\n"},
-                     {"tel:1005", "tel:1006"}},
-        ProtocolCase{"unfinished_line_dropped", {"tel:1007\ntel:1008"}, {"tel:1007"}}),
+        ProtocolCase { "too_long_line_refused_whole", { kLong + "tel:666\ntel:1003\n" }, { "tel:1003" } },
+        ProtocolCase { "too_long_line_across_reads", { kLong.left(3000), kLong.mid(3000) + "tel:666", "\ntel:1004\n" },
+            { "tel:1004" } },
+        ProtocolCase { "longest_link_kept", { "tel:" + QByteArray(SingleInstance::maxLinkBytes - 4, '2') + "\n" },
+            { "tel:" + QString(SingleInstance::maxLinkBytes - 4, QLatin1Char('2')) } },
+        ProtocolCase { "control_characters_dropped",
+            { "tel:10\x01"
+              "05\n",
+                "tel:\xe2\x80\xae"
+                "1006\x1b\n" },
+            { "tel:1005", "tel:1006" } },
+        ProtocolCase { "unfinished_line_dropped", { "tel:1007\ntel:1008" }, { "tel:1007" } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LinkServer, ConnectionSendingTooMuchIsClosed)
@@ -250,13 +253,14 @@ TEST_F(LinkServer, ConnectionsBeyondTheCapAreClosedUntilOneEnds)
     next->write("tel:1009\n");
     next->flush();
     EXPECT_TRUE(runUntil([&] { return !heard.isEmpty(); }));
-    EXPECT_EQ(heard, QStringList{QStringLiteral("tel:1009")});
+    EXPECT_EQ(heard, QStringList { QStringLiteral("tel:1009") });
     EXPECT_EQ(next->state(), QLocalSocket::ConnectedState);
 }
 
 TEST(SingleInstanceLinks, CleanLinkDropsControlAndDirectionCharacters)
 {
-    EXPECT_EQ(SingleInstance::cleanLink(QStringLiteral(" tel:12\u202e34\u2066\n\u0085\t ")), QStringLiteral("tel:1234"));
+    EXPECT_EQ(
+        SingleInstance::cleanLink(QStringLiteral(" tel:12\u202e34\u2066\n\u0085\t ")), QStringLiteral("tel:1234"));
     EXPECT_EQ(SingleInstance::cleanLink(QStringLiteral("tel:%0A12")), QStringLiteral("tel:%0A12"));
 }
 

@@ -1,16 +1,14 @@
 // Functions of a library loaded at their first call (the program's way of
 // keeping GStreamer and libphonenumber out of its start): this test program
 // calls them only through such stand-ins.
-#include <gst/gst.h>
-#include <phonenumbers/phonenumberutil.h>
-
 #include <dlfcn.h>
-
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+#include <phonenumbers/phonenumberutil.h>
 #include <string>
 
-#include <gtest/gtest.h>
-
-namespace {
+namespace
+{
 
 bool loaded(const char *library)
 {
@@ -41,8 +39,7 @@ TEST(LazyLibraries, TheLibraryLoadsAtTheFirstCallAndEveryKindOfCallReachesIt)
     // A variadic call with integers, a text and a floating-point value (passed
     // in vector registers, counted in %al): all arrive.
     GstStructure *structure = gst_structure_new("telvana/test", "rate", G_TYPE_INT, 48000, "name", G_TYPE_STRING,
-                                                "opus", "gain", G_TYPE_DOUBLE, 0.25, "on", G_TYPE_BOOLEAN, TRUE,
-                                                nullptr);
+        "opus", "gain", G_TYPE_DOUBLE, 0.25, "on", G_TYPE_BOOLEAN, TRUE, nullptr);
     ASSERT_NE(structure, nullptr);
     int rate = 0;
     EXPECT_TRUE(gst_structure_get_int(structure, "rate", &rate));
@@ -68,7 +65,8 @@ TEST(LazyLibraries, TheLibraryLoadsAtTheFirstCallAndEveryKindOfCallReachesIt)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // C++ functions (member functions, a std::string out-parameter) go the same way.
 TEST(LazyLibraries, CppFunctionsOfALibraryLoadedAtTheFirstCall)

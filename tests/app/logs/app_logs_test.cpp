@@ -9,24 +9,26 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace telvana;
 using telvana::test::fileLines;
 
-namespace {
+namespace
+{
 
 struct Probe {
     virtual ~Probe() = default;
 };
-struct CoreBloc : Probe {};
+struct CoreBloc : Probe {
+};
 
 const QString kTime = QStringLiteral(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}(\d{3})?)");
 
-class AppLogsTest : public ::testing::Test {
+class AppLogsTest : public ::testing::Test
+{
 protected:
     AppLogsTest()
     {
@@ -61,7 +63,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    AppDebug debug{QStringLiteral("/nonexistent/debug.env")};
+    AppDebug debug { QStringLiteral("/nonexistent/debug.env") };
     AppLogsOptions options;
     test::ConsoleCapture console;
     QList<QUrl> openedUrls;
@@ -76,12 +78,13 @@ TEST_F(AppLogsTest, LinesHaveTheLabelTimeTagMessageAndErrorOnConsoleAndInTheFile
     const CoreBloc bloc;
     logs().d("bootstrap", QStringLiteral("init"));
     logs().w(&bloc, QStringLiteral("close"), LogError("timed out"));
-    logs().e("StorageChecker", QStringLiteral("ensureInitialized"), std::runtime_error("bad json"), QStringLiteral("#0 main"));
+    logs().e("StorageChecker", QStringLiteral("ensureInitialized"), std::runtime_error("bad json"),
+        QStringLiteral("#0 main"));
     logs().flushAndWait();
 
     const QStringList lines = fileLines(current());
     ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
-    const QStringList patterns{
+    const QStringList patterns {
         QStringLiteral(R"(^\[D\] TIME: %1 bootstrap:init$)").arg(kTime),
         QStringLiteral(R"(^\x1b\[38;5;208m\[W\]\x1b\[0m TIME: %1 CoreBloc@\d+:close  ERROR: timed out$)").arg(kTime),
         QStringLiteral(R"(^\x1b\[38;5;196m\[E\]\x1b\[0m TIME: %1 StorageChecker:ensureInitialized  ERROR: bad json$)")
@@ -94,13 +97,13 @@ TEST_F(AppLogsTest, LinesHaveTheLabelTimeTagMessageAndErrorOnConsoleAndInTheFile
 
 TEST(LogPrinter, LabelsAndColours)
 {
-    const std::vector<std::pair<LogLevel, QString>> table{
-        {LogLevel::trace, QStringLiteral("\x1b[38;5;244m[T]\x1b[0m")},
-        {LogLevel::debug, QStringLiteral("[D]")},
-        {LogLevel::info, QStringLiteral("\x1b[38;5;12m[I]\x1b[0m")},
-        {LogLevel::warning, QStringLiteral("\x1b[38;5;208m[W]\x1b[0m")},
-        {LogLevel::error, QStringLiteral("\x1b[38;5;196m[E]\x1b[0m")},
-        {LogLevel::fatal, QStringLiteral("\x1b[38;5;199m[FATAL]\x1b[0m")},
+    const std::vector<std::pair<LogLevel, QString>> table {
+        { LogLevel::trace, QStringLiteral("\x1b[38;5;244m[T]\x1b[0m") },
+        { LogLevel::debug, QStringLiteral("[D]") },
+        { LogLevel::info, QStringLiteral("\x1b[38;5;12m[I]\x1b[0m") },
+        { LogLevel::warning, QStringLiteral("\x1b[38;5;208m[W]\x1b[0m") },
+        { LogLevel::error, QStringLiteral("\x1b[38;5;196m[E]\x1b[0m") },
+        { LogLevel::fatal, QStringLiteral("\x1b[38;5;199m[FATAL]\x1b[0m") },
     };
     for (const auto &[level, label] : table)
         EXPECT_EQ(LogPrinter::label(level), label);
@@ -109,15 +112,15 @@ TEST(LogPrinter, LabelsAndColours)
 TEST(LogPrinter, TimeHasMillisecondsAndMicrosecondsOnlyWhenNotZero)
 {
     EXPECT_EQ(LogPrinter::localIsoTime(test::localTime(2026, 3, 1, 9, 5, 7, 42'000)),
-              QStringLiteral("2026-03-01T09:05:07.042"));
+        QStringLiteral("2026-03-01T09:05:07.042"));
     EXPECT_EQ(LogPrinter::localIsoTime(test::localTime(2026, 3, 1, 9, 5, 7, 42'513)),
-              QStringLiteral("2026-03-01T09:05:07.042513"));
-    EXPECT_EQ(LogPrinter::localIsoTime(test::localTime(2026, 3, 1, 9, 5, 8, 0)),
-              QStringLiteral("2026-03-01T09:05:08.000"));
+        QStringLiteral("2026-03-01T09:05:07.042513"));
+    EXPECT_EQ(
+        LogPrinter::localIsoTime(test::localTime(2026, 3, 1, 9, 5, 8, 0)), QStringLiteral("2026-03-01T09:05:08.000"));
     EXPECT_EQ(LogPrinter::rotationStamp(test::localTime(2026, 12, 31, 23, 59, 9, 7'999)),
-              QStringLiteral("2026-12-31-23-59-09-007"));
-    const QString line = LogPrinter::format(LogLevel::debug, test::localTime(2026, 3, 1, 9, 5, 7, 42'000),
-                                            QStringLiteral("a:b"), nullptr);
+        QStringLiteral("2026-12-31-23-59-09-007"));
+    const QString line = LogPrinter::format(
+        LogLevel::debug, test::localTime(2026, 3, 1, 9, 5, 7, 42'000), QStringLiteral("a:b"), nullptr);
     EXPECT_EQ(line, QStringLiteral("[D] TIME: 2026-03-01T09:05:07.042 a:b"));
 }
 
@@ -167,7 +170,7 @@ TEST_F(AppLogsTest, LinesFromOtherThreadsSurviveSwitchingDebugLoggingOnAgain)
     debug.setDebugMode(DebugLevel::admin);
     test::waitOrThrow(logs().ensureInitialized());
     constexpr int kPerThread = 3000;
-    std::atomic<bool> go{false};
+    std::atomic<bool> go { false };
     auto work = [&](int id) {
         while (!go)
             std::this_thread::yield();
@@ -211,7 +214,7 @@ TEST_F(AppLogsTest, AfterSignOutNothingMoreIsWrittenAndTheFilesStay)
 TEST_F(AppLogsTest, DeleteAndShareFailWhileNoLogFileWasEverBuilt)
 {
     test::waitOrThrow(logs().ensureInitialized());
-    for (auto operation : {&AppLogs::deleteLogs, &AppLogs::shareLogs}) {
+    for (auto operation : { &AppLogs::deleteLogs, &AppLogs::shareLogs }) {
         try {
             test::waitOrThrow((logs().*operation)());
             ADD_FAILURE() << "no failure";
@@ -233,7 +236,7 @@ TEST_F(AppLogsTest, DeleteLogsErasesTheFolderAndStartsAFreshFileWithDebugLogging
     test::waitOrThrow(logs().deleteLogs());
     logs().d("t", QStringLiteral("new"));
     logs().flushAndWait();
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("appLogs-latest.log")});
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList { QStringLiteral("appLogs-latest.log") });
     const QStringList lines = fileLines(current());
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("t:new")));
@@ -261,7 +264,8 @@ TEST_F(AppLogsTest, AShareThatFailsIsLoggedAndPassedOn)
     logs().flushAndWait();
     const QStringList lines = fileLines(current());
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().contains(QStringLiteral("AppLogs@")) && lines.last().contains(QStringLiteral(":shareLogs share error  ERROR: ")))
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("AppLogs@"))
+        && lines.last().contains(QStringLiteral(":shareLogs share error  ERROR: ")))
         << lines.last().toStdString();
 }
 
@@ -291,7 +295,7 @@ TEST_F(AppLogsTest, WithoutALoggerErrorsGoToTheCrashReporter)
         QString stack;
     };
     QList<Report> reports;
-    logs().setCrashReportHook([&](const QString &error, const QString &stack) { reports.append({error, stack}); });
+    logs().setCrashReportHook([&](const QString &error, const QString &stack) { reports.append({ error, stack }); });
 
     logs().e("t", QStringLiteral("e"), LogError("boom"), QStringLiteral("stack"));
     logs().w("t", QStringLiteral("w with error, level none"), LogError("x"));

@@ -12,14 +12,16 @@ using namespace telvana;
 using telvana::test::fileLines;
 using telvana::test::makeFileOfSize;
 
-namespace {
+namespace
+{
 
 constexpr qint64 kLimit = 25'600'000;
 
-class LogFileOutputTest : public ::testing::Test {
+class LogFileOutputTest : public ::testing::Test
+{
 protected:
-    LogFileOutputOptions options(std::chrono::milliseconds writeInterval = {},
-                                 std::chrono::milliseconds rotationInterval = {})
+    LogFileOutputOptions options(
+        std::chrono::milliseconds writeInterval = {}, std::chrono::milliseconds rotationInterval = {})
     {
         LogFileOutputOptions o;
         o.folder = folder();
@@ -57,14 +59,14 @@ TEST_F(LogFileOutputTest, DebugLinesWaitUntilAThousandAreWaitingAsANewOneArrives
 
 TEST_F(LogFileOutputTest, WarningsAndErrorsAreWrittenAtOnceWithWhatWaits)
 {
-    for (LogLevel level : {LogLevel::warning, LogLevel::error, LogLevel::fatal}) {
+    for (LogLevel level : { LogLevel::warning, LogLevel::error, LogLevel::fatal }) {
         QFile::remove(current());
         LogFileOutput output(writer, options());
         output.start();
         output.output(LogLevel::debug, QStringLiteral("before"));
         output.output(level, QStringLiteral("now"));
         writer->drain();
-        EXPECT_EQ(fileLines(current()), (QStringList{QStringLiteral("before"), QStringLiteral("now")}));
+        EXPECT_EQ(fileLines(current()), (QStringList { QStringLiteral("before"), QStringLiteral("now") }));
         output.close();
         writer->drain();
     }
@@ -85,7 +87,7 @@ TEST_F(LogFileOutputTest, ClosingWritesWhatWaits)
     output.output(LogLevel::debug, QStringLiteral("pending"));
     output.close();
     writer->drain();
-    EXPECT_EQ(fileLines(current()), QStringList{QStringLiteral("pending")});
+    EXPECT_EQ(fileLines(current()), QStringList { QStringLiteral("pending") });
 }
 
 TEST_F(LogFileOutputTest, AMultiLineEventIsJoinedByCrLf)
@@ -105,12 +107,14 @@ TEST_F(LogFileOutputTest, FolderAndFileAreForTheUserOnly)
     output.start();
     writer->drain();
     const auto folderPermissions = QFileInfo(folder()).permissions();
-    EXPECT_TRUE(folderPermissions.testFlag(QFileDevice::ReadOwner) && folderPermissions.testFlag(QFileDevice::ExeOwner));
-    EXPECT_FALSE(folderPermissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                      | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    EXPECT_TRUE(
+        folderPermissions.testFlag(QFileDevice::ReadOwner) && folderPermissions.testFlag(QFileDevice::ExeOwner));
+    EXPECT_FALSE(folderPermissions
+        & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther));
     const auto filePermissions = QFileInfo(current()).permissions();
     EXPECT_EQ(filePermissions & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 struct RotationCase {
@@ -118,7 +122,9 @@ struct RotationCase {
     bool rotated;
 };
 
-class RotationAtStart : public LogFileOutputTest, public ::testing::WithParamInterface<RotationCase> {};
+class RotationAtStart : public LogFileOutputTest, public ::testing::WithParamInterface<RotationCase>
+{
+};
 
 TEST_P(RotationAtStart, OnlyAFileLargerThanTheLimitIsRotated)
 {
@@ -129,18 +135,17 @@ TEST_P(RotationAtStart, OnlyAFileLargerThanTheLimitIsRotated)
     writer->drain();
     if (GetParam().rotated) {
         EXPECT_EQ(folderFiles(),
-                  (QStringList{QStringLiteral("2026-03-01-09-05-07-042.log"), QStringLiteral("appLogs-latest.log")}));
+            (QStringList { QStringLiteral("2026-03-01-09-05-07-042.log"), QStringLiteral("appLogs-latest.log") }));
         EXPECT_EQ(QFileInfo(current()).size(), 0);
         EXPECT_EQ(QFileInfo(folder() + QStringLiteral("/2026-03-01-09-05-07-042.log")).size(), GetParam().size);
     } else {
-        EXPECT_EQ(folderFiles(), QStringList{QStringLiteral("appLogs-latest.log")});
+        EXPECT_EQ(folderFiles(), QStringList { QStringLiteral("appLogs-latest.log") });
         EXPECT_EQ(QFileInfo(current()).size(), GetParam().size);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RotationAtStart,
-                         ::testing::Values(RotationCase{kLimit + 1, true}, RotationCase{kLimit, false},
-                                           RotationCase{0, false}));
+    ::testing::Values(RotationCase { kLimit + 1, true }, RotationCase { kLimit, false }, RotationCase { 0, false }));
 
 TEST_F(LogFileOutputTest, TheRotationTimerRotatesAFileThatGrewPastTheLimit)
 {
@@ -151,14 +156,15 @@ TEST_F(LogFileOutputTest, TheRotationTimerRotatesAFileThatGrewPastTheLimit)
     EXPECT_TRUE(QTest::qWaitFor([&] { return folderFiles().size() == 2; }, 5000));
     output.output(LogLevel::error, QStringLiteral("after rotation"));
     writer->drain();
-    EXPECT_EQ(fileLines(current()), QStringList{QStringLiteral("after rotation")});
+    EXPECT_EQ(fileLines(current()), QStringList { QStringLiteral("after rotation") });
 }
 
 TEST_F(LogFileOutputTest, RotationKeepsTheCurrentFileAndTheNewestRotatedFile)
 {
     ASSERT_TRUE(QDir().mkpath(folder()));
     const QDateTime now = QDateTime::currentDateTime();
-    for (const auto &[name, age] : {std::pair{"2026-01-01-00-00-00-000.log", 7200}, std::pair{"2026-02-01-00-00-00-000.log", 3600}}) {
+    for (const auto &[name, age] :
+        { std::pair { "2026-01-01-00-00-00-000.log", 7200 }, std::pair { "2026-02-01-00-00-00-000.log", 3600 } }) {
         QFile old(folder() + QLatin1Char('/') + QLatin1String(name));
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old\n");
@@ -173,7 +179,7 @@ TEST_F(LogFileOutputTest, RotationKeepsTheCurrentFileAndTheNewestRotatedFile)
     output.checkRotation();
     writer->drain();
     EXPECT_EQ(folderFiles(),
-              (QStringList{QStringLiteral("2026-03-01-09-05-07-042.log"), QStringLiteral("appLogs-latest.log")}));
+        (QStringList { QStringLiteral("2026-03-01-09-05-07-042.log"), QStringLiteral("appLogs-latest.log") }));
 }
 
 TEST_F(LogFileOutputTest, AFailedRotationIsReportedAndLoggingGoesOn)
@@ -203,7 +209,7 @@ TEST_F(LogFileOutputTest, AFileDeletedUnderTheAppIsStartedAgain)
 
     output.output(LogLevel::error, QStringLiteral("second"));
     writer->drain();
-    EXPECT_EQ(fileLines(current()), QStringList{QStringLiteral("second")});
+    EXPECT_EQ(fileLines(current()), QStringList { QStringLiteral("second") });
     EXPECT_TRUE(console.lines().join(QLatin1Char('\n')).contains(QStringLiteral("the log file was removed")));
 }
 

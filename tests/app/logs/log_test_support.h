@@ -8,13 +8,14 @@
 #include <ctime>
 #include <mutex>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 // A local wall-clock time as the log's clock gives it.
-inline std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour, int minute, int second,
-                                                       int micros)
+inline std::chrono::system_clock::time_point localTime(
+    int year, int month, int day, int hour, int minute, int second, int micros)
 {
-    std::tm tm{};
+    std::tm tm {};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
     tm.tm_mday = day;
@@ -26,7 +27,8 @@ inline std::chrono::system_clock::time_point localTime(int year, int month, int 
 }
 
 // Collects what the log prints on the console (called on the writer thread).
-class ConsoleCapture {
+class ConsoleCapture
+{
 public:
     void add(const QString &line)
     {

@@ -11,9 +11,11 @@ using telvana::NotificationPayload;
 using telvana::WindowsNotificationsManager;
 using telvana::test::FakeNotificationServer;
 
-namespace {
+namespace
+{
 
-class Notifications : public ::testing::Test {
+class Notifications : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -45,7 +47,7 @@ TEST_F(Notifications, PlainToastHasNoButtonsAndIsNotRemembered)
     EXPECT_EQ(shown.appName, QStringLiteral("Telvana"));
     EXPECT_EQ(shown.summary, QStringLiteral("Telvana"));
     EXPECT_EQ(shown.body, QStringLiteral("New message"));
-    EXPECT_EQ(shown.actions, (QStringList{QStringLiteral("default"), QString()}));
+    EXPECT_EQ(shown.actions, (QStringList { QStringLiteral("default"), QString() }));
     EXPECT_FALSE(shown.hints.value(QStringLiteral("suppress-sound")).toBool());
     EXPECT_TRUE(manager->rememberedIds().isEmpty());
     QCoro::waitFor(manager->clearByStringId(QStringLiteral("anything")));
@@ -60,19 +62,19 @@ TEST_F(Notifications, IncomingCallToastAcceptRunsOnlyAccept)
     payload.acceptCallback = [&] { ++accepted; };
     payload.declineCallback = [&] { ++declined; };
     QCoro::waitFor(manager->send(QStringLiteral("You have an incoming call from +380501112233"),
-                                 QStringLiteral("Dear Manager"), QStringLiteral("call-1"), payload, false));
+        QStringLiteral("Dear Manager"), QStringLiteral("call-1"), payload, false));
     ASSERT_EQ(server->toasts().size(), 1);
     EXPECT_EQ(server->toasts().first().actions,
-              (QStringList{QStringLiteral("default"), QString(), QStringLiteral("accept"), QStringLiteral("Accept"),
-                           QStringLiteral("decline"), QStringLiteral("Decline")}));
+        (QStringList { QStringLiteral("default"), QString(), QStringLiteral("accept"), QStringLiteral("Accept"),
+            QStringLiteral("decline"), QStringLiteral("Decline") }));
     EXPECT_TRUE(server->toasts().first().hints.value(QStringLiteral("suppress-sound")).toBool());
-    EXPECT_EQ(manager->rememberedIds(), QStringList{QStringLiteral("call-1")});
+    EXPECT_EQ(manager->rememberedIds(), QStringList { QStringLiteral("call-1") });
 
     server->invokeAction(server->toasts().last().id, QStringLiteral("accept"));
     settle();
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(declined, 0);
-    EXPECT_EQ(server->closed(), QList<uint>{server->toasts().last().id});
+    EXPECT_EQ(server->closed(), QList<uint> { server->toasts().last().id });
     EXPECT_TRUE(manager->rememberedIds().isEmpty());
 }
 
@@ -84,8 +86,8 @@ TEST_F(Notifications, ClearWithdrawsOnlyItsOwnToast)
     const uint first = server->toasts().last().id;
     QCoro::waitFor(manager->send(QStringLiteral("b"), QStringLiteral("t"), QStringLiteral("call-b"), payload));
     QCoro::waitFor(manager->clearByStringId(QStringLiteral("call-a")));
-    EXPECT_EQ(server->closed(), QList<uint>{first});
-    EXPECT_EQ(manager->rememberedIds(), QStringList{QStringLiteral("call-b")});
+    EXPECT_EQ(server->closed(), QList<uint> { first });
+    EXPECT_EQ(manager->rememberedIds(), QStringList { QStringLiteral("call-b") });
     QCoro::waitFor(manager->clearByStringId(QStringLiteral("call-a"))); // second time: not found
     EXPECT_EQ(server->closed().size(), 1);
 }
@@ -98,7 +100,7 @@ TEST_F(Notifications, ClearBeforeTheServiceAnsweredStillClosesTheToast)
     QCoro::waitFor(manager->clearByStringId(QStringLiteral("call-x")));
     QCoro::waitFor(std::move(sending));
     settle();
-    EXPECT_EQ(server->closed(), QList<uint>{server->toasts().last().id});
+    EXPECT_EQ(server->closed(), QList<uint> { server->toasts().last().id });
     EXPECT_TRUE(manager->rememberedIds().isEmpty());
 }
 

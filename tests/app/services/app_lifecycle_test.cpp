@@ -7,7 +7,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 TEST(AppLifecycle, FansEachStateOutInRegistrationOrderToTheMatchingCallback)
 {
@@ -27,11 +28,12 @@ TEST(AppLifecycle, FansEachStateOutInRegistrationOrderToTheMatchingCallback)
     lifecycle.addListener(&a);
     lifecycle.addListener(nullptr); // nothing is added
     lifecycle.addListener(&b);
-    for (auto state : {AppLifecycleState::resumed, AppLifecycleState::inactive, AppLifecycleState::hidden,
-                       AppLifecycleState::paused, AppLifecycleState::detached})
+    for (auto state : { AppLifecycleState::resumed, AppLifecycleState::inactive, AppLifecycleState::hidden,
+             AppLifecycleState::paused, AppLifecycleState::detached })
         lifecycle.didChangeAppLifecycleState(state);
-    EXPECT_EQ(calls, (QStringList{"a.resumed", "b.resumed", "a.inactive", "b.inactive", "a.hidden", "b.hidden",
-                                  "a.paused", "b.paused", "a.detached", "b.detached"}));
+    EXPECT_EQ(calls,
+        (QStringList { "a.resumed", "b.resumed", "a.inactive", "b.inactive", "a.hidden", "b.hidden", "a.paused",
+            "b.paused", "a.detached", "b.detached" }));
 }
 
 TEST(AppLifecycle, AFailingCallbackDoesNotStopLaterRecords)
@@ -92,7 +94,7 @@ TEST(AppLifecycle, WindowVisibilityGivesHiddenAndBackWithoutRepeats)
     lifecycle.windowVisibilityChanged(false, false);
     lifecycle.windowVisibilityChanged(true, false);
     // No GUI application here: a shown window counts as not focused.
-    EXPECT_EQ(calls, (QStringList{"hidden", "inactive"}));
+    EXPECT_EQ(calls, (QStringList { "hidden", "inactive" }));
     EXPECT_FALSE(lifecycle.isResumed());
 }
 
@@ -114,8 +116,8 @@ TEST(AppLifecycle, ReadsTheResidentSetSizes)
 
 TEST(AppLifecycle, ReadableSizes)
 {
-    const std::vector<std::pair<qint64, QString>> table{
-        {1023, "1023 B"}, {1024, "1.00 KB"}, {1048576, "1.00 MB"}, {1610612736, "1.5 GB"}, {1536, "1.50 KB"}};
+    const std::vector<std::pair<qint64, QString>> table { { 1023, "1023 B" }, { 1024, "1.00 KB" },
+        { 1048576, "1.00 MB" }, { 1610612736, "1.5 GB" }, { 1536, "1.50 KB" } };
     for (const auto &[bytes, text] : table)
         EXPECT_EQ(AppLifecycle::readableSize(bytes), text) << bytes;
 }

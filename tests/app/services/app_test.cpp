@@ -8,10 +8,12 @@
 using namespace telvana;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 // A service whose start the test controls.
-class ProbeService : public App {
+class ProbeService : public App
+{
 public:
     int runs = 0;
     bool compliant = true;

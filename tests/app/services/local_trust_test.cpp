@@ -14,11 +14,10 @@ TEST(LocalTrust, OnlyTheLocalProfileAddsTheAuthoritiesOfTheFile)
     QTemporaryDir dir;
     const QString cert = dir.filePath(QStringLiteral("cert.pem"));
     const int made = QProcess::execute(QStringLiteral("openssl"),
-                                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                        QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                                        QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                                        QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
-                                        QStringLiteral("-out"), cert});
+        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+            QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+            QStringLiteral("/CN=localhost"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+            QStringLiteral("-out"), cert });
     if (made != 0)
         GTEST_SKIP() << "openssl is missing";
     const auto trusted = [] { return QSslConfiguration::defaultConfiguration().caCertificates().size(); };

@@ -10,7 +10,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 // The process log has no logger in these tests: its lines go to the
 // developer log, i.e. Qt's message handler, where they are collected.
@@ -21,7 +22,8 @@ void collect(QtMsgType, const QMessageLogContext &, const QString &message)
     g_messages.append(message);
 }
 
-class PlatformStubs : public ::testing::Test {
+class PlatformStubs : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -46,7 +48,7 @@ TEST_F(PlatformStubs, PermissionsAreAllFalseAndEachOperationWarns)
 {
     UnsupportedPermissionsManager manager;
     EXPECT_TRUE(manager.isPlatformCompliant());
-    EXPECT_EQ(QCoro::waitFor(manager.check()), AppPermissions{});
+    EXPECT_EQ(QCoro::waitFor(manager.check()), AppPermissions {});
     EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedPermissionsManager:check"));
     EXPECT_EQ(test::waitOrThrow(manager.request()), std::nullopt);
     EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedPermissionsManager:request"));
@@ -69,7 +71,8 @@ TEST_F(PlatformStubs, PushManagerIsNotCompliantAndWarnsEachTimeItIsAsked)
     EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedPushManager:isPlatformCompliant"));
     test::waitOrThrow(push.ensureInitialized());
     EXPECT_FALSE(push.initialized());
-    EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedPushManager:ensureInitialized: is not current platform (linux) compliant"));
+    EXPECT_EQ(lastWarning(),
+        QStringLiteral("UnsupportedPushManager:ensureInitialized: is not current platform (linux) compliant"));
     EXPECT_EQ(QCoro::waitFor(push.getPushToken()), std::nullopt);
     EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedPushManager:getPushToken"));
 }
@@ -79,14 +82,14 @@ TEST_F(PlatformStubs, NativeCallScreenWarnsWithItsArguments)
     MobileCallScreen &screen = appMobileCallScreen();
     EXPECT_FALSE(screen.isPlatformCompliant());
     EXPECT_EQ(lastWarning(), QStringLiteral("UnsupportedMobileCallScreen:isPlatformCompliant"));
-    const std::vector<std::pair<std::function<QCoro::Task<>()>, QString>> table{
-        {[&] { return screen.startCall("n1", "c1", "+100", "Ann"); },
-         "startCall nativeCallId:n1 callId:c1 number:+100 name:Ann"},
-        {[&] { return screen.acceptIncomingCall("c1", "+100"); }, "acceptIncomingCall  callId:c1, number:+100"},
-        {[&] { return screen.rejectIncomingCall("c1"); }, "rejectIncomingCall callId:c1"},
-        {[&] { return screen.endCall("c1"); }, "endCall callId:c1"},
-        {[&] { return screen.endAllCalls(); }, "endAllCalls"},
-        {[&] { return screen.setMuted("c1", true); }, "setMuted callId:c1 shouldMute:true"},
+    const std::vector<std::pair<std::function<QCoro::Task<>()>, QString>> table {
+        { [&] { return screen.startCall("n1", "c1", "+100", "Ann"); },
+            "startCall nativeCallId:n1 callId:c1 number:+100 name:Ann" },
+        { [&] { return screen.acceptIncomingCall("c1", "+100"); }, "acceptIncomingCall  callId:c1, number:+100" },
+        { [&] { return screen.rejectIncomingCall("c1"); }, "rejectIncomingCall callId:c1" },
+        { [&] { return screen.endCall("c1"); }, "endCall callId:c1" },
+        { [&] { return screen.endAllCalls(); }, "endAllCalls" },
+        { [&] { return screen.setMuted("c1", true); }, "setMuted callId:c1 shouldMute:true" },
     };
     for (const auto &[call, text] : table) {
         test::waitOrThrow(call());

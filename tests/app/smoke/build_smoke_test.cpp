@@ -1,8 +1,8 @@
+#include "env_values.h"
+
 #include <QFile>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-
-#include "env_values.h"
 
 // The build carries its configuration and its build information as assets.
 TEST(BuildSmoke, BuildInformationIsEmbedded)

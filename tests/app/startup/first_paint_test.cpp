@@ -7,16 +7,17 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 // A page that notes when it was painted.
-class NotingPage : public QWidget {
+class NotingPage : public QWidget
+{
 public:
     using QWidget::QWidget;
     bool painted = false;
@@ -42,10 +43,13 @@ TEST(AfterFirstPaint, WorkRunsRightAfterThePageInsideTheWindowIsPainted)
 
     int runs = 0;
     bool paintedBeforeWork = false;
-    afterFirstPaint(*page, [&] {
-        ++runs;
-        paintedBeforeWork = page->painted;
-    }, 60s);
+    afterFirstPaint(
+        *page,
+        [&] {
+            ++runs;
+            paintedBeforeWork = page->painted;
+        },
+        60s);
     passEvents(5);
     EXPECT_EQ(runs, 0); // not shown: no frame yet
 
@@ -61,7 +65,8 @@ TEST(AfterFirstPaint, AWindowThatIsNeverShownStillGetsTheWorkDone)
 {
     QWidget window;
     int runs = 0;
-    afterFirstPaint(window, [&] { ++runs; }, 0ms);
+    afterFirstPaint(
+        window, [&] { ++runs; }, 0ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, 5000));
     passEvents(5);
     EXPECT_EQ(runs, 1);
@@ -71,7 +76,8 @@ TEST(AfterFirstPaint, NothingRunsForAWindowDestroyedBefore)
 {
     auto *window = new QWidget;
     int runs = 0;
-    afterFirstPaint(*window, [&] { ++runs; }, 0ms);
+    afterFirstPaint(
+        *window, [&] { ++runs; }, 0ms);
     window->show();
     delete window;
     passEvents(10);

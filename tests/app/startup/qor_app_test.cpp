@@ -1,27 +1,28 @@
-#include "repositories/authentication_status.h"
 #include "qor_app.h"
+#include "repositories/authentication_status.h"
 #include "ui/navigator/navigator.h"
 #include "ui/notifications/snack_bar_host.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
-class QorAppTest : public ::testing::Test {
+class QorAppTest : public ::testing::Test
+{
 protected:
     QorAppTest()
-        : app(QorApp::Routes{[] {
-                                 auto *page = new QLabel(QStringLiteral("login"));
-                                 return page;
-                             },
-                             [] { return new QLabel(QStringLiteral("core")); }})
+        : app(QorApp::Routes { [] {
+                                  auto *page = new QLabel(QStringLiteral("login"));
+                                  return page;
+                              },
+            [] { return new QLabel(QStringLiteral("core")); } })
     {
         app.resize(400, 710);
         app.setSignedOutDelay(40ms);
@@ -69,7 +70,7 @@ TEST_F(QorAppTest, AuthenticatedReplacesTheWholeStackAtOnce)
     app.navigator()->pushNamed("/login");
     app.onAuthenticationStatus(AuthenticationStatus::authenticated);
     EXPECT_EQ(app.navigator()->currentRouteName(), "/core");
-    EXPECT_EQ(app.navigator()->routeNames(), QStringList{"/core"});
+    EXPECT_EQ(app.navigator()->routeNames(), QStringList { "/core" });
     EXPECT_FALSE(app.navigator()->canPop());
 }
 
@@ -78,10 +79,11 @@ TEST_F(QorAppTest, ConflictSignOutShowsThePersistentAlertWithTheSupportLink)
     app.onAuthenticationStatus(AuthenticationStatus::authenticated);
     app.onAuthenticationStatus(AuthenticationStatus::conflictUnauthenticated);
     ASSERT_TRUE(waitForRoute("/login"));
-    EXPECT_EQ(app.navigator()->routeNames(), QStringList{"/login"});
+    EXPECT_EQ(app.navigator()->routeNames(), QStringList { "/login" });
     auto *bars = app.navigator()->snackBarHost();
     ASSERT_TRUE(bars->isShowing());
-    EXPECT_TRUE(bars->current()->message.startsWith("Your SIP account is logged in from another device. If it wasn\u2019t you"));
+    EXPECT_TRUE(bars->current()->message.startsWith(
+        "Your SIP account is logged in from another device. If it wasn\u2019t you"));
     EXPECT_FALSE(bars->hideTimer().isActive()); // stays until dismissed
 }
 

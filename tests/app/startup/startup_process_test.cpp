@@ -9,22 +9,22 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 QString dataHome()
 {
@@ -39,13 +39,14 @@ QString storeFile()
 // Opens the store the application uses, as the application does.
 std::unique_ptr<EncryptedLocalStorage> openStore()
 {
-    auto store = std::make_unique<EncryptedLocalStorage>(std::make_shared<UserDataProtection>(),
-                                                         std::make_shared<DeviceInfo>(), storeFile());
+    auto store = std::make_unique<EncryptedLocalStorage>(
+        std::make_shared<UserDataProtection>(), std::make_shared<DeviceInfo>(), storeFile());
     test::waitOrThrow(store->init());
     return store;
 }
 
-class TelvanaProcess {
+class TelvanaProcess
+{
 public:
     TelvanaProcess()
     {
@@ -124,7 +125,7 @@ public:
         QProcess second;
         QProcessEnvironment env = process.processEnvironment();
         second.setProcessEnvironment(env);
-        second.start(QStringLiteral(TELVANA_PATH), {link});
+        second.start(QStringLiteral(TELVANA_PATH), { link });
         return second.waitForFinished(10000) && second.exitCode() == 0;
     }
 
@@ -139,12 +140,13 @@ public:
 
 // The service simulator on the local profile's fixed ports (the build's
 // configuration points there), for the whole suite.
-class Simulator {
+class Simulator
+{
 public:
     Simulator()
     {
         process.setProgram(QStringLiteral(SIMULATOR_PATH));
-        process.setArguments({QStringLiteral("--port-base"), QStringLiteral("18080")});
+        process.setArguments({ QStringLiteral("--port-base"), QStringLiteral("18080") });
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start();
         QElapsedTimer timer;
@@ -167,7 +169,8 @@ public:
     QByteArray output;
 };
 
-class StartupProcess : public ::testing::Test {
+class StartupProcess : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { simulator = new Simulator; }
     static void TearDownTestSuite()
@@ -307,7 +310,8 @@ TEST_F(StartupProcess, StoreThatCannotBeOpenedEndsTheStartWithAMessage)
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TELVANA_INSTANCE_SOCKET", QStringLiteral("telvana-startup-fail-%1").arg(QCoreApplication::applicationPid()));
+    env.insert(
+        "TELVANA_INSTANCE_SOCKET", QStringLiteral("telvana-startup-fail-%1").arg(QCoreApplication::applicationPid()));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(TELVANA_PATH), {});
     ASSERT_TRUE(process.waitForFinished(15000));

@@ -15,23 +15,24 @@
 #include <QPalette>
 #include <QPointer>
 #include <QSettings>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 TEST(StartupWiring, ConnectivityNoticesAskTheServiceForTheClientIp)
 {
     InProcessSimulator simulator;
     AppInternetConnectionChecker checker;
     checker.setFollowSystemNotices(false);
-    connectClientIp(checker, std::make_shared<ClientIpDataProvider>(nullptr, ApiEndpoints::withOrigin(simulator.url({}))));
+    connectClientIp(
+        checker, std::make_shared<ClientIpDataProvider>(nullptr, ApiEndpoints::withOrigin(simulator.url({}))));
     int ipChanges = 0;
     auto listener = std::make_shared<const InternetConnectionListener>(
-        InternetConnectionListener{.onIPAddressChanged = [&] { ++ipChanges; }});
+        InternetConnectionListener { .onIPAddressChanged = [&] { ++ipChanges; } });
     checker.addListener(listener);
 
     waitOrThrow(checker.onNetworkChange(QStringLiteral("wifi")));
@@ -39,7 +40,7 @@ TEST(StartupWiring, ConnectivityNoticesAskTheServiceForTheClientIp)
     EXPECT_EQ(checker.currentClientIp(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(ipChanges, 0); // nothing known before
 
-    simulator.script({{"method", "getClientIP"}, {"times", 1}, {"result", "203.0.113.7"}});
+    simulator.script({ { "method", "getClientIP" }, { "times", 1 }, { "result", "203.0.113.7" } });
     waitOrThrow(checker.onNetworkChange(QStringLiteral("ethernet")));
     EXPECT_EQ(checker.currentClientIp(), QStringLiteral("203.0.113.7"));
     EXPECT_EQ(ipChanges, 1);
@@ -75,15 +76,15 @@ TEST(StartupWiring, ShutdownClosesTheRootStateObjectsBeforeTheRegistryGoes)
         StartedApplication started;
         started.storage = storage;
         started.window = std::make_unique<MainWindow>();
-        started.root = new QorApp(QorApp::Routes{[] { return new QWidget; }, [] { return new QWidget; }},
-                                  started.window.get());
+        started.root = new QorApp(
+            QorApp::Routes { [] { return new QWidget; }, [] { return new QWidget; } }, started.window.get());
         started.root->setSignedOutDelay(std::chrono::milliseconds(0));
         started.root->setAuthenticationBloc(
             createBloc<AuthenticationBloc>(fixture.repository, fixture.lifecycle, fixture.internet));
         bloc = started.root->authenticationBloc();
         ASSERT_TRUE(bloc);
         // A refresh is still running when the process ends.
-        started.root->authenticationBloc()->add(AuthenticationRefreshUser{});
+        started.root->authenticationBloc()->add(AuthenticationRefreshUser {});
         shutdown(started);
         EXPECT_FALSE(bloc); // closed, then destroyed
         EXPECT_FALSE(started.window);

@@ -7,7 +7,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 TEST(AppConfig, TheStageIsSetOnceAndReadingItBeforeIsAnError)
 {
@@ -23,12 +24,12 @@ TEST(AppConfig, TheStageIsSetOnceAndReadingItBeforeIsAnError)
 TEST(ProdStage, OauthCredentialsComeFromTheBuildSettingsInOrder)
 {
     const OrderedTextMap credentials = ProdStage().googleOauthWebAppCredentials();
-    const OrderedTextMap expected{
-        {"clientId", QString::fromUtf8(env_values::oauthClientId)},
-        {"redirectUri", QString::fromUtf8(env_values::appOrvanta)},
-        {"scope", QString::fromUtf8(env_values::oauthScopes)},
-        {"responseType", QStringLiteral("code")},
-        {"prompt", QStringLiteral("select_account consent")},
+    const OrderedTextMap expected {
+        { "clientId", QString::fromUtf8(env_values::oauthClientId) },
+        { "redirectUri", QString::fromUtf8(env_values::appOrvanta) },
+        { "scope", QString::fromUtf8(env_values::oauthScopes) },
+        { "responseType", QStringLiteral("code") },
+        { "prompt", QStringLiteral("select_account consent") },
     };
     EXPECT_EQ(credentials, expected);
 }

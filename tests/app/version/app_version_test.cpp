@@ -1,17 +1,18 @@
 #include "app/app_version.h"
-#include "support/await.h"
 #include "models/app_info.h"
+#include "support/await.h"
 
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 BuildFacts facts()
 {
-    return BuildFacts{QStringLiteral("Telvana"), QStringLiteral("1.4.2"), QStringLiteral(" release/1.4\n"),
-                      QStringLiteral("0123456789abcdef\n")};
+    return BuildFacts { QStringLiteral("Telvana"), QStringLiteral("1.4.2"), QStringLiteral(" release/1.4\n"),
+        QStringLiteral("0123456789abcdef\n") };
 }
 
 TEST(AppVersion, TrimsTheBuildAssetsAndComposesTheIdentifyingTexts)
@@ -28,12 +29,12 @@ TEST(AppVersion, TrimsTheBuildAssetsAndComposesTheIdentifyingTexts)
     EXPECT_EQ(version.sipUserAgent(), QStringLiteral("JsSIP Windows Telvana 1.4.2 release/1.4 0123456"));
     EXPECT_EQ(version.httpUserAgent(), QStringLiteral("JsSIP windows Telvana 1.4.2 release/1.4 0123456789abcdef"));
     EXPECT_EQ(version.asJson().dump(),
-              R"({"name":"Telvana","version":"1.4.2","branch":"release/1.4","commit":"0123456789abcdef","platform":"windows"})");
+        R"({"name":"Telvana","version":"1.4.2","branch":"release/1.4","commit":"0123456789abcdef","platform":"windows"})");
 }
 
 TEST(AppVersion, AShortCommitIsUsedWhole)
 {
-    AppVersion version([] { return BuildFacts{"Telvana", "1.0.0", "main", "abc"}; });
+    AppVersion version([] { return BuildFacts { "Telvana", "1.0.0", "main", "abc" }; });
     test::waitOrThrow(version.ensureInitialized());
     EXPECT_EQ(version.sipFullName(), QStringLiteral("Windows Telvana 1.0.0 main abc"));
 }
@@ -65,10 +66,10 @@ TEST(AppVersion, ThisBuildCarriesItsBranchAndCommit)
 
 TEST(AppInfo, RoundTripsAndNeedsEveryKey)
 {
-    const AppInfo info{"Telvana", "1.4.2", "main", "0123456789abcdef", "windows"};
+    const AppInfo info { "Telvana", "1.4.2", "main", "0123456789abcdef", "windows" };
     EXPECT_EQ(AppInfo::fromJson(info.toJson()), info);
     EXPECT_EQ(info.toJson().dump(),
-              R"({"name":"Telvana","version":"1.4.2","branch":"main","commit":"0123456789abcdef","platform":"windows"})");
+        R"({"name":"Telvana","version":"1.4.2","branch":"main","commit":"0123456789abcdef","platform":"windows"})");
     Json withoutCommit = info.toJson();
     withoutCommit.erase("commit");
     EXPECT_THROW(AppInfo::fromJson(withoutCommit), json::FormatError);

@@ -9,7 +9,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 struct Settings { // the three fields of the application settings that size the window
     double appWidth = 400.0;
@@ -17,7 +18,8 @@ struct Settings { // the three fields of the application settings that size the 
     bool alwaysOnTop = true;
 };
 
-class WindowManagerTest : public ::testing::Test {
+class WindowManagerTest : public ::testing::Test
+{
 protected:
     void start()
     {
@@ -32,7 +34,7 @@ protected:
 TEST_F(WindowManagerTest, RequestsBeforeInitialisationDoNothing)
 {
     manager.setWindowHost(&window);
-    manager.setupWindowSize(Settings{});
+    manager.setupWindowSize(Settings {});
     manager.show();
     manager.setAlwaysOnTop(true);
     EXPECT_FALSE(window.isVisible());
@@ -51,7 +53,7 @@ TEST_F(WindowManagerTest, InitialisationNeedsAWindow)
 TEST_F(WindowManagerTest, DefaultSettingsOpenTheWindowAt400x710AlwaysOnTop)
 {
     start();
-    manager.setupWindowSize(Settings{});
+    manager.setupWindowSize(Settings {});
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.QWidget::size(), QSize(400, 710));
     EXPECT_EQ(window.minimumSize(), QSize(320, 568));
@@ -64,10 +66,10 @@ TEST_F(WindowManagerTest, DefaultSettingsOpenTheWindowAt400x710AlwaysOnTop)
 TEST_F(WindowManagerTest, StoredSizeAndFlagAreAppliedWithinTheLimits)
 {
     start();
-    manager.setupWindowSize(Settings{350.4, 600.0, false});
+    manager.setupWindowSize(Settings { 350.4, 600.0, false });
     EXPECT_EQ(window.QWidget::size(), QSize(350, 600));
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    manager.setupWindowSize(Settings{1000.0, 100.0, true});
+    manager.setupWindowSize(Settings { 1000.0, 100.0, true });
     EXPECT_EQ(window.QWidget::size(), QSize(600, 568));
     EXPECT_TRUE(window.isAlwaysOnTop());
 }
@@ -76,7 +78,7 @@ TEST_F(WindowManagerTest, AMaximisedWindowIsRestoredBeforeSizing)
 {
     start();
     window.showMaximized();
-    manager.setupWindowSize(Settings{});
+    manager.setupWindowSize(Settings {});
     EXPECT_FALSE(window.QWidget::isMaximized());
     EXPECT_EQ(window.QWidget::size(), QSize(400, 710));
 }
@@ -84,7 +86,7 @@ TEST_F(WindowManagerTest, AMaximisedWindowIsRestoredBeforeSizing)
 TEST_F(WindowManagerTest, ShowBringsBackAMinimisedWindow)
 {
     start();
-    manager.setupWindowSize(Settings{});
+    manager.setupWindowSize(Settings {});
     window.showMinimized();
     ASSERT_TRUE(window.QWidget::isMinimized());
     manager.show();
@@ -96,7 +98,7 @@ TEST_F(WindowManagerTest, ShowBringsBackAMinimisedWindow)
 TEST_F(WindowManagerTest, AlwaysOnTopCanBeSwitchedWhileShown)
 {
     start();
-    manager.setupWindowSize(Settings{});
+    manager.setupWindowSize(Settings {});
     manager.setAlwaysOnTop(false);
     EXPECT_FALSE(window.isAlwaysOnTop());
     EXPECT_TRUE(window.isVisible());
@@ -108,7 +110,7 @@ TEST_F(WindowManagerTest, AlwaysOnTopCanBeSwitchedWhileShown)
 TEST_F(WindowManagerTest, PreventCloseTurnsACloseRequestIntoASignal)
 {
     start();
-    manager.setupWindowSize(Settings{});
+    manager.setupWindowSize(Settings {});
     QSignalSpy requests(&manager, &AppWindowManager::closeRequested);
     manager.setPreventClose(true);
     window.QWidget::close(); // the title bar's close button

@@ -7,19 +7,19 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 // Signs the demo employee in through the repository, as the sign-in page does.
 void storeDemoUser(SignInFixture &fixture)
 {
-    const QList<Account> accounts =
-        waitOrThrow(fixture.repository->login("anna.petrova", "demo-password", LoginType::credentials));
+    const QList<Account> accounts
+        = waitOrThrow(fixture.repository->login("anna.petrova", "demo-password", LoginType::credentials));
     const Account &account = accounts.front();
-    const QString sipPassword = waitOrThrow(fixture.repository->authSips(
-        "anna.petrova", "demo-password", {account.sipForQor.front()}, LoginType::credentials, account.id, account.vrokId));
+    const QString sipPassword = waitOrThrow(fixture.repository->authSips("anna.petrova", "demo-password",
+        { account.sipForQor.front() }, LoginType::credentials, account.id, account.vrokId));
     fixture.user->setUser(User::fromAccount(account, OnlineStatus(), "anna.petrova", "demo-password", sipPassword,
-                                            account.sipForQor.front(), std::nullopt, std::nullopt, std::nullopt,
-                                            LoginType::credentials));
+        account.sipForQor.front(), std::nullopt, std::nullopt, std::nullopt, LoginType::credentials));
 }
 
 struct Recorder {
@@ -64,7 +64,7 @@ TEST(AuthenticationBloc, LogoutSignsOut)
     storeDemoUser(fixture);
     auto bloc = createBloc<AuthenticationBloc>(fixture.repository, fixture.lifecycle, fixture.internet);
     ASSERT_TRUE(waitUntil([&] { return bloc->state().status == AuthenticationStatus::authenticated; }));
-    bloc->add(AuthenticationLogoutRequested{});
+    bloc->add(AuthenticationLogoutRequested {});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().status == AuthenticationStatus::unauthenticated; }));
     EXPECT_FALSE(fixture.user->getUser());
     waitOrThrow(bloc->close());
@@ -94,14 +94,14 @@ TEST(AuthenticationBloc, ClosingLeavesTheSharedRepositoryWorking)
     // still hears its statuses.
     auto second = createBloc<AuthenticationBloc>(fixture.repository, fixture.lifecycle, fixture.internet);
     ASSERT_TRUE(waitUntil([&] { return second->state().status == AuthenticationStatus::unauthenticated; }));
-    const QList<Account> accounts =
-        waitOrThrow(fixture.repository->login("anna.petrova", "demo-password", LoginType::credentials));
+    const QList<Account> accounts
+        = waitOrThrow(fixture.repository->login("anna.petrova", "demo-password", LoginType::credentials));
     const QString sipPassword = waitOrThrow(fixture.repository->authSips(
-        "anna.petrova", "demo-password", {"anna_1001"}, LoginType::credentials, accounts.front().id, std::nullopt));
-    fixture.repository->authorization(User::fromAccount(accounts.front(), OnlineStatus(), "anna.petrova",
-                                                        "demo-password", sipPassword, "anna_1001", std::nullopt,
-                                                        std::nullopt, std::nullopt, LoginType::credentials),
-                                      accounts);
+        "anna.petrova", "demo-password", { "anna_1001" }, LoginType::credentials, accounts.front().id, std::nullopt));
+    fixture.repository->authorization(
+        User::fromAccount(accounts.front(), OnlineStatus(), "anna.petrova", "demo-password", sipPassword, "anna_1001",
+            std::nullopt, std::nullopt, std::nullopt, LoginType::credentials),
+        accounts);
     ASSERT_TRUE(waitUntil([&] { return second->state().status == AuthenticationStatus::authenticated; }));
     waitOrThrow(second->close());
 }

@@ -7,16 +7,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 // Runs the event loop until the condition holds, within a bound.
 bool eventually(const std::function<bool()> &condition)
@@ -41,15 +40,20 @@ struct Submit {
 };
 using FormEvent = std::variant<Submit>;
 
-class FormBloc : public Bloc<FormEvent, FormState> {
+class FormBloc : public Bloc<FormEvent, FormState>
+{
 public:
-    FormBloc() : Bloc(FormState{}) { on<Submit>(&FormBloc::onSubmit); }
+    FormBloc()
+        : Bloc(FormState {})
+    {
+        on<Submit>(&FormBloc::onSubmit);
+    }
     std::vector<bool> results;
 
 private:
     QCoro::Task<> onSubmit(Submit event, Emitter emitter)
     {
-        emitter(FormState{true, false, std::nullopt});
+        emitter(FormState { true, false, std::nullopt });
         std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
             if (event.gate)
                 co_await event.gate->wait();
@@ -63,8 +67,8 @@ private:
             next.busy = false;
             next.error = text;
         };
-        const bool ok = co_await attempt(QStringLiteral("onSubmit"), emitter, std::move(work), failed,
-                                         QStringLiteral("Could not send"));
+        const bool ok = co_await attempt(
+            QStringLiteral("onSubmit"), emitter, std::move(work), failed, QStringLiteral("Could not send"));
         results.push_back(ok);
     }
 };
@@ -78,21 +82,21 @@ struct Case {
 TEST(BlocAttempt, TurnsEveryFailureIntoTheFeaturesFailureState)
 {
     const Case cases[] = {
-        {"success", [] {}, std::nullopt},
+        { "success", [] {}, std::nullopt },
         // A service failure carries its own translated message.
-        {"service failure", [] { throw NotFound(); }, NotFound().message()},
-        {"service refusal", [] { throw ErrorResponse(QStringLiteral("Invalid username or password")); },
-         QStringLiteral("Invalid username or password")},
+        { "service failure", [] { throw NotFound(); }, NotFound().message() },
+        { "service refusal", [] { throw ErrorResponse(QStringLiteral("Invalid username or password")); },
+            QStringLiteral("Invalid username or password") },
         // Anything else shows the feature's text, never the exception's.
-        {"programming failure", [] { throw std::runtime_error("vector::_M_range_check: __n >= size"); },
-         QStringLiteral("Could not send")},
-        {"not an exception", [] { throw 42; }, QStringLiteral("Could not send")},
+        { "programming failure", [] { throw std::runtime_error("vector::_M_range_check: __n >= size"); },
+            QStringLiteral("Could not send") },
+        { "not an exception", [] { throw 42; }, QStringLiteral("Could not send") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto bloc = createBloc<FormBloc>();
         auto gate = std::make_shared<Gate>();
-        bloc->add(Submit{c.work, gate});
+        bloc->add(Submit { c.work, gate });
         EXPECT_TRUE(bloc->state().busy);
         gate->open();
         ASSERT_TRUE(eventually([&] { return !bloc->results.empty(); }));
@@ -108,7 +112,7 @@ TEST(BlocAttempt, AClosedObjectEmitsNoFailureState)
 {
     auto bloc = createBloc<FormBloc>();
     auto gate = std::make_shared<Gate>();
-    bloc->add(Submit{[] { throw std::runtime_error("late"); }, gate});
+    bloc->add(Submit { [] { throw std::runtime_error("late"); }, gate });
     const FormState busy = bloc->state();
     auto closing = bloc->close();
     gate->open();
@@ -118,10 +122,10 @@ TEST(BlocAttempt, AClosedObjectEmitsNoFailureState)
 
 TEST(BlocAttempt, UserFailureTextNeverShowsAnExceptionsText)
 {
-    EXPECT_EQ(userFailureText(std::make_exception_ptr(std::runtime_error("secret internals"))),
-              "Unexpected error occurred");
+    EXPECT_EQ(
+        userFailureText(std::make_exception_ptr(std::runtime_error("secret internals"))), "Unexpected error occurred");
     EXPECT_EQ(userFailureText(std::make_exception_ptr(std::runtime_error("x")), "Authentication failure"),
-              "Authentication failure");
+        "Authentication failure");
     EXPECT_EQ(userFailureText(std::make_exception_ptr(ErrorResponse("Sip not found"))), "Sip not found");
     EXPECT_TRUE(failureLogText(std::make_exception_ptr(std::runtime_error("secret internals"))).contains("internals"));
 }

@@ -7,7 +7,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 // What a watching state object has heard.
 struct HeardState {
@@ -20,11 +21,12 @@ struct Heard {
 
 // An events-level state object that overrides one callback of each source and
 // turns what it hears into an event of its own, as the features do.
-class WatchingBloc : public AbstractEventsBloc<Heard, HeardState> {
+class WatchingBloc : public AbstractEventsBloc<Heard, HeardState>
+{
 public:
-    WatchingBloc(FakeLifecycle &lifecycle, FakeInternet &internet, FakeEvents &events,
-                 FakeEvents *own = nullptr)
-        : AbstractEventsBloc(HeardState{}, lifecycle, internet, events), m_own(own)
+    WatchingBloc(FakeLifecycle &lifecycle, FakeInternet &internet, FakeEvents &events, FakeEvents *own = nullptr)
+        : AbstractEventsBloc(HeardState {}, lifecycle, internet, events)
+        , m_own(own)
     {
         on<Heard>(&WatchingBloc::onHeard);
     }
@@ -36,9 +38,9 @@ protected:
         if (m_own)
             m_own->addListener(std::make_shared<const EventsListener>());
     }
-    void onResumedLifecycle() override { add(Heard{"resumed"}); }
-    void onInternetOnline() override { add(Heard{"online"}); }
-    void onLiveEvent(const QString &clientId) override { add(Heard{"live:" + clientId}); }
+    void onResumedLifecycle() override { add(Heard { "resumed" }); }
+    void onInternetOnline() override { add(Heard { "online" }); }
+    void onLiveEvent(const QString &clientId) override { add(Heard { "live:" + clientId }); }
 
 private:
     QCoro::Task<> onHeard(Heard event, Emitter emitter)
@@ -54,9 +56,9 @@ private:
 
 struct ListenersFixture : ::testing::Test {
     QStringList journal;
-    FakeLifecycle lifecycle{&journal, "lifecycle"};
-    FakeInternet internet{&journal, "internet"};
-    FakeEvents events{&journal, "events"};
+    FakeLifecycle lifecycle { &journal, "lifecycle" };
+    FakeInternet internet { &journal, "internet" };
+    FakeEvents events { &journal, "events" };
 
     void sendEverything()
     {
@@ -67,8 +69,8 @@ struct ListenersFixture : ::testing::Test {
         events.notify(&EventsListener::onLiveEvent, QString("42"));
         events.notify(&EventsListener::onNewDialogEvent);
         events.notify(&EventsListener::onDialogClosedEvent, QString("d1"), true);
-        events.notify(&EventsListener::onTransferCall, QString("1"), QString("2"), QString("3"),
-                      std::optional<QString>());
+        events.notify(
+            &EventsListener::onTransferCall, QString("1"), QString("2"), QString("3"), std::optional<QString>());
         events.notify(&EventsListener::onCrmData, QString("100"), Json::object());
         events.notify(&EventsListener::onPowerDialerHasNewNumbers, QString("sip1"));
     }
@@ -85,7 +87,7 @@ TEST_F(ListenersFixture, LiveObjectHearsLifecycleConnectivityAndServerEvents)
 
     sendEverything();
     // Only the overridden callbacks do something; the others are quiet.
-    EXPECT_EQ(bloc->state().heard, (QStringList{"resumed", "online", "live:42"}));
+    EXPECT_EQ(bloc->state().heard, (QStringList { "resumed", "online", "live:42" }));
     QCoro::waitFor(bloc->close());
 }
 
@@ -108,15 +110,15 @@ TEST_F(ListenersFixture, ClosingOneObjectLeavesTheOthersListening)
     QCoro::waitFor(first->close());
     internet.notify(&InternetConnectionListener::onInternetOnline);
     EXPECT_TRUE(first->state().heard.isEmpty());
-    EXPECT_EQ(second->state().heard, (QStringList{"online"}));
+    EXPECT_EQ(second->state().heard, (QStringList { "online" }));
     QCoro::waitFor(second->close());
 }
 
 TEST_F(ListenersFixture, BaseListenersAreRegisteredBeforeTheSubclassOwn)
 {
-    FakeEvents own{&journal, "own"};
+    FakeEvents own { &journal, "own" };
     auto bloc = createBloc<WatchingBloc>(lifecycle, internet, events, &own);
-    EXPECT_EQ(journal, (QStringList{"lifecycle", "internet", "events", "own"}));
+    EXPECT_EQ(journal, (QStringList { "lifecycle", "internet", "events", "own" }));
     QCoro::waitFor(bloc->close());
 }
 
@@ -126,7 +128,7 @@ TEST_F(ListenersFixture, NothingIsRegisteredBeforeTheSecondPhase)
     EXPECT_TRUE(journal.isEmpty());
     bloc.init();
     bloc.init(); // only once
-    EXPECT_EQ(journal, (QStringList{"lifecycle", "internet", "events"}));
+    EXPECT_EQ(journal, (QStringList { "lifecycle", "internet", "events" }));
     QCoro::waitFor(bloc.close());
 }
 

@@ -9,7 +9,8 @@
 #include <QStringList>
 #include <stdexcept>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 struct LoadingState {
     bool operator==(const LoadingState &) const = default;
@@ -25,13 +26,20 @@ struct Work {
     QString name;
     std::shared_ptr<Gate> gate;
 };
-struct ConcurrentWork : Work {};
-struct SequentialWork : Work {};
-struct DroppableWork : Work {};
-struct RestartableWork : Work {};
-struct LoadBoard {};
-struct EmitSameState {};
-struct FailingWork {};
+struct ConcurrentWork : Work {
+};
+struct SequentialWork : Work {
+};
+struct DroppableWork : Work {
+};
+struct RestartableWork : Work {
+};
+struct LoadBoard {
+};
+struct EmitSameState {
+};
+struct FailingWork {
+};
 struct GuardedWork {
     QString name;
 };
@@ -39,15 +47,17 @@ struct ShowToast {
     QString text;
 };
 using BoardEvent = std::variant<ConcurrentWork, SequentialWork, DroppableWork, RestartableWork, LoadBoard,
-                                EmitSameState, FailingWork, GuardedWork, ShowToast>;
+    EmitSameState, FailingWork, GuardedWork, ShowToast>;
 
 struct Toast {
     QString text;
 };
 
-class TaskBoardBloc : public BaseBloc<BoardEvent, BoardState, Toast> {
+class TaskBoardBloc : public BaseBloc<BoardEvent, BoardState, Toast>
+{
 public:
-    TaskBoardBloc() : BaseBloc(LoadingState{})
+    TaskBoardBloc()
+        : BaseBloc(LoadingState {})
     {
         on<ConcurrentWork>(&TaskBoardBloc::onConcurrentWork);
         on<SequentialWork>(&TaskBoardBloc::onSequentialWork, EventMode::sequential);
@@ -68,7 +78,7 @@ public:
     QStringList done() const
     {
         const auto *loaded = std::get_if<LoadedState>(&state());
-        return loaded ? loaded->done : QStringList{};
+        return loaded ? loaded->done : QStringList {};
     }
 
 private:
@@ -80,7 +90,8 @@ private:
             co_await item.gate->wait();
         trace.append(QStringLiteral("end:") + item.name);
         // Read the state again: other handlers may have emitted meanwhile.
-        LoadedState next = std::holds_alternative<LoadedState>(state()) ? std::get<LoadedState>(state()) : LoadedState{};
+        LoadedState next
+            = std::holds_alternative<LoadedState>(state()) ? std::get<LoadedState>(state()) : LoadedState {};
         next.done.append(item.name);
         emitter(next);
     }
@@ -92,7 +103,7 @@ private:
 
     QCoro::Task<> onLoadBoard(LoadBoard, Emitter emitter)
     {
-        emitter(LoadedState{});
+        emitter(LoadedState {});
         co_return;
     }
 
@@ -118,7 +129,7 @@ private:
 
     QCoro::Task<> onShowToast(ShowToast event, Emitter emitter)
     {
-        emitter.presentation(Toast{event.text});
+        emitter.presentation(Toast { event.text });
         co_return;
     }
 };

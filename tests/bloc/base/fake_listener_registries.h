@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/lifecycle_listener_registry.h"
 #include "app/internet_connection_listener.h"
+#include "app/lifecycle_listener_registry.h"
 #include "models/events_listener.h"
 
 #include <QStringList>
@@ -10,13 +10,19 @@
 #include <type_traits>
 #include <vector>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 // Keeps registered records in order, like the real sources, and calls them on demand.
 template <class Record, class Registry, class Handle = std::shared_ptr<const Record>>
-class FakeRegistry : public Registry {
+class FakeRegistry : public Registry
+{
 public:
-    explicit FakeRegistry(QStringList *journal = nullptr, QString name = {}) : m_journal(journal), m_name(name) {}
+    explicit FakeRegistry(QStringList *journal = nullptr, QString name = {})
+        : m_journal(journal)
+        , m_name(name)
+    {
+    }
 
     void addListener(Handle listener) override
     {
@@ -32,8 +38,7 @@ public:
     }
 
     // Calls the given callback of every registered record that has it.
-    template <class Member, class... Args>
-    void notify(Member member, const Args &...args)
+    template <class Member, class... Args> void notify(Member member, const Args &...args)
     {
         const auto snapshot = listeners;
         for (const auto &listener : snapshot)

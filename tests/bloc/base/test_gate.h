@@ -3,21 +3,23 @@
 #include <coroutine>
 #include <vector>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 // Holds every coroutine that awaits wait() until the test opens the gate, so
 // that tests decide when a handler goes on without any clock.
-class Gate {
+class Gate
+{
 public:
     // The awaitable refers to the gate, so that copies of it still wait on it.
     struct Waiter {
         Gate *gate;
         bool await_ready() const noexcept { return gate->m_open; }
         void await_suspend(std::coroutine_handle<> waiter) const { gate->m_waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
     };
 
-    Waiter wait() { return Waiter{this}; }
+    Waiter wait() { return Waiter { this }; }
 
     void open()
     {

@@ -6,7 +6,6 @@
 // "Transfer to carol"; the hang-up key ends a call and the screen closes
 // itself once the engine asks.
 #include "../voip/voip_kamailio_support.h"
-
 #include "bloc/call/call_route_view.h"
 #include "bloc/call/call_view.h"
 #include "bloc/contact_book/contact_book_view.h"
@@ -22,13 +21,13 @@
 #include "ui/notifications/snack_bar_host.h"
 
 #include <QAbstractButton>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 constexpr double kBobHz = 1000;
 constexpr double kCarolHz = 700;
@@ -40,11 +39,12 @@ Employee colleague(const QString &extension)
     e.extensionNumber = extension;
     e.fio = QStringLiteral("Carol Novak");
     e.status = EmployeeStatus::online;
-    e.directions.main << EmployeeContact{EmployeeContactType::sip, extension};
+    e.directions.main << EmployeeContact { EmployeeContactType::sip, extension };
     return e;
 }
 
-class CallScreen : public ::testing::Test {
+class CallScreen : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -53,16 +53,19 @@ protected:
             GTEST_FAIL() << "no Kamailio fixture (VOIP_KAMAILIO_RUN)";
         kamailio = *k;
         media = media::WebRtcMediaSessionFactory::testTone(
-            440.0, [](const media::MediaReport &) {}, {QStringLiteral("127.0.0.1")});
+            440.0, [](const media::MediaReport &) {}, { QStringLiteral("127.0.0.1") });
         harness = std::make_unique<VoIPHarness>(
             kamailioUserAgents(kamailio, media.get(), [this](sip::SipUserAgent *ua) { userAgent = ua; }),
             kamailioAccount());
         bloc = harness->makeBloc();
         dialer = createBloc<DialerBloc>();
-        ASSERT_TRUE(waitFor([this] {
-            return userAgent && userAgent->isRegistered()
-                && bloc->state().kamailioRegistrationStatus == KamailioRegistrationStatus::registered;
-        }, 15000)) << "our user agent did not register";
+        ASSERT_TRUE(waitFor(
+            [this] {
+                return userAgent && userAgent->isRegistered()
+                    && bloc->state().kamailioRegistrationStatus == KamailioRegistrationStatus::registered;
+            },
+            15000))
+            << "our user agent did not register";
 
         // The main page: its call bars open the call screen.
         navigator = std::make_unique<Navigator>();
@@ -84,7 +87,7 @@ protected:
                 auto *view = new ContactBookView([](const ContactBookEvent &) {}, actions, args);
                 ContactBookLoadedState book;
                 book.extensionNumber = QStringLiteral("alice");
-                book.contactBook.employees = {colleague(QStringLiteral("carol"))};
+                book.contactBook.employees = { colleague(QStringLiteral("carol")) };
                 view->render(book);
                 return view;
             };
@@ -147,17 +150,18 @@ protected:
         if (!call)
             return nullptr;
         EXPECT_EQ(call->number, QStringLiteral("bob"));
-        bloc->add(AutoRouteToCallViewEvent{true}); // as the notification's body tap adds it
+        bloc->add(AutoRouteToCallViewEvent { true }); // as the notification's body tap adds it
         EXPECT_TRUE(waitFor([&] { return screen() != nullptr; })) << "the call screen did not open by itself";
         EXPECT_EQ(screensOpened, 1);
         EXPECT_FALSE(state().isAutoRouteToCallView);
         if (!screen())
             return nullptr;
-        EXPECT_EQ(screen()->actionKeys(), (QList<CallActionKey>{CallActionKey::pickUp, CallActionKey::hangUp}));
+        EXPECT_EQ(screen()->actionKeys(), (QList<CallActionKey> { CallActionKey::pickUp, CallActionKey::hangUp }));
         EXPECT_EQ(screen()->statusText(), QStringLiteral("Connecting"));
         tap(CallActionKey::pickUp);
         const sip::SipCall *sipCall = VoIPBloc::sipCallOf(call.get());
-        if (!waitFor([&] { return sipCall->isEstablished() && call->extendedStatus == ExtendedCallStatuses::progress; }))
+        if (!waitFor(
+                [&] { return sipCall->isEstablished() && call->extendedStatus == ExtendedCallStatuses::progress; }))
             return nullptr;
         // The record changed in place: the ticker's next second draws it.
         harness->clock->advance(1000);
@@ -182,8 +186,8 @@ protected:
 TEST_F(CallScreen, AnswerMuteHoldDigitsFromTheDialPadAndHangUp)
 {
     FarEnd bob(kamailio, QStringLiteral("bob"), kBobHz, {},
-               {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
-                QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+        { QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
     const ExtendedCallPtr call = answerBob(bob);
     ASSERT_TRUE(call) << bob.output().toStdString();
     sip::SipCall *sipCall = VoIPBloc::sipCallOf(call.get());
@@ -228,13 +232,14 @@ TEST_F(CallScreen, AnswerMuteHoldDigitsFromTheDialPadAndHangUp)
 
 TEST_F(CallScreen, BlindTransferFromTheTransferSheetHandsBobToCarol)
 {
-    FarEnd carol(kamailio, QStringLiteral("carol"), kCarolHz, {QStringLiteral("--auto-answer"), QStringLiteral("300")},
-                 {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=30000"),
-                  QStringLiteral("quit")});
+    FarEnd carol(kamailio, QStringLiteral("carol"), kCarolHz,
+        { QStringLiteral("--auto-answer"), QStringLiteral("300") },
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=30000"),
+            QStringLiteral("quit") });
     ASSERT_TRUE(carol.waitForLine(QStringLiteral("registration REGISTERED")));
     FarEnd bob(kamailio, QStringLiteral("bob"), kBobHz, {},
-               {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
-                QStringLiteral("wait=30000"), QStringLiteral("quit")});
+        { QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("wait=30000"), QStringLiteral("quit") });
     const ExtendedCallPtr call = answerBob(bob);
     ASSERT_TRUE(call) << bob.output().toStdString();
 

@@ -2,7 +2,6 @@
 // and line report, what each key sends, colours, texts, the insight's visitor
 // id, the height of the call bars and when the screen closes itself.
 #include "../core/call_fixtures.h"
-
 #include "bloc/call/call_view_rules.h"
 #include "models/crm_call_data.h"
 
@@ -11,7 +10,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 using K = CallActionKey;
 using S = ExtendedCallStatuses;
@@ -57,27 +57,27 @@ TEST(CallViewRules, ActionKeysByStatusTypeAndLineReport)
         L line;
         QList<K> keys;
     };
-    const QList<K> talking{K::sendSms, K::transfer, K::hangUp, K::mute, K::pause};
+    const QList<K> talking { K::sendSms, K::transfer, K::hangUp, K::mute, K::pause };
     const Case cases[] = {
-        {S::progress, T::outgoing, L::other, talking},
-        {S::progress, T::incoming, L::other, talking},
-        {S::progress, T::powerDialer, L::other, talking},
-        {S::progress, T::outgoing, L::muted, {K::sendSms, K::transfer, K::hangUp, K::unmute, K::pause}},
-        {S::progress, T::outgoing, L::hold, {K::sendSms, K::transfer, K::hangUp, K::mute, K::play}},
+        { S::progress, T::outgoing, L::other, talking },
+        { S::progress, T::incoming, L::other, talking },
+        { S::progress, T::powerDialer, L::other, talking },
+        { S::progress, T::outgoing, L::muted, { K::sendSms, K::transfer, K::hangUp, K::unmute, K::pause } },
+        { S::progress, T::outgoing, L::hold, { K::sendSms, K::transfer, K::hangUp, K::mute, K::play } },
         // A listen-in call: no SMS, transfer, pause or play.
-        {S::progress, T::deepLinkSpy, L::other, {K::hangUp, K::mute}},
-        {S::progress, T::deepLinkSpy, L::muted, {K::hangUp, K::unmute}},
-        {S::progress, T::deepLinkSpy, L::hold, {K::hangUp, K::mute}},
+        { S::progress, T::deepLinkSpy, L::other, { K::hangUp, K::mute } },
+        { S::progress, T::deepLinkSpy, L::muted, { K::hangUp, K::unmute } },
+        { S::progress, T::deepLinkSpy, L::hold, { K::hangUp, K::mute } },
         // Ringing in: answer and hang up; dialling out: hang up alone.
-        {S::connecting, T::incoming, L::other, {K::pickUp, K::hangUp}},
-        {S::init, T::incoming, L::other, {K::pickUp, K::hangUp}},
-        {S::init, T::outgoing, L::other, {K::hangUp}},
-        {S::connecting, T::powerDialer, L::other, {K::hangUp}},
-        {S::connecting, T::deepLinkSpy, L::other, {K::hangUp}},
+        { S::connecting, T::incoming, L::other, { K::pickUp, K::hangUp } },
+        { S::init, T::incoming, L::other, { K::pickUp, K::hangUp } },
+        { S::init, T::outgoing, L::other, { K::hangUp } },
+        { S::connecting, T::powerDialer, L::other, { K::hangUp } },
+        { S::connecting, T::deepLinkSpy, L::other, { K::hangUp } },
         // Over: no bar.
-        {S::ended, T::outgoing, L::other, {}},
-        {S::declined, T::incoming, L::other, {}},
-        {S::busy, T::outgoing, L::hold, {}},
+        { S::ended, T::outgoing, L::other, {} },
+        { S::declined, T::incoming, L::other, {} },
+        { S::busy, T::outgoing, L::hold, {} },
     };
     for (const Case &c : cases)
         EXPECT_EQ(callActionKeys(c.status, c.type, c.line), c.keys)
@@ -98,31 +98,31 @@ TEST(CallViewRules, LineReportKeepsMuteAndHoldThroughOtherReports)
         L line;
     };
     const Case cases[] = {
-        {K2::MUTED, true, false, L::muted},
-        {K2::HOLD, false, true, L::hold},
-        {K2::CONFIRMED, false, false, L::other},
-        {K2::STREAM, false, false, L::other},
+        { K2::MUTED, true, false, L::muted },
+        { K2::HOLD, false, true, L::hold },
+        { K2::CONFIRMED, false, false, L::other },
+        { K2::STREAM, false, false, L::other },
         // Muted, then a report of something else.
-        {K2::STREAM, true, false, L::muted},
-        {K2::CONFIRMED, true, false, L::muted},
-        {K2::REFER, true, false, L::muted},
-        {K2::UNHOLD, true, false, L::muted},
+        { K2::STREAM, true, false, L::muted },
+        { K2::CONFIRMED, true, false, L::muted },
+        { K2::REFER, true, false, L::muted },
+        { K2::UNHOLD, true, false, L::muted },
         // Held, then a report of something else.
-        {K2::STREAM, false, true, L::hold},
-        {K2::UNMUTED, false, true, L::hold},
+        { K2::STREAM, false, true, L::hold },
+        { K2::UNMUTED, false, true, L::hold },
         // Unmuted or released: the report stands.
-        {K2::UNMUTED, false, false, L::other},
-        {K2::UNHOLD, false, false, L::other},
+        { K2::UNMUTED, false, false, L::other },
+        { K2::UNHOLD, false, false, L::other },
         // The last mute or hold report wins over the other flag.
-        {K2::MUTED, true, true, L::muted},
-        {K2::HOLD, true, true, L::hold},
+        { K2::MUTED, true, true, L::muted },
+        { K2::HOLD, true, true, L::hold },
     };
     for (const Case &c : cases)
         EXPECT_EQ(callLineReportOf(c.last, c.muted, c.held), c.line)
             << int(c.last) << " muted " << c.muted << " held " << c.held;
     // The key a person sees after Mute and a late stream report.
     EXPECT_EQ(callActionKeys(S::progress, T::outgoing, callLineReportOf(K2::STREAM, true, false)),
-              (QList<K>{K::sendSms, K::transfer, K::hangUp, K::unmute, K::pause}));
+        (QList<K> { K::sendSms, K::transfer, K::hangUp, K::unmute, K::pause }));
 }
 
 TEST(CallViewRules, WhatEachKeySendsReadAtTheTap)
@@ -134,25 +134,25 @@ TEST(CallViewRules, WhatEachKeySendsReadAtTheTap)
         const char *events;
     };
     const Case cases[] = {
-        {K::pickUp, S::connecting, T::incoming, "accept 7"},
+        { K::pickUp, S::connecting, T::incoming, "accept 7" },
         // Hang-up: a connected incoming call is declined, any other ended.
-        {K::hangUp, S::progress, T::incoming, "decline 7"},
-        {K::hangUp, S::progress, T::outgoing, "end 7"},
-        {K::hangUp, S::progress, T::deepLinkSpy, "end 7"},
-        {K::hangUp, S::progress, T::powerDialer, "end 7"},
-        {K::hangUp, S::connecting, T::incoming, "decline 7"},
-        {K::hangUp, S::init, T::outgoing, "decline 7"},
-        {K::hangUp, S::connecting, T::outgoing, "end 7"},
-        {K::hangUp, S::ended, T::outgoing, ""},
-        {K::hangUp, S::busy, T::outgoing, ""},
-        {K::hangUp, S::declined, T::incoming, ""},
+        { K::hangUp, S::progress, T::incoming, "decline 7" },
+        { K::hangUp, S::progress, T::outgoing, "end 7" },
+        { K::hangUp, S::progress, T::deepLinkSpy, "end 7" },
+        { K::hangUp, S::progress, T::powerDialer, "end 7" },
+        { K::hangUp, S::connecting, T::incoming, "decline 7" },
+        { K::hangUp, S::init, T::outgoing, "decline 7" },
+        { K::hangUp, S::connecting, T::outgoing, "end 7" },
+        { K::hangUp, S::ended, T::outgoing, "" },
+        { K::hangUp, S::busy, T::outgoing, "" },
+        { K::hangUp, S::declined, T::incoming, "" },
         // Mute first releases a hold; pause first unmutes.
-        {K::mute, S::progress, T::outgoing, "unhold 7, mute 7"},
-        {K::unmute, S::progress, T::outgoing, "unmute 7"},
-        {K::pause, S::progress, T::outgoing, "unmute 7, hold 7"},
-        {K::play, S::progress, T::outgoing, "unhold 7"},
-        {K::sendSms, S::progress, T::outgoing, ""},
-        {K::transfer, S::progress, T::outgoing, ""},
+        { K::mute, S::progress, T::outgoing, "unhold 7, mute 7" },
+        { K::unmute, S::progress, T::outgoing, "unmute 7" },
+        { K::pause, S::progress, T::outgoing, "unmute 7, hold 7" },
+        { K::play, S::progress, T::outgoing, "unhold 7" },
+        { K::sendSms, S::progress, T::outgoing, "" },
+        { K::transfer, S::progress, T::outgoing, "" },
     };
     for (const Case &c : cases) {
         const ExtendedCallPtr call = makeCall(QStringLiteral("7"), c.status, c.type);
@@ -164,8 +164,8 @@ TEST(CallViewRules, WhatEachKeySendsReadAtTheTap)
 TEST(CallViewRules, BackgroundByStatus)
 {
     EXPECT_EQ(callScreenBackground(nullptr), 0xFFFFFFFFu);
-    const std::pair<S, quint32> cases[] = {{S::progress, 0xFF59B75C}, {S::connecting, 0xFF2F80ED}, {S::init, 0xFF2F80ED},
-                                        {S::ended, 0xFF4FA352},    {S::declined, 0xFF4FA352},   {S::busy, 0xFF4FA352}};
+    const std::pair<S, quint32> cases[] = { { S::progress, 0xFF59B75C }, { S::connecting, 0xFF2F80ED },
+        { S::init, 0xFF2F80ED }, { S::ended, 0xFF4FA352 }, { S::declined, 0xFF4FA352 }, { S::busy, 0xFF4FA352 } };
     for (const auto &[status, colour] : cases)
         EXPECT_EQ(callScreenBackground(makeCall(QStringLiteral("1"), status).get()), colour);
 }
@@ -179,12 +179,12 @@ TEST(CallViewRules, StatusAndDurationTexts)
         const char *duration;
     };
     const Case cases[] = {
-        {S::progress, 75, "Progress", "01 min  15 sec "},
-        {S::ended, 3661, "Ended", "61 min  01 sec "},
-        {S::init, 0, "Connecting", "Waiting ... : 00 min  00 sec "},
-        {S::connecting, 9, "Connecting", "Waiting ... : 00 min  09 sec "},
-        {S::busy, 4, "Busy", "Waiting ... : 00 min  04 sec "},
-        {S::declined, 0, "Declined", "Waiting ... : 00 min  00 sec "},
+        { S::progress, 75, "Progress", "01 min  15 sec " },
+        { S::ended, 3661, "Ended", "61 min  01 sec " },
+        { S::init, 0, "Connecting", "Waiting ... : 00 min  00 sec " },
+        { S::connecting, 9, "Connecting", "Waiting ... : 00 min  09 sec " },
+        { S::busy, 4, "Busy", "Waiting ... : 00 min  04 sec " },
+        { S::declined, 0, "Declined", "Waiting ... : 00 min  00 sec " },
     };
     for (const Case &c : cases) {
         const ExtendedCallPtr call = makeCall(QStringLiteral("1"), c.status);
@@ -212,18 +212,19 @@ TEST(CallViewRules, NameOrganisationsAndCallerCard)
     };
     const Case cases[] = {
         // The call's own client name comes first, then the CRM's, then the store's.
-        {"380501112233", QStringLiteral("Olena"), QStringLiteral("CRM Olena"), QStringLiteral("Stored"), {}, {}, {},
-         "Olena", "From", {}},
-        {"380501112233", {}, QStringLiteral("CRM Olena"), QStringLiteral("Stored"), {}, {}, {}, "CRM Olena", "From", {}},
-        {"380501112233", {}, {}, QStringLiteral("Stored"), {}, {}, {}, "Stored", "From", {}},
+        { "380501112233", QStringLiteral("Olena"), QStringLiteral("CRM Olena"), QStringLiteral("Stored"), {}, {}, {},
+            "Olena", "From", {} },
+        { "380501112233", {}, QStringLiteral("CRM Olena"), QStringLiteral("Stored"), {}, {}, {}, "CRM Olena", "From",
+            {} },
+        { "380501112233", {}, {}, QStringLiteral("Stored"), {}, {}, {}, "Stored", "From", {} },
         // Nothing known: the number, never an empty card.
-        {"380501112233", {}, {}, {}, {}, {}, {}, "+380 50 111 2233", "From", {}},
-        {"101", {}, {}, {}, {}, {}, {}, "101", "From", {}},
+        { "380501112233", {}, {}, {}, {}, {}, {}, "+380 50 111 2233", "From", {} },
+        { "101", {}, {}, {}, {}, {}, {}, "101", "From", {} },
         // The card's label says "To" once the entry has a `to`; lines under 6 characters are left out.
-        {"101", {}, {}, {}, {}, QStringLiteral("12345"), QStringLiteral("380441234567"), "101", "To",
-         {QStringLiteral("+380 44 123 4567")}},
-        {"101", {}, {}, {}, {}, QStringLiteral("380441234567"), QString(), "101", "From",
-         {QStringLiteral("+380 44 123 4567")}},
+        { "101", {}, {}, {}, {}, QStringLiteral("12345"), QStringLiteral("380441234567"), "101", "To",
+            { QStringLiteral("+380 44 123 4567") } },
+        { "101", {}, {}, {}, {}, QStringLiteral("380441234567"), QString(), "101", "From",
+            { QStringLiteral("+380 44 123 4567") } },
     };
     for (const Case &c : cases) {
         const ExtendedCallPtr call = makeCall(QStringLiteral("1"));
@@ -261,12 +262,12 @@ TEST(CallViewRules, VisitorIdsOfTheInsightTheSmsChatAndANewClient)
         const char *entryVisitor;
     };
     const Case cases[] = {
-        {"380501112233", QStringLiteral("GA.call"), QStringLiteral("GA.entry"), "GA.call", "GA.entry"},
-        {"380501112233", QString(), QStringLiteral("GA.entry"), "GA.entry", "GA.entry"},
-        {"380501112233", {}, {}, "", ""},
+        { "380501112233", QStringLiteral("GA.call"), QStringLiteral("GA.entry"), "GA.call", "GA.entry" },
+        { "380501112233", QString(), QStringLiteral("GA.entry"), "GA.entry", "GA.entry" },
+        { "380501112233", {}, {}, "", "" },
         // Internal numbers: no visitor at all.
-        {"10155", QStringLiteral("GA.call"), QStringLiteral("GA.entry"), "", ""},
-        {"sip:5", QStringLiteral("GA.call"), QStringLiteral("GA.entry"), "", ""},
+        { "10155", QStringLiteral("GA.call"), QStringLiteral("GA.entry"), "", "" },
+        { "sip:5", QStringLiteral("GA.call"), QStringLiteral("GA.entry"), "", "" },
     };
     for (const Case &c : cases) {
         const ExtendedCallPtr call = makeCall(QStringLiteral("1"));
@@ -302,15 +303,19 @@ TEST(CallViewRules, PowerDialerFormOfTheTopBar)
         bool form;
     };
     const Case cases[] = {
-        {true, true, T::powerDialer, true}, {true, true, T::outgoing, true}, {true, true, T::deepLinkSpy, false},
-        {true, true, std::nullopt, false},  {false, true, T::outgoing, false}, {true, false, T::outgoing, false},
+        { true, true, T::powerDialer, true },
+        { true, true, T::outgoing, true },
+        { true, true, T::deepLinkSpy, false },
+        { true, true, std::nullopt, false },
+        { false, true, T::outgoing, false },
+        { true, false, T::outgoing, false },
     };
     for (const Case &c : cases) {
         VoIPState state;
         state.user.campaignsHasNumbersForPowerDialer = c.campaigns;
         state.user.hasAccessToPowerDialer = c.access;
         if (c.active)
-            state = voipWith({makeCall(QStringLiteral("1"), S::progress, *c.active)}, {}, QStringLiteral("1"));
+            state = voipWith({ makeCall(QStringLiteral("1"), S::progress, *c.active) }, {}, QStringLiteral("1"));
         state.user.campaignsHasNumbersForPowerDialer = c.campaigns;
         state.user.hasAccessToPowerDialer = c.access;
         EXPECT_EQ(callScreenPowerDialerForm(state), c.form) << c.campaigns << c.access;
@@ -328,19 +333,20 @@ TEST(CallViewRules, HeightOfTheCallBarsStrip)
         int height;
     };
     const Case cases[] = {
-        {"connected, one held, bar shown", voipWith({active(S::progress), held("h")}, {}, "a"), true, 120},
-        {"connected, one held, bar off", voipWith({active(S::progress), held("h")}, {}, "a"), false, 60},
-        {"connected alone, bar off", voipWith({active(S::progress)}, {}, "a"), false, 60},
-        {"connected alone, bar on: not two calls", voipWith({active(S::progress)}, {}, "a"), true, 60},
-        {"two held and connected, three calls", voipWith({active(S::progress), held("h"), held("i")}, {}, "a"), true,
-         60},
-        {"ringing power-dialer call alone", voipWith({active(S::connecting, T::powerDialer)}, {"a"}, "a"), false, 0},
-        {"ringing listen-in call alone", voipWith({active(S::connecting, T::deepLinkSpy)}, {"a"}, "a"), false, 0},
-        {"ringing incoming call alone", voipWith({active(S::connecting, T::incoming)}, {"a"}, "a"), false, 60},
-        {"connected listen-in, a call ringing in behind",
-         voipWith({active(S::progress, T::deepLinkSpy), makeCall("r", S::connecting, T::incoming)}, {"r"}, "a"), true,
-         120},
-        {"no call", VoIPState{}, true, 0},
+        { "connected, one held, bar shown", voipWith({ active(S::progress), held("h") }, {}, "a"), true, 120 },
+        { "connected, one held, bar off", voipWith({ active(S::progress), held("h") }, {}, "a"), false, 60 },
+        { "connected alone, bar off", voipWith({ active(S::progress) }, {}, "a"), false, 60 },
+        { "connected alone, bar on: not two calls", voipWith({ active(S::progress) }, {}, "a"), true, 60 },
+        { "two held and connected, three calls", voipWith({ active(S::progress), held("h"), held("i") }, {}, "a"), true,
+            60 },
+        { "ringing power-dialer call alone", voipWith({ active(S::connecting, T::powerDialer) }, { "a" }, "a"), false,
+            0 },
+        { "ringing listen-in call alone", voipWith({ active(S::connecting, T::deepLinkSpy) }, { "a" }, "a"), false, 0 },
+        { "ringing incoming call alone", voipWith({ active(S::connecting, T::incoming) }, { "a" }, "a"), false, 60 },
+        { "connected listen-in, a call ringing in behind",
+            voipWith({ active(S::progress, T::deepLinkSpy), makeCall("r", S::connecting, T::incoming) }, { "r" }, "a"),
+            true, 120 },
+        { "no call", VoIPState {}, true, 0 },
     };
     for (const Case &c : cases)
         EXPECT_EQ(callScreenBarsHeight(c.state, c.showBar), c.height) << c.what;
@@ -357,9 +363,15 @@ TEST(CallViewRules, ActiveCallBarFollowsTheScrollWithAGap)
         bool next;
     };
     const Case cases[] = {
-        {51, false, talking.get(), true}, {50, false, talking.get(), false}, {40, true, talking.get(), true},
-        {40, false, talking.get(), false}, {29, true, talking.get(), false}, {0, true, talking.get(), false},
-        {80, false, ended.get(), false},   {80, true, ended.get(), true},    {80, false, nullptr, true},
+        { 51, false, talking.get(), true },
+        { 50, false, talking.get(), false },
+        { 40, true, talking.get(), true },
+        { 40, false, talking.get(), false },
+        { 29, true, talking.get(), false },
+        { 0, true, talking.get(), false },
+        { 80, false, ended.get(), false },
+        { 80, true, ended.get(), true },
+        { 80, false, nullptr, true },
     };
     for (const Case &c : cases)
         EXPECT_EQ(nextShowActiveCallBar(c.offset, c.current, c.call), c.next) << c.offset << " " << c.current;
@@ -367,7 +379,7 @@ TEST(CallViewRules, ActiveCallBarFollowsTheScrollWithAGap)
 
 TEST(CallViewRules, WhenTheScreenClosesItself)
 {
-    const VoIPState live = voipWith({makeCall(QStringLiteral("1"))}, {}, QStringLiteral("1"));
+    const VoIPState live = voipWith({ makeCall(QStringLiteral("1")) }, {}, QStringLiteral("1"));
     VoIPState asked = live;
     asked.isCloseCallView = true;
     VoIPState over; // the last call ended and left the map; the record stays active
@@ -382,13 +394,13 @@ TEST(CallViewRules, WhenTheScreenClosesItself)
         CallViewClosing closing;
     };
     const Case cases[] = {
-        {"live call", live, false, route, false, CallViewClosing::stay},
-        {"asked, route recorded", asked, false, route, false, CallViewClosing::removeNamedRoute},
-        {"asked, no route recorded", asked, false, std::nullopt, false, CallViewClosing::popTop},
-        {"asked while the close confirmation is open", asked, true, route, false, CallViewClosing::stay},
-        {"opened for a call that has already ended", over, false, route, true, CallViewClosing::removeNamedRoute},
-        {"ended while open: the ended state shows", over, false, route, false, CallViewClosing::stay},
-        {"opened with nothing left, confirmation open", over, true, route, true, CallViewClosing::stay},
+        { "live call", live, false, route, false, CallViewClosing::stay },
+        { "asked, route recorded", asked, false, route, false, CallViewClosing::removeNamedRoute },
+        { "asked, no route recorded", asked, false, std::nullopt, false, CallViewClosing::popTop },
+        { "asked while the close confirmation is open", asked, true, route, false, CallViewClosing::stay },
+        { "opened for a call that has already ended", over, false, route, true, CallViewClosing::removeNamedRoute },
+        { "ended while open: the ended state shows", over, false, route, false, CallViewClosing::stay },
+        { "opened with nothing left, confirmation open", over, true, route, true, CallViewClosing::stay },
     };
     for (const Case &c : cases)
         EXPECT_EQ(callViewClosing(c.state, c.closeWindows, c.route, c.firstBuild), c.closing) << c.what;

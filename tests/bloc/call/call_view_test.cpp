@@ -2,7 +2,6 @@
 // send, how it closes itself, how a transfer's outcome is reported, and the
 // create-contact sheet's two modes.
 #include "../core/call_fixtures.h"
-
 #include "bloc/call/call_view.h"
 #include "bloc/call/components/call_sheets_modal.h"
 #include "ui/navigator/navigator.h"
@@ -13,13 +12,13 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 using K = CallActionKey;
 using S = ExtendedCallStatuses;
@@ -61,9 +60,8 @@ struct Screen {
         links.openCreateContact = [this](const QString &n, const TelephonyData &, qint64 project) {
             opened << QStringLiteral("create %1 %2").arg(n).arg(project);
         };
-        links.openEditContact = [this](qint64 id, const QString &n) {
-            opened << QStringLiteral("edit %1 %2").arg(id).arg(n);
-        };
+        links.openEditContact
+            = [this](qint64 id, const QString &n) { opened << QStringLiteral("edit %1 %2").arg(id).arg(n); };
         links.openSms = [this](const QString &phone, const QString &visitor) {
             opened << QStringLiteral("sms ") + phone + QStringLiteral("|") + visitor;
         };
@@ -78,8 +76,7 @@ struct Screen {
         SnackBarHost *host = navigator.snackBarHost();
         return host && host->current() ? host->current()->message : QString();
     }
-    template <class E>
-    QList<E> sent() const
+    template <class E> QList<E> sent() const
     {
         QList<E> out;
         for (const auto &e : events)
@@ -95,7 +92,7 @@ VoIPState talking(T type = T::outgoing, const QString &number = QStringLiteral("
     const ExtendedCallPtr call = makeCall(QStringLiteral("7"), S::progress, type);
     call->number = number;
     call->callStart = kNow - 65'000;
-    VoIPState state = voipWith({call}, {}, QStringLiteral("7"));
+    VoIPState state = voipWith({ call }, {}, QStringLiteral("7"));
     state.user.host = QStringLiteral("northwind.example");
     state.user.id = 42;
     return state;
@@ -115,11 +112,11 @@ TEST(CallView, ShowsTheActiveCall)
     EXPECT_EQ(s.view->callerLabelText(), QStringLiteral("To: northwind.example"));
     EXPECT_EQ(s.view->callerDirections().size(), 1);
     EXPECT_EQ(s.view->background(), 0xFF59B75Cu);
-    EXPECT_EQ(s.view->actionKeys(), (QList<K>{K::sendSms, K::transfer, K::hangUp, K::mute, K::pause}));
+    EXPECT_EQ(s.view->actionKeys(), (QList<K> { K::sendSms, K::transfer, K::hangUp, K::mute, K::pause }));
     EXPECT_NE(s.view->controlsRow(), nullptr);
     // An external number: the CRM card and the visitor card with the entry's visitor.
-    EXPECT_EQ(s.crmCards, QStringList{QStringLiteral("380501112233")});
-    EXPECT_EQ(s.visitorCards, QStringList{QStringLiteral("|380501112233")});
+    EXPECT_EQ(s.crmCards, QStringList { QStringLiteral("380501112233") });
+    EXPECT_EQ(s.visitorCards, QStringList { QStringLiteral("|380501112233") });
 
     // The duration ticks with the state.
     s.view->setClock([] { return kNow + 10'000; });
@@ -137,8 +134,11 @@ TEST(CallView, KeysSendTheirEventsAndOpenTheirSheets)
         const char *opened;
     };
     const Case cases[] = {
-        {K::hangUp, 1, ""},          {K::mute, 2, ""},     {K::pause, 2, ""},
-        {K::transfer, 0, "transfer"}, {K::sendSms, 0, "sms 380501112233|GA.5"},
+        { K::hangUp, 1, "" },
+        { K::mute, 2, "" },
+        { K::pause, 2, "" },
+        { K::transfer, 0, "transfer" },
+        { K::sendSms, 0, "sms 380501112233|GA.5" },
     };
     for (const Case &c : cases) {
         Screen s;
@@ -160,17 +160,17 @@ TEST(CallView, KeysSendTheirEventsAndOpenTheirSheets)
     s.entry.contactId = 77;
     s.render(talking());
     qobject_cast<QAbstractButton *>(s.view->createContactButton())->click();
-    EXPECT_EQ(s.opened, (QStringList{QStringLiteral("new call"), QStringLiteral("dialer"),
-                                     QStringLiteral("create 380501112233 42"),
-                                     QStringLiteral("edit 77 380501112233")}));
+    EXPECT_EQ(s.opened,
+        (QStringList { QStringLiteral("new call"), QStringLiteral("dialer"), QStringLiteral("create 380501112233 42"),
+            QStringLiteral("edit 77 380501112233") }));
 }
 
 TEST(CallView, RingingInDialingOutAndListenIn)
 {
     {
         Screen s;
-        VoIPState state = voipWith({makeCall(QStringLiteral("7"), S::connecting, T::incoming)}, {QStringLiteral("7")},
-                                   QStringLiteral("7"));
+        VoIPState state = voipWith({ makeCall(QStringLiteral("7"), S::connecting, T::incoming) },
+            { QStringLiteral("7") }, QStringLiteral("7"));
         s.render(state);
         EXPECT_EQ(s.view->background(), 0xFF2F80EDu);
         EXPECT_EQ(s.view->statusText(), QStringLiteral("Connecting"));
@@ -184,7 +184,7 @@ TEST(CallView, RingingInDialingOutAndListenIn)
         Screen s;
         s.render(talking(T::deepLinkSpy));
         EXPECT_EQ(s.view->controlsRow(), nullptr);
-        EXPECT_EQ(s.view->actionKeys(), (QList<K>{K::hangUp, K::mute}));
+        EXPECT_EQ(s.view->actionKeys(), (QList<K> { K::hangUp, K::mute }));
         qobject_cast<QAbstractButton *>(s.view->actionButton(K::hangUp))->click();
         EXPECT_EQ(s.sent<EndCallControlVoIPEvent>().size(), 1);
     }
@@ -195,7 +195,7 @@ TEST(CallView, RingingInDialingOutAndListenIn)
         state.activeCall->clientId = QStringLiteral("GA.1");
         s.render(state);
         EXPECT_TRUE(s.crmCards.isEmpty());
-        EXPECT_EQ(s.visitorCards, QStringList{QStringLiteral("|10155")});
+        EXPECT_EQ(s.visitorCards, QStringList { QStringLiteral("|10155") });
     }
 }
 
@@ -206,7 +206,7 @@ TEST(CallView, TheRoutesNumberCountsForTheFirstBuildOnly)
     EXPECT_EQ(s.view->insightNumber(), QStringLiteral("380671234567"));
     s.render(talking());
     EXPECT_EQ(s.view->insightNumber(), QStringLiteral("380501112233"));
-    EXPECT_EQ(s.crmCards, (QStringList{QStringLiteral("380671234567"), QStringLiteral("380501112233")}));
+    EXPECT_EQ(s.crmCards, (QStringList { QStringLiteral("380671234567"), QStringLiteral("380501112233") }));
 }
 
 TEST(CallView, ClosesItselfWhenAskedButNotWhileTheCloseConfirmationIsOpen)
@@ -293,7 +293,8 @@ TEST(CallView, ATransferIsAnnouncedOnlyOnceTheFarEndTookIt)
         s.render(state);
         s.view->watchTransfer(QStringLiteral("1003"));
         // Refused: the failure notice shows and the call stays.
-        s.view->present(VoIPPresentationAlert{QStringLiteral("The call could not be transferred, it stays with you")});
+        s.view->present(
+            VoIPPresentationAlert { QStringLiteral("The call could not be transferred, it stays with you") });
         EXPECT_EQ(s.snackBar(), QStringLiteral("The call could not be transferred, it stays with you"));
         state.activeCall->extendedStatus = S::ended;
         state.calls->remove(QStringLiteral("7"));
@@ -350,7 +351,8 @@ TEST(CallCreateContactSheet, StartsInTheActionModeAndSwitchesToSelect)
     navigator.push(new QWidget, QStringLiteral("/core"));
     navigator.show();
     CallSheetsContext sheets;
-    QWidget *first = createContactModal(&navigator, sheets, false, QStringLiteral("380501112233"), 42, TelephonyData{});
+    QWidget *first
+        = createContactModal(&navigator, sheets, false, QStringLiteral("380501112233"), 42, TelephonyData {});
     auto *sheet = qobject_cast<CallCreateContactSheet *>(first);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->mode(), CallCreateContactSheet::Mode::action);
@@ -362,7 +364,7 @@ TEST(CallCreateContactSheet, StartsInTheActionModeAndSwitchesToSelect)
     QTest::qWait(10);
     // Opened again: the action mode.
     auto *again = qobject_cast<CallCreateContactSheet *>(
-        createContactModal(&navigator, sheets, false, QStringLiteral("380501112233"), 42, TelephonyData{}));
+        createContactModal(&navigator, sheets, false, QStringLiteral("380501112233"), 42, TelephonyData {}));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->mode(), CallCreateContactSheet::Mode::action);
 }

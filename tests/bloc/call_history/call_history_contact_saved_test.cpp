@@ -2,11 +2,10 @@
 // opens over the history, saves the client to the simulator's mini-CRM, and
 // the call history loads again so that the row can show the new name. And
 // each visit of the call-history tab has a state object of its own.
-#include "call_history_fixture.h"
-
 #include "bloc/call_history/call_history_view.h"
-#include "bloc/core/core_scope.h"
 #include "bloc/contact_page_client_action/contact_page_client_action_view.h"
+#include "bloc/core/core_scope.h"
+#include "call_history_fixture.h"
 #include "repositories/mini_crm_repository.h"
 #include "ui/form/contact_page_field.h"
 #include "ui/navigator/navigator.h"
@@ -14,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
@@ -24,10 +22,10 @@ TEST(CallHistoryContactActions, ASavedContactReloadsTheHistory)
 {
     HistoryFixture f;
     f.loadAndWait();
-    const ApiEndpoints endpoints =
-        ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(f.server.sim.httpPort())));
+    const ApiEndpoints endpoints
+        = ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(f.server.sim.httpPort())));
     MiniCrmRepository crm(
-        StoredUserAccess{[&f] { return f.users->getUser(); }, [&f](const User &u) { f.users->setUser(u); }},
+        StoredUserAccess { [&f] { return f.users->getUser(); }, [&f](const User &u) { f.users->setUser(u); } },
         std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), endpoints), [&f] { return f.now; });
     FakeEvents events;
 
@@ -37,8 +35,8 @@ TEST(CallHistoryContactActions, ASavedContactReloadsTheHistory)
     navigator.push(history, QStringLiteral("/core"));
     navigator.show();
 
-    const MenuTile::Actions actions =
-        callHistoryContactActions(QPointer<CallHistoryBloc>(f.history.get()), history, events, crm, nullptr, false);
+    const MenuTile::Actions actions
+        = callHistoryContactActions(QPointer<CallHistoryBloc>(f.history.get()), history, events, crm, nullptr, false);
     MenuTile row(std::nullopt, QString(), QString(), QStringLiteral("380445557788"), false, testUser().id, actions);
     row.trigger(MenuTileItem::Kind::createContact);
     auto *editor = qobject_cast<ContactPageClientActionView *>(navigator.currentPage());
@@ -57,19 +55,18 @@ TEST(CallHistoryContactActions, ASavedContactReloadsTheHistory)
     EXPECT_EQ(created, 1);
 }
 
-
 TEST(CallHistoryInCoreScope, EachVisitOfTheTabHasItsOwnStateObject)
 {
     HistoryFixture f;
     CoreScope::Factories factories;
     factories.callHistory = [&f] {
         return createBloc<CallHistoryBloc>(*f.historyRepository, *f.userRepository, f.telephony, *f.voipBloc, *f.bloc,
-                                           f.historyLifecycle, f.historyInternet);
+            f.historyLifecycle, f.historyInternet);
     };
     CoreScope scope(factories);
     QPointer<CallHistoryBloc> first(&scope.openCallHistory());
     const CallHistoryBloc *firstAddress = first.data();
-    first->add(CallHistoryLoadEvent{});
+    first->add(CallHistoryLoadEvent {});
     // Coming back to the tab: a new one, and the one before is closed and gone.
     QPointer<CallHistoryBloc> second(&scope.openCallHistory());
     ASSERT_TRUE(spinUntil([&] { return first.isNull(); }));
@@ -77,7 +74,7 @@ TEST(CallHistoryInCoreScope, EachVisitOfTheTabHasItsOwnStateObject)
     // The page of the earlier visit going away leaves the current one alone.
     scope.closeCallHistory(firstAddress);
     EXPECT_FALSE(second->isClosed());
-    second->add(CallHistoryLoadEvent{});
+    second->add(CallHistoryLoadEvent {});
     ASSERT_TRUE(spinUntil([&] { return std::holds_alternative<CallHistoryLoadedState>(second->state()); }));
     scope.closeCallHistory(second.data());
     ASSERT_TRUE(spinUntil([&] { return second.isNull(); }));

@@ -18,18 +18,18 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 const QDateTime kNow(QDate(2026, 12, 17), QTime(15, 0, 0));
 
-MyCall myCall(const char *caller, const char *dst, const char *type, const char *disposition, const char *clientName = "",
-              qint64 billsec = 0)
+MyCall myCall(const char *caller, const char *dst, const char *type, const char *disposition,
+    const char *clientName = "", qint64 billsec = 0)
 {
     MyCall call;
     call.calldate = QStringLiteral("2026-12-17 09:05:12");
@@ -80,15 +80,18 @@ TEST(CallHistoryRows, NamesNumbersAndColours)
     const MyCall known = myCall("214", "380445556677", "out", "NO ANSWER");
     const MyCall named = myCall("380931112233", "214", "in", "PROPER", "Petrenko Ivan");
     const Case cases[] = {
-        {"number unknown to the store: formatted number, no second line", unknown, unknown.getFormattedCallerNumber(), 0, false},
-        {"the store's name, number under it, unsuccessful in red", known, QStringLiteral("Olivia Brooks"), 1, true},
-        {"the client name first", named, QStringLiteral("Petrenko Ivan"), 1, false},
-        {"an internal call shows its caller field as it is", myCall("sip:anna_1001@telvana.local", "2001", "internal", "REPEATED"),
-         QStringLiteral("sip:anna_1001@telvana.local"), -1, false},
-        {"an internal call with a client name shows the name", myCall("1100", "214", "internal", "BUSY", "Anna Petrova"),
-         QStringLiteral("Anna Petrova"), 1, true},
-        {"a long name is cut after 40 characters", myCall("1", "2", "in", "ANSWERED", "Maximilian Alexander Montgomery-Fitzwilliam III"),
-         QStringLiteral("Maximilian Alexander Montgomery-Fitzwill..."), 1, false},
+        { "number unknown to the store: formatted number, no second line", unknown, unknown.getFormattedCallerNumber(),
+            0, false },
+        { "the store's name, number under it, unsuccessful in red", known, QStringLiteral("Olivia Brooks"), 1, true },
+        { "the client name first", named, QStringLiteral("Petrenko Ivan"), 1, false },
+        { "an internal call shows its caller field as it is",
+            myCall("sip:anna_1001@telvana.local", "2001", "internal", "REPEATED"),
+            QStringLiteral("sip:anna_1001@telvana.local"), -1, false },
+        { "an internal call with a client name shows the name",
+            myCall("1100", "214", "internal", "BUSY", "Anna Petrova"), QStringLiteral("Anna Petrova"), 1, true },
+        { "a long name is cut after 40 characters",
+            myCall("1", "2", "in", "ANSWERED", "Maximilian Alexander Montgomery-Fitzwilliam III"),
+            QStringLiteral("Maximilian Alexander Montgomery-Fitzwill..."), 1, false },
     };
     for (const Case &c : cases) {
         const CallHistoryRow row = callHistoryRow(c.call, s.store, kNow);
@@ -106,7 +109,8 @@ TEST(CallHistoryRows, NamesNumbersAndColours)
 TEST(CallHistoryRows, MissedCallsStayBlackAndCutTheSchemeName)
 {
     Store s;
-    const CallHistoryRow row = callHistoryRow(missedCall("380445556677", "NO ANSWER", "Weekend overflow queue"), s.store, kNow);
+    const CallHistoryRow row
+        = callHistoryRow(missedCall("380445556677", "NO ANSWER", "Weekend overflow queue"), s.store, kNow);
     EXPECT_FALSE(row.unsuccessful);
     EXPECT_EQ(row.title, QStringLiteral("Olivia Brooks"));
     EXPECT_EQ(row.detail, QStringLiteral("Weekend overflow ...")); // the first 17, then "..."
@@ -121,10 +125,11 @@ TEST(CallHistoryRows, IconByCallTypeAndTimeOfToday)
     const struct {
         const char *type;
         const char *icon;
-    } cases[] = {{"in", "incoming"}, {"out", "outgoing"}, {"callback", "callback"}, {"internal", "internal"}};
+    } cases[] = { { "in", "incoming" }, { "out", "outgoing" }, { "callback", "callback" }, { "internal", "internal" } };
     for (const auto &c : cases) {
         const CallHistoryRow row = callHistoryRow(myCall("380671234567", "214", c.type, "ANSWERED"), s.store, kNow);
-        EXPECT_EQ(row.iconPath, QStringLiteral("assets/images/call_statuses_and_types/%1.svg").arg(QString::fromUtf8(c.icon)))
+        EXPECT_EQ(
+            row.iconPath, QStringLiteral("assets/images/call_statuses_and_types/%1.svg").arg(QString::fromUtf8(c.icon)))
             << c.type;
         EXPECT_EQ(row.iconTooltip, QStringLiteral("ANSWERED"));
         EXPECT_EQ(row.time, QStringLiteral("09:05")) << c.type;
@@ -133,23 +138,28 @@ TEST(CallHistoryRows, IconByCallTypeAndTimeOfToday)
 
 TEST(CallHistoryAlert, OnceForEachFailureNeverForARedraw)
 {
-    const CallHistoryState loading = CallHistoryLoadingState{};
-    const CallHistoryState failed = CallHistoryErrorState{QStringLiteral("Timeout")};
-    const CallHistoryState other = CallHistoryErrorState{QStringLiteral("Server error")};
-    const CallHistoryState loaded = CallHistoryLoadedState{};
+    const CallHistoryState loading = CallHistoryLoadingState {};
+    const CallHistoryState failed = CallHistoryErrorState { QStringLiteral("Timeout") };
+    const CallHistoryState other = CallHistoryErrorState { QStringLiteral("Server error") };
+    const CallHistoryState loaded = CallHistoryLoadedState {};
     const struct {
         std::optional<CallHistoryState> previous;
         CallHistoryState next;
         bool due;
     } cases[] = {
-        {std::nullopt, failed, true}, {loading, failed, true}, {failed, failed, false},
-        {failed, other, true},        {failed, loading, false}, {loading, loaded, false},
+        { std::nullopt, failed, true },
+        { loading, failed, true },
+        { failed, failed, false },
+        { failed, other, true },
+        { failed, loading, false },
+        { loading, loaded, false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(callHistoryAlertDue(c.previous, c.next), c.due);
 }
 
-namespace {
+namespace
+{
 
 struct Page {
     Page()
@@ -158,8 +168,8 @@ struct Page {
         links.calls = &calls;
         links.now = [] { return kNow; };
         links.showAlert = [this](QWidget *, const QString &message) { alerts << message; };
-        widget = std::make_unique<CallHistoryViewWidget>([this](const CallHistoryEvent &e) { sent.push_back(e); },
-                                                          links);
+        widget
+            = std::make_unique<CallHistoryViewWidget>([this](const CallHistoryEvent &e) { sent.push_back(e); }, links);
         widget->resize(600, 700);
         widget->show();
     }
@@ -190,11 +200,12 @@ struct Page {
 TEST(CallHistoryPage, TwoTabsOfRows)
 {
     Page p;
-    p.widget->render(CallHistoryLoadingState{});
+    p.widget->render(CallHistoryLoadingState {});
     EXPECT_EQ(p.widget->currentView(), p.widget->loadingView());
 
-    p.widget->render(p.loaded({myCall("214", "380445556677", "out", "NO ANSWER", "", 65), myCall("214", "380671234567", "out", "ANSWERED")},
-                              {missedCall("380445556677", "NO ANSWER", "Main line")}));
+    p.widget->render(p.loaded(
+        { myCall("214", "380445556677", "out", "NO ANSWER", "", 65), myCall("214", "380671234567", "out", "ANSWERED") },
+        { missedCall("380445556677", "NO ANSWER", "Main line") }));
     EXPECT_EQ(p.widget->currentView(), p.widget->tabsView());
     ASSERT_EQ(p.widget->tabBar()->count(), 2);
     EXPECT_EQ(p.widget->tabBar()->tabText(0), QStringLiteral("My calls"));
@@ -210,13 +221,15 @@ TEST(CallHistoryPage, TwoTabsOfRows)
     EXPECT_FALSE(titles[1]->styleSheet().contains(QColor::fromRgba(AppColors::cancelRedText).name(QColor::HexArgb)));
     const QList<QLabel *> missedTitles = p.labels(CallsListType::missed, "rowTitle");
     ASSERT_EQ(missedTitles.size(), 1);
-    EXPECT_FALSE(missedTitles[0]->styleSheet().contains(QColor::fromRgba(AppColors::cancelRedText).name(QColor::HexArgb)));
+    EXPECT_FALSE(
+        missedTitles[0]->styleSheet().contains(QColor::fromRgba(AppColors::cancelRedText).name(QColor::HexArgb)));
     EXPECT_EQ(p.labels(CallsListType::my, "rowNumber").size(), 1);
     EXPECT_EQ(p.labels(CallsListType::missed, "rowDetail").value(0)->text(), QStringLiteral("Main line"));
 
     // The selected tab stays when a fresher list arrives.
     p.widget->tabBar()->setCurrentIndex(1);
-    p.widget->render(p.loaded({myCall("214", "380445550009", "out", "ANSWERED")}, {missedCall("380445556677", "NO ANSWER", "Main line")}));
+    p.widget->render(p.loaded({ myCall("214", "380445550009", "out", "ANSWERED") },
+        { missedCall("380445556677", "NO ANSWER", "Main line") }));
     EXPECT_EQ(p.widget->tabBar()->currentIndex(), 1);
     p.settle();
     EXPECT_EQ(p.widget->list(CallsListType::my)->builtCount(), 1);
@@ -231,24 +244,24 @@ TEST(CallHistoryPage, EmptyListsShowTheirOwnText)
     ASSERT_TRUE(myEmpty && missedEmpty);
     EXPECT_EQ(myEmpty->shownText(), QStringLiteral("This call list is empty. Make or receive first call."));
     EXPECT_EQ(missedEmpty->shownText(),
-              QStringLiteral("There is no missed calls that require your attention. You\u2019re working great."));
+        QStringLiteral("There is no missed calls that require your attention. You\u2019re working great."));
     EXPECT_EQ(p.widget->list(CallsListType::my), nullptr);
 }
 
 TEST(CallHistoryPage, EachFailureAlertsOnceAndReloads)
 {
     Page p;
-    p.widget->render(CallHistoryLoadingState{});
-    p.widget->render(CallHistoryErrorState{QStringLiteral("Timeout")});
+    p.widget->render(CallHistoryLoadingState {});
+    p.widget->render(CallHistoryErrorState { QStringLiteral("Timeout") });
     p.settle();
     EXPECT_EQ(p.widget->currentView(), p.widget->errorHolder());
-    EXPECT_EQ(p.alerts, QStringList{QStringLiteral("Timeout")});
+    EXPECT_EQ(p.alerts, QStringList { QStringLiteral("Timeout") });
     auto *error = p.widget->errorHolder()->findChild<ErrorPage *>();
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->shownText(), QString::fromLatin1(ErrorPage::kMessage));
 
     // A redraw of the same state (a resize) shows no second alert.
-    p.widget->render(CallHistoryErrorState{QStringLiteral("Timeout")});
+    p.widget->render(CallHistoryErrorState { QStringLiteral("Timeout") });
     p.widget->resize(320, 700);
     p.settle();
     EXPECT_EQ(p.alerts.size(), 1);
@@ -257,8 +270,8 @@ TEST(CallHistoryPage, EachFailureAlertsOnceAndReloads)
     error->reloadButton()->click();
     ASSERT_EQ(p.sent.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<CallHistoryLoadEvent>(p.sent[0]));
-    p.widget->render(CallHistoryLoadingState{});
-    p.widget->render(CallHistoryErrorState{QStringLiteral("Timeout")});
+    p.widget->render(CallHistoryLoadingState {});
+    p.widget->render(CallHistoryErrorState { QStringLiteral("Timeout") });
     p.settle();
     EXPECT_EQ(p.alerts.size(), 2);
 }
@@ -266,7 +279,8 @@ TEST(CallHistoryPage, EachFailureAlertsOnceAndReloads)
 TEST(CallHistoryPage, OneRowOpenAtATime)
 {
     Page p;
-    p.widget->render(p.loaded({myCall("214", "380445556677", "out", "ANSWERED"), myCall("214", "380671234567", "out", "ANSWERED")}, {}));
+    p.widget->render(p.loaded(
+        { myCall("214", "380445556677", "out", "ANSWERED"), myCall("214", "380671234567", "out", "ANSWERED") }, {}));
     SliverExpandableList *list = p.widget->list(CallsListType::my);
     ASSERT_NE(list, nullptr);
     auto tile = [&](int i) { return qobject_cast<SliverExpandableTile *>(list->row(i)); };
@@ -291,14 +305,14 @@ TEST(CallHistoryPage, CallBackFromARowDialsItsNumber)
     MyCall withClient = myCall("214", "+38 (044) 555-66-77", "out", "ANSWERED", "Olivia Brooks");
     withClient.clientId = QStringLiteral("9101");
     MissedCall sip = missedCall("sip:colleague_2001@telvana.local", "NO ANSWER", "Main line");
-    p.widget->render(p.loaded({withClient}, {sip}));
+    p.widget->render(p.loaded({ withClient }, { sip }));
     auto *myButton = p.widget->tabPage(CallsListType::my)->findChild<TileCallButton *>();
     auto *missedButton = p.widget->tabPage(CallsListType::missed)->findChild<TileCallButton *>();
     ASSERT_TRUE(myButton && missedButton);
     myButton->click();
     missedButton->click();
-    EXPECT_EQ(p.calls.called, (QStringList{QStringLiteral("380445556677|9101"),
-                                           QStringLiteral("sip:colleague_2001@telvana.local|")}));
+    EXPECT_EQ(p.calls.called,
+        (QStringList { QStringLiteral("380445556677|9101"), QStringLiteral("sip:colleague_2001@telvana.local|") }));
     // With five live calls a row dials nothing.
     p.calls.live = 5;
     myButton->click();

@@ -15,13 +15,13 @@ TEST(ClientsOnSiteAvatar, LastDigitOrThePlaceholder)
     };
     const QString placeholder = QStringLiteral("assets/images/user/user_3.svg");
     const Case cases[] = {
-        {QStringLiteral("+380 (50) 111-22-37"), QStringLiteral("assets/images/user/user_7.svg")},
-        {QStringLiteral("380671234560"), QStringLiteral("assets/images/user/user_0.svg")},
-        {QStringLiteral("0939 x"), QStringLiteral("assets/images/user/user_9.svg")},
-        {QStringLiteral("maria@example.com"), placeholder},
-        {QStringLiteral("Maria"), placeholder},
-        {QStringLiteral("+ ( ) -"), placeholder},
-        {QString(), placeholder},
+        { QStringLiteral("+380 (50) 111-22-37"), QStringLiteral("assets/images/user/user_7.svg") },
+        { QStringLiteral("380671234560"), QStringLiteral("assets/images/user/user_0.svg") },
+        { QStringLiteral("0939 x"), QStringLiteral("assets/images/user/user_9.svg") },
+        { QStringLiteral("maria@example.com"), placeholder },
+        { QStringLiteral("Maria"), placeholder },
+        { QStringLiteral("+ ( ) -"), placeholder },
+        { QString(), placeholder },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.phone.toStdString());

@@ -12,27 +12,24 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 Json visitorJson(const char *name, const char *phone, const char *clientId, int seconds)
 {
-    return Json{{"fio", name},
-                {"userfield", phone},
-                {"pages", "3"},
-                {"current_page", "https://shop.example/product/alpine-down"},
-                {"calldate", "1765962011"},
-                {"client_id", clientId},
-                {"session_duration", seconds}};
+    return Json { { "fio", name }, { "userfield", phone }, { "pages", "3" },
+        { "current_page", "https://shop.example/product/alpine-down" }, { "calldate", "1765962011" },
+        { "client_id", clientId }, { "session_duration", seconds } };
 }
 
 struct ClientsFixture {
     ClientsFixture()
     {
         users->setUser(testUser());
-        const ApiEndpoints endpoints =
-            ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
-        repository = std::make_unique<ClientsOnSiteRepository>(
-            users, std::make_shared<ClientsOnSiteDataProvider>(ServiceSimulator::client(), endpoints),
+        const ApiEndpoints endpoints
+            = ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
+        repository = std::make_unique<ClientsOnSiteRepository>(users,
+            std::make_shared<ClientsOnSiteDataProvider>(ServiceSimulator::client(), endpoints),
             [this] { return nowMs; });
         userRepository = std::make_unique<UserRepository>(users, nullptr, nullptr);
         bloc = createBloc<ClientsOnSiteBloc>(*repository, *userRepository, lifecycle, internet);
@@ -46,7 +43,7 @@ struct ClientsFixture {
         Json byId = Json::object();
         for (const Json &v : list)
             byId[v["client_id"].get<std::string>()] = v;
-        server.script({{"method", "getRealtimeUsers"}, {"result", byId}});
+        server.script({ { "method", "getRealtimeUsers" }, { "result", byId } });
     }
     const ClientsOnSiteLoadedState *loaded() const { return std::get_if<ClientsOnSiteLoadedState>(&bloc->state()); }
     QStringList shownIds() const
@@ -83,30 +80,32 @@ struct ClientsFixture {
 TEST(ClientsOnSiteBloc, VisitorsComeAndGoThroughTheCache)
 {
     ClientsFixture f;
-    f.visitorsAre(Json::array({visitorJson("Olena Shevchenko", "+380 50 111 22 35", "GA1.a", 65),
-                               visitorJson("", "maria@example.com", "GA1.b", 10)}));
-    f.bloc->add(ClientsOnSiteLoadEvent{});
+    f.visitorsAre(Json::array({ visitorJson("Olena Shevchenko", "+380 50 111 22 35", "GA1.a", 65),
+        visitorJson("", "maria@example.com", "GA1.b", 10) }));
+    f.bloc->add(ClientsOnSiteLoadEvent {});
     ASSERT_TRUE(spinUntil([&] { return f.loaded() != nullptr; }));
-    EXPECT_EQ(f.shownIds(), (QStringList{QStringLiteral("GA1.a"), QStringLiteral("GA1.b")}));
+    EXPECT_EQ(f.shownIds(), (QStringList { QStringLiteral("GA1.a"), QStringLiteral("GA1.b") }));
     // The visitor whose phone has no digit gets the placeholder avatar.
     EXPECT_EQ(clientOnSiteAvatarPath(f.loaded()->clientsOnSite[1]), QStringLiteral("assets/images/user/user_3.svg"));
     EXPECT_EQ(clientOnSiteAvatarPath(f.loaded()->clientsOnSite[0]), QStringLiteral("assets/images/user/user_5.svg"));
 
     // Within five seconds the cached list answers without the server.
-    f.visitorsAre(Json::array({visitorJson("Olena Shevchenko", "+380 50 111 22 35", "GA1.a", 70),
-                               visitorJson("Ivan Petrenko", "380671234568", "GA1.c", 5)}));
+    f.visitorsAre(Json::array({ visitorJson("Olena Shevchenko", "+380 50 111 22 35", "GA1.a", 70),
+        visitorJson("Ivan Petrenko", "380671234568", "GA1.c", 5) }));
     f.nowMs += 2000;
-    f.bloc->add(ClientsOnSiteLoadEvent{});
+    f.bloc->add(ClientsOnSiteLoadEvent {});
     ASSERT_TRUE(spinUntil([&] { return f.loaded() != nullptr; }));
     spinUntil([] { return false; }, 200);
     EXPECT_EQ(f.fetches(), 1);
-    EXPECT_EQ(f.shownIds(), (QStringList{QStringLiteral("GA1.a"), QStringLiteral("GA1.b")}));
+    EXPECT_EQ(f.shownIds(), (QStringList { QStringLiteral("GA1.a"), QStringLiteral("GA1.b") }));
 
     // Later the cached list shows at once and the fresh one replaces it: one
     // visitor left, one came.
     f.nowMs += 6000;
-    f.bloc->add(ClientsOnSiteLoadEvent{});
-    ASSERT_TRUE(spinUntil([&] { return f.shownIds() == QStringList{QStringLiteral("GA1.a"), QStringLiteral("GA1.c")}; }));
+    f.bloc->add(ClientsOnSiteLoadEvent {});
+    ASSERT_TRUE(spinUntil([&] {
+        return f.shownIds() == QStringList { QStringLiteral("GA1.a"), QStringLiteral("GA1.c") };
+    }));
     EXPECT_EQ(f.fetches(), 2);
     EXPECT_EQ(clientOnSiteAvatarPath(f.loaded()->clientsOnSite[1]), QStringLiteral("assets/images/user/user_8.svg"));
 }
@@ -114,19 +113,20 @@ TEST(ClientsOnSiteBloc, VisitorsComeAndGoThroughTheCache)
 TEST(ClientsOnSiteBloc, FailureThenConnectionBackLoadsAgain)
 {
     ClientsFixture f;
-    f.server.script({{"method", "getRealtimeUsers"}, {"error", {{"code", -32000}, {"message", "analytics down"}}}, {"times", 1}});
-    f.bloc->add(ClientsOnSiteLoadEvent{});
+    f.server.script({ { "method", "getRealtimeUsers" },
+        { "error", { { "code", -32000 }, { "message", "analytics down" } } }, { "times", 1 } });
+    f.bloc->add(ClientsOnSiteLoadEvent {});
     ASSERT_TRUE(spinUntil([&] { return std::holds_alternative<ClientsOnSiteErrorState>(f.bloc->state()); }));
-    f.visitorsAre(Json::array({visitorJson("Olena Shevchenko", "380501112233", "GA1.a", 65)}));
+    f.visitorsAre(Json::array({ visitorJson("Olena Shevchenko", "380501112233", "GA1.a", 65) }));
     f.internet.notify(&InternetConnectionListener::onInternetOnline);
     ASSERT_TRUE(spinUntil([&] { return f.loaded() != nullptr; }));
-    EXPECT_EQ(f.shownIds(), QStringList{QStringLiteral("GA1.a")});
+    EXPECT_EQ(f.shownIds(), QStringList { QStringLiteral("GA1.a") });
 }
 
 TEST(ClientsOnSiteBloc, DemoVisitorsComeAndGo)
 {
     ClientsFixture f;
-    f.bloc->add(ClientsOnSiteLoadEvent{});
+    f.bloc->add(ClientsOnSiteLoadEvent {});
     ASSERT_TRUE(spinUntil([&] { return f.loaded() != nullptr; }));
     const QStringList first = f.shownIds();
     EXPECT_EQ(first.size(), 2);
@@ -134,7 +134,7 @@ TEST(ClientsOnSiteBloc, DemoVisitorsComeAndGo)
     for (int i = 0; i < 3; ++i) {
         f.nowMs += 6000;
         const qsizetype before = f.states.size();
-        f.bloc->add(ClientsOnSiteLoadEvent{});
+        f.bloc->add(ClientsOnSiteLoadEvent {});
         // Loading, the cached list, then the fresh one (each moment's list differs).
         ASSERT_TRUE(spinUntil([&] { return f.states.size() >= before + 3 && f.loaded(); }));
         seen << f.shownIds();
@@ -147,7 +147,7 @@ TEST(ClientsOnSiteBloc, DemoVisitorsComeAndGo)
     for (const auto &s : f.states)
         if (const auto *l = std::get_if<ClientsOnSiteLoadedState>(&s))
             for (const ClientOnSite &c : l->clientsOnSite)
-                placeholderSeen |= c.userfield.contains(u'@') &&
-                                   clientOnSiteAvatarPath(c) == QStringLiteral("assets/images/user/user_3.svg");
+                placeholderSeen |= c.userfield.contains(u'@')
+                    && clientOnSiteAvatarPath(c) == QStringLiteral("assets/images/user/user_3.svg");
     EXPECT_TRUE(placeholderSeen);
 }

@@ -11,8 +11,8 @@
 #include "repositories/clients_on_site_repository.h"
 #include "services/helpers/transformer_helper.h"
 #include "support/manual_clock.h"
-#include "ui/buttons/tile/tile_buttons.h"
 #include "ui/buttons/custom_button.h"
+#include "ui/buttons/tile/tile_buttons.h"
 #include "ui/elements/menu_tile.h"
 #include "ui/painting/svg_picture.h"
 #include "ui/widgets/empty_page.h"
@@ -27,26 +27,27 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 Json visitorJson(const char *name, const char *phone, const char *clientId, int seconds)
 {
-    return Json{{"fio", name},
-                {"userfield", phone},
-                {"pages", "3"},
-                {"current_page", "https://shop.example/product/alpine-down"},
-                {"calldate", "1765962011"},
-                {"client_id", clientId},
-                {"session_duration", seconds}};
+    return Json { { "fio", name }, { "userfield", phone }, { "pages", "3" },
+        { "current_page", "https://shop.example/product/alpine-down" }, { "calldate", "1765962011" },
+        { "client_id", clientId }, { "session_duration", seconds } };
 }
 
 // The calls placed from the rows.
-class RecordingCalls : public CallActions {
+class RecordingCalls : public CallActions
+{
 public:
     int liveCallCount() const override { return live; }
     bool activeCallInProgress() const override { return false; }
-    void callTheNumber(const QString &number, const QString &clientId) override { calls << qMakePair(number, clientId); }
-    void blindTransfer(const QString &) override {}
+    void callTheNumber(const QString &number, const QString &clientId) override
+    {
+        calls << qMakePair(number, clientId);
+    }
+    void blindTransfer(const QString &) override { }
 
     int live = 0;
     QList<QPair<QString, QString>> calls;
@@ -56,8 +57,8 @@ struct TabFixture {
     TabFixture()
     {
         users->setUser(testUser());
-        const ApiEndpoints endpoints =
-            ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
+        const ApiEndpoints endpoints
+            = ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
         repository = std::make_unique<ClientsOnSiteRepository>(
             users, std::make_shared<ClientsOnSiteDataProvider>(ServiceSimulator::client(), endpoints), clock.cache());
         userRepository = std::make_unique<UserRepository>(users, nullptr, nullptr);
@@ -87,7 +88,7 @@ struct TabFixture {
         Json byId = Json::object();
         for (const Json &v : list)
             byId[v["client_id"].get<std::string>()] = v;
-        server.script({{"method", "getRealtimeUsers"}, {"result", byId}});
+        server.script({ { "method", "getRealtimeUsers" }, { "result", byId } });
     }
     QStringList titles() const
     {
@@ -128,8 +129,9 @@ TEST(ClientsOnSiteView, RowsFollowVisitorsComingAndGoing)
     ClientsOnSiteView &view = f.open();
     ASSERT_TRUE(spinUntil([&] { return view.shown() == ClientsOnSiteShown::list; }));
     const QStringList first = f.titles();
-    EXPECT_EQ(first, (QStringList{QStringLiteral("Olena Shevchenko"),
-                                  TransformerHelper::prettyDirectionTransformer(QStringLiteral("380671234567"))}));
+    EXPECT_EQ(first,
+        (QStringList { QStringLiteral("Olena Shevchenko"),
+            TransformerHelper::prettyDirectionTransformer(QStringLiteral("380671234567")) }));
 
     // The connection coming back loads again; past the cache's five seconds
     // the fresh list replaces the cached one: visitors came and left.
@@ -148,7 +150,7 @@ TEST(ClientsOnSiteView, RowsFollowVisitorsComingAndGoing)
                 continue;
             // No digit in the phone: the placeholder avatar.
             EXPECT_EQ(f.row(r)->findChild<SvgPicture *>(QStringLiteral("avatar"))->assetPath(),
-                      QStringLiteral("assets/images/user/user_3.svg"));
+                QStringLiteral("assets/images/user/user_3.svg"));
             placeholderSeen = true;
         }
     }
@@ -161,8 +163,8 @@ TEST(ClientsOnSiteView, RowsFollowVisitorsComingAndGoing)
 TEST(ClientsOnSiteView, DurationsCountOnTheClock)
 {
     TabFixture f;
-    f.visitorsAre(Json::array({visitorJson("Olena Shevchenko", "+380 50 111 22 35", "GA1.a", 65),
-                               visitorJson("Ivan Petrenko", "380671234568", "GA1.c", 5)}));
+    f.visitorsAre(Json::array({ visitorJson("Olena Shevchenko", "+380 50 111 22 35", "GA1.a", 65),
+        visitorJson("Ivan Petrenko", "380671234568", "GA1.c", 5) }));
     ClientsOnSiteView &view = f.open();
     ASSERT_TRUE(spinUntil([&] { return view.shown() == ClientsOnSiteShown::list; }));
     struct Step {
@@ -170,7 +172,7 @@ TEST(ClientsOnSiteView, DurationsCountOnTheClock)
         qint64 first;
         qint64 second;
     };
-    const Step steps[] = {{0, 65, 5}, {1, 66, 6}, {4, 70, 10}, {60, 130, 70}};
+    const Step steps[] = { { 0, 65, 5 }, { 1, 66, 6 }, { 4, 70, 10 }, { 60, 130, 70 } };
     for (const Step &s : steps) {
         f.clock.advanceSeconds(s.advance);
         view.tick();
@@ -178,7 +180,7 @@ TEST(ClientsOnSiteView, DurationsCountOnTheClock)
         EXPECT_EQ(view.list()->durationText(1), TransformerHelper::prettyDurationTransformer(s.second)) << s.advance;
     }
     // A fresh list counts from the durations it brings.
-    f.visitorsAre(Json::array({visitorJson("Olena Shevchenko", "+380 50 111 22 35", "GA1.a", 200)}));
+    f.visitorsAre(Json::array({ visitorJson("Olena Shevchenko", "+380 50 111 22 35", "GA1.a", 200) }));
     f.clock.advanceSeconds(6);
     f.internet.notify(&InternetConnectionListener::onInternetOnline);
     ASSERT_TRUE(spinUntil([&] { return view.list() && view.list()->clients().size() == 1; }));
@@ -192,8 +194,8 @@ TEST(ClientsOnSiteView, DurationsCountOnTheClock)
 TEST(ClientsOnSiteView, RowCallsAndRowMenu)
 {
     TabFixture f;
-    f.visitorsAre(Json::array({visitorJson("Olena Shevchenko", "+380 50 111 22 35", "GA1.a", 65),
-                               visitorJson("", "380671234568", "GA1.c", 5), visitorJson("Anonymous", "", "GA1.d", 5)}));
+    f.visitorsAre(Json::array({ visitorJson("Olena Shevchenko", "+380 50 111 22 35", "GA1.a", 65),
+        visitorJson("", "380671234568", "GA1.c", 5), visitorJson("Anonymous", "", "GA1.d", 5) }));
     ClientsOnSiteView &view = f.open();
     ASSERT_TRUE(spinUntil([&] { return view.shown() == ClientsOnSiteShown::list; }));
     // A visitor who left no number has nothing to call.
@@ -228,7 +230,8 @@ TEST(ClientsOnSiteView, RowCallsAndRowMenu)
 TEST(ClientsOnSiteView, EmptyAndErrorPages)
 {
     TabFixture f;
-    f.server.script({{"method", "getRealtimeUsers"}, {"error", {{"code", -32000}, {"message", "analytics down"}}}, {"times", 1}});
+    f.server.script({ { "method", "getRealtimeUsers" },
+        { "error", { { "code", -32000 }, { "message", "analytics down" } } }, { "times", 1 } });
     ClientsOnSiteView &view = f.open();
     ASSERT_TRUE(spinUntil([&] { return view.shown() == ClientsOnSiteShown::error; }));
     EXPECT_TRUE(view.errorPage()->isVisible());

@@ -3,9 +3,6 @@
 // a client created from the app bar's editor found in the list and called from
 // its page, a number added to a client through the "Select contact" sheet, and
 // the "Transfer dialog" sheet's result.
-#include "contact_book_fixture.h"
-#include "contact_book_ui_support.h"
-
 #include "bloc/contact_book/components/add_contact_to_existing_modal_bottom_sheet.h"
 #include "bloc/contact_book/components/clients/client_row_links_view.h"
 #include "bloc/contact_book/components/clients/clients_view.h"
@@ -19,6 +16,8 @@
 #include "bloc/contact_book/contact_book_view.h"
 #include "bloc/contact_page/contact_page_client_view.h"
 #include "bloc/contact_page_client_action/contact_page_client_action_view.h"
+#include "contact_book_fixture.h"
+#include "contact_book_ui_support.h"
 #include "repositories/mini_crm_repository.h"
 #include "services/helpers/transformer_helper.h"
 #include "ui/buttons/custom_button_without_bg.h"
@@ -40,7 +39,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 // Timers fired by hand that may outlive the fields that made them: a loading
 // state rebuilds the tabs, and with them the search fields and their timers.
@@ -76,17 +76,17 @@ struct SurvivingTimers {
 struct ClientsTab : ContactBookFixture {
     ClientsTab()
     {
-        const ApiEndpoints endpoints =
-            ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
+        const ApiEndpoints endpoints
+            = ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
         crm = std::make_unique<MiniCrmRepository>(
-            StoredUserAccess{[this] { return users->getUser(); }, [this](const User &u) { users->setUser(u); }},
+            StoredUserAccess { [this] { return users->getUser(); }, [this](const User &u) { users->setUser(u); } },
             std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), endpoints), [this] { return now; });
         screens.book = bloc.get();
         screens.calls = &calls;
         screens.events = &events;
         screens.miniCrm = crm.get();
         screens.callScreen = [this](const QString &number) { callScreens << number; };
-        bloc->add(ContactBookLoadEvent{});
+        bloc->add(ContactBookLoadEvent {});
         EXPECT_TRUE(waitLoaded());
 
         navigator.resize(600, 900);
@@ -135,11 +135,7 @@ struct ClientsTab : ContactBookFixture {
                 return i;
         return -1;
     }
-    template <class W>
-    W *top() const
-    {
-        return qobject_cast<W *>(navigator.currentPage());
-    }
+    template <class W> W *top() const { return qobject_cast<W *>(navigator.currentPage()); }
     void type(ContactPageField *field, const QString &text)
     {
         field->lineEdit()->selectAll();
@@ -241,10 +237,10 @@ TEST(ClientsTabSimulator, AClientCreatedFromTheAppBarIsListedAndCalled)
     ASSERT_TRUE(t.search(QStringLiteral("Zoe Quill")));
     const int row = t.rowOf(QStringLiteral("Zoe Quill"));
     ASSERT_GE(row, 0);
-    EXPECT_EQ(t.list()->rowSubtitle(row),
-              TransformerHelper::prettyDirectionTransformer(QStringLiteral("+380931234567")));
+    EXPECT_EQ(
+        t.list()->rowSubtitle(row), TransformerHelper::prettyDirectionTransformer(QStringLiteral("+380931234567")));
     qobject_cast<QAbstractButton *>(t.list()->trailingOf(row))->click();
-    EXPECT_EQ(t.calls.called, QStringList{"380931234567|"});
+    EXPECT_EQ(t.calls.called, QStringList { "380931234567|" });
 
     t.list()->avatarOf(row)->click();
     ASSERT_NE(t.top<ContactPageClientView>(), nullptr);
@@ -256,9 +252,9 @@ TEST(ClientsTabSimulator, SelectContactSheetAddsTheNumberToTheChosenClient)
     QObject caller;
     int closed = 0;
     const int depth = t.navigator.depth();
-    ContactBookSheetScope scope{t.bloc.get(), &t.calls, clientRowLinks(t.screens)};
+    ContactBookSheetScope scope { t.bloc.get(), &t.calls, clientRowLinks(t.screens) };
     ContactBookModalBottomSheet *sheet = addContactToExistingModalBottomSheet(
-        t.view, ModalBottomSheet{QStringLiteral("+380931112244"), &caller, std::nullopt}, scope, [&] { ++closed; });
+        t.view, ModalBottomSheet { QStringLiteral("+380931112244"), &caller, std::nullopt }, scope, [&] { ++closed; });
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(t.navigator.depth(), depth + 1);
     EXPECT_EQ(sheet->title(), QStringLiteral("Select contact"));
@@ -298,14 +294,13 @@ TEST(ClientsTabSimulator, TransferSheetCompletesWithTheChoiceOrNothing)
     QObject chat;
     SearchTextController search;
     QList<std::optional<TransferDialog>> results;
-    ContactBookSheetScope scope{t.bloc.get(), &t.calls, {}};
-    const ModalBottomSheet args{QStringLiteral("380501112233"), &chat, QStringLiteral("dialog-7")};
+    ContactBookSheetScope scope { t.bloc.get(), &t.calls, {} };
+    const ModalBottomSheet args { QStringLiteral("380501112233"), &chat, QStringLiteral("dialog-7") };
     const int depth = t.navigator.depth();
 
     // Dismissed: nothing.
-    ASSERT_NE(transferDialodModalBottomSheet(t.view, args, &search, scope,
-                                             [&](const auto &r) { results << r; }),
-              nullptr);
+    ASSERT_NE(
+        transferDialodModalBottomSheet(t.view, args, &search, scope, [&](const auto &r) { results << r; }), nullptr);
     EXPECT_EQ(t.navigator.depth(), depth + 1);
     t.navigator.pop();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -313,8 +308,8 @@ TEST(ClientsTabSimulator, TransferSheetCompletesWithTheChoiceOrNothing)
     EXPECT_FALSE(results[0].has_value());
 
     // A colleague confirmed with a message: that colleague and the message.
-    ContactBookModalBottomSheet *sheet =
-        transferDialodModalBottomSheet(t.view, args, &search, scope, [&](const auto &r) { results << r; });
+    ContactBookModalBottomSheet *sheet
+        = transferDialodModalBottomSheet(t.view, args, &search, scope, [&](const auto &r) { results << r; });
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->title(), QStringLiteral("Transfer dialog"));
     QApplication::processEvents();
@@ -339,5 +334,5 @@ TEST(ClientsTabSimulator, TransferSheetCompletesWithTheChoiceOrNothing)
     EXPECT_EQ(t.navigator.depth(), depth);
     ASSERT_EQ(results.size(), 2);
     ASSERT_TRUE(results[1].has_value());
-    EXPECT_EQ(*results[1], (TransferDialog{*colleague->vrokId, QStringLiteral("Client asks about billing")}));
+    EXPECT_EQ(*results[1], (TransferDialog { *colleague->vrokId, QStringLiteral("Client asks about billing") }));
 }

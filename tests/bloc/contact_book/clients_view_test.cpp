@@ -1,12 +1,11 @@
 // The clients tab drawn from given states: how a row reads and which actions
 // its strip offers, the empty pages, the search field's pause and clear rules,
 // paging at the end of the list, and what the rows open in each mode.
-#include "contact_book_ui_support.h"
-
 #include "bloc/contact_book/components/clients/clients_view.h"
 #include "bloc/contact_book/components/clients/components/avatar_button_widget.h"
 #include "bloc/contact_book/components/contact_book_tabs_view.h"
 #include "bloc/contact_book/contact_book_view.h"
+#include "contact_book_ui_support.h"
 #include "ui/buttons/tile/tile_buttons.h"
 #include "ui/elements/search.h"
 #include "ui/navigator/navigator.h"
@@ -25,12 +24,13 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 ClientContact direction(qint64 id, ClientContactType type, const char *value)
 {
-    return ClientContact{QStringLiteral("/contact_directions/%1").arg(id), id, type, QStringLiteral("work"),
-                         QString::fromUtf8(value)};
+    return ClientContact { QStringLiteral("/contact_directions/%1").arg(id), id, type, QStringLiteral("work"),
+        QString::fromUtf8(value) };
 }
 
 Client client(qint64 id, const char *name, QList<ClientContact> directions = {}, const char *visitor = nullptr)
@@ -41,9 +41,15 @@ Client client(qint64 id, const char *name, QList<ClientContact> directions = {},
     c.fullName = QString::fromUtf8(name);
     for (const ClientContact &d : directions) {
         switch (d.type) {
-        case ClientContactType::phone: c.contactDirections.phones << d; break;
-        case ClientContactType::email: c.contactDirections.emails << d; break;
-        default: c.contactDirections.messengers << d; break;
+        case ClientContactType::phone:
+            c.contactDirections.phones << d;
+            break;
+        case ClientContactType::email:
+            c.contactDirections.emails << d;
+            break;
+        default:
+            c.contactDirections.messengers << d;
+            break;
         }
     }
     if (visitor)
@@ -54,9 +60,9 @@ Client client(qint64 id, const char *name, QList<ClientContact> directions = {},
 Client olivia()
 {
     return client(9101, "Olivia Brooks",
-                  {direction(1, ClientContactType::phone, "+380501112233"),
-                   direction(2, ClientContactType::email, "olivia@brooks.example")},
-                  "GA1.2.123");
+        { direction(1, ClientContactType::phone, "+380501112233"),
+            direction(2, ClientContactType::email, "olivia@brooks.example") },
+        "GA1.2.123");
 }
 
 // A book whose clients are `count` numbered clients (page `page`, more when `more`).
@@ -75,7 +81,7 @@ QList<Client> numbered(int from, int count)
     QList<Client> out;
     for (int i = from; i < from + count; ++i)
         out << client(10000 + i, QStringLiteral("Client %1").arg(i).toUtf8().constData(),
-                      {direction(20000 + i, ClientContactType::phone, "+380501110000")});
+            { direction(20000 + i, ClientContactType::phone, "+380501110000") });
     return out;
 }
 
@@ -106,8 +112,7 @@ struct Tab {
     void render(const ContactBookLoadedState &state) { view->render(state); }
     ClientsView *clients() const { return view->tabsView()->clientsView(); }
     ClientsList *list() const { return clients()->list(); }
-    template <class E>
-    QList<E> sent() const
+    template <class E> QList<E> sent() const
     {
         QList<E> out;
         for (const auto &e : events)
@@ -138,12 +143,12 @@ TEST(ClientsRules, RowLook)
         QString callNumber;
         bool callEnabled;
     } cases[] = {
-        {"phone and e-mail", olivia(), QStringLiteral("+380 50 111 2233"), QStringLiteral("+380 50 111 2233"), true},
-        {"only an e-mail", client(1, "Ann", {direction(1, ClientContactType::email, "ann@x.example")}),
-         QStringLiteral("ann@x.example"), QStringLiteral("ann@x.example"), false},
-        {"only messengers", client(2, "Ben", {direction(2, ClientContactType::messenger, "https://t.me/ben")}),
-         QString(), QString(), false},
-        {"no direction", client(3, "Cid"), std::nullopt, QString(), false},
+        { "phone and e-mail", olivia(), QStringLiteral("+380 50 111 2233"), QStringLiteral("+380 50 111 2233"), true },
+        { "only an e-mail", client(1, "Ann", { direction(1, ClientContactType::email, "ann@x.example") }),
+            QStringLiteral("ann@x.example"), QStringLiteral("ann@x.example"), false },
+        { "only messengers", client(2, "Ben", { direction(2, ClientContactType::messenger, "https://t.me/ben") }),
+            QString(), QString(), false },
+        { "no direction", client(3, "Cid"), std::nullopt, QString(), false },
     };
     for (const auto &c : cases) {
         const ClientRowLook look = clientRowLook(c.client);
@@ -156,33 +161,33 @@ TEST(ClientsRules, RowLook)
 TEST(ClientsRules, ActionStripItems)
 {
     using K = ClientMenuItem::Kind;
-    const Client emailOnly = client(1, "Ann", {direction(1, ClientContactType::email, "ann@x.example")});
-    const Client noVisitor = client(2, "Ben", {direction(2, ClientContactType::phone, "+380501112233")});
+    const Client emailOnly = client(1, "Ann", { direction(1, ClientContactType::email, "ann@x.example") });
+    const Client noVisitor = client(2, "Ben", { direction(2, ClientContactType::phone, "+380501112233") });
     const struct {
         const char *name;
         Client client;
         bool crm;
         QList<ClientMenuItem> items;
     } cases[] = {
-        {"full client, no external CRM", olivia(), false,
-         {{K::info, "contact_information", "Info", true, false},
-          {K::edit, "edit", "Edit \ncontact", true, false},
-          {K::message, "send_message", "Message", true, false},
-          {K::vistrel, "vistrel_info", "Vistrel\ninfo", true, false}}},
-        {"external CRM: no edit", olivia(), true,
-         {{K::info, "contact_information", "Info", true, false},
-          {K::message, "send_message", "Message", true, false},
-          {K::vistrel, "vistrel_info", "Vistrel\ninfo", true, false}}},
-        {"only an e-mail: no message", emailOnly, false,
-         {{K::info, "contact_information", "Info", true, false},
-          {K::edit, "edit", "Edit \ncontact", true, false},
-          {K::message, "send_message", "Message", false, true},
-          {K::vistrel, "vistrel_info", "Vistrel is\nempty", false, true}}},
-        {"no visitor id", noVisitor, false,
-         {{K::info, "contact_information", "Info", true, false},
-          {K::edit, "edit", "Edit \ncontact", true, false},
-          {K::message, "send_message", "Message", true, false},
-          {K::vistrel, "vistrel_info", "Vistrel is\nempty", false, true}}},
+        { "full client, no external CRM", olivia(), false,
+            { { K::info, "contact_information", "Info", true, false },
+                { K::edit, "edit", "Edit \ncontact", true, false },
+                { K::message, "send_message", "Message", true, false },
+                { K::vistrel, "vistrel_info", "Vistrel\ninfo", true, false } } },
+        { "external CRM: no edit", olivia(), true,
+            { { K::info, "contact_information", "Info", true, false },
+                { K::message, "send_message", "Message", true, false },
+                { K::vistrel, "vistrel_info", "Vistrel\ninfo", true, false } } },
+        { "only an e-mail: no message", emailOnly, false,
+            { { K::info, "contact_information", "Info", true, false },
+                { K::edit, "edit", "Edit \ncontact", true, false },
+                { K::message, "send_message", "Message", false, true },
+                { K::vistrel, "vistrel_info", "Vistrel is\nempty", false, true } } },
+        { "no visitor id", noVisitor, false,
+            { { K::info, "contact_information", "Info", true, false },
+                { K::edit, "edit", "Edit \ncontact", true, false },
+                { K::message, "send_message", "Message", true, false },
+                { K::vistrel, "vistrel_info", "Vistrel is\nempty", false, true } } },
     };
     for (const auto &c : cases)
         EXPECT_EQ(clientMenuItems(c.client, c.crm), c.items) << c.name;
@@ -204,7 +209,7 @@ TEST(ClientsView, EmptyProjectAndSearchWithoutMatch)
     EXPECT_TRUE(tab.list()->showsEmptyPage());
     EXPECT_EQ(tab.list()->rowCount(), 0);
 
-    tab.render(bookWith({olivia()}));
+    tab.render(bookWith({ olivia() }));
     EXPECT_FALSE(tab.list()->showsEmptyPage());
     EXPECT_EQ(tab.list()->rowCount(), 1);
     EXPECT_FALSE(tab.list()->showsProgressRow());
@@ -250,7 +255,7 @@ TEST(ClientsList, TheEndOfTheListLoadsTheNextPageOnceAndAppends)
     EXPECT_EQ(tab.sent<ContactBookLoadEvent>().size(), 1);
 
     // Another search rebuilds the list from the top.
-    ContactBookLoadedState searched = bookWith({olivia()});
+    ContactBookLoadedState searched = bookWith({ olivia() });
     searched.search = QStringLiteral("Olivia");
     tab.render(searched);
     EXPECT_EQ(tab.list()->rowCount(), 1);
@@ -260,7 +265,7 @@ TEST(ClientsList, TheEndOfTheListLoadsTheNextPageOnceAndAppends)
 TEST(ClientsFilters, SearchPauseAndClearIcon)
 {
     Tab tab;
-    tab.render(bookWith({olivia()}));
+    tab.render(bookWith({ olivia() }));
     ClientsFilters *filters = tab.clients()->filters();
     QLineEdit *edit = filters->field()->lineEdit();
     EXPECT_EQ(filters->field()->objectName(), QStringLiteral("search_field"));
@@ -302,8 +307,8 @@ TEST(ClientsFilters, SearchPauseAndClearIcon)
 TEST(ClientsList, RowsCallAndOpenTheirPages)
 {
     Tab tab;
-    const Client emailOnly = client(9102, "Ann Lee", {direction(5, ClientContactType::email, "ann@x.example")});
-    tab.render(bookWith({olivia(), emailOnly}));
+    const Client emailOnly = client(9102, "Ann Lee", { direction(5, ClientContactType::email, "ann@x.example") });
+    tab.render(bookWith({ olivia(), emailOnly }));
     ClientsList *list = tab.list();
     ASSERT_EQ(list->rowCount(), 2);
     EXPECT_EQ(list->rowTitle(0), QStringLiteral("Olivia Brooks"));
@@ -313,10 +318,10 @@ TEST(ClientsList, RowsCallAndOpenTheirPages)
     // The avatar opens the client page; the call button dials the main phone
     // with the visitor id; a client without a phone cannot be called.
     list->avatarOf(0)->click();
-    EXPECT_EQ(tab.opened, QStringList{"page:Olivia Brooks:0"});
+    EXPECT_EQ(tab.opened, QStringList { "page:Olivia Brooks:0" });
     EXPECT_FALSE(list->avatarOf(0)->avatar()->showsPhoneBadge());
     qobject_cast<QAbstractButton *>(list->trailingOf(0))->click();
-    EXPECT_EQ(tab.calls.called, QStringList{"380501112233|GA1.2.123"});
+    EXPECT_EQ(tab.calls.called, QStringList { "380501112233|GA1.2.123" });
     EXPECT_FALSE(list->trailingOf(1)->isEnabled());
 
     // One strip open at a time; tapping the open row closes it.
@@ -333,8 +338,8 @@ TEST(ClientsList, RowsCallAndOpenTheirPages)
     list->menuButton(0, K::info)->click();
     list->menuButton(0, K::message)->click();
     list->menuButton(0, K::vistrel)->click();
-    EXPECT_EQ(tab.opened, (QStringList{"page:Olivia Brooks:0", "sms:+380501112233:GA1.2.123",
-                                       "insight:GA1.2.123:+380501112233"}));
+    EXPECT_EQ(tab.opened,
+        (QStringList { "page:Olivia Brooks:0", "sms:+380501112233:GA1.2.123", "insight:GA1.2.123:+380501112233" }));
     list->menuButton(0, K::edit)->click();
     ASSERT_EQ(tab.editors.size(), 1);
     const auto *edit = std::get_if<EditContactPageClientActionArgs>(&tab.editors[0]);
@@ -350,7 +355,7 @@ TEST(ClientsList, RowsCallAndOpenTheirPages)
     EXPECT_FALSE(list->menuButton(1, K::vistrel)->isEnabled());
 
     // With an external CRM the strip has no edit entry.
-    ContactBookLoadedState crm = bookWith({olivia()});
+    ContactBookLoadedState crm = bookWith({ olivia() });
     crm.crmIntegrationExists = true;
     tab.render(crm);
     EXPECT_EQ(tab.list()->menuButton(0, K::edit), nullptr);
@@ -361,7 +366,7 @@ TEST(ClientsList, RowsCallAndOpenTheirPages)
 TEST(ClientsList, SelectContactRowsAddTheNumber)
 {
     Tab tab(ContactBookMode::selectContact, QStringLiteral("+380671234567"));
-    tab.render(bookWith({olivia()}));
+    tab.render(bookWith({ olivia() }));
     EXPECT_FALSE(tab.view->tabsView()->tabBar()->isVisible());
     ClientsList *list = tab.list();
     // The avatar is inert; the strip still opens the client page.
@@ -369,7 +374,7 @@ TEST(ClientsList, SelectContactRowsAddTheNumber)
     list->avatarOf(0)->click();
     EXPECT_TRUE(tab.opened.isEmpty());
     list->menuButton(0, ClientMenuItem::Kind::info)->click();
-    EXPECT_EQ(tab.opened, QStringList{"page:Olivia Brooks:0"});
+    EXPECT_EQ(tab.opened, QStringList { "page:Olivia Brooks:0" });
 
     auto *add = qobject_cast<TileAddButton *>(list->trailingOf(0));
     ASSERT_NE(add, nullptr);
@@ -391,11 +396,11 @@ TEST(ClientsList, UnsetLinksOnlyLog)
     FakeCalls calls;
     auto *view = new ContactBookView([](const ContactBookEvent &) {}, &calls, args);
     navigator.push(view);
-    view->render(bookWith({olivia()}));
+    view->render(bookWith({ olivia() }));
     ClientsList *list = view->tabsView()->clientsView()->list();
     list->avatarOf(0)->click();
-    for (auto kind : {ClientMenuItem::Kind::info, ClientMenuItem::Kind::edit, ClientMenuItem::Kind::message,
-                      ClientMenuItem::Kind::vistrel})
+    for (auto kind : { ClientMenuItem::Kind::info, ClientMenuItem::Kind::edit, ClientMenuItem::Kind::message,
+             ClientMenuItem::Kind::vistrel })
         list->menuButton(0, kind)->click();
     EXPECT_EQ(navigator.depth(), 1);
 }

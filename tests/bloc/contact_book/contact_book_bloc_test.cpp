@@ -8,7 +8,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 bool holdsClient(const ContactBookLoadedState &state, const QString &name)
 {
@@ -23,7 +24,7 @@ bool holdsClient(const ContactBookLoadedState &state, const QString &name)
 TEST(ContactBookBloc, LoadsPagesAndFiltersFromTheCache)
 {
     ContactBookFixture f;
-    f.bloc->add(ContactBookLoadEvent{});
+    f.bloc->add(ContactBookLoadEvent {});
     ASSERT_TRUE(f.waitLoaded());
     const ContactBookLoadedState first = *f.loaded();
     EXPECT_TRUE(first.onlyOnline);
@@ -38,8 +39,8 @@ TEST(ContactBookBloc, LoadsPagesAndFiltersFromTheCache)
     const int staffAsked = f.requests("getProjectStaffList");
 
     // The next page is appended; staff and departments come from the book.
-    f.bloc->add(ContactBookLoadEvent{false, 2, first.contactBook.clientsData, first.contactBook.departments,
-                                     first.contactBook.employees});
+    f.bloc->add(ContactBookLoadEvent {
+        false, 2, first.contactBook.clientsData, first.contactBook.departments, first.contactBook.employees });
     ASSERT_TRUE(f.waitLoaded([](const auto &s) { return s.contactBook.clientsData.currentPage == 2; }));
     EXPECT_EQ(f.loaded()->contactBook.clientsData.clients.size(), 100);
     EXPECT_EQ(f.loaded()->contactBook.clientsData.clients.mid(0, 50), first.contactBook.clientsData.clients);
@@ -47,30 +48,31 @@ TEST(ContactBookBloc, LoadsPagesAndFiltersFromTheCache)
 
     // Toggling a filter answers from the young cache: no loading state, no request.
     f.states.clear();
-    f.bloc->add(ContactBookOnlineFilterEvent{false});
-    f.bloc->add(ContactBookAddDepartmentFilterEvent{QStringLiteral("none")});
-    f.bloc->add(ContactBookAddDepartmentFilterEvent{QStringLiteral("301")});
-    f.bloc->add(ContactBookAddDepartmentFilterEvent{QStringLiteral("none")});
-    f.bloc->add(ContactBookRemoveDepartmentFilterEvent{QStringLiteral("302")});
+    f.bloc->add(ContactBookOnlineFilterEvent { false });
+    f.bloc->add(ContactBookAddDepartmentFilterEvent { QStringLiteral("none") });
+    f.bloc->add(ContactBookAddDepartmentFilterEvent { QStringLiteral("301") });
+    f.bloc->add(ContactBookAddDepartmentFilterEvent { QStringLiteral("none") });
+    f.bloc->add(ContactBookRemoveDepartmentFilterEvent { QStringLiteral("302") });
     ASSERT_TRUE(f.waitLoaded([](const auto &s) { return s.contactBook.clientsData.currentPage == 1; }));
     for (const ContactBookState &s : f.states)
         EXPECT_TRUE(std::holds_alternative<ContactBookLoadedState>(s));
     EXPECT_FALSE(f.loaded()->onlyOnline);
-    EXPECT_EQ(f.loaded()->onlyDepartments, (QStringList{QStringLiteral("none"), QStringLiteral("301")}));
+    EXPECT_EQ(f.loaded()->onlyDepartments, (QStringList { QStringLiteral("none"), QStringLiteral("301") }));
     EXPECT_EQ(f.requests("getProjectStaffList"), staffAsked);
 }
 
 TEST(ContactBookBloc, FailureShowsTheErrorAndConnectivityReloads)
 {
     ContactBookFixture f;
-    f.server.script({{"method", "getProjectStaffList"}, {"times", 1}, {"error", {{"code", -32000}, {"message", "Staff unavailable"}}}});
-    f.bloc->add(ContactBookLoadEvent{});
+    f.server.script({ { "method", "getProjectStaffList" }, { "times", 1 },
+        { "error", { { "code", -32000 }, { "message", "Staff unavailable" } } } });
+    f.bloc->add(ContactBookLoadEvent {});
     ASSERT_TRUE(spinUntil([&] { return std::holds_alternative<ContactBookErrorState>(f.bloc->state()); }));
     EXPECT_EQ(std::get<ContactBookErrorState>(f.bloc->state()).message, QStringLiteral("Staff unavailable"));
 
     // Filter events in the error state change nothing.
-    f.bloc->add(ContactBookOnlineFilterEvent{false});
-    f.bloc->add(ContactBookMainTabChangedEvent{2});
+    f.bloc->add(ContactBookOnlineFilterEvent { false });
+    f.bloc->add(ContactBookMainTabChangedEvent { 2 });
     EXPECT_TRUE(std::holds_alternative<ContactBookErrorState>(f.bloc->state()));
 
     f.states.clear();
@@ -83,18 +85,19 @@ TEST(ContactBookBloc, FailureShowsTheErrorAndConnectivityReloads)
 TEST(ContactBookBloc, ALateAnswerToAnOlderSearchNeverReplacesTheNewerOne)
 {
     ContactBookFixture f;
-    f.bloc->add(ContactBookLoadEvent{});
+    f.bloc->add(ContactBookLoadEvent {});
     ASSERT_TRUE(f.waitLoaded());
 
     // The first search's clients page answers late, after the second search.
     Json stale = Json::parse(R"({"@id":"/contacts","@type":"hydra:Collection","hydra:totalItems":1,"hydra:member":[
         {"@id":"/contacts/1","@type":"Contact","id":1,"projectId":5021,"fullName":"Stale Answer",
          "contactDirections":[],"organizations":[],"isImportedFromPhone":false}]})");
-    f.server.script({{"verb", "GET"}, {"path", "/minicrm/contacts"}, {"times", 1}, {"delayMs", 700}, {"status", 200}, {"body", stale}});
-    f.bloc->add(ContactBookClientsSearchEvent{QStringLiteral("Oli")});
+    f.server.script({ { "verb", "GET" }, { "path", "/minicrm/contacts" }, { "times", 1 }, { "delayMs", 700 },
+        { "status", 200 }, { "body", stale } });
+    f.bloc->add(ContactBookClientsSearchEvent { QStringLiteral("Oli") });
     EXPECT_EQ(f.loaded()->search, QStringLiteral("Oli"));
     ASSERT_TRUE(spinUntil([&] { return f.requests("/minicrm/contacts") >= 2; }));
-    f.bloc->add(ContactBookClientsSearchEvent{QStringLiteral("Marcus Lee")});
+    f.bloc->add(ContactBookClientsSearchEvent { QStringLiteral("Marcus Lee") });
     ASSERT_TRUE(f.waitLoaded([](const auto &s) { return holdsClient(s, QStringLiteral("Marcus Lee")); }));
 
     // Let the late answer arrive and be dropped.
@@ -115,26 +118,27 @@ TEST(ContactBookBloc, ALateAnswerToAnOlderSearchNeverReplacesTheNewerOne)
 TEST(ContactBookBloc, PresencePushedByTheServerChangesAColleaguesDot)
 {
     ContactBookFixture f;
-    f.bloc->add(ContactBookLoadEvent{});
+    f.bloc->add(ContactBookLoadEvent {});
     ASSERT_TRUE(f.waitLoaded());
     ASSERT_EQ(employeeByExtension(*f.loaded(), QStringLiteral("1003"))->status, EmployeeStatus::online);
 
     f.pushPresence(QStringLiteral("1003"), false);
     f.advance(6);
-    f.bloc->add(ContactBookOnlineFilterEvent{false}); // a load through the stale cache
+    f.bloc->add(ContactBookOnlineFilterEvent { false }); // a load through the stale cache
     ASSERT_TRUE(f.waitLoaded([](const auto &s) {
         return employeeByExtension(s, QStringLiteral("1003"))->status == EmployeeStatus::offline;
     }));
     EXPECT_FALSE(f.loaded()->onlyOnline);
     // The online filter now leaves the colleague out.
     const QList<Employee> online = f.loaded()->contactBook.getEmployees({}, true);
-    EXPECT_TRUE(std::none_of(online.begin(), online.end(), [](const Employee &e) { return e.extensionNumber == "1003"; }));
+    EXPECT_TRUE(
+        std::none_of(online.begin(), online.end(), [](const Employee &e) { return e.extensionNumber == "1003"; }));
 }
 
 TEST(ContactBookBloc, ADeferredUpdateWaitsWhileTheListIsSearchedOrPaged)
 {
     ContactBookFixture f;
-    f.bloc->add(ContactBookLoadEvent{});
+    f.bloc->add(ContactBookLoadEvent {});
     ASSERT_TRUE(f.waitLoaded());
 
     // A background refresh starts, and a search lands before it returns.
@@ -142,15 +146,16 @@ TEST(ContactBookBloc, ADeferredUpdateWaitsWhileTheListIsSearchedOrPaged)
     f.advance(6);
     const int staffAsked = f.requests("getProjectStaffList");
     // The refresh answers after the search has been shown.
-    f.server.script({{"method", "getDepartments"}, {"times", 1}, {"delayMs", 400}});
-    f.bloc->add(ContactBookOnlineFilterEvent{false});
-    f.bloc->add(ContactBookClientsSearchEvent{QStringLiteral("Olivia")});
+    f.server.script({ { "method", "getDepartments" }, { "times", 1 }, { "delayMs", 400 } });
+    f.bloc->add(ContactBookOnlineFilterEvent { false });
+    f.bloc->add(ContactBookClientsSearchEvent { QStringLiteral("Olivia") });
     // The refresh (one staff request) and the search (another) both return.
     ASSERT_TRUE(f.waitLoaded([](const auto &s) { return holdsClient(s, QStringLiteral("Olivia Brooks")); }));
     // The refreshed book reached the cache (and was handed to the state object at that moment).
     ASSERT_TRUE(spinUntil([&] {
         const auto cached = f.repository->cachedContactBook();
-        return cached && cached->getEmployeeByExtensionNumber(QStringLiteral("1003"))->status == EmployeeStatus::offline;
+        return cached
+            && cached->getEmployeeByExtensionNumber(QStringLiteral("1003"))->status == EmployeeStatus::offline;
     }));
     EXPECT_GE(f.requests("getProjectStaffList"), staffAsked + 2);
     EXPECT_EQ(f.loaded()->search, QStringLiteral("Olivia"));
@@ -158,7 +163,7 @@ TEST(ContactBookBloc, ADeferredUpdateWaitsWhileTheListIsSearchedOrPaged)
         EXPECT_EQ(c.fullName, QStringLiteral("Olivia Brooks"));
 
     // Clearing the search reloads through the cache, which kept the refreshed book.
-    f.bloc->add(ContactBookClientsSearchEvent{QString()});
+    f.bloc->add(ContactBookClientsSearchEvent { QString() });
     ASSERT_TRUE(f.waitLoaded([](const auto &s) {
         return s.search.isEmpty() && s.contactBook.clientsData.clients.size() == 50
             && employeeByExtension(s, QStringLiteral("1003"))->status == EmployeeStatus::offline;
@@ -173,9 +178,9 @@ TEST(ContactBookBloc, DeferredUpdateRule)
         qint64 page;
         bool accepted;
     } cases[] = {
-        {"unsearched first page", {}, 1, true},
-        {"searched", QStringLiteral("abc"), 1, false},
-        {"paged", {}, 2, false},
+        { "unsearched first page", {}, 1, true },
+        { "searched", QStringLiteral("abc"), 1, false },
+        { "paged", {}, 2, false },
     };
     for (const Case &c : cases) {
         ContactBookLoadedState state;
@@ -188,22 +193,22 @@ TEST(ContactBookBloc, DeferredUpdateRule)
 TEST(ContactBookBloc, ReloadWithLoadingAndRemovalEndWithTheDefaults)
 {
     ContactBookFixture f;
-    f.bloc->add(ContactBookLoadEvent{});
+    f.bloc->add(ContactBookLoadEvent {});
     ASSERT_TRUE(f.waitLoaded());
-    f.bloc->add(ContactBookOnlineFilterEvent{false});
-    f.bloc->add(ContactBookAddDepartmentFilterEvent{QStringLiteral("301")});
-    f.bloc->add(ContactBookMainTabChangedEvent{2});
+    f.bloc->add(ContactBookOnlineFilterEvent { false });
+    f.bloc->add(ContactBookAddDepartmentFilterEvent { QStringLiteral("301") });
+    f.bloc->add(ContactBookMainTabChangedEvent { 2 });
     ASSERT_TRUE(f.waitLoaded([](const auto &s) { return s.currentMainTabIndex == 2 && !s.onlyDepartments.isEmpty(); }));
 
     struct Case {
         const char *name;
         ContactBookEvent event;
     } cases[] = {
-        {"reload after creating a client", ContactBookLoadEvent{true}},
-        {"removal of a client", ContactBookMiniCrmRemoveContactEvent{9101}},
+        { "reload after creating a client", ContactBookLoadEvent { true } },
+        { "removal of a client", ContactBookMiniCrmRemoveContactEvent { 9101 } },
     };
     for (const Case &c : cases) {
-        f.bloc->add(ContactBookOnlineFilterEvent{false});
+        f.bloc->add(ContactBookOnlineFilterEvent { false });
         ASSERT_TRUE(f.waitLoaded([](const auto &s) { return !s.onlyOnline; }));
         f.states.clear();
         f.bloc->add(c.event);

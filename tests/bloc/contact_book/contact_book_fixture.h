@@ -6,9 +6,9 @@
 
 #include "bloc/base/fake_listener_registries.h"
 #include "bloc/contact_book/contact_book_bloc.h"
+#include "data_providers/local_storage/local_storage.h"
 #include "data_providers/service/service_simulator.h"
 #include "data_providers/user_data_provider.h"
-#include "data_providers/local_storage/local_storage.h"
 #include "repositories/contact_book_repository.h"
 #include "repositories/telephony_data_store_repository.h"
 #include "repositories/user_repository.h"
@@ -18,9 +18,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-class MemoryStorage : public LocalStorage {
+class MemoryStorage : public LocalStorage
+{
 public:
     QCoro::Task<> init() override { co_return; }
     std::optional<Json> get(const QString &key) override
@@ -48,8 +50,7 @@ public:
 };
 
 // Runs the event loop until `done` or five seconds pass.
-template <typename F>
-bool spinUntil(F done, int limitMs = 5000)
+template <typename F> bool spinUntil(F done, int limitMs = 5000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -62,16 +63,16 @@ struct ContactBookFixture {
     ContactBookFixture()
     {
         users->setUser(testUser());
-        const ApiEndpoints endpoints =
-            ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
+        const ApiEndpoints endpoints
+            = ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
         repository = std::make_shared<ContactBookRepository>(
-            StoredUserAccess{[this] { return users->getUser(); }, [this](const User &u) { users->setUser(u); }},
+            StoredUserAccess { [this] { return users->getUser(); }, [this](const User &u) { users->setUser(u); } },
             std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), endpoints),
             std::make_shared<EmployeesAPIDataProvider>(ServiceSimulator::client(), endpoints),
-            std::make_shared<DepartmentsDataProvider>(ServiceSimulator::client(), endpoints),
-            [this] { return now; }, [this] { return now.toMSecsSinceEpoch(); });
+            std::make_shared<DepartmentsDataProvider>(ServiceSimulator::client(), endpoints), [this] { return now; },
+            [this] { return now.toMSecsSinceEpoch(); });
         bloc = createBloc<ContactBookBloc>(std::make_shared<UserRepository>(users, nullptr, nullptr), repository,
-                                           std::make_shared<TelephonyDataStoreRepository>(), lifecycle, internet);
+            std::make_shared<TelephonyDataStoreRepository>(), lifecycle, internet);
         bloc->subscribe(&context, [this](const ContactBookState &s) { states.append(s); });
     }
     ~ContactBookFixture() { waitOrThrow(bloc->close()); }
@@ -91,16 +92,17 @@ struct ContactBookFixture {
     void pushPresence(const QString &extension, bool online)
     {
         server.control("POST", QStringLiteral("push"),
-                       {{"channel", "/notify/5021"},
-                        {"message", {{"eventid", "staffPresence"},
-                                     {"text", {{"extensionNumber", extension.toStdString()}, {"status", online}}}}}});
+            { { "channel", "/notify/5021" },
+                { "message",
+                    { { "eventid", "staffPresence" },
+                        { "text", { { "extensionNumber", extension.toStdString() }, { "status", online } } } } } });
     }
     void advance(int seconds) { now = now.addSecs(seconds); }
 
     InProcessSimulator server;
     std::shared_ptr<MemoryStorage> storage = std::make_shared<MemoryStorage>();
     std::shared_ptr<UserDataProvider> users = std::make_shared<UserDataProvider>(storage);
-    QDateTime now{QDate(2026, 12, 17), QTime(10, 0, 0)};
+    QDateTime now { QDate(2026, 12, 17), QTime(10, 0, 0) };
     std::shared_ptr<ContactBookRepository> repository;
     FakeLifecycle lifecycle;
     FakeInternet internet;

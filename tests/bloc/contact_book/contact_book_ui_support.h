@@ -8,16 +8,16 @@
 #include "services/helpers/one_shot_timer.h"
 
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 struct FakeCalls : CallActions {
     int live = 0;
     bool connected = false;
-    QStringList called;    // number|clientId
+    QStringList called; // number|clientId
     QStringList transfers; // numbers
     int liveCallCount() const override { return live; }
     bool activeCallInProgress() const override { return connected; }
@@ -25,7 +25,8 @@ struct FakeCalls : CallActions {
     void blindTransfer(const QString &number) override { transfers << number; }
 };
 
-class ManualTimer : public OneShotTimer {
+class ManualTimer : public OneShotTimer
+{
 public:
     void start(int milliseconds, std::function<void()> action) override
     {
@@ -69,7 +70,7 @@ struct ManualTimers {
 };
 
 inline Employee employee(const char *ext, const char *fio, bool online, std::optional<QString> vrokId,
-                         QStringList departments = {}, bool me = false)
+    QStringList departments = {}, bool me = false)
 {
     Employee e;
     e.staffId = QStringLiteral("s") + ext;
@@ -80,7 +81,7 @@ inline Employee employee(const char *ext, const char *fio, bool online, std::opt
     e.vrokId = std::move(vrokId);
     e.departments = std::move(departments);
     e.isCurrentUser = me;
-    e.directions.main << EmployeeContact{EmployeeContactType::sip, QStringLiteral("sip_") + ext};
+    e.directions.main << EmployeeContact { EmployeeContactType::sip, QStringLiteral("sip_") + ext };
     return e;
 }
 
@@ -92,11 +93,12 @@ inline ContactBookLoadedState loadedBook()
     s.extensionNumber = QStringLiteral("214");
     s.host = QStringLiteral("northwind.example");
     s.onlyOnline = false;
-    s.contactBook.employees = {employee("214", "Anna Petrova", true, QStringLiteral("vr-214"), {"301"}, true),
-                               employee("1003", "Boris Ivanov", true, QStringLiteral("vr-1003"), {"301"}),
-                               employee("1004", "Carla Mendes", false, std::nullopt, {"302"}),
-                               employee("1005", "Dmitri Orlov", true, std::nullopt)};
-    s.contactBook.departments = {Department{"301", "Support", "5021", "2001"}, Department{"302", "Sales", "5021", "2002"}};
+    s.contactBook.employees = { employee("214", "Anna Petrova", true, QStringLiteral("vr-214"), { "301" }, true),
+        employee("1003", "Boris Ivanov", true, QStringLiteral("vr-1003"), { "301" }),
+        employee("1004", "Carla Mendes", false, std::nullopt, { "302" }),
+        employee("1005", "Dmitri Orlov", true, std::nullopt) };
+    s.contactBook.departments
+        = { Department { "301", "Support", "5021", "2001" }, Department { "302", "Sales", "5021", "2002" } };
     return s;
 }
 

@@ -1,8 +1,6 @@
 // The contact book screen in its modes: tabs, the buttons each row carries and
 // when they are enabled, calls and transfers from rows, the hand-over dialog,
 // the search fields' pause rule, errors and the employee page.
-#include "contact_book_ui_support.h"
-
 #include "bloc/contact_book/components/contact_book_search_widget.h"
 #include "bloc/contact_book/components/contact_book_tabs_view.h"
 #include "bloc/contact_book/components/contact_row_widget.h"
@@ -11,6 +9,7 @@
 #include "bloc/contact_book/components/employees/transfer_dialog_modal.h"
 #include "bloc/contact_book/contact_book_view.h"
 #include "bloc/contact_page/contact_page_view.h"
+#include "contact_book_ui_support.h"
 #include "ui/buttons/custom_button.h"
 #include "ui/buttons/custom_button_without_bg.h"
 #include "ui/buttons/tile/tile_action_button.h"
@@ -35,7 +34,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 struct Screen {
     explicit Screen(ContactBookMode mode, bool asSheet = false)
@@ -46,7 +46,8 @@ struct Screen {
         args.mode = mode;
         args.dialogId = QStringLiteral("dialog-7");
         args.timers = timers.factory();
-        args.onDialogTransferred = [this](const QString &to, const QString &message) { handedOver << to + "|" + message; };
+        args.onDialogTransferred
+            = [this](const QString &to, const QString &message) { handedOver << to + "|" + message; };
         view = new ContactBookView([this](const ContactBookEvent &e) { events.push_back(e); }, &calls, args);
         if (asSheet)
             navigator.showBottomSheet(view);
@@ -71,8 +72,7 @@ struct Screen {
         SnackBarHost *host = navigator.snackBarHost();
         return host && host->current() ? host->current()->message : QString();
     }
-    template <class E>
-    QList<E> sent() const
+    template <class E> QList<E> sent() const
     {
         QList<E> out;
         for (const auto &e : events)
@@ -106,11 +106,11 @@ TEST(ContactBookView, EachModeHasItsTabs)
         QStringList titles;
         bool tabBar;
     } cases[] = {
-        {ContactBookMode::isMain, {"Clients", "Employees", "Departments"}, true},
-        {ContactBookMode::newCall, {"Employees", "Departments"}, true},
-        {ContactBookMode::transferCall, {"Employees", "Departments"}, true},
-        {ContactBookMode::selectContact, {"Clients"}, false},
-        {ContactBookMode::transferDialog, {"Employees"}, false},
+        { ContactBookMode::isMain, { "Clients", "Employees", "Departments" }, true },
+        { ContactBookMode::newCall, { "Employees", "Departments" }, true },
+        { ContactBookMode::transferCall, { "Employees", "Departments" }, true },
+        { ContactBookMode::selectContact, { "Clients" }, false },
+        { ContactBookMode::transferDialog, { "Employees" }, false },
     };
     for (const Case &c : cases) {
         Screen s(c.mode);
@@ -135,21 +135,21 @@ TEST(ContactBookView, RowButtonsFollowTheModeAndTheCall)
         RowButtonKind kind;
         std::map<std::string, bool> enabled;
     } cases[] = {
-        {"main", ContactBookMode::isMain, false, RowButtonKind::call,
-         {{"214", false}, {"1003", true}, {"1004", false}, {"1005", true}}},
-        {"new call", ContactBookMode::newCall, true, RowButtonKind::call,
-         {{"214", false}, {"1003", true}, {"1004", false}, {"1005", true}}},
-        {"transfer, no connected call", ContactBookMode::transferCall, false, RowButtonKind::transfer,
-         {{"214", false}, {"1003", false}, {"1004", false}, {"1005", false}}},
-        {"transfer, connected call", ContactBookMode::transferCall, true, RowButtonKind::transfer,
-         {{"214", false}, {"1003", true}, {"1004", false}, {"1005", true}}},
-        {"hand-over", ContactBookMode::transferDialog, false, RowButtonKind::transferDialog,
-         {{"214", false}, {"1003", true}, {"1004", false}, {"1005", false}}},
+        { "main", ContactBookMode::isMain, false, RowButtonKind::call,
+            { { "214", false }, { "1003", true }, { "1004", false }, { "1005", true } } },
+        { "new call", ContactBookMode::newCall, true, RowButtonKind::call,
+            { { "214", false }, { "1003", true }, { "1004", false }, { "1005", true } } },
+        { "transfer, no connected call", ContactBookMode::transferCall, false, RowButtonKind::transfer,
+            { { "214", false }, { "1003", false }, { "1004", false }, { "1005", false } } },
+        { "transfer, connected call", ContactBookMode::transferCall, true, RowButtonKind::transfer,
+            { { "214", false }, { "1003", true }, { "1004", false }, { "1005", true } } },
+        { "hand-over", ContactBookMode::transferDialog, false, RowButtonKind::transferDialog,
+            { { "214", false }, { "1003", true }, { "1004", false }, { "1005", false } } },
     };
     for (const Case &c : cases) {
         Screen s(c.mode);
         s.calls.connected = c.connected;
-        s.view->render(ContactBookLoadingState{});
+        s.view->render(ContactBookLoadingState {});
         s.view->render(loadedBook()); // rows read the call when they are built
         ASSERT_EQ(s.employees()->rowCount(), 4) << c.name;
         for (const auto &[ext, enabled] : c.enabled) {
@@ -191,14 +191,14 @@ TEST(ContactBookView, CallFromARowAndTheLimitOfFiveCalls)
     {
         Screen s(ContactBookMode::isMain);
         s.buttonOf("1003")->click();
-        EXPECT_EQ(s.calls.called, QStringList{"1003|"});
+        EXPECT_EQ(s.calls.called, QStringList { "1003|" });
     }
     {
         // The new-call sheet closes after a call...
         Screen s(ContactBookMode::newCall, true);
         const int depth = s.navigator.depth();
         s.buttonOf("1003")->click();
-        EXPECT_EQ(s.calls.called, QStringList{"1003|"});
+        EXPECT_EQ(s.calls.called, QStringList { "1003|" });
         EXPECT_EQ(s.navigator.depth(), depth - 1);
     }
     {
@@ -216,19 +216,20 @@ TEST(ContactBookView, CallFromARowAndTheLimitOfFiveCalls)
 TEST(ContactBookView, TheNumberDialled)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"anna_1001", "anna_1001"},
-        {"+1 (555) 010-0101", "15550100101"},
-        {"*1003", "1003"},
-        {"1003", "1003"},
+        { "anna_1001", "anna_1001" },
+        { "+1 (555) 010-0101", "15550100101" },
+        { "*1003", "1003" },
+        { "1003", "1003" },
     };
     for (const auto &[given, dialled] : cases)
         EXPECT_EQ(TileCallButton::numberToDial(QString::fromUtf8(given)), QString::fromUtf8(dialled)) << given;
 
     FakeCalls calls;
     ManualTimers timers;
-    TileCallButton client(&calls, QStringLiteral("9101"), QStringLiteral("+1 555 0100"), false, false, timers.factory());
+    TileCallButton client(
+        &calls, QStringLiteral("9101"), QStringLiteral("+1 555 0100"), false, false, timers.factory());
     client.click();
-    EXPECT_EQ(calls.called, QStringList{"15550100|9101"});
+    EXPECT_EQ(calls.called, QStringList { "15550100|9101" });
     // The tooltip waits two seconds after the button is built.
     EXPECT_FALSE(client.showsTooltip());
     EXPECT_EQ(timers.fire(2000), 1);
@@ -240,11 +241,11 @@ TEST(ContactBookView, BlindTransferFromTheTransferSheet)
 {
     Screen s(ContactBookMode::transferCall, true);
     s.calls.connected = true;
-    s.view->render(ContactBookLoadingState{});
+    s.view->render(ContactBookLoadingState {});
     s.view->render(loadedBook());
     const int depth = s.navigator.depth();
     s.buttonOf("1003")->click();
-    EXPECT_EQ(s.calls.transfers, QStringList{"1003"});
+    EXPECT_EQ(s.calls.transfers, QStringList { "1003" });
     EXPECT_EQ(s.snackBar(), QStringLiteral("Transfer to 1003"));
     EXPECT_EQ(s.navigator.depth(), depth - 1);
 }
@@ -278,7 +279,7 @@ TEST(ContactBookView, HandOverWithAnAccompanyingMessage)
     ASSERT_NE(modal, nullptr);
     modal->textEdit()->setPlainText(QStringLiteral("Client asks about billing"));
     modal->sendButton()->click();
-    EXPECT_EQ(s.handedOver, QStringList{"vr-1003|Client asks about billing"});
+    EXPECT_EQ(s.handedOver, QStringList { "vr-1003|Client asks about billing" });
     EXPECT_EQ(s.navigator.depth(), sheetDepth - 1); // dialog and sheet closed
 }
 
@@ -301,14 +302,14 @@ TEST(ContactBookView, SearchWaitsForAPauseAndThreeCharacters)
     QTest::keyClicks(edit, QStringLiteral("c"));
     QTest::keyClick(edit, Qt::Key_Backspace); // back to two: the scheduled search stays
     EXPECT_EQ(s.timers.fire(750), 1);
-    EXPECT_EQ(searches(), QStringList{"abc"});
+    EXPECT_EQ(searches(), QStringList { "abc" });
 
     // The departments tab shares the text.
     EXPECT_EQ(s.tabs()->departmentsView()->filters()->search()->field()->lineEdit()->text(), QStringLiteral("ab"));
 
     QTest::keyClicks(edit, QStringLiteral("cd"));
     field->clearButton()->click(); // at once, and the pending search is dropped
-    EXPECT_EQ(searches(), (QStringList{"abc", ""}));
+    EXPECT_EQ(searches(), (QStringList { "abc", "" }));
     EXPECT_EQ(s.timers.fire(750), 0);
     EXPECT_TRUE(edit->text().isEmpty());
 }
@@ -316,12 +317,12 @@ TEST(ContactBookView, SearchWaitsForAPauseAndThreeCharacters)
 TEST(ContactBookView, ErrorPageWithOneAlertPerFailure)
 {
     Screen s(ContactBookMode::isMain);
-    s.view->render(ContactBookErrorState{QStringLiteral("Staff unavailable")});
+    s.view->render(ContactBookErrorState { QStringLiteral("Staff unavailable") });
     ASSERT_NE(s.view->errorPage(), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(s.snackBar(), QStringLiteral("Staff unavailable"));
-    s.navigator.snackBarHost()->showSnackBar(SnackBar{});
-    s.view->render(ContactBookErrorState{QStringLiteral("Staff unavailable")});
+    s.navigator.snackBarHost()->showSnackBar(SnackBar {});
+    s.view->render(ContactBookErrorState { QStringLiteral("Staff unavailable") });
     QCoreApplication::processEvents();
     EXPECT_TRUE(s.snackBar().isEmpty());
 
@@ -357,7 +358,7 @@ TEST(ContactBookView, EmployeeFiltersAndTheEmptyPage)
 
     // The department menu lists every department and "No department".
     ContactBookLoadedState book = loadedBook();
-    book.onlyDepartments = {QStringLiteral("none")};
+    book.onlyDepartments = { QStringLiteral("none") };
     s.view->render(book);
     EmployeesByDepartmentFilter *filter = employees->filters()->departmentFilter();
     filter->menu();
@@ -408,7 +409,8 @@ TEST(ContactBookView, TheAvatarOpensTheEmployeePage)
 
 // ---------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 struct Page {
     Page(ContactPageArgs args, bool transferCall, bool newCall)
@@ -432,8 +434,8 @@ struct Page {
 ContactPageArgs colleague(bool me = false)
 {
     Employee e = employee("1003", "Boris Ivanov", true, QStringLiteral("vr-1003"));
-    e.directions.additional << EmployeeContact{EmployeeContactType::unknown, QStringLiteral("legacy-7")};
-    return {e, me};
+    e.directions.additional << EmployeeContact { EmployeeContactType::unknown, QStringLiteral("legacy-7") };
+    return { e, me };
 }
 
 } // namespace
@@ -446,10 +448,10 @@ TEST(ContactPageView, WhichRowsActInWhichMode)
         bool me, transfer, newCall;
         QStringList acted; // numbers acted on after tapping every row
     } cases[] = {
-        {"colleague", false, false, false, {"1003", "sip_1003"}},
-        {"own page", true, false, false, {}},
-        {"own page, transfer", true, true, false, {"sip_1003", "legacy-7"}},
-        {"colleague, new call", false, false, true, {"1003", "sip_1003", "legacy-7"}},
+        { "colleague", false, false, false, { "1003", "sip_1003" } },
+        { "own page", true, false, false, {} },
+        { "own page, transfer", true, true, false, { "sip_1003", "legacy-7" } },
+        { "colleague, new call", false, false, true, { "1003", "sip_1003", "legacy-7" } },
     };
     for (const Case &c : cases) {
         QStringList acted;
@@ -471,7 +473,7 @@ TEST(ContactPageView, CallsTransfersAndTheLimit)
         Page p(colleague(), false, true); // new call: the page and the book close
         const int depth = p.navigator.depth();
         p.page->extensionRow()->tap();
-        EXPECT_EQ(p.calls.called, QStringList{"1003|"});
+        EXPECT_EQ(p.calls.called, QStringList { "1003|" });
         EXPECT_EQ(p.navigator.depth(), depth - 2);
     }
     {
@@ -486,7 +488,7 @@ TEST(ContactPageView, CallsTransfersAndTheLimit)
         p.calls.live = 5;
         const int depth = p.navigator.depth();
         p.page->extensionRow()->tap();
-        EXPECT_EQ(p.calls.transfers, QStringList{"1003"});
+        EXPECT_EQ(p.calls.transfers, QStringList { "1003" });
         EXPECT_EQ(p.snackBar(), QStringLiteral("Transfer to 1003"));
         EXPECT_EQ(p.navigator.depth(), depth - 2);
         EXPECT_EQ(p.page->page()->shownTitle(), QStringLiteral("Transfer to"));
@@ -499,7 +501,7 @@ TEST(ContactPageView, LongExtensionCopiesAndEmptyRows)
     e.extensionNumber = QString(40, QLatin1Char('1')) + QStringLiteral("-2345");
     e.directions = {};
     e.email.clear();
-    Page p({e, false}, false, false);
+    Page p({ e, false }, false, false);
     ASSERT_EQ(p.page->rows().size(), 1); // only the extension row
     EXPECT_EQ(p.page->emailRow(), nullptr);
     EXPECT_EQ(p.page->extensionRow()->value(), e.extensionNumber.left(42) + QStringLiteral("..."));
@@ -515,7 +517,8 @@ TEST(ContactBookView, ALongStaffListBuildsItsRowsAsItIsScrolled)
     s.tabs()->selectTab(1);
     ContactBookLoadedState many = loadedBook();
     for (int i = 0; i < 150; ++i)
-        many.contactBook.employees << employee(QByteArray::number(2000 + i).constData(), "Staff Member", true, std::nullopt);
+        many.contactBook.employees << employee(
+            QByteArray::number(2000 + i).constData(), "Staff Member", true, std::nullopt);
     s.view->render(many);
     EmployeesList *list = s.employees();
     EXPECT_EQ(list->employeeCount(), 154);
@@ -531,8 +534,7 @@ TEST(ContactBookView, ALongStaffListBuildsItsRowsAsItIsScrolled)
     bar->setValue(bar->maximum());
     QCoreApplication::processEvents();
     EXPECT_EQ(list->rowCount(), 2 * EmployeesList::kBatch);
-    while (list->buildMore()) {
-    }
+    while (list->buildMore()) { }
     EXPECT_EQ(list->rowCount(), 154);
     EXPECT_EQ(list->row(153)->objectName(), QStringLiteral("employee:2149"));
 }

@@ -2,7 +2,6 @@
 // call engine, our SIP user agent and a private Kamailio to a telvana-sip far
 // end that answers and hangs up.
 #include "../voip/voip_kamailio_support.h"
-
 #include "bloc/contact_page/contact_page_client_view.h"
 #include "bloc/core/core_scope.h"
 #include "media/webrtc_media_session_factory.h"
@@ -19,11 +18,11 @@ TEST(ClientPageKamailio, CallsTheClientsPhoneThroughTheServer)
     ASSERT_TRUE(k) << "no Kamailio fixture (VOIP_KAMAILIO_RUN)";
     const Kamailio kamailio = *k;
 
-    auto media = media::WebRtcMediaSessionFactory::testTone(440.0, [](const media::MediaReport &) {},
-                                                            {QStringLiteral("127.0.0.1")});
+    auto media = media::WebRtcMediaSessionFactory::testTone(
+        440.0, [](const media::MediaReport &) {}, { QStringLiteral("127.0.0.1") });
     sip::SipUserAgent *userAgent = nullptr;
-    VoIPHarness harness(kamailioUserAgents(kamailio, media.get(), [&](sip::SipUserAgent *ua) { userAgent = ua; }),
-                        kamailioAccount());
+    VoIPHarness harness(
+        kamailioUserAgents(kamailio, media.get(), [&](sip::SipUserAgent *ua) { userAgent = ua; }), kamailioAccount());
     // The route's call actions over the call engine.
     CoreScope::Factories factories;
     factories.voip = [&harness] { return harness.makeBloc(); };
@@ -31,29 +30,27 @@ TEST(ClientPageKamailio, CallsTheClientsPhoneThroughTheServer)
     VoIPBloc &voip = scope.voip();
     ASSERT_TRUE(waitFor([&] { return userAgent && userAgent->isRegistered(); }, 15000));
 
-    FarEnd client(kamailio, QStringLiteral("5550103"), FarEndSetup{.stepTimeoutMs = 60000},
-                  {QStringLiteral("--auto-answer"), QStringLiteral("300")},
-                  {QStringLiteral("await-registered"), QStringLiteral("await-incoming"),
-                   QStringLiteral("await=CONFIRMED"), QStringLiteral("wait=1500"), QStringLiteral("hangup"),
-                   QStringLiteral("wait=60000")});
+    FarEnd client(kamailio, QStringLiteral("5550103"), FarEndSetup { .stepTimeoutMs = 60000 },
+        { QStringLiteral("--auto-answer"), QStringLiteral("300") },
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("wait=1500"), QStringLiteral("hangup"), QStringLiteral("wait=60000") });
     ASSERT_TRUE(client.waitForText(QStringLiteral("registration REGISTERED"))) << client.output().toStdString();
 
     Client olivia;
     olivia.id = 9101;
     olivia.fullName = QStringLiteral("Olivia Brooks");
     olivia.googleClientId = QStringLiteral("GA1.2.77");
-    olivia.contactDirections.phones.append(
-        ClientContact{QStringLiteral("/contact_directions/1"), 1, ClientContactType::phone, QStringLiteral("work"),
-                      QStringLiteral("5550103")});
+    olivia.contactDirections.phones.append(ClientContact { QStringLiteral("/contact_directions/1"), 1,
+        ClientContactType::phone, QStringLiteral("work"), QStringLiteral("5550103") });
     QStringList callScreens;
     ContactPageClientView::Openers openers;
     openers.callScreen = [&](const QString &number) { callScreens << number; };
-    ContactPageClientView page(ContactPageClientArgs{olivia, false}, &scope.callActions(), nullptr, openers);
+    ContactPageClientView page(ContactPageClientArgs { olivia, false }, &scope.callActions(), nullptr, openers);
     page.pressCall();
-    EXPECT_EQ(callScreens, QStringList{"5550103"});
+    EXPECT_EQ(callScreens, QStringList { "5550103" });
 
-    const ExtendedCallPtr call =
-        waitForCall(voip, [](const ExtendedCall &c) { return c.number == QStringLiteral("5550103"); }, 10000);
+    const ExtendedCallPtr call = waitForCall(
+        voip, [](const ExtendedCall &c) { return c.number == QStringLiteral("5550103"); }, 10000);
     ASSERT_TRUE(call);
     EXPECT_EQ(call->extendedType, ExtendedCallTypes::outgoing);
     ASSERT_TRUE(client.waitForText(QStringLiteral("incoming"))) << client.output().toStdString();

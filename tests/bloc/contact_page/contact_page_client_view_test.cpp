@@ -6,17 +6,17 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 ClientContact direction(ClientContactType type, const QString &value)
 {
-    return ClientContact{QStringLiteral("/contact_directions/1"), 1, type, QStringLiteral("work"), value};
+    return ClientContact { QStringLiteral("/contact_directions/1"), 1, type, QStringLiteral("work"), value };
 }
 
 } // namespace
@@ -31,14 +31,14 @@ TEST(ContactPageClientView, DirectionRules)
         const char *notice;
     };
     const Case cases[] = {
-        {ClientContactType::phone, "+1 (555) 010-01-01", ClientDirectionAction::call, "15550100101",
-         "Number copied to clipboard"},
-        {ClientContactType::email, "olivia@brooks.example", ClientDirectionAction::mail, "olivia@brooks.example",
-         "Email copied to clipboard"},
-        {ClientContactType::messenger, "https://t.me/olivia", ClientDirectionAction::openLink, "https://t.me/olivia",
-         "Link copied to clipboard"},
-        {ClientContactType::unknown, "somewhere", ClientDirectionAction::none, "somewhere",
-         "Contact copied to clipboard"},
+        { ClientContactType::phone, "+1 (555) 010-01-01", ClientDirectionAction::call, "15550100101",
+            "Number copied to clipboard" },
+        { ClientContactType::email, "olivia@brooks.example", ClientDirectionAction::mail, "olivia@brooks.example",
+            "Email copied to clipboard" },
+        { ClientContactType::messenger, "https://t.me/olivia", ClientDirectionAction::openLink, "https://t.me/olivia",
+            "Link copied to clipboard" },
+        { ClientContactType::unknown, "somewhere", ClientDirectionAction::none, "somewhere",
+            "Contact copied to clipboard" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -62,10 +62,10 @@ TEST(ContactPageClientView, CallsTheMainPhoneAndRefusesASixthCall)
     QStringList screens;
     ContactPageClientView::Openers openers;
     openers.callScreen = [&](const QString &number) { screens << number; };
-    ContactPageClientView page(ContactPageClientArgs{client, false}, &calls, nullptr, openers);
+    ContactPageClientView page(ContactPageClientArgs { client, false }, &calls, nullptr, openers);
     page.pressCall();
-    EXPECT_EQ(calls.called, QStringList({QStringLiteral("+1 (555) 010-01-01|GA1.2.3")}));
-    EXPECT_EQ(screens, QStringList({QStringLiteral("15550100101")}));
+    EXPECT_EQ(calls.called, QStringList({ QStringLiteral("+1 (555) 010-01-01|GA1.2.3") }));
+    EXPECT_EQ(screens, QStringList({ QStringLiteral("15550100101") }));
 
     calls.live = 5;
     page.pressCall();
@@ -86,7 +86,7 @@ TEST(ContactPageClientView, WithoutPhoneOrWithExternalCrm)
     bool smsOpened = false;
     ContactPageClientView::Openers openers;
     openers.sms = [&](const QString &, const QString &) { smsOpened = true; };
-    ContactPageClientView page(ContactPageClientArgs{client, true}, &calls, nullptr, openers);
+    ContactPageClientView page(ContactPageClientArgs { client, true }, &calls, nullptr, openers);
     page.pressCall();
     page.pressSms();
     EXPECT_TRUE(calls.called.isEmpty());

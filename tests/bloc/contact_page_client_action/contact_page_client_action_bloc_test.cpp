@@ -12,17 +12,17 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 struct EditorFixture : ContactBookFixture {
     EditorFixture()
     {
-        const ApiEndpoints endpoints =
-            ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
+        const ApiEndpoints endpoints
+            = ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
         crm = std::make_unique<MiniCrmRepository>(
-            StoredUserAccess{[this] { return users->getUser(); }, [this](const User &u) { users->setUser(u); }},
-            std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), endpoints),
-            [this] { return now; });
+            StoredUserAccess { [this] { return users->getUser(); }, [this](const User &u) { users->setUser(u); } },
+            std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), endpoints), [this] { return now; });
     }
     ~EditorFixture()
     {
@@ -42,17 +42,19 @@ struct EditorFixture : ContactBookFixture {
         editor->add(std::move(load));
     }
 
-    template <class S>
-    const S *waitFor()
+    template <class S> const S *waitFor()
     {
         spinUntil([&] { return std::holds_alternative<S>(editor->state()); });
         return std::get_if<S>(&editor->state());
     }
-    const ContactPageClientActionLoadedState *waitLoadedEditor() { return waitFor<ContactPageClientActionLoadedState>(); }
+    const ContactPageClientActionLoadedState *waitLoadedEditor()
+    {
+        return waitFor<ContactPageClientActionLoadedState>();
+    }
 
     std::optional<Client> search(const QString &text)
     {
-        bloc->add(ContactBookClientsSearchEvent{text});
+        bloc->add(ContactBookClientsSearchEvent { text });
         // The search text shows at once; the searched page follows.
         const bool answered = waitLoaded([&](const ContactBookLoadedState &s) {
             if (s.search != text)
@@ -83,7 +85,7 @@ QList<TextFieldData> rowsOf(const Client &client)
 {
     QList<TextFieldData> rows;
     for (const QList<ClientContact> *kind :
-         {&client.contactDirections.phones, &client.contactDirections.emails, &client.contactDirections.messengers}) {
+        { &client.contactDirections.phones, &client.contactDirections.emails, &client.contactDirections.messengers }) {
         for (const ClientContact &c : *kind) {
             TextFieldData row;
             row.controller->text = c.value;
@@ -109,8 +111,8 @@ QStringList values(const QList<ClientContact> &contacts)
 
 Client templateClient(const QString &phone, const QString &name = {})
 {
-    return Client::newClientFromTemplate(newClientDirection(ClientContactType::phone, phone), name, std::nullopt,
-                                         testUser().id);
+    return Client::newClientFromTemplate(
+        newClientDirection(ClientContactType::phone, phone), name, std::nullopt, testUser().id);
 }
 
 } // namespace
@@ -118,7 +120,7 @@ Client templateClient(const QString &phone, const QString &name = {})
 TEST(ContactPageClientActionBloc, CreateFindEditAddNumberAndDelete)
 {
     EditorFixture f;
-    f.bloc->add(ContactBookLoadEvent{});
+    f.bloc->add(ContactBookLoadEvent {});
     ASSERT_TRUE(f.waitLoaded());
     const QString name = QStringLiteral("Nadia Petrova");
 
@@ -133,9 +135,9 @@ TEST(ContactPageClientActionBloc, CreateFindEditAddNumberAndDelete)
     rows[0].controller->text = QStringLiteral("+15550170001");
     const ClientContact secondPhone = newClientDirection(ClientContactType::phone, QString());
     const ClientContact email = newClientDirection(ClientContactType::email, QString());
-    for (const ClientContact &added : {secondPhone, email}) {
-        f.editor->add(ContactPageClientActionAddNewDirectionEvent{added});
-        TextFieldData row = rowsOf(Client{.contactDirections = {.phones = {added}}})[0];
+    for (const ClientContact &added : { secondPhone, email }) {
+        f.editor->add(ContactPageClientActionAddNewDirectionEvent { added });
+        TextFieldData row = rowsOf(Client { .contactDirections = { .phones = { added } } })[0];
         row.type = added.type;
         rows.append(row);
     }
@@ -145,14 +147,14 @@ TEST(ContactPageClientActionBloc, CreateFindEditAddNumberAndDelete)
     }));
     rows[1].controller->text = QStringLiteral("+15550170002");
     rows[2].controller->text = QStringLiteral("nadia@example.com");
-    f.editor->add(ContactPageClientActionSaveEvent{rows, std::nullopt, name});
+    f.editor->add(ContactPageClientActionSaveEvent { rows, std::nullopt, name });
     const auto *saved = f.waitFor<ContactPageClientActionSavedState>();
     ASSERT_TRUE(saved);
     ASSERT_TRUE(saved->client.id);
     const qint64 id = *saved->client.id;
     EXPECT_EQ(values(saved->client.contactDirections.phones),
-              QStringList({QStringLiteral("+15550170001"), QStringLiteral("+15550170002")}));
-    EXPECT_EQ(values(saved->client.contactDirections.emails), QStringList({QStringLiteral("nadia@example.com")}));
+        QStringList({ QStringLiteral("+15550170001"), QStringLiteral("+15550170002") }));
+    EXPECT_EQ(values(saved->client.contactDirections.emails), QStringList({ QStringLiteral("nadia@example.com") }));
 
     // The next search finds it.
     std::optional<Client> found = f.search(name);
@@ -168,10 +170,10 @@ TEST(ContactPageClientActionBloc, CreateFindEditAddNumberAndDelete)
     EXPECT_EQ(loaded->client.fullName, name);
     rows = rowsOf(loaded->client);
     const ClientContact dropped = loaded->client.contactDirections.phones[1];
-    f.editor->add(ContactPageClientActionRemoveDirectionEvent{dropped.id, ClientContactType::phone});
+    f.editor->add(ContactPageClientActionRemoveDirectionEvent { dropped.id, ClientContactType::phone });
     rows.removeIf([&](const TextFieldData &r) { return r.id == dropped.id; });
     const ClientContact link = newClientDirection(ClientContactType::messenger, QString());
-    f.editor->add(ContactPageClientActionAddNewDirectionEvent{link});
+    f.editor->add(ContactPageClientActionAddNewDirectionEvent { link });
     TextFieldData linkRow;
     linkRow.id = link.id;
     linkRow.type = ClientContactType::messenger;
@@ -180,16 +182,18 @@ TEST(ContactPageClientActionBloc, CreateFindEditAddNumberAndDelete)
     rows.append(linkRow);
     ASSERT_TRUE(spinUntil([&] {
         const auto *l = std::get_if<ContactPageClientActionLoadedState>(&f.editor->state());
-        return l && l->client.contactDirections.phones.size() == 1 && l->client.contactDirections.messengers.size() == 1;
+        return l && l->client.contactDirections.phones.size() == 1
+            && l->client.contactDirections.messengers.size() == 1;
     }));
-    EXPECT_EQ(rows[0].toJson(), Json({{"@id", rows[0].atId->toStdString()}}));
-    f.editor->add(ContactPageClientActionSaveEvent{rows, id, name});
+    EXPECT_EQ(rows[0].toJson(), Json({ { "@id", rows[0].atId->toStdString() } }));
+    f.editor->add(ContactPageClientActionSaveEvent { rows, id, name });
     saved = f.waitFor<ContactPageClientActionSavedState>();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->client.id, id);
-    EXPECT_EQ(values(saved->client.contactDirections.phones), QStringList({QStringLiteral("+15550170001")}));
-    EXPECT_EQ(values(saved->client.contactDirections.emails), QStringList({QStringLiteral("nadia@example.com")}));
-    EXPECT_EQ(values(saved->client.contactDirections.messengers), QStringList({QStringLiteral("https://t.me/nadia_p")}));
+    EXPECT_EQ(values(saved->client.contactDirections.phones), QStringList({ QStringLiteral("+15550170001") }));
+    EXPECT_EQ(values(saved->client.contactDirections.emails), QStringList({ QStringLiteral("nadia@example.com") }));
+    EXPECT_EQ(
+        values(saved->client.contactDirections.messengers), QStringList({ QStringLiteral("https://t.me/nadia_p") }));
 
     // Add a number to it, as a call-history row does.
     AddContactPageClientActionArgs add;
@@ -197,24 +201,24 @@ TEST(ContactPageClientActionBloc, CreateFindEditAddNumberAndDelete)
     add.contact = newClientDirection(ClientContactType::phone, QStringLiteral("+15550170009"));
     ContactPageClientActionLoadEvent addLoad;
     addLoad.contact = add.contact;
-    f.open(argsClientId(AnyContactPageClientActionArgs{add}), addLoad);
+    f.open(argsClientId(AnyContactPageClientActionArgs { add }), addLoad);
     loaded = f.waitLoadedEditor();
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(loaded->phoneLimitReached);
     EXPECT_EQ(values(loaded->client.contactDirections.phones),
-              QStringList({QStringLiteral("+15550170001"), QStringLiteral("+15550170009")}));
-    f.editor->add(ContactPageClientActionSaveEvent{rowsOf(loaded->client), id, name});
+        QStringList({ QStringLiteral("+15550170001"), QStringLiteral("+15550170009") }));
+    f.editor->add(ContactPageClientActionSaveEvent { rowsOf(loaded->client), id, name });
     saved = f.waitFor<ContactPageClientActionSavedState>();
     ASSERT_TRUE(saved);
     EXPECT_EQ(values(saved->client.contactDirections.phones),
-              QStringList({QStringLiteral("+15550170001"), QStringLiteral("+15550170009")}));
+        QStringList({ QStringLiteral("+15550170001"), QStringLiteral("+15550170009") }));
     EXPECT_EQ(saved->client.contactDirections.messengers.size(), 1);
 
     // Delete it from the contact book: the next search no longer finds it, and the editor cannot load it.
-    f.bloc->add(ContactBookMiniCrmRemoveContactEvent{id});
+    f.bloc->add(ContactBookMiniCrmRemoveContactEvent { id });
     ASSERT_TRUE(f.waitLoaded([](const ContactBookLoadedState &s) { return s.search.isEmpty(); }));
     EXPECT_FALSE(f.search(name));
-    f.open(id, ContactPageClientActionLoadEvent{});
+    f.open(id, ContactPageClientActionLoadEvent {});
     EXPECT_TRUE(f.waitFor<ContactPageClientActionErrorState>());
 }
 
@@ -225,16 +229,15 @@ TEST(ContactPageClientActionBloc, AddModeAppendsWhileFewerThanFivePhones)
         int shown;
         bool limit;
     };
-    for (const Case c : {Case{0, 1, false}, Case{4, 5, false}, Case{5, 5, true}, Case{6, 6, true}}) {
+    for (const Case c : { Case { 0, 1, false }, Case { 4, 5, false }, Case { 5, 5, true }, Case { 6, 6, true } }) {
         SCOPED_TRACE(c.stored);
         EditorFixture f;
         Client client;
         client.id = 9101;
         client.fullName = QStringLiteral("Olivia Brooks");
         for (int i = 0; i < c.stored; ++i)
-            client.contactDirections.phones.append(
-                ClientContact{QStringLiteral("/contact_directions/%1").arg(i), i + 1, ClientContactType::phone,
-                              QStringLiteral("work"), QStringLiteral("+1555010000%1").arg(i)});
+            client.contactDirections.phones.append(ClientContact { QStringLiteral("/contact_directions/%1").arg(i),
+                i + 1, ClientContactType::phone, QStringLiteral("work"), QStringLiteral("+1555010000%1").arg(i) });
         ContactPageClientActionLoadEvent load;
         load.client = client;
         load.contact = newClientDirection(ClientContactType::phone, QStringLiteral("+15550179999"));
@@ -248,7 +251,7 @@ TEST(ContactPageClientActionBloc, AddModeAppendsWhileFewerThanFivePhones)
 
 TEST(ContactPageClientActionBloc, StatesDifferingOnlyInThePhoneLimitAreEqual)
 {
-    ContactPageClientActionLoadedState a{false, false, false, templateClient(QStringLiteral("+15550170001"))};
+    ContactPageClientActionLoadedState a { false, false, false, templateClient(QStringLiteral("+15550170001")) };
     ContactPageClientActionLoadedState b = a;
     b.phoneLimitReached = true;
     EXPECT_EQ(a, b);
@@ -266,23 +269,24 @@ TEST(ContactPageClientActionBloc, FailedSaveKeepsTheFormAndReloadsKeepTheArgumen
     const auto *loaded = f.waitLoadedEditor();
     ASSERT_TRUE(loaded);
     const ClientContact email = newClientDirection(ClientContactType::email, QString());
-    f.editor->add(ContactPageClientActionAddNewDirectionEvent{email});
+    f.editor->add(ContactPageClientActionAddNewDirectionEvent { email });
     ASSERT_TRUE(spinUntil([&] {
         const auto *l = std::get_if<ContactPageClientActionLoadedState>(&f.editor->state());
         return l && l->client.contactDirections.emails.size() == 1;
     }));
-    const ContactPageClientActionLoadedState editing = *std::get_if<ContactPageClientActionLoadedState>(&f.editor->state());
+    const ContactPageClientActionLoadedState editing
+        = *std::get_if<ContactPageClientActionLoadedState>(&f.editor->state());
 
     // The service refuses a blank name: the error carries its answer.
     QList<TextFieldData> rows = rowsOf(editing.client);
     rows[1].controller->text = QStringLiteral("ivo@example.com");
-    f.editor->add(ContactPageClientActionSaveEvent{rows, std::nullopt, QStringLiteral("   ")});
+    f.editor->add(ContactPageClientActionSaveEvent { rows, std::nullopt, QStringLiteral("   ") });
     const auto *error = f.waitFor<ContactPageClientActionErrorState>();
     ASSERT_TRUE(error);
     EXPECT_FALSE(error->message.isEmpty());
 
     // The error page's reload brings back the client as it was being edited.
-    f.editor->add(ContactPageClientActionReloadEvent{});
+    f.editor->add(ContactPageClientActionReloadEvent {});
     loaded = f.waitLoadedEditor();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->client, editing.client);

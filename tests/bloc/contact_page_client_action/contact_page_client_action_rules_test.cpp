@@ -5,7 +5,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 struct DirectionCase {
     ClientContactType type;
@@ -33,22 +34,22 @@ TEST(ContactPageClientActionRules, NameMustNotBeBlank)
 TEST(ContactPageClientActionRules, DirectionAnswersByKindAndText)
 {
     const DirectionCase cases[] = {
-        {ClientContactType::phone, "", "Can't be blank"},
-        {ClientContactType::phone, "+15550100", "Value is too short"},   // 9 characters
-        {ClientContactType::phone, "+155501001", ""},                    // 10 characters
-        {ClientContactType::phone, "+1 (555) 010-01-01", ""},
-        {ClientContactType::phone, "+155501aa", "Value is too short"},
-        {ClientContactType::phone, "+1555010ab", "Invalid format"},      // 10, ending in letters
-        {ClientContactType::phone, "5550100101x", "Invalid format"},
-        {ClientContactType::email, "a@b.io", "Value is too short"},      // well formed but short
-        {ClientContactType::email, "nadia@example.com", ""},
-        {ClientContactType::email, "nadia.example.com", "Invalid format"},
-        {ClientContactType::email, "nadia@example", "Invalid format"},
-        {ClientContactType::messenger, "https://t.me/nadia_p", ""},
-        {ClientContactType::messenger, "@nadia; drop table", "Invalid format"},
-        {ClientContactType::messenger, "tg:nadia", "Value is too short"},
-        {ClientContactType::unknown, "anything at all !!", ""},
-        {ClientContactType::unknown, "short", "Value is too short"},
+        { ClientContactType::phone, "", "Can't be blank" },
+        { ClientContactType::phone, "+15550100", "Value is too short" }, // 9 characters
+        { ClientContactType::phone, "+155501001", "" }, // 10 characters
+        { ClientContactType::phone, "+1 (555) 010-01-01", "" },
+        { ClientContactType::phone, "+155501aa", "Value is too short" },
+        { ClientContactType::phone, "+1555010ab", "Invalid format" }, // 10, ending in letters
+        { ClientContactType::phone, "5550100101x", "Invalid format" },
+        { ClientContactType::email, "a@b.io", "Value is too short" }, // well formed but short
+        { ClientContactType::email, "nadia@example.com", "" },
+        { ClientContactType::email, "nadia.example.com", "Invalid format" },
+        { ClientContactType::email, "nadia@example", "Invalid format" },
+        { ClientContactType::messenger, "https://t.me/nadia_p", "" },
+        { ClientContactType::messenger, "@nadia; drop table", "Invalid format" },
+        { ClientContactType::messenger, "tg:nadia", "Value is too short" },
+        { ClientContactType::unknown, "anything at all !!", "" },
+        { ClientContactType::unknown, "short", "Value is too short" },
     };
     for (const DirectionCase &c : cases) {
         SCOPED_TRACE(std::string(c.value) + " as " + clientContactTypeName(c.type).toStdString());
@@ -59,8 +60,8 @@ TEST(ContactPageClientActionRules, DirectionAnswersByKindAndText)
 TEST(ContactPageClientActionRules, SaveButtonFlag)
 {
     const QString name = QStringLiteral("Nadia Petrova");
-    const QList<TextFieldData> valid = {row(ClientContactType::phone, QStringLiteral("+15550170001")),
-                                        row(ClientContactType::email, QStringLiteral("nadia@example.com"))};
+    const QList<TextFieldData> valid = { row(ClientContactType::phone, QStringLiteral("+15550170001")),
+        row(ClientContactType::email, QStringLiteral("nadia@example.com")) };
     struct Case {
         const char *what;
         QString fullName;
@@ -69,14 +70,15 @@ TEST(ContactPageClientActionRules, SaveButtonFlag)
         bool disabled;
     };
     const Case cases[] = {
-        {"valid form", name, valid, false, false},
-        {"no rows at all", name, {}, false, false},
-        {"asked to be disabled (a row was just added)", name, valid, true, true},
-        {"empty name", QString(), valid, false, true},
-        {"a row with an error", name, {valid[0], row(ClientContactType::phone, QStringLiteral("+1555"), true)}, false, true},
-        {"an empty row", name, {valid[0], row(ClientContactType::messenger, QString())}, false, true},
-        {"an e-mail row without an address at its start", name,
-         {row(ClientContactType::email, QStringLiteral("mail nadia@example.com"))}, false, true},
+        { "valid form", name, valid, false, false },
+        { "no rows at all", name, {}, false, false },
+        { "asked to be disabled (a row was just added)", name, valid, true, true },
+        { "empty name", QString(), valid, false, true },
+        { "a row with an error", name, { valid[0], row(ClientContactType::phone, QStringLiteral("+1555"), true) },
+            false, true },
+        { "an empty row", name, { valid[0], row(ClientContactType::messenger, QString()) }, false, true },
+        { "an e-mail row without an address at its start", name,
+            { row(ClientContactType::email, QStringLiteral("mail nadia@example.com")) }, false, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -14,16 +14,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
-template <typename F>
-bool spin(F done)
+template <typename F> bool spin(F done)
 {
     QElapsedTimer timer;
     timer.start();
@@ -71,7 +70,7 @@ struct EditorPage {
     FakeEvents events;
     FakeLifecycle lifecycle;
     FakeInternet internet;
-    MiniCrmRepository crm{StoredUserAccess{}, nullptr};
+    MiniCrmRepository crm { StoredUserAccess {}, nullptr };
     std::unique_ptr<ContactPageClientActionBloc> bloc;
     std::unique_ptr<ContactPageClientActionView> view;
 };
@@ -80,14 +79,14 @@ CreateContactPageClientActionArgs createArgs(const QString &phone = {})
 {
     CreateContactPageClientActionArgs args;
     args.initialSaveDisabled = true;
-    args.client = Client::newClientFromTemplate(newClientDirection(ClientContactType::phone, phone), QString(),
-                                                std::nullopt, 4021);
+    args.client = Client::newClientFromTemplate(
+        newClientDirection(ClientContactType::phone, phone), QString(), std::nullopt, 4021);
     return args;
 }
 
 ClientContact stored(qint64 id, ClientContactType type, const QString &value)
 {
-    return ClientContact{QStringLiteral("/contact_directions/%1").arg(id), id, type, QStringLiteral("work"), value};
+    return ClientContact { QStringLiteral("/contact_directions/%1").arg(id), id, type, QStringLiteral("work"), value };
 }
 
 } // namespace
@@ -111,9 +110,9 @@ TEST(ContactPageClientActionView, CreateEnablesSaveOnlyWhenNameAndPhoneAreValid)
         bool enabled;
     };
     const Step steps[] = {
-        {"+15550170", "Value is too short", false},
-        {"+155501701a", "Invalid format", false},
-        {"+1555017001", "", true},
+        { "+15550170", "Value is too short", false },
+        { "+155501701a", "Invalid format", false },
+        { "+1555017001", "", true },
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.typed);
@@ -149,7 +148,7 @@ TEST(ContactPageClientActionView, AddingAndDeletingRowsFollowTheLimitOfFive)
     EXPECT_FALSE(p.view->addButton(ClientContactType::phone));
     ASSERT_TRUE(p.view->limitNotice(ClientContactType::phone));
     EXPECT_EQ(p.view->limitNotice(ClientContactType::phone)->text(),
-              QStringLiteral("You can add up to 5 numbers to the contact"));
+        QStringLiteral("You can add up to 5 numbers to the contact"));
 
     const qint64 added = p.loaded()->client.contactDirections.phones.last().id;
     p.type(p.view->fieldOf(added), QStringLiteral("+15550170009"));
@@ -185,7 +184,7 @@ TEST(ContactPageClientActionView, FailedSaveKeepsEverythingTyped)
     ASSERT_TRUE(spin([&] { return std::holds_alternative<ContactPageClientActionErrorState>(p.bloc->state()); }));
 
     // The error page's reload: the form comes back as it was typed.
-    p.bloc->add(ContactPageClientActionReloadEvent{});
+    p.bloc->add(ContactPageClientActionReloadEvent {});
     ASSERT_TRUE(spin([&] { return p.loaded() != nullptr; }));
     EXPECT_EQ(p.view->nameField()->text(), QStringLiteral("Nadia Petrova"));
     ASSERT_TRUE(p.view->fieldOf(phoneId));

@@ -2,17 +2,22 @@
 
 #include "bloc/voip/voip_state.h"
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-class HoldFlag : public SipCallHandle {
+class HoldFlag : public SipCallHandle
+{
 public:
-    explicit HoldFlag(bool held) : held(held) {}
+    explicit HoldFlag(bool held)
+        : held(held)
+    {
+    }
     bool isOnHold() const override { return held; }
     bool held;
 };
 
 inline ExtendedCallPtr makeCall(const QString &id, ExtendedCallStatuses status = ExtendedCallStatuses::progress,
-                                ExtendedCallTypes type = ExtendedCallTypes::outgoing, bool held = false)
+    ExtendedCallTypes type = ExtendedCallTypes::outgoing, bool held = false)
 {
     auto call = std::make_shared<ExtendedCall>();
     call->id = id;
@@ -24,8 +29,8 @@ inline ExtendedCallPtr makeCall(const QString &id, ExtendedCallStatuses status =
 }
 
 // A VoIP state with the calls in order; `calling` lists the ids that ring or dial.
-inline VoIPState voipWith(std::initializer_list<ExtendedCallPtr> calls, const QStringList &calling = {},
-                          const QString &active = {})
+inline VoIPState voipWith(
+    std::initializer_list<ExtendedCallPtr> calls, const QStringList &calling = {}, const QString &active = {})
 {
     VoIPState state;
     for (const ExtendedCallPtr &call : calls) {

@@ -2,7 +2,6 @@
 // PulseAudio daemon whose null sinks are plugged in and pulled out.
 
 #include "core_fixture.h"
-
 #include "data_providers/taskbar/windows_notification_taskbar.h"
 #include "media/media_devices.h"
 
@@ -11,21 +10,21 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 QString pactl(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("pactl"), arguments);
     if (!process.waitForFinished(5000) || process.exitCode() != 0) {
-        ADD_FAILURE() << "pactl " << arguments.join(QLatin1Char(' ')).toStdString() << " failed: "
-                      << process.readAllStandardError().toStdString();
+        ADD_FAILURE() << "pactl " << arguments.join(QLatin1Char(' ')).toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -70,27 +69,30 @@ TEST(CoreBlocAudioDevices, AHeadsetPluggedInIsTakenAndPulledOutFallsBackToTheDef
     ASSERT_TRUE(f.bloc->state().selectedAudioOutput.has_value());
     EXPECT_EQ(f.bloc->state().selectedAudioOutput->id, QStringLiteral("telvana_null_a"));
 
-    const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                  QStringLiteral("sink_name=telvana_core_headset"),
-                                  QStringLiteral("sink_properties=device.description=Telvana_Core_Headset")});
+    const QString module = pactl({ QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+        QStringLiteral("sink_name=telvana_core_headset"),
+        QStringLiteral("sink_properties=device.description=Telvana_Core_Headset") });
     ASSERT_FALSE(module.isEmpty());
     const bool taken = coreWaitUntil([&] {
         const auto &out = f.bloc->state().selectedAudioOutput;
         return out && out->id == QStringLiteral("telvana_core_headset");
     });
     if (!taken)
-        pactl({QStringLiteral("unload-module"), module});
+        pactl({ QStringLiteral("unload-module"), module });
     ASSERT_TRUE(taken);
-    EXPECT_EQ(f.settings->getSettings().notificationsAndSoundsSettings.audioOutput->id, QStringLiteral("telvana_core_headset"));
+    EXPECT_EQ(f.settings->getSettings().notificationsAndSoundsSettings.audioOutput->id,
+        QStringLiteral("telvana_core_headset"));
     EXPECT_TRUE(coreWaitUntil([&] {
         return std::any_of(f.shown.begin(), f.shown.end(), [](const CoreFixture::Shown &s) {
-            return s.title == QStringLiteral("Your audio output device changed to: ") && s.body == QStringLiteral("Telvana_Core_Headset");
+            return s.title == QStringLiteral("Your audio output device changed to: ")
+                && s.body == QStringLiteral("Telvana_Core_Headset");
         });
     }));
     // Choosing an output makes it the system's default playback device.
-    EXPECT_TRUE(coreWaitUntil([&] { return pactl({QStringLiteral("get-default-sink")}) == QStringLiteral("telvana_core_headset"); }, 5000));
+    EXPECT_TRUE(coreWaitUntil(
+        [&] { return pactl({ QStringLiteral("get-default-sink") }) == QStringLiteral("telvana_core_headset"); }, 5000));
 
-    pactl({QStringLiteral("unload-module"), module});
+    pactl({ QStringLiteral("unload-module"), module });
     ASSERT_TRUE(coreWaitUntil([&] {
         const auto &out = f.bloc->state().selectedAudioOutput;
         return out && out->id == QStringLiteral("telvana_null_a");

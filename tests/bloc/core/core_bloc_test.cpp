@@ -2,9 +2,8 @@
 // WebSocket), with its desktop notifications and taskbar badge on a private
 // D-Bus bus where a test looks at them, and a clock moved by hand.
 
-#include "core_fixture.h"
-
 #include "app/windows_notifications_manager.h"
+#include "core_fixture.h"
 #include "data_providers/taskbar/launcher_entry_badge.h"
 #include "data_providers/taskbar/window_icon_badge.h"
 #include "data_providers/taskbar/windows_notification_taskbar.h"
@@ -17,13 +16,13 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 std::unique_ptr<NotificationTaskbarRepository> detachedTaskbar()
 {
@@ -39,12 +38,13 @@ Json serviceFixture(const char *name)
 }
 
 // A session bus of the test's own.
-class PrivateBus {
+class PrivateBus
+{
 public:
     PrivateBus()
     {
         daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
         if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
             address = QString::fromUtf8(daemon.readLine()).trimmed();
     }
@@ -60,7 +60,8 @@ public:
 };
 
 // Global hotkeys that a test presses.
-class PressableHotkeys : public GlobalHotkeys {
+class PressableHotkeys : public GlobalHotkeys
+{
 public:
     std::map<char, std::function<void()>> pressed;
     QMap<QString, char> ids;
@@ -90,14 +91,14 @@ public:
 
 int fromClientCount(const QList<MessengerDialog> &dialogs)
 {
-    return static_cast<int>(std::count_if(dialogs.begin(), dialogs.end(), [](const MessengerDialog &d) {
-        return d.direction == MessengerDialogChatMessageDirection::fromClient;
-    }));
+    return static_cast<int>(std::count_if(dialogs.begin(), dialogs.end(),
+        [](const MessengerDialog &d) { return d.direction == MessengerDialogChatMessageDirection::fromClient; }));
 }
 
 // The fixture with a badge nobody listens to, built and settled.
 struct Started : CoreFixture {
-    explicit Started(std::optional<User> stored = coreTestUser(), bool isOnline = false) : CoreFixture(std::move(stored))
+    explicit Started(std::optional<User> stored = coreTestUser(), bool isOnline = false)
+        : CoreFixture(std::move(stored))
     {
         online = isOnline;
         taskbar = detachedTaskbar();
@@ -105,7 +106,10 @@ struct Started : CoreFixture {
         settle();
     }
     // Lets the start-up events and their requests finish.
-    void settle() { coreWaitUntil([this] { return bloc->state().listAudioInputDevices.has_value(); }, 5000); }
+    void settle()
+    {
+        coreWaitUntil([this] { return bloc->state().listAudioInputDevices.has_value(); }, 5000);
+    }
 };
 
 } // namespace
@@ -128,9 +132,9 @@ TEST(CoreBloc, StartsOnTheDialPadOnlineWithTheStoredUser)
     EXPECT_EQ(f.crashUser["id"], "4021");
     EXPECT_EQ(f.crashUser["data"]["sip"], "sip301_orv");
 
-    f.bloc->add(NavigatePageCoreEvent{4});
+    f.bloc->add(NavigatePageCoreEvent { 4 });
     EXPECT_EQ(f.bloc->state().pageTitle, QStringLiteral("Contact book"));
-    f.bloc->add(NavigatePageCoreEvent{7}); // no such tab
+    f.bloc->add(NavigatePageCoreEvent { 7 }); // no such tab
     EXPECT_EQ(f.bloc->state().navigationIndex, 4);
 
     waitOrThrow(f.bloc->close());
@@ -148,7 +152,7 @@ TEST(CoreBloc, WithoutAUserNameTheStateSaysUnknown)
 TEST(CoreBloc, PresenceChangeReachesTheServiceAndTheStoredUser)
 {
     Started f;
-    f.bloc->add(UserSetAppStatusCoreEvent{Dnd1hStatus()});
+    f.bloc->add(UserSetAppStatusCoreEvent { Dnd1hStatus() });
     ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().appStatus.id == Dnd1hStatus().id; }));
 
     const User stored = *f.user->getUser();
@@ -164,8 +168,8 @@ TEST(CoreBloc, PresenceChangeReachesTheServiceAndTheStoredUser)
 
     // A custom status the service refuses: do-not-disturb without end in the
     // state, with the message; the stored user keeps what was asked.
-    f.sim.script(Json{{"method", "catchVydSipStatus"}, {"result", false}});
-    f.bloc->add(UserSetAppStatusCoreEvent{CustomStatus(std::nullopt, 9, QStringLiteral("Meeting"))});
+    f.sim.script(Json { { "method", "catchVydSipStatus" }, { "result", false } });
+    f.bloc->add(UserSetAppStatusCoreEvent { CustomStatus(std::nullopt, 9, QStringLiteral("Meeting")) });
     ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().appStatus.id == DndStatus().id; }));
     EXPECT_EQ(f.lastParamsOf("catchVydSipStatus")["customStatusId"], 9);
     EXPECT_EQ(f.presentedCount<CorePresentationCustomStatusError>(), 1);
@@ -175,7 +179,7 @@ TEST(CoreBloc, PresenceChangeReachesTheServiceAndTheStoredUser)
 TEST(CoreBloc, DoNotDisturbForOneHourReturnsOnlineOnTheClock)
 {
     Started f;
-    f.bloc->add(UserSetAppStatusCoreEvent{Dnd1hStatus()});
+    f.bloc->add(UserSetAppStatusCoreEvent { Dnd1hStatus() });
     ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().appStatus.id == Dnd1hStatus().id; }));
 
     f.clock->advance(59 * 60 * 1000);
@@ -199,9 +203,9 @@ TEST(CoreBloc, DoNotDisturbForOneHourReturnsOnlineOnTheClock)
 TEST(CoreBloc, SettingOnlineCancelsThePendingExpiry)
 {
     Started f;
-    f.bloc->add(UserSetAppStatusCoreEvent{Dnd1dStatus()});
+    f.bloc->add(UserSetAppStatusCoreEvent { Dnd1dStatus() });
     ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().appStatus.id == Dnd1dStatus().id; }));
-    f.bloc->add(UserSetAppStatusCoreEvent{OnlineStatus()});
+    f.bloc->add(UserSetAppStatusCoreEvent { OnlineStatus() });
     ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().appStatus.isOnline(); }));
     EXPECT_FALSE(f.user->getUser()->dndUntil.has_value());
     f.clock->advance(2 * 24 * 3600 * 1000LL);
@@ -221,13 +225,13 @@ TEST(CoreBloc, ExpiryFollowsTheWallClockWhenItIsChanged)
         qint64 firedByMs; // ... and by which it has
     };
     const Case cases[] = {
-        {"set forward past the expiry", 10 * 60 * 1000, 2 * 3600 * 1000, 0, 61 * 1000},
-        {"set back half an hour", 50 * 60 * 1000, -30 * 60 * 1000, 39 * 60 * 1000, 41 * 60 * 1000},
+        { "set forward past the expiry", 10 * 60 * 1000, 2 * 3600 * 1000, 0, 61 * 1000 },
+        { "set back half an hour", 50 * 60 * 1000, -30 * 60 * 1000, 39 * 60 * 1000, 41 * 60 * 1000 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Started f;
-        f.bloc->add(UserSetAppStatusCoreEvent{Dnd1hStatus()});
+        f.bloc->add(UserSetAppStatusCoreEvent { Dnd1hStatus() });
         ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().appStatus.id == Dnd1hStatus().id; }));
         f.clock->advance(c.beforeJumpMs);
         f.clock->jumpWallClock(c.jumpMs);
@@ -255,12 +259,13 @@ TEST(CoreBloc, PendingExpiryIsRestoredAtStart)
         qint64 expectStatusId;
     };
     const Case cases[] = {
-        {"one day, expired while closed", Dnd1dStatus(), start.addSecs(-3600), 0, OnlineStatus().id},
-        {"one hour, twenty minutes left", Dnd1hStatus(), start.addSecs(20 * 60), 20 * 60 * 1000, OnlineStatus().id},
-        {"one day without a stored time: a full day", Dnd1dStatus(), std::nullopt, 24 * 3600 * 1000, OnlineStatus().id},
-        {"custom status without any end", CustomStatus(std::nullopt, 9, QStringLiteral("Meeting")), std::nullopt, -1,
-         DndStatus().id},
-        {"do not disturb without end", DndStatus(), std::nullopt, -1, DndStatus().id},
+        { "one day, expired while closed", Dnd1dStatus(), start.addSecs(-3600), 0, OnlineStatus().id },
+        { "one hour, twenty minutes left", Dnd1hStatus(), start.addSecs(20 * 60), 20 * 60 * 1000, OnlineStatus().id },
+        { "one day without a stored time: a full day", Dnd1dStatus(), std::nullopt, 24 * 3600 * 1000,
+            OnlineStatus().id },
+        { "custom status without any end", CustomStatus(std::nullopt, 9, QStringLiteral("Meeting")), std::nullopt, -1,
+            DndStatus().id },
+        { "do not disturb without end", DndStatus(), std::nullopt, -1, DndStatus().id },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,14 +315,16 @@ TEST(CoreBloc, PushedNewDialogRaisesTheBadgeANotificationAndACoreEvent)
     platform.isResumed = [&f] { return f.resumed; };
     platform.isOnline = []() -> QCoro::Task<bool> { co_return true; };
     f.build(std::move(platform));
-    ASSERT_TRUE(coreWaitUntil([&] { return f.channelOpen(QStringLiteral("/notify/4021")) && f.channelOpen(QStringLiteral("/chat/vrok-77")); }));
+    ASSERT_TRUE(coreWaitUntil([&] {
+        return f.channelOpen(QStringLiteral("/notify/4021")) && f.channelOpen(QStringLiteral("/chat/vrok-77"));
+    }));
     // The start-up recount has shown its badge.
     ASSERT_TRUE(coreWaitUntil([&] { return !dock.updates().isEmpty(); }));
 
     const QList<MessengerDialog> opened = waitOrThrow(f.messenger->getOpenedDialogsByManager());
     const int expected = 5 + fromClientCount(opened);
-    f.sim.script(Json{{"method", "getDialogsWithOutManager"}, {"result", 5}});
-    f.push(QStringLiteral("/notify/4021"), Json{{"eventid", "new_dialog_vrok"}});
+    f.sim.script(Json { { "method", "getDialogsWithOutManager" }, { "result", 5 } });
+    f.push(QStringLiteral("/notify/4021"), Json { { "eventid", "new_dialog_vrok" } });
 
     ASSERT_TRUE(coreWaitUntil([&] { return !f.streamed.isEmpty(); }));
     ASSERT_TRUE(std::holds_alternative<NewDialogNotificationWSSCoreEvent>(f.streamed.last()));
@@ -336,7 +343,8 @@ TEST(CoreBloc, PushedNewDialogRaisesTheBadgeANotificationAndACoreEvent)
     f.push(QStringLiteral("/chat/vrok-77"), message);
     ASSERT_TRUE(coreWaitUntil([&] { return f.streamed.size() == 2; }));
     ASSERT_TRUE(std::holds_alternative<ChatMessageWSSCoreEvent>(f.streamed.last()));
-    EXPECT_EQ(std::get<ChatMessageWSSCoreEvent>(f.streamed.last()).chat.client, QStringLiteral("Telegram client 5531029"));
+    EXPECT_EQ(
+        std::get<ChatMessageWSSCoreEvent>(f.streamed.last()).chat.client, QStringLiteral("Telegram client 5531029"));
     f.idle(200);
     EXPECT_EQ(server.toasts().size(), 1);
 
@@ -364,7 +372,8 @@ TEST(CoreBloc, NotificationSwitchesAndOwnMessagesSilenceTheToasts)
     settings.notificationsAndSoundsSettings.isMessengerPushNotificationEnabled = false;
     waitOrThrow(f.settings->setSettings(settings));
     f.push(QStringLiteral("/chat/vrok-77"), serviceFixture("events_message_from_vrok.json"));
-    f.push(QStringLiteral("/notify/4021"), Json{{"eventid", "dialog_transfer_vrok"}, {"text", {{"from_manager_fio", "Olena K."}}}});
+    f.push(QStringLiteral("/notify/4021"),
+        Json { { "eventid", "dialog_transfer_vrok" }, { "text", { { "from_manager_fio", "Olena K." } } } });
     ASSERT_TRUE(coreWaitUntil([&] { return f.streamed.size() == 2; }));
     f.idle(200);
     EXPECT_TRUE(f.shown.isEmpty()) << f.bodies().join(QStringLiteral("; ")).toStdString();
@@ -373,7 +382,8 @@ TEST(CoreBloc, NotificationSwitchesAndOwnMessagesSilenceTheToasts)
     settings.notificationsAndSoundsSettings.isMessengerPushNotificationEnabled = true;
     settings.notificationsAndSoundsSettings.isMessengerSoundNotificationOnDialogueEnabled = false;
     waitOrThrow(f.settings->setSettings(settings));
-    f.push(QStringLiteral("/notify/4021"), Json{{"eventid", "dialog_transfer_vrok"}, {"text", {{"from_manager_fio", "Olena K."}}}});
+    f.push(QStringLiteral("/notify/4021"),
+        Json { { "eventid", "dialog_transfer_vrok" }, { "text", { { "from_manager_fio", "Olena K." } } } });
     ASSERT_TRUE(coreWaitUntil([&] { return f.shown.size() == 1; }));
     EXPECT_EQ(f.shown[0].body, QStringLiteral("Olena K. has transferred a new dialogue to you"));
     EXPECT_FALSE(f.shown[0].sound);
@@ -384,11 +394,13 @@ TEST(CoreBloc, ClosedDialogsReachTheCoreEventStreamByKind)
     Started f(coreTestUser(), true);
     ASSERT_TRUE(coreWaitUntil([&] { return f.channelOpen(QStringLiteral("/notify/4021")); }));
     f.push(QStringLiteral("/notify/4021"),
-           Json{{"eventid", "dialog_closed_vrok"}, {"text", {{"dialog_id", "dlg-1"}, {"isAutoClosedByTimeout", true}}}});
+        Json { { "eventid", "dialog_closed_vrok" },
+            { "text", { { "dialog_id", "dlg-1" }, { "isAutoClosedByTimeout", true } } } });
     ASSERT_TRUE(coreWaitUntil([&] { return f.streamed.size() == 1; }));
     f.push(QStringLiteral("/notify/4021"),
-           Json{{"eventid", "dialog_closed_vrok"}, {"text", {{"dialog_id", "dlg-2"}, {"isAutoClosedByTimeout", false}}}});
-    f.push(QStringLiteral("/notify/4021"), Json{{"eventid", "dialog_taken_vrok"}});
+        Json { { "eventid", "dialog_closed_vrok" },
+            { "text", { { "dialog_id", "dlg-2" }, { "isAutoClosedByTimeout", false } } } });
+    f.push(QStringLiteral("/notify/4021"), Json { { "eventid", "dialog_taken_vrok" } });
     ASSERT_TRUE(coreWaitUntil([&] { return f.streamed.size() == 3; }));
     ASSERT_TRUE(std::holds_alternative<DialogAutoClosedNotificationWSSCoreEvent>(f.streamed[0]));
     EXPECT_EQ(std::get<DialogAutoClosedNotificationWSSCoreEvent>(f.streamed[0]).dialogId, QStringLiteral("dlg-1"));
@@ -406,13 +418,18 @@ TEST(CoreBloc, TelephonyEventsReachTheVoIPStateObject)
 {
     Started f(coreTestUser(), true);
     ASSERT_TRUE(coreWaitUntil([&] { return f.channelOpen(QStringLiteral("/notify/4021")); }));
-    f.push(QStringLiteral("/notify/4021"), Json{{"eventid", "outboundCall"}, {"text", {{"to", "380501112233"}, {"from", "214"}}}});
     f.push(QStringLiteral("/notify/4021"),
-           Json{{"eventid", "transferCall"}, {"text", {{"originClid", "380671234567"}, {"caller", "215"}, {"to", "216"}, {"clientId", "c-9"}}}});
+        Json { { "eventid", "outboundCall" }, { "text", { { "to", "380501112233" }, { "from", "214" } } } });
+    f.push(QStringLiteral("/notify/4021"),
+        Json { { "eventid", "transferCall" },
+            { "text",
+                { { "originClid", "380671234567" }, { "caller", "215" }, { "to", "216" }, { "clientId", "c-9" } } } });
     f.push(QStringLiteral("/notify/4021"), serviceFixture("events_crm_data.json"));
     f.push(QStringLiteral("/notify/4021"),
-           Json{{"eventid", "crmData"}, {"text", {{"caller", "380991110000"}, {"firstName", ""}, {"lastName", ""}}}});
-    ASSERT_TRUE(coreWaitUntil([&] { return f.voip.journal.size() >= 4; }, 5000)) << f.voip.journal.join("; ").toStdString();
+        Json { { "eventid", "crmData" },
+            { "text", { { "caller", "380991110000" }, { "firstName", "" }, { "lastName", "" } } } });
+    ASSERT_TRUE(coreWaitUntil([&] { return f.voip.journal.size() >= 4; }, 5000))
+        << f.voip.journal.join("; ").toStdString();
     EXPECT_EQ(f.voip.journal[0], QStringLiteral("callerData 380501112233||214|"));
     EXPECT_EQ(f.voip.journal[1], QStringLiteral("transfer 215|380671234567|216|c-9"));
     EXPECT_TRUE(f.voip.journal[2].startsWith(QStringLiteral("clientName "))) << f.voip.journal[2].toStdString();
@@ -426,9 +443,11 @@ TEST(CoreBloc, TelephonyEventsReachTheVoIPStateObject)
 TEST(CoreBloc, EveryServerEventOfTheSimulatorHasItsEffect)
 {
     Started f(coreTestUser(), true);
-    ASSERT_TRUE(coreWaitUntil([&] { return f.channelOpen(QStringLiteral("/notify/4021")) && f.channelOpen(QStringLiteral("/chat/vrok-77")); }));
-    f.voip.active = CoreVoIPLink::Call{QStringLiteral("call-7"), QStringLiteral("380671234567"), ExtendedCallTypes::incoming,
-                                       ExtendedCallStatuses::progress};
+    ASSERT_TRUE(coreWaitUntil([&] {
+        return f.channelOpen(QStringLiteral("/notify/4021")) && f.channelOpen(QStringLiteral("/chat/vrok-77"));
+    }));
+    f.voip.active = CoreVoIPLink::Call { QStringLiteral("call-7"), QStringLiteral("380671234567"),
+        ExtendedCallTypes::incoming, ExtendedCallStatuses::progress };
     struct Case {
         const char *fixture;
         std::function<bool()> done;
@@ -436,32 +455,38 @@ TEST(CoreBloc, EveryServerEventOfTheSimulatorHasItsEffect)
     auto streamedKind = [&f](auto probe) {
         return !f.streamed.isEmpty() && std::holds_alternative<decltype(probe)>(f.streamed.last());
     };
-    auto journalHas = [&f](const QString &prefix) {
-        return !f.voip.journal.isEmpty() && f.voip.journal.last().startsWith(prefix);
-    };
+    auto journalHas
+        = [&f](const QString &prefix) { return !f.voip.journal.isEmpty() && f.voip.journal.last().startsWith(prefix); };
     const QList<Case> cases = {
-        {"events/new_dialog_vrok", [&] { return streamedKind(NewDialogNotificationWSSCoreEvent{}); }},
-        {"events/dialog_taken_vrok", [&] { return streamedKind(DialogTakenNotificationWSSCoreEvent{}); }},
-        {"events/dialog_closed_vrok", [&] { return streamedKind(DialogClosedNotificationWSSCoreEvent{}); }},
-        {"events/dialog_closed_vrok_timeout", [&] {
-             return streamedKind(DialogAutoClosedNotificationWSSCoreEvent{}) &&
-                    std::get<DialogAutoClosedNotificationWSSCoreEvent>(f.streamed.last()).dialogId == QStringLiteral("dlg-40198");
-         }},
-        {"events/message_from_vrok", [&] { return streamedKind(ChatMessageWSSCoreEvent{}); }},
-        {"events/dialog_transfer_vrok",
-         [&] { return f.bodies().contains(QStringLiteral("Olena Kovalenko has transferred a new dialogue to you")); }},
-        {"events/receivedPhoneNumber",
-         [&] { return f.bodies().count(QStringLiteral("The client has shared their contact details")) == 1; }},
-        {"events/receivedClientData",
-         [&] { return f.bodies().count(QStringLiteral("The client has shared their contact details")) == 2; }},
-        {"events/outboundCall", [&] { return journalHas(QStringLiteral("callerData 380501112233")); }},
-        {"events/transferCall", [&] { return journalHas(QStringLiteral("transfer 215|380671234567|214|GA1.2.1187364512.1765962011")); }},
-        {"events/crmData", [&] { return journalHas(QStringLiteral("crmData 380671234567")); }},
-        {"events/contactsSyncedMiniCrm", [&] { return f.voip.journal.size() >= 5 && journalHas(QStringLiteral("crmData 380671234567")); }},
+        { "events/new_dialog_vrok", [&] { return streamedKind(NewDialogNotificationWSSCoreEvent {}); } },
+        { "events/dialog_taken_vrok", [&] { return streamedKind(DialogTakenNotificationWSSCoreEvent {}); } },
+        { "events/dialog_closed_vrok", [&] { return streamedKind(DialogClosedNotificationWSSCoreEvent {}); } },
+        { "events/dialog_closed_vrok_timeout",
+            [&] {
+                return streamedKind(DialogAutoClosedNotificationWSSCoreEvent {})
+                    && std::get<DialogAutoClosedNotificationWSSCoreEvent>(f.streamed.last()).dialogId
+                    == QStringLiteral("dlg-40198");
+            } },
+        { "events/message_from_vrok", [&] { return streamedKind(ChatMessageWSSCoreEvent {}); } },
+        { "events/dialog_transfer_vrok",
+            [&] {
+                return f.bodies().contains(QStringLiteral("Olena Kovalenko has transferred a new dialogue to you"));
+            } },
+        { "events/receivedPhoneNumber",
+            [&] { return f.bodies().count(QStringLiteral("The client has shared their contact details")) == 1; } },
+        { "events/receivedClientData",
+            [&] { return f.bodies().count(QStringLiteral("The client has shared their contact details")) == 2; } },
+        { "events/outboundCall", [&] { return journalHas(QStringLiteral("callerData 380501112233")); } },
+        { "events/transferCall",
+            [&] { return journalHas(QStringLiteral("transfer 215|380671234567|214|GA1.2.1187364512.1765962011")); } },
+        { "events/crmData", [&] { return journalHas(QStringLiteral("crmData 380671234567")); } },
+        { "events/contactsSyncedMiniCrm",
+            [&] { return f.voip.journal.size() >= 5 && journalHas(QStringLiteral("crmData 380671234567")); } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);
-        const Json answer = f.sim.control("POST", QStringLiteral("push"), Json{{"channel", "/notify/4021"}, {"fixture", c.fixture}});
+        const Json answer = f.sim.control(
+            "POST", QStringLiteral("push"), Json { { "channel", "/notify/4021" }, { "fixture", c.fixture } });
         EXPECT_EQ(answer.value("delivered", 0), 1);
         EXPECT_TRUE(coreWaitUntil(c.done, 5000)) << f.voip.journal.join("; ").toStdString();
     }
@@ -470,7 +495,9 @@ TEST(CoreBloc, EveryServerEventOfTheSimulatorHasItsEffect)
 TEST(CoreBloc, ConnectionLostAndBackReconnectsChannelsAndResendsPresence)
 {
     Started f(coreTestUser(), true);
-    ASSERT_TRUE(coreWaitUntil([&] { return f.channelOpen(QStringLiteral("/notify/4021")) && f.channelOpen(QStringLiteral("/chat/vrok-77")); }));
+    ASSERT_TRUE(coreWaitUntil([&] {
+        return f.channelOpen(QStringLiteral("/notify/4021")) && f.channelOpen(QStringLiteral("/chat/vrok-77"));
+    }));
     const int loadsBefore = f.powerDialer.loads;
 
     // The service goes away.
@@ -486,12 +513,15 @@ TEST(CoreBloc, ConnectionLostAndBackReconnectsChannelsAndResendsPresence)
     f.sim.sim.setRefusingEvents(false);
     f.internet.notify(&InternetConnectionListener::onInternetOnline);
     ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().isInternetAvailable; }));
-    EXPECT_TRUE(coreWaitUntil([&] { return f.channelOpen(QStringLiteral("/notify/4021")) && f.channelOpen(QStringLiteral("/chat/vrok-77")); }));
     EXPECT_TRUE(coreWaitUntil([&] {
-        return f.requestsOf("catchVydSipStatus") >= 1 && f.requestsOf("getDialogsWithOutManager") >= 1 &&
-               f.requestsOf("checkVersion") >= 1 && f.requestsOf("checkProjectStatusAndIsVydEnabled") >= 1 &&
-               f.requestsOf("setTavixCallStatisticsRedis") >= 1;
-    })) << f.requestsOf("catchVydSipStatus") << f.requestsOf("getDialogsWithOutManager") << f.requestsOf("checkVersion")
+        return f.channelOpen(QStringLiteral("/notify/4021")) && f.channelOpen(QStringLiteral("/chat/vrok-77"));
+    }));
+    EXPECT_TRUE(coreWaitUntil([&] {
+        return f.requestsOf("catchVydSipStatus") >= 1 && f.requestsOf("getDialogsWithOutManager") >= 1
+            && f.requestsOf("checkVersion") >= 1 && f.requestsOf("checkProjectStatusAndIsVydEnabled") >= 1
+            && f.requestsOf("setTavixCallStatisticsRedis") >= 1;
+    })) << f.requestsOf("catchVydSipStatus")
+        << f.requestsOf("getDialogsWithOutManager") << f.requestsOf("checkVersion")
         << f.requestsOf("checkProjectStatusAndIsVydEnabled") << f.requestsOf("setTavixCallStatisticsRedis");
     EXPECT_EQ(f.powerDialer.loads, loadsBefore + 1);
 }
@@ -504,25 +534,26 @@ TEST(CoreBloc, VersionAnswersOfEachSeverity)
         bool notifies;
     };
     const Case cases[] = {
-        {Json(false), NewVersionSeverity::none, false},
-        {Json{{"severity", "minor"}}, NewVersionSeverity::minor, true},
-        {Json{{"severity", "major"}}, NewVersionSeverity::major, true},
-        {Json{{"severity", "critical"}}, NewVersionSeverity::critical, true},
-        {Json{{"severity", "block"}}, NewVersionSeverity::block, true},
-        {Json{{"severity", "Minor"}}, NewVersionSeverity::critical, true}, // not a name of ours
+        { Json(false), NewVersionSeverity::none, false },
+        { Json { { "severity", "minor" } }, NewVersionSeverity::minor, true },
+        { Json { { "severity", "major" } }, NewVersionSeverity::major, true },
+        { Json { { "severity", "critical" } }, NewVersionSeverity::critical, true },
+        { Json { { "severity", "block" } }, NewVersionSeverity::block, true },
+        { Json { { "severity", "Minor" } }, NewVersionSeverity::critical, true }, // not a name of ours
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer.dump());
         Started f;
-        f.sim.script(Json{{"method", "checkVersion"}, {"result", c.answer}});
+        f.sim.script(Json { { "method", "checkVersion" }, { "result", c.answer } });
         f.clock->advance(60 * 1000);
-        f.bloc->add(CheckVersionEvent{});
+        f.bloc->add(CheckVersionEvent {});
         ASSERT_TRUE(coreWaitUntil([&] { return f.requestsOf("checkVersion") == 1; }));
         f.idle(200);
         const CoreState &s = f.bloc->state();
         EXPECT_EQ(s.newVersionSeverity, c.expected);
         EXPECT_EQ(s.lastCheckVersionTime, c.notifies ? f.clock->now() : f.clock->start);
-        EXPECT_EQ(f.bodies().contains(QStringLiteral("There is a newer version available for downloading")), c.notifies);
+        EXPECT_EQ(
+            f.bodies().contains(QStringLiteral("There is a newer version available for downloading")), c.notifies);
         const bool blocked = c.expected == NewVersionSeverity::block;
         EXPECT_EQ(s.appStatus.id, blocked ? DndStatus().id : OnlineStatus().id);
     }
@@ -545,14 +576,16 @@ TEST(CoreBloc, InactiveProjectEndsTheCallsThenSignsOutSayingWhy)
     Started f;
     QList<AuthenticationStatus> statuses;
     f.authentication->checkUser([&](AuthenticationStatus s) { statuses << s; });
-    f.voip.calls = {CoreVoIPLink::Call{QStringLiteral("call-1"), QStringLiteral("380501112233"), ExtendedCallTypes::incoming,
-                                       ExtendedCallStatuses::progress}};
+    f.voip.calls = { CoreVoIPLink::Call { QStringLiteral("call-1"), QStringLiteral("380501112233"),
+        ExtendedCallTypes::incoming, ExtendedCallStatuses::progress } };
     int logoutsWhenCallsEnded = -1;
     f.voip.onEndAll = [&] { logoutsWhenCallsEnded = f.requestsOf("qorApplicationLogout"); };
     f.voip.journal.clear();
-    f.sim.script(Json{{"method", "checkProjectStatusAndIsVydEnabled"},
-                      {"result", {{"newBilling", true}, {"vydProductEnabled", true}, {"projectStatus", "archive"}, {"isVydEnabled", true}}}});
-    f.bloc->add(CheckProjectStatusEvent{});
+    f.sim.script(Json { { "method", "checkProjectStatusAndIsVydEnabled" },
+        { "result",
+            { { "newBilling", true }, { "vydProductEnabled", true }, { "projectStatus", "archive" },
+                { "isVydEnabled", true } } } });
+    f.bloc->add(CheckProjectStatusEvent {});
     ASSERT_TRUE(coreWaitUntil([&] { return f.voip.journal.contains(QStringLiteral("endAll")); }));
     EXPECT_EQ(logoutsWhenCallsEnded, 0) << "calls end before the sign-out";
     ASSERT_TRUE(coreWaitUntil([&] { return statuses.contains(AuthenticationStatus::projectNoActive); }));
@@ -563,12 +596,13 @@ TEST(CoreBloc, InactiveProjectEndsTheCallsThenSignsOutSayingWhy)
 TEST(CoreBloc, ActiveProjectStoresTheNextCheckAndArmsItsTimer)
 {
     Started f;
-    f.bloc->add(CheckProjectStatusEvent{});
+    f.bloc->add(CheckProjectStatusEvent {});
     ASSERT_TRUE(coreWaitUntil([&] { return f.user->getUser()->projectStatusTime.has_value(); }));
     EXPECT_EQ(*f.user->getUser()->projectStatusTime, f.clock->now().addSecs(86400));
     f.clock->advance(86400 * 1000LL);
     EXPECT_TRUE(coreWaitUntil([&] {
-        return f.requestsOf("checkProjectStatusAndIsVydEnabled") == 2 && f.requestsOf("setTavixCallStatisticsRedis") == 1;
+        return f.requestsOf("checkProjectStatusAndIsVydEnabled") == 2
+            && f.requestsOf("setTavixCallStatisticsRedis") == 1;
     }));
 }
 
@@ -577,11 +611,12 @@ TEST(CoreBloc, ActiveProjectStoresTheNextCheckAndArmsItsTimer)
 TEST(CoreBloc, BadgeKeepsTheLatestCountWhenAnswersComeOutOfOrder)
 {
     Started f;
-    f.sim.script(Json{{"method", "getDialogsWithOutManager"}, {"result", 40}, {"delayMs", 400}, {"times", 1}});
-    f.bloc->add(DialogsWSSCoreEvent{});
+    f.sim.script(
+        Json { { "method", "getDialogsWithOutManager" }, { "result", 40 }, { "delayMs", 400 }, { "times", 1 } });
+    f.bloc->add(DialogsWSSCoreEvent {});
     ASSERT_TRUE(coreWaitUntil([&] { return f.requestsOf("getDialogsWithOutManager") == 1; }));
-    f.sim.script(Json{{"method", "getDialogsWithOutManager"}, {"result", 2}, {"times", 1}});
-    f.bloc->add(DialogsWSSCoreEvent{});
+    f.sim.script(Json { { "method", "getDialogsWithOutManager" }, { "result", 2 }, { "times", 1 } });
+    f.bloc->add(DialogsWSSCoreEvent {});
     ASSERT_TRUE(coreWaitUntil([&] { return f.requestsOf("getDialogsWithOutManager") == 2; }));
     const QList<MessengerDialog> opened = waitOrThrow(f.messenger->getOpenedDialogsByManager());
     const int latest = 2 + fromClientCount(opened);
@@ -590,34 +625,34 @@ TEST(CoreBloc, BadgeKeepsTheLatestCountWhenAnswersComeOutOfOrder)
     EXPECT_EQ(f.bloc->state().navigationMenuNotifyValues.value(0), latest);
 
     // The messenger list's own count after a load; 0 removes the tab's badge.
-    f.bloc->add(DialogsWSSCoreEvent{0});
+    f.bloc->add(DialogsWSSCoreEvent { 0 });
     EXPECT_FALSE(f.bloc->state().navigationMenuNotifyValues.contains(0));
-    f.bloc->add(DialogsWSSCoreEvent{12});
+    f.bloc->add(DialogsWSSCoreEvent { 12 });
     EXPECT_EQ(f.bloc->state().navigationMenuNotifyValues.value(0), 12);
 }
 
 TEST(CoreBloc, CustomStatusesLoadRefreshTheCurrentOneAndFilter)
 {
-    const Json list = Json::array({Json{{"id", 4}, {"title", "Lunch break"}, {"dndTimerValue", "oneHour"}},
-                                   Json{{"id", 9}, {"title", "Meeting"}, {"dndTimerValue", nullptr}},
-                                   Json{{"id", 11}, {"title", "MEETUP abroad"}, {"dndTimerValue", "oneDay"}}});
+    const Json list = Json::array({ Json { { "id", 4 }, { "title", "Lunch break" }, { "dndTimerValue", "oneHour" } },
+        Json { { "id", 9 }, { "title", "Meeting" }, { "dndTimerValue", nullptr } },
+        Json { { "id", 11 }, { "title", "MEETUP abroad" }, { "dndTimerValue", "oneDay" } } });
     {
         User stored = coreTestUser();
         stored.appStatus = CustomStatus(std::nullopt, 9, QStringLiteral("Old name"));
         stored.dndUntil = ManualCoreClock().start.addSecs(3600);
         Started f(stored);
-        f.sim.script(Json{{"method", "getCustomStatuses"}, {"result", list}});
-        f.bloc->add(CoreGetStatusesEvent{});
+        f.sim.script(Json { { "method", "getCustomStatuses" }, { "result", list } });
+        f.bloc->add(CoreGetStatusesEvent {});
         ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().customStatuses.has_value(); }));
         EXPECT_EQ(f.bloc->state().customStatuses->size(), 3);
         EXPECT_EQ(f.bloc->state().appStatus.name, QStringLiteral("Meeting"));
         EXPECT_EQ(f.user->getUser()->appStatus.name, QStringLiteral("Meeting"));
 
-        f.bloc->add(CoreFilterCustomStatusesEvent{QStringLiteral("meet")});
+        f.bloc->add(CoreFilterCustomStatusesEvent { QStringLiteral("meet") });
         ASSERT_EQ(f.bloc->state().filteredCustomStatuses->size(), 2);
         EXPECT_EQ(f.bloc->state().filteredCustomStatuses->at(0).id, 9);
         EXPECT_EQ(f.bloc->state().filteredCustomStatuses->at(1).id, 11);
-        f.bloc->add(CoreFilterCustomStatusesEvent{QString()});
+        f.bloc->add(CoreFilterCustomStatusesEvent { QString() });
         EXPECT_TRUE(f.bloc->state().filteredCustomStatuses == f.bloc->state().customStatuses);
     }
     {
@@ -625,8 +660,8 @@ TEST(CoreBloc, CustomStatusesLoadRefreshTheCurrentOneAndFilter)
         stored.appStatus = CustomStatus(std::nullopt, 12, QStringLiteral("Gone"));
         stored.dndUntil = ManualCoreClock().start.addSecs(3600);
         Started f(stored);
-        f.sim.script(Json{{"method", "getCustomStatuses"}, {"result", list}});
-        f.bloc->add(CoreGetStatusesEvent{});
+        f.sim.script(Json { { "method", "getCustomStatuses" }, { "result", list } });
+        f.bloc->add(CoreGetStatusesEvent {});
         ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().customStatuses.has_value(); }));
         EXPECT_EQ(f.bloc->state().appStatus.id, DndStatus().id);
         EXPECT_EQ(f.user->getUser()->appStatus.id, DndStatus().id);
@@ -637,10 +672,14 @@ TEST(CoreBloc, CustomStatusesLoadRefreshTheCurrentOneAndFilter)
 TEST(CoreBloc, HotkeysAnswerDeclineOrEndTheRightCall)
 {
     using Call = CoreVoIPLink::Call;
-    const Call ringing1{QStringLiteral("in-1"), QStringLiteral("380501"), ExtendedCallTypes::incoming, ExtendedCallStatuses::progress};
-    const Call ringing2{QStringLiteral("in-2"), QStringLiteral("380502"), ExtendedCallTypes::incoming, ExtendedCallStatuses::progress};
-    const Call outgoing{QStringLiteral("out-1"), QStringLiteral("380503"), ExtendedCallTypes::outgoing, ExtendedCallStatuses::connecting};
-    const Call ended{QStringLiteral("out-2"), QStringLiteral("380504"), ExtendedCallTypes::outgoing, ExtendedCallStatuses::ended};
+    const Call ringing1 { QStringLiteral("in-1"), QStringLiteral("380501"), ExtendedCallTypes::incoming,
+        ExtendedCallStatuses::progress };
+    const Call ringing2 { QStringLiteral("in-2"), QStringLiteral("380502"), ExtendedCallTypes::incoming,
+        ExtendedCallStatuses::progress };
+    const Call outgoing { QStringLiteral("out-1"), QStringLiteral("380503"), ExtendedCallTypes::outgoing,
+        ExtendedCallStatuses::connecting };
+    const Call ended { QStringLiteral("out-2"), QStringLiteral("380504"), ExtendedCallTypes::outgoing,
+        ExtendedCallStatuses::ended };
     struct Case {
         const char *name;
         char key;
@@ -650,16 +689,18 @@ TEST(CoreBloc, HotkeysAnswerDeclineOrEndTheRightCall)
         QString message;
     };
     const Case cases[] = {
-        {"answer takes the first ringing call", 'A', {outgoing, ringing1, ringing2}, outgoing, "accept in-1", "Call answered"},
-        {"answer without calls", 'A', {}, std::nullopt, "", ""},
-        {"decline prefers a ringing call to the active one", 'D', {outgoing, ringing2}, outgoing, "decline in-2", "Call ended"},
-        {"decline ends the active call", 'D', {outgoing}, outgoing, "end out-1", "Call ended"},
-        {"decline leaves an ended active call", 'D', {ended}, ended, "", ""},
+        { "answer takes the first ringing call", 'A', { outgoing, ringing1, ringing2 }, outgoing, "accept in-1",
+            "Call answered" },
+        { "answer without calls", 'A', {}, std::nullopt, "", "" },
+        { "decline prefers a ringing call to the active one", 'D', { outgoing, ringing2 }, outgoing, "decline in-2",
+            "Call ended" },
+        { "decline ends the active call", 'D', { outgoing }, outgoing, "end out-1", "Call ended" },
+        { "decline leaves an ended active call", 'D', { ended }, ended, "", "" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto keys = std::make_shared<PressableHotkeys>();
-        HotkeyService hotkeys([] { return HotkeySwitches{}; }, keys);
+        HotkeyService hotkeys([] { return HotkeySwitches {}; }, keys);
         CoreFixture f;
         f.taskbar = detachedTaskbar();
         CorePlatform platform;
@@ -687,10 +728,10 @@ TEST(CoreBloc, WindowCloseAsksAndResizesUploadTheSettingsOnce)
     Started f;
     f.bloc->onWindowClose();
     EXPECT_TRUE(f.bloc->state().closeWindows);
-    f.bloc->add(CancelCloseAppEvent{});
+    f.bloc->add(CancelCloseAppEvent {});
     EXPECT_FALSE(f.bloc->state().closeWindows);
     f.bloc->onWindowClose();
-    f.bloc->add(ConfirmCloseAppEvent{});
+    f.bloc->add(ConfirmCloseAppEvent {});
     EXPECT_TRUE(f.bloc->state().confirmedCloseWindows);
 
     for (int i = 0; i < 6; ++i) {
@@ -708,7 +749,8 @@ TEST(CoreBloc, WindowCloseAsksAndResizesUploadTheSettingsOnce)
     f.idle();
     EXPECT_EQ(f.presentedCount<CorePresentationSaveSettingsToCloud>(), 0) << "no message for the timer's upload";
 
-    f.sim.script(Json{{"method", "saveSettings"}, {"error", {{"code", -32000}, {"message", "Storage unavailable"}}}});
+    f.sim.script(Json {
+        { "method", "saveSettings" }, { "error", { { "code", -32000 }, { "message", "Storage unavailable" } } } });
     f.windowSize.reset();
     f.bloc->onWindowResized();
     f.clock->advance(300 * 1000);
@@ -717,7 +759,7 @@ TEST(CoreBloc, WindowCloseAsksAndResizesUploadTheSettingsOnce)
     EXPECT_EQ(f.applicationSettings.sizes.size(), 6) << "an unknown size changes no setting";
 
     f.sim.control("POST", QStringLiteral("reset"));
-    f.bloc->add(CoreSaveSettingsToCloudEvent{true});
+    f.bloc->add(CoreSaveSettingsToCloudEvent { true });
     ASSERT_TRUE(coreWaitUntil([&] { return f.presentedCount<CorePresentationSaveSettingsToCloud>() == 2; }));
     EXPECT_TRUE(std::get<CorePresentationSaveSettingsToCloud>(f.presented.last()).isSaved);
 
@@ -754,8 +796,9 @@ TEST(CoreBloc, AudioDevicesFollowPlugsPullsAndSwaps)
     EXPECT_TRUE(f.bloc->state().selectedAudioOutput == audio->outputs.first());
     EXPECT_TRUE(f.shown.isEmpty()) << "nothing was selected before";
 
-    const AudioDevice headsetMic{QStringLiteral("hs-mic"), QStringLiteral("Headset microphone"), AudioDeviceType::input};
-    const AudioDevice headsetOut{QStringLiteral("hs-out"), QStringLiteral("Headset"), AudioDeviceType::output};
+    const AudioDevice headsetMic { QStringLiteral("hs-mic"), QStringLiteral("Headset microphone"),
+        AudioDeviceType::input };
+    const AudioDevice headsetOut { QStringLiteral("hs-out"), QStringLiteral("Headset"), AudioDeviceType::output };
     audio->inputs << headsetMic;
     audio->outputs << headsetOut;
     audio->changed();
@@ -772,7 +815,7 @@ TEST(CoreBloc, AudioDevicesFollowPlugsPullsAndSwaps)
 
     // The headset's output is swapped for a speaker: the number of devices
     // stays, the device in use is gone, the new one is taken.
-    const AudioDevice dock{QStringLiteral("dock-out"), QStringLiteral("Dock speaker"), AudioDeviceType::output};
+    const AudioDevice dock { QStringLiteral("dock-out"), QStringLiteral("Dock speaker"), AudioDeviceType::output };
     audio->outputs.removeAll(headsetOut);
     audio->outputs << dock;
     audio->changed();
@@ -805,7 +848,8 @@ TEST(CoreBloc, NoUsableMicrophoneMeansDoNotDisturbUntilTheUserSetsTheStatus)
     EXPECT_TRUE(f.bloc->state().mediaDeviceAccessError);
     EXPECT_EQ(f.user->getUser()->appStatus.id, DndStatus().id);
 
-    audio->inputs << AudioDevice{QStringLiteral("usb-mic"), QStringLiteral("USB microphone"), AudioDeviceType::input};
+    audio->inputs << AudioDevice { QStringLiteral("usb-mic"), QStringLiteral("USB microphone"),
+        AudioDeviceType::input };
     audio->changed();
     ASSERT_TRUE(coreWaitUntil([&] { return !f.bloc->state().mediaDeviceAccessError; }));
     EXPECT_TRUE(f.bloc->state().selectedAudioInput == audio->inputs.first());
@@ -813,8 +857,8 @@ TEST(CoreBloc, NoUsableMicrophoneMeansDoNotDisturbUntilTheUserSetsTheStatus)
 
     // The user's own choice: stored, no notification.
     const int shown = int(f.shown.size());
-    const AudioDevice other{QStringLiteral("spk-9"), QStringLiteral("Monitor speakers"), AudioDeviceType::output};
-    f.bloc->add(CoreUpdateAudioOutputEvent{other});
+    const AudioDevice other { QStringLiteral("spk-9"), QStringLiteral("Monitor speakers"), AudioDeviceType::output };
+    f.bloc->add(CoreUpdateAudioOutputEvent { other });
     ASSERT_TRUE(coreWaitUntil([&] { return f.bloc->state().selectedAudioOutput == other; }));
     EXPECT_TRUE(f.settings->getSettings().notificationsAndSoundsSettings.audioOutput == other);
     EXPECT_EQ(f.shown.size(), shown);
@@ -866,9 +910,9 @@ TEST(CoreBloc, StartSetsUpTheWindowToastsAndTheTurnRefresherAndCloseUndoesThem)
     platform.stopTurnRefresher = [&] { journal << QStringLiteral("turn stop"); };
     platform.setupWindowSize = [&](const ApplicationSettings &a) { window = a; };
     f.build(std::move(platform));
-    f.bloc->add(ApplyAppSettingsEvent{});
+    f.bloc->add(ApplyAppSettingsEvent {});
     ASSERT_TRUE(coreWaitUntil([&] { return journal.size() == 2; }));
-    EXPECT_EQ(journal, (QStringList{QStringLiteral("toasts"), QStringLiteral("turn start")}));
+    EXPECT_EQ(journal, (QStringList { QStringLiteral("toasts"), QStringLiteral("turn start") }));
     ASSERT_TRUE(window.has_value());
     EXPECT_FALSE(window->alwaysOnTop);
     EXPECT_EQ(f.bloc->state().lang, QStringLiteral("pl"));

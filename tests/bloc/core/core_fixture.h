@@ -44,22 +44,22 @@
 #include "repositories/stored_user_access.h"
 #include "repositories/user_repository.h"
 #include "repositories/version_repository.h"
-#include "support/await.h"
 #include "simulator.h"
+#include "support/await.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QMap>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-class CoreMemoryStorage : public LocalStorage {
+class CoreMemoryStorage : public LocalStorage
+{
 public:
     QCoro::Task<> init() override { co_return; }
     std::optional<Json> get(const QString &key) override
@@ -89,10 +89,11 @@ public:
 // A clock moved by hand: advance() runs the due timers in order of their
 // deadlines; jumpWallClock() sets the wall clock without moving the timers,
 // as a user changing the system time would.
-class ManualCoreClock : public CoreClock {
+class ManualCoreClock : public CoreClock
+{
 public:
-    QDateTime start{QDate(2026, 12, 17), QTime(10, 0, 0)};
-    qint64 monotonic = 0;  // ms since start, as timers count
+    QDateTime start { QDate(2026, 12, 17), QTime(10, 0, 0) };
+    qint64 monotonic = 0; // ms since start, as timers count
     qint64 wallOffset = 0; // ms the wall clock was set away
 
     QDateTime now() const override { return start.addMSecs(monotonic + wallOffset); }
@@ -135,13 +136,18 @@ private:
         qint64 due = 0;
         std::function<void()> action;
     };
-    class Timer : public OneShotTimer {
+    class Timer : public OneShotTimer
+    {
     public:
-        Timer(ManualCoreClock *clock, int id) : m_clock(clock), m_id(id) {}
+        Timer(ManualCoreClock *clock, int id)
+            : m_clock(clock)
+            , m_id(id)
+        {
+        }
         ~Timer() override { m_clock->m_timers.erase(m_id); }
         void start(int milliseconds, std::function<void()> action) override
         {
-            m_clock->m_timers[m_id] = Pending{m_clock->monotonic + milliseconds, std::move(action)};
+            m_clock->m_timers[m_id] = Pending { m_clock->monotonic + milliseconds, std::move(action) };
         }
         void stop() override { m_clock->m_timers.erase(m_id); }
         bool isActive() const override { return m_clock->m_timers.count(m_id) > 0; }
@@ -156,7 +162,8 @@ private:
 };
 
 // The VoIP state object as the core state object sees it; records what it is told.
-class RecordingVoIP : public CoreVoIPLink {
+class RecordingVoIP : public CoreVoIPLink
+{
 public:
     bool closed = false;
     QList<Call> calls;
@@ -183,20 +190,25 @@ public:
         }
     }
     void reconnect() override { journal << QStringLiteral("reconnect"); }
-    void deliverCallerData(const QString &number, const QString &clientId, const QString &from, const QString &to) override
+    void deliverCallerData(
+        const QString &number, const QString &clientId, const QString &from, const QString &to) override
     {
         journal << QStringLiteral("callerData %1|%2|%3|%4").arg(number, clientId, from, to);
     }
     void deliverTransferResult(const QString &number, const QString &to, const QString &externalFrom,
-                               const std::optional<QString> &clientId) override
+        const std::optional<QString> &clientId) override
     {
-        journal << QStringLiteral("transfer %1|%2|%3|%4").arg(number, to, externalFrom, clientId.value_or(QStringLiteral("<none>")));
+        journal << QStringLiteral("transfer %1|%2|%3|%4")
+                       .arg(number, to, externalFrom, clientId.value_or(QStringLiteral("<none>")));
     }
     void deliverClientName(const QString &number, const QString &name) override
     {
         journal << QStringLiteral("clientName %1|%2").arg(number, name);
     }
-    void deliverCrmData(const QString &number, const CRMCallData &) override { journal << QStringLiteral("crmData ") + number; }
+    void deliverCrmData(const QString &number, const CRMCallData &) override
+    {
+        journal << QStringLiteral("crmData ") + number;
+    }
 };
 
 struct RecordingPowerDialer : CorePowerDialerLink {
@@ -210,54 +222,70 @@ struct RecordingApplicationSettings : CoreApplicationSettingsLink {
 };
 
 // An audio engine with fixed lists (the PulseAudio paths have a test of their own).
-class FixedAudioDevices : public BaseAudioDevicesDataProvider {
+class FixedAudioDevices : public BaseAudioDevicesDataProvider
+{
 public:
-    QList<AudioDevice> inputs{{QStringLiteral("mic-1"), QStringLiteral("Built-in microphone"), AudioDeviceType::input}};
-    QList<AudioDevice> outputs{{QStringLiteral("spk-1"), QStringLiteral("Built-in speakers"), AudioDeviceType::output}};
+    QList<AudioDevice> inputs { { QStringLiteral("mic-1"), QStringLiteral("Built-in microphone"),
+        AudioDeviceType::input } };
+    QList<AudioDevice> outputs { { QStringLiteral("spk-1"), QStringLiteral("Built-in speakers"),
+        AudioDeviceType::output } };
     bool usable = true;
 
     // The answers are copied before the coroutine starts: members are never
     // handed to co_return.
-    QCoro::Task<std::optional<QList<AudioDevice>>> getOutputDevices() override { return ready<std::optional<QList<AudioDevice>>>(outputs); }
-    QCoro::Task<std::optional<QList<AudioDevice>>> getInputDevices() override { return ready<std::optional<QList<AudioDevice>>>(inputs); }
+    QCoro::Task<std::optional<QList<AudioDevice>>> getOutputDevices() override
+    {
+        return ready<std::optional<QList<AudioDevice>>>(outputs);
+    }
+    QCoro::Task<std::optional<QList<AudioDevice>>> getInputDevices() override
+    {
+        return ready<std::optional<QList<AudioDevice>>>(inputs);
+    }
     QCoro::Task<std::optional<AudioDevice>> getDefaultOutputDevice() override
     {
-        return ready<std::optional<AudioDevice>>(outputs.isEmpty() ? std::nullopt : std::optional<AudioDevice>(outputs.first()));
+        return ready<std::optional<AudioDevice>>(
+            outputs.isEmpty() ? std::nullopt : std::optional<AudioDevice>(outputs.first()));
     }
     QCoro::Task<std::optional<AudioDevice>> getDefaultInputDevice() override
     {
-        return ready<std::optional<AudioDevice>>(inputs.isEmpty() ? std::nullopt : std::optional<AudioDevice>(inputs.first()));
+        return ready<std::optional<AudioDevice>>(
+            inputs.isEmpty() ? std::nullopt : std::optional<AudioDevice>(inputs.first()));
     }
     QCoro::Task<> setOutputDevice(AudioDevice) override { return done(); }
     QCoro::Task<> setInputDevice(AudioDevice) override { return done(); }
     QCoro::Task<bool> checkAudioDevicesAreAvailable() override { return ready<bool>(usable); }
-    QCoro::Task<std::optional<AudioDevice>> getConnectedOutputDevice() override { return ready<std::optional<AudioDevice>>(std::nullopt); }
-    QCoro::Task<std::optional<AudioDevice>> getConnectedInputDevice() override { return ready<std::optional<AudioDevice>>(std::nullopt); }
+    QCoro::Task<std::optional<AudioDevice>> getConnectedOutputDevice() override
+    {
+        return ready<std::optional<AudioDevice>>(std::nullopt);
+    }
+    QCoro::Task<std::optional<AudioDevice>> getConnectedInputDevice() override
+    {
+        return ready<std::optional<AudioDevice>>(std::nullopt);
+    }
     void changed() { notifyListeners(QStringLiteral("devicechange")); }
 
 private:
-    template <class T>
-    static QCoro::Task<T> ready(T value)
-    {
-        co_return value;
-    }
+    template <class T> static QCoro::Task<T> ready(T value) { co_return value; }
     static QCoro::Task<> done() { co_return; }
 };
 
 // Runs the event loop until the condition holds or the bound passes.
 // The simulator in the test process, answering from the golden data of the
 // service where there is some, else from its demo data.
-class CoreSimulator {
+class CoreSimulator
+{
 public:
     CoreSimulator()
     {
         simulator::Simulator::Options options;
         options.portBase = 0;
-        options.dataFolders << QStringLiteral(TELVANA_SIMULATOR_DATA_DIR) << QStringLiteral(TELVANA_TEST_FIXTURES_DIR "/service");
+        options.dataFolders << QStringLiteral(TELVANA_SIMULATOR_DATA_DIR)
+                            << QStringLiteral(TELVANA_TEST_FIXTURES_DIR "/service");
         started = sim.start(options);
         EXPECT_TRUE(started) << sim.errorString().toStdString();
     }
-    simulator::Json control(const QByteArray &verb, const QString &route, const simulator::Json &body = simulator::Json::object())
+    simulator::Json control(
+        const QByteArray &verb, const QString &route, const simulator::Json &body = simulator::Json::object())
     {
         simulator::HttpRequest request;
         request.method = verb;
@@ -306,7 +334,7 @@ struct CoreFixture {
     };
 
     explicit CoreFixture(std::optional<User> storedUser = coreTestUser(),
-                         std::unique_ptr<BaseAudioDevicesDataProvider> audio = std::make_unique<FixedAudioDevices>())
+        std::unique_ptr<BaseAudioDevicesDataProvider> audio = std::make_unique<FixedAudioDevices>())
     {
         storage = std::make_shared<CoreMemoryStorage>();
         user = std::make_shared<UserDataProvider>(storage);
@@ -314,9 +342,8 @@ struct CoreFixture {
         if (storedUser)
             user->setUser(*storedUser);
         settingsProvider->setSettings(Settings::defaultState());
-        waitOrThrow(AppInfoDataProvider(storage).setAppInfo(AppInfo{QStringLiteral("telvana"), QStringLiteral("1.4.0"),
-                                                                    QStringLiteral("main"), QStringLiteral("abc123"),
-                                                                    QStringLiteral("linux")}));
+        waitOrThrow(AppInfoDataProvider(storage).setAppInfo(AppInfo { QStringLiteral("telvana"),
+            QStringLiteral("1.4.0"), QStringLiteral("main"), QStringLiteral("abc123"), QStringLiteral("linux") }));
         clock = std::make_shared<ManualCoreClock>();
         buildRepositories(std::move(audio));
     }
@@ -344,44 +371,48 @@ struct CoreFixture {
     void buildRepositories(std::unique_ptr<BaseAudioDevicesDataProvider> audio)
     {
         const ApiEndpoints e = endpoints();
-        StoredUserAccess users{[u = user]() { return u->getUser(); }, [u = user](const User &v) { u->setUser(v); }};
+        StoredUserAccess users { [u = user]() { return u->getUser(); }, [u = user](const User &v) { u->setUser(v); } };
         auto vyd = std::make_shared<VYDAPIDataProvider>(client(), e);
         auto statuses = std::make_shared<CustomStatusDataProvider>(client(), e);
-        userRepository = std::make_unique<UserRepository>(
-            user, UserRepository::sendingThrough(vyd),
+        userRepository = std::make_unique<UserRepository>(user, UserRepository::sendingThrough(vyd),
             [statuses](qint64 projectId) { return statuses->getCustomStatusesList(projectId); });
         AuthenticationRepository::Hooks hooks;
         hooks.setDebugMode = [](DebugLevel) {};
         hooks.enableDebugLogging = [] {};
         hooks.disableDebugLogging = [] {};
         hooks.setPreventClose = [](bool) {};
-        authentication = std::make_unique<AuthenticationRepository>(std::make_shared<AuthenticationAPIDataProvider>(client(), e),
-                                                                    settingsProvider, user,
-                                                                    std::make_shared<GoogleSignInDataProvider>(), hooks);
-        messenger = std::make_unique<MessengerAPIRepository>(users, std::make_shared<MiniCrmAPIDataProvider>(client(), e),
-                                                             std::make_shared<MessengerAPIDataProvider>(client(), e));
-        settings = std::make_unique<SettingsRepository>(settingsProvider, user, std::make_unique<CloudSettingsDataProvider>(client(), e));
-        contactBook = std::make_unique<ContactBookRepository>(users, std::make_shared<MiniCrmAPIDataProvider>(client(), e),
-                                                              std::make_shared<EmployeesAPIDataProvider>(client(), e),
-                                                              std::make_shared<DepartmentsDataProvider>(client(), e));
+        authentication
+            = std::make_unique<AuthenticationRepository>(std::make_shared<AuthenticationAPIDataProvider>(client(), e),
+                settingsProvider, user, std::make_shared<GoogleSignInDataProvider>(), hooks);
+        messenger
+            = std::make_unique<MessengerAPIRepository>(users, std::make_shared<MiniCrmAPIDataProvider>(client(), e),
+                std::make_shared<MessengerAPIDataProvider>(client(), e));
+        settings = std::make_unique<SettingsRepository>(
+            settingsProvider, user, std::make_unique<CloudSettingsDataProvider>(client(), e));
+        contactBook
+            = std::make_unique<ContactBookRepository>(users, std::make_shared<MiniCrmAPIDataProvider>(client(), e),
+                std::make_shared<EmployeesAPIDataProvider>(client(), e),
+                std::make_shared<DepartmentsDataProvider>(client(), e));
         callHistory = std::make_unique<CallHistoryRepository>(user, settingsProvider,
-                                                              std::make_unique<CallHistoryDataProvider>(client(), e),
-                                                              CallHistoryRepository::contactBookOf(contactBook.get()));
-        clientsOnSite = std::make_unique<ClientsOnSiteRepository>(user, std::make_shared<ClientsOnSiteDataProvider>(client(), e));
+            std::make_unique<CallHistoryDataProvider>(client(), e),
+            CallHistoryRepository::contactBookOf(contactBook.get()));
+        clientsOnSite
+            = std::make_unique<ClientsOnSiteRepository>(user, std::make_shared<ClientsOnSiteDataProvider>(client(), e));
         auto settingsReader = settingsProvider;
-        insideInfo = std::make_unique<InsideInfoRepository>(users, [settingsReader]() { return settingsReader->getSettings(); },
-                                                            std::make_shared<InsideInfoAPIDataProvider>(client(), e),
-                                                            std::make_shared<MiniCrmAPIDataProvider>(client(), e));
+        insideInfo = std::make_unique<InsideInfoRepository>(
+            users, [settingsReader]() { return settingsReader->getSettings(); },
+            std::make_shared<InsideInfoAPIDataProvider>(client(), e),
+            std::make_shared<MiniCrmAPIDataProvider>(client(), e));
         projectStatus = std::make_unique<CheckProjectStatusAndIsVydEnabledRepository>(
             std::make_unique<CheckProjectStatusAndIsVydEnabledProvider>(client(), e), user);
-        callStatistic = std::make_unique<CallStatisticRepository>(std::make_unique<CallStatisticDataProvider>(client(), e), user);
-        version = std::make_unique<VersionRepository>(std::make_unique<AppInfoDataProvider>(storage),
-                                                      std::make_unique<QORVersionAPIDataProvider>(client(), e));
+        callStatistic
+            = std::make_unique<CallStatisticRepository>(std::make_unique<CallStatisticDataProvider>(client(), e), user);
+        version = std::make_unique<VersionRepository>(
+            std::make_unique<AppInfoDataProvider>(storage), std::make_unique<QORVersionAPIDataProvider>(client(), e));
         const QString ws = QStringLiteral("ws://127.0.0.1:%1").arg(sim.sim.wsPort());
-        events = std::make_unique<EventsRepository>(
-            [u = user]() { return u->getUser(); },
-            std::make_unique<DesktopEventsDataProvider>(EventsChannelAddresses{
-                ws + QStringLiteral("/notify/"), ws + QStringLiteral("/chat/"), QStringLiteral("127.0.0.1:%1").arg(sim.sim.wsPort())}));
+        events = std::make_unique<EventsRepository>([u = user]() { return u->getUser(); },
+            std::make_unique<DesktopEventsDataProvider>(EventsChannelAddresses { ws + QStringLiteral("/notify/"),
+                ws + QStringLiteral("/chat/"), QStringLiteral("127.0.0.1:%1").arg(sim.sim.wsPort()) }));
         audioDevices = std::make_unique<AudioDeviceRepository>(std::move(audio));
     }
 
@@ -392,7 +423,9 @@ struct CoreFixture {
         if (given) {
             platform = std::move(*given);
         } else {
-            platform.notify = [this](const QString &body, const QString &title, bool sound) { shown << Shown{body, title, sound}; };
+            platform.notify = [this](const QString &body, const QString &title, bool sound) {
+                shown << Shown { body, title, sound };
+            };
             platform.isResumed = [this] { return resumed; };
             platform.isOnline = [this]() -> QCoro::Task<bool> { co_return online; };
             platform.windowSize = [this] { return windowSize; };
@@ -401,7 +434,7 @@ struct CoreFixture {
         }
         platform.clock = clock;
         bloc = createBloc<CoreBloc>(
-            CoreRepositories{
+            CoreRepositories {
                 .user = *userRepository,
                 .taskbar = *taskbar,
                 .authentication = *authentication,
@@ -417,14 +450,17 @@ struct CoreFixture {
                 .version = *version,
                 .events = *events,
             },
-            CoreLinks{voip, applicationSettings, powerDialer}, std::move(platform), lifecycle, internet);
+            CoreLinks { voip, applicationSettings, powerDialer }, std::move(platform), lifecycle, internet);
         bloc->subscribePresentation(&context, [this](const CorePresentationEvent &e) { presented << e; });
         bloc->coreEvents().subscribe(&context, [this](const CoreStreamEvent &e) { streamed << e; });
         return *bloc;
     }
 
     // Runs the event loop for a while (answers that must not come).
-    void idle(int ms = 150) { coreWaitUntil([] { return false; }, ms); }
+    void idle(int ms = 150)
+    {
+        coreWaitUntil([] { return false; }, ms);
+    }
 
     // The requests the simulator received with this JSON-RPC method.
     int requestsOf(const std::string &method) const
@@ -446,7 +482,8 @@ struct CoreFixture {
     bool channelOpen(const QString &channel) const { return sim.sim.openChannels().contains(channel); }
     void push(const QString &channel, const Json &message)
     {
-        sim.control("POST", QStringLiteral("push"), Json{{"channel", channel.toStdString()}, {"message", message}});
+        sim.control(
+            "POST", QStringLiteral("push"), Json { { "channel", channel.toStdString() }, { "message", message } });
     }
     // The bodies of the notifications shown so far.
     QStringList bodies() const
@@ -456,11 +493,10 @@ struct CoreFixture {
             out << s.body;
         return out;
     }
-    template <class T>
-    int presentedCount() const
+    template <class T> int presentedCount() const
     {
         return static_cast<int>(std::count_if(presented.begin(), presented.end(),
-                                              [](const CorePresentationEvent &e) { return std::holds_alternative<T>(e); }));
+            [](const CorePresentationEvent &e) { return std::holds_alternative<T>(e); }));
     }
 
     CoreSimulator sim;

@@ -1,10 +1,9 @@
-#include "call_fixtures.h"
-
 #include "bloc/core/core_call_bars_view.h"
 #include "bloc/core/core_notifications_view.h"
 #include "bloc/core/core_page.h"
 #include "bloc/dialer/dialer_bloc.h"
 #include "bloc/dialer/dialer_view.h"
+#include "call_fixtures.h"
 #include "support/await.h"
 #include "ui/notifications/snack_bar_host.h"
 
@@ -15,11 +14,12 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
-
 #include <gtest/gtest.h>
 
-namespace telvana {
-namespace {
+namespace telvana
+{
+namespace
+{
 
 using test::makeCall;
 using test::voipWith;
@@ -62,7 +62,7 @@ TEST(DialerView, KeysTypeSendTonesAndShareTheNumber)
     f.view->pressKey(DialerKey::zero, true); // on 0 it types "+" only
     f.view->pressKey(DialerKey::asterisk);
     EXPECT_EQ(f.view->numberField()->text(), "5+*");
-    EXPECT_EQ(f.tones, (QStringList{"5", "*"}));
+    EXPECT_EQ(f.tones, (QStringList { "5", "*" }));
     EXPECT_EQ(f.bloc->state().number, "5+*");
     f.view->pressKey(DialerKey::remove);
     EXPECT_EQ(f.view->numberField()->text(), "5+");
@@ -74,7 +74,7 @@ TEST(DialerView, KeysTypeSendTonesAndShareTheNumber)
 TEST(DialerView, StartsFromTheSharedNumberAndPastedTextIsCleaned)
 {
     DialerFixture first;
-    first.bloc->add(PhoneNumberChangedDialerEvent{"101"});
+    first.bloc->add(PhoneNumberChangedDialerEvent { "101" });
     DialerView second(*first.bloc, {});
     EXPECT_EQ(second.numberField()->text(), "101");
     QLineEdit *field = second.numberField();
@@ -96,7 +96,7 @@ TEST(DialerView, CallKeyCallsClearsAndRespectsTheLimit)
     EXPECT_EQ(f.view->numberField()->text(), "101");
     f.live = 4;
     f.view->pressKey(DialerKey::call);
-    EXPECT_EQ(f.calls, QStringList{"101"});
+    EXPECT_EQ(f.calls, QStringList { "101" });
     EXPECT_EQ(f.view->numberField()->text(), "");
     EXPECT_EQ(f.bloc->state().number, "");
 }
@@ -109,7 +109,7 @@ TEST(DialerView, SmsKeyOpensOnlyForAFullNumber)
     EXPECT_TRUE(f.sms.isEmpty());
     f.view->numberField()->setText("+380441234567");
     f.view->pressKey(DialerKey::sms);
-    EXPECT_EQ(f.sms, QStringList{"+380441234567"});
+    EXPECT_EQ(f.sms, QStringList { "+380441234567" });
     EXPECT_EQ(f.view->numberField()->text(), "+380441234567");
 }
 
@@ -155,7 +155,7 @@ struct BarsFixture {
 TEST(CoreCallBars, RingingBarAcceptsAndOpensTheCallScreen)
 {
     BarsFixture f;
-    f.view->render(voipWith({makeCall("a", S::init, T::incoming)}, {"a"}));
+    f.view->render(voipWith({ makeCall("a", S::init, T::incoming) }, { "a" }));
     ASSERT_FALSE(f.view->ringingBar()->isHidden());
     EXPECT_TRUE(f.view->activeBar()->isHidden());
     auto *accept = f.view->ringingBar()->findChild<QAbstractButton *>("ringingAccept");
@@ -164,13 +164,13 @@ TEST(CoreCallBars, RingingBarAcceptsAndOpensTheCallScreen)
     ASSERT_EQ(f.sent.size(), 2);
     EXPECT_TRUE(std::holds_alternative<ChangeActiveControlVoipEvent>(f.sent[0]));
     EXPECT_TRUE(std::holds_alternative<AcceptCallControlVoIPEvent>(f.sent[1]));
-    EXPECT_EQ(f.opened, QStringList{"10a"});
+    EXPECT_EQ(f.opened, QStringList { "10a" });
 }
 
 TEST(CoreCallBars, DiallingBarHasOnlyTheDeclineButton)
 {
     BarsFixture f;
-    f.view->render(voipWith({makeCall("a", S::connecting)}, {"a"}, "a"));
+    f.view->render(voipWith({ makeCall("a", S::connecting) }, { "a" }, "a"));
     EXPECT_EQ(f.view->ringingBar()->findChild<QAbstractButton *>("ringingAccept"), nullptr);
     auto *decline = f.view->ringingBar()->findChild<QAbstractButton *>("ringingDecline");
     ASSERT_NE(decline, nullptr);
@@ -182,7 +182,7 @@ TEST(CoreCallBars, DiallingBarHasOnlyTheDeclineButton)
 TEST(CoreCallBars, HeldRowAndWaitingBar)
 {
     BarsFixture f;
-    f.view->render(voipWith({makeCall("a"), makeCall("b", S::progress, T::outgoing, true)}, {}, "a"));
+    f.view->render(voipWith({ makeCall("a"), makeCall("b", S::progress, T::outgoing, true) }, {}, "a"));
     EXPECT_FALSE(f.view->activeBar()->isHidden());
     ASSERT_FALSE(f.view->heldRow()->isHidden());
     auto *row = f.view->heldRow()->findChild<CoreCallRowView *>();
@@ -190,9 +190,9 @@ TEST(CoreCallBars, HeldRowAndWaitingBar)
     EXPECT_TRUE(row->transferEnabled());
     EXPECT_TRUE(row->statusText().startsWith("On hold"));
 
-    f.view->render(voipWith({makeCall("a"), makeCall("b", S::progress, T::outgoing, true),
-                             makeCall("c", S::progress, T::outgoing, true)},
-                            {}, "a"));
+    f.view->render(voipWith(
+        { makeCall("a"), makeCall("b", S::progress, T::outgoing, true), makeCall("c", S::progress, T::outgoing, true) },
+        {}, "a"));
     EXPECT_TRUE(f.view->heldRow()->isHidden());
     ASSERT_FALSE(f.view->waitingBar()->isHidden());
     EXPECT_TRUE(f.view->shownTexts().join("|").contains("2 calls waiting"));
@@ -201,9 +201,9 @@ TEST(CoreCallBars, HeldRowAndWaitingBar)
 TEST(CoreCallBars, QuickRowTapsSwitchOnceToTheLast)
 {
     BarsFixture f;
-    f.view->render(voipWith({makeCall("a"), makeCall("b", S::progress, T::outgoing, true),
-                             makeCall("c", S::progress, T::outgoing, true)},
-                            {}, "a"));
+    f.view->render(voipWith(
+        { makeCall("a"), makeCall("b", S::progress, T::outgoing, true), makeCall("c", S::progress, T::outgoing, true) },
+        {}, "a"));
     auto openSheet = [&f]() -> QWidget * {
         f.view->openWaitingSheet();
         QCoreApplication::processEvents();
@@ -240,11 +240,11 @@ TEST(CoreCallBars, QuickRowTapsSwitchOnceToTheLast)
 TEST(CoreCallBars, AutoRouteOpensTheCallScreenOnce)
 {
     BarsFixture f;
-    VoIPState state = voipWith({makeCall("a", S::connecting)}, {"a"}, "a");
+    VoIPState state = voipWith({ makeCall("a", S::connecting) }, { "a" }, "a");
     state.isAutoRouteToCallView = true;
     f.view->render(state);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.opened, QStringList{QString()});
+    EXPECT_EQ(f.opened, QStringList { QString() });
     ASSERT_EQ(f.sent.size(), 1);
     EXPECT_FALSE(std::get<AutoRouteToCallViewEvent>(f.sent[0]).isAutoRouteToCallView);
 }
@@ -276,7 +276,7 @@ TEST(CorePage, StartsOnTheDialPadAndTabsSendNavigation)
 {
     PageFixture f;
     CoreState state;
-    state.navigationMenuNotifyValues = {{0, 12}};
+    state.navigationMenuNotifyValues = { { 0, 12 } };
     f.page->render(state);
     EXPECT_EQ(f.page->title(), "Dialer");
     EXPECT_EQ(qobject_cast<QLabel *>(f.page->currentTabPage())->text(), "2");
@@ -297,12 +297,12 @@ TEST(CorePage, StartsOnTheDialPadAndTabsSendNavigation)
 TEST(CorePage, TheTabsKeepTheirIconsWhileOnlyTheBadgesChange)
 {
     CoreNavigationBar bar([](int) {});
-    bar.render(2, {{0, 1}});
+    bar.render(2, { { 0, 1 } });
     QList<qint64> first;
     for (int i = 0; i < 5; ++i)
         first << bar.tab(i)->icon().cacheKey();
     for (int count = 2; count < 5; ++count) {
-        bar.render(2, {{0, count}});
+        bar.render(2, { { 0, count } });
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(bar.tab(i)->icon().cacheKey(), first[i]) << i;
     }
@@ -329,7 +329,7 @@ TEST(CorePage, DrawerDndRowsWaitForTheStatusesThenUseThePicker)
     EXPECT_TRUE(f.sent.isEmpty());
 
     // Known and empty: the row sets its own status.
-    state.customStatuses = QList<CustomStatus>{};
+    state.customStatuses = QList<CustomStatus> {};
     f.page->render(state);
     f.page->tapStatus(Dnd1hStatus());
     ASSERT_EQ(f.sent.size(), 1);
@@ -337,7 +337,7 @@ TEST(CorePage, DrawerDndRowsWaitForTheStatusesThenUseThePicker)
     EXPECT_FALSE(f.page->isDrawerOpen());
 
     // With statuses: the picker, whose rows carry the tapped row's timer.
-    state.customStatuses = QList<CustomStatus>{CustomStatus(std::nullopt, 9, "Lunch")};
+    state.customStatuses = QList<CustomStatus> { CustomStatus(std::nullopt, 9, "Lunch") };
     f.page->render(state);
     f.page->tapStatus(Dnd1dStatus());
     ASSERT_EQ(f.sheets.size(), 1);
@@ -438,7 +438,7 @@ TEST(CoreModals, CloseSequenceWaitsForTheLastCall)
     ModalFixture f;
     CoreState state;
     f.hosts->renderCore(state);
-    f.hosts->renderVoIP(voipWith({makeCall("a"), makeCall("b")}, {}, "a"));
+    f.hosts->renderVoIP(voipWith({ makeCall("a"), makeCall("b") }, {}, "a"));
     state.closeWindows = true;
     f.hosts->renderCore(state);
     QCoreApplication::processEvents();
@@ -459,8 +459,10 @@ TEST(CoreModals, CloseSequenceWaitsForTheLastCall)
 } // namespace
 } // namespace telvana
 
-namespace telvana {
-namespace {
+namespace telvana
+{
+namespace
+{
 
 TEST(CoreNotifications, LaterBannersCoverEarlierOnes)
 {
@@ -491,8 +493,10 @@ TEST(CoreNotifications, LaterBannersCoverEarlierOnes)
 } // namespace
 } // namespace telvana
 
-namespace telvana {
-namespace {
+namespace telvana
+{
+namespace
+{
 
 // A refused transfer's alert from the engine shows on the main page, but not
 // a second time while the call screen (which shows it itself) is in front.
@@ -511,11 +515,11 @@ TEST(CoreNotifications, EngineAlertsShowUnlessTheCallScreenIsInFront)
     const QString text = QStringLiteral("The call could not be transferred, it stays with you");
 
     callScreen = true;
-    view->present(VoIPPresentationEvent{VoIPPresentationAlert{text}});
+    view->present(VoIPPresentationEvent { VoIPPresentationAlert { text } });
     EXPECT_FALSE(host->isShowing());
 
     callScreen = false;
-    view->present(VoIPPresentationEvent{VoIPPresentationAlert{text}});
+    view->present(VoIPPresentationEvent { VoIPPresentationAlert { text } });
     ASSERT_TRUE(host->isShowing());
     EXPECT_EQ(host->current()->message, text);
 }

@@ -35,19 +35,19 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
-#include <QLabel>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 using simulator::Json;
 
-namespace {
+namespace
+{
 
 User routeUser(bool powerDialer)
 {
@@ -63,8 +63,7 @@ bool waitFor(const std::function<bool()> &condition, int boundMs = 10000)
 }
 
 // The shown widget of that name under the navigator (a dialog route's content).
-template <class T = QWidget>
-T *shown(Navigator *navigator, const QString &name)
+template <class T = QWidget> T *shown(Navigator *navigator, const QString &name)
 {
     for (T *candidate : navigator->findChildren<T *>(name))
         if (candidate->isVisible())
@@ -100,7 +99,8 @@ struct RouteFixture {
         CoreRoutePage::Options routeOptions;
         routeOptions.clock = clock;
         routeOptions.quit = [this] { ++quits; };
-        route = new CoreRoutePage(registry, [] {}, routeOptions);
+        route = new CoreRoutePage(
+            registry, [] {}, routeOptions);
         scope = &route->scope();
         navigator->push(route, QStringLiteral("/core"));
         window.show();
@@ -143,11 +143,7 @@ struct RouteFixture {
         ASSERT_TRUE(waitFor([&] { return scope->core().state().navigationIndex == index; }));
         QCoreApplication::processEvents();
     }
-    template <class T>
-    T *tabPage() const
-    {
-        return qobject_cast<T *>(page()->currentTabPage());
-    }
+    template <class T> T *tabPage() const { return qobject_cast<T *>(page()->currentTabPage()); }
 
     simulator::Simulator sim;
     bool started = false;
@@ -187,27 +183,29 @@ TEST(CoreRoute, MessengerTabShowsTheSimulatorsDialogsAndTheBadgeFollowsNewOnes)
 
     // A client dialog arriving on the server reaches the badge and the list.
     const QString before = badge();
-    f.control(QStringLiteral("dialogs/arrive"), Json{{"userName", "Route client"}});
+    f.control(QStringLiteral("dialogs/arrive"), Json { { "userName", "Route client" } });
     EXPECT_TRUE(waitFor([&] { return badge() == QString::number(before.toInt() + 1); })) << badge().toStdString();
-    EXPECT_TRUE(waitFor([&] { return view->loadedView()->takeDialogView()->countText().endsWith(QStringLiteral(" 4")); }));
+    EXPECT_TRUE(
+        waitFor([&] { return view->loadedView()->takeDialogView()->countText().endsWith(QStringLiteral(" 4")); }));
 
     // Taking one from the tab moves it into the open list; the badge is recounted.
     view->loadedView()->takeDialogView()->takeButton()->click();
     EXPECT_TRUE(waitFor([&] { return view->loadedView()->tiles().size() == int(state["opened"].size()) + 1; }));
-    EXPECT_TRUE(waitFor([&] { return view->loadedView()->takeDialogView()->countText().endsWith(QStringLiteral(" 3")); }));
+    EXPECT_TRUE(
+        waitFor([&] { return view->loadedView()->takeDialogView()->countText().endsWith(QStringLiteral(" 3")); }));
     EXPECT_TRUE(waitFor([&] { return badge() == expectedBadge(); })) << badge().toStdString();
 }
 
 TEST(CoreRoute, PowerDialerPanelShowsOnlyForAnEmployeeInACampaign)
 {
-    for (const bool inCampaign : {true, false}) {
+    for (const bool inCampaign : { true, false }) {
         SCOPED_TRACE(inCampaign);
         RouteFixture f(routeUser(inCampaign));
         ASSERT_TRUE(f.scope->hasPowerDialer());
         auto *panel = f.route->findChild<PowerDialerView *>();
         ASSERT_NE(panel, nullptr);
         // What the core does once it knows the internet is there.
-        f.scope->powerDialer()->add(PowerDialerLoadEvent{});
+        f.scope->powerDialer()->add(PowerDialerLoadEvent {});
         EXPECT_TRUE(waitFor([&] {
             const auto *loaded = std::get_if<PowerDialerLoadedState>(&f.scope->powerDialer()->state());
             return loaded && loaded->hasAccessToPowerDialer == inCampaign;
@@ -253,7 +251,7 @@ TEST(CoreRoute, SmsKeyOpensTheSmsChatWhereASentMessageReachesTheServiceAndCloseE
     EXPECT_EQ(sms["sent"][0]["text"], "Your order is ready");
 
     // A reply by SMS appears once, through the server's event.
-    f.control(QStringLiteral("sms/incoming"), Json{{"phone", "+380501234567"}, {"text", "Thanks, on my way"}});
+    f.control(QStringLiteral("sms/incoming"), Json { { "phone", "+380501234567" }, { "text", "Thanks, on my way" } });
     ASSERT_TRUE(waitFor([&] { return loaded() && loaded()->dialog && loaded()->dialog->messages.size() == 2; }));
     int replies = 0;
     for (const auto &m : loaded()->dialog->messages)
@@ -292,14 +290,13 @@ TEST(CoreRoute, WindowResizesStoreTheSizeAndUploadTheSettingsOnce)
 {
     RouteFixture f;
     const int before = f.requestsOf("saveSettings");
-    for (const int width : {360, 380, 420}) {
+    for (const int width : { 360, 380, 420 }) {
         f.window.resize(width, 700);
         QCoreApplication::processEvents();
     }
     EXPECT_TRUE(waitFor([&] { return f.scope->core().state().screenSize == QSize(420, 700); }));
-    EXPECT_TRUE(waitFor([&] {
-        return f.registry->settingsRepository().getSettings().applicationSettings.appWidth == 420;
-    }));
+    EXPECT_TRUE(
+        waitFor([&] { return f.registry->settingsRepository().getSettings().applicationSettings.appWidth == 420; }));
     f.clock->advance(CoreBloc::cloudUploadDelayMs - 1000);
     EXPECT_EQ(f.requestsOf("saveSettings"), before);
     f.clock->advance(1000);
@@ -347,7 +344,8 @@ TEST(CoreRoute, NavigationHistoryReachesTheCore)
     auto current = [&] { return f.scope->core().state().currentPageName.value_or(QStringLiteral("<none>")); };
     EXPECT_TRUE(waitFor([&] { return current() == QStringLiteral("/core"); }));
     f.route->openSms(QStringLiteral("+380501234567"));
-    EXPECT_TRUE(waitFor([&] { return current() == SMSMessengerDialogChatPage::routeName(); })) << current().toStdString();
+    EXPECT_TRUE(waitFor([&] { return current() == SMSMessengerDialogChatPage::routeName(); }))
+        << current().toStdString();
     f.navigator->pop();
     EXPECT_TRUE(waitFor([&] { return current() == QStringLiteral("/core"); })) << current().toStdString();
 }
@@ -368,7 +366,8 @@ TEST(CoreRoute, PowerDialerSettingsFromTheMenuStoreAndUploadOnLeaving)
     ASSERT_NE(content, nullptr);
     Q_EMIT content->timeoutList()->textActivated(QStringLiteral("120"));
     ASSERT_TRUE(waitFor([&] {
-        return f.registry->settingsRepository().getSettings().powerDialerSettings->timeoutBetweenCalls == QStringLiteral("120");
+        return f.registry->settingsRepository().getSettings().powerDialerSettings->timeoutBetweenCalls
+            == QStringLiteral("120");
     }));
     const int before = f.requestsOf("saveSettings");
     QTest::mouseClick(frame->backButton(), Qt::LeftButton);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace telvana {
-namespace {
+namespace telvana
+{
+namespace
+{
 
 struct FilterCase {
     const char *name;
@@ -17,16 +19,16 @@ struct FilterCase {
 TEST(DialerInputFilter, CleansEditsByTheirKind)
 {
     const FilterCase cases[] = {
-        {"emptied", "123", "", 0, "", 0},
-        {"unchanged text keeps the cursor", "123", "123", 1, "123", 1},
-        {"pasted international number", "", "+38 (044) 123-45-67", 19, "+380441234567", 13},
-        {"pasted name loses the blank", "", "John Smith", 10, "JohnSmith", 9},
-        {"service code keeps stars and digits, loses the hash", "", "*100*2#", 7, "*100*2", 6},
-        {"service code keeps plus, question mark and dollar", "", "*1?+$2", 6, "*1?+$2", 6},
-        {"plain digits with dashes", "", "050-111-22", 10, "05011122", 8},
-        {"cursor keeps its distance from the end", "12", "1 x2", 2, "1x2", 1},
-        {"only brackets and blanks", "", " ( ) ", 5, "", 0},
-        {"letters other than A to Z go", "", "Ivan\u00e9_1", 7, "Ivan_1", 6},
+        { "emptied", "123", "", 0, "", 0 },
+        { "unchanged text keeps the cursor", "123", "123", 1, "123", 1 },
+        { "pasted international number", "", "+38 (044) 123-45-67", 19, "+380441234567", 13 },
+        { "pasted name loses the blank", "", "John Smith", 10, "JohnSmith", 9 },
+        { "service code keeps stars and digits, loses the hash", "", "*100*2#", 7, "*100*2", 6 },
+        { "service code keeps plus, question mark and dollar", "", "*1?+$2", 6, "*1?+$2", 6 },
+        { "plain digits with dashes", "", "050-111-22", 10, "05011122", 8 },
+        { "cursor keeps its distance from the end", "12", "1 x2", 2, "1x2", 1 },
+        { "only brackets and blanks", "", " ( ) ", 5, "", 0 },
+        { "letters other than A to Z go", "", "Ivan\u00e9_1", 7, "Ivan_1", 6 },
     };
     for (const FilterCase &c : cases) {
         const auto result = filterDialerInput(c.oldText, c.newText, c.newCursor);
@@ -39,9 +41,15 @@ TEST(DialerInputFilter, CleansEditsByTheirKind)
 TEST(DialerNumberIsFull, AcceptsOnlyPlusAndTwoToFifteenDigits)
 {
     const std::pair<QString, bool> cases[] = {
-        {"+380441234567", true}, {"+12", true},           {"+1", false},   {"380441234567", false},
-        {"+0441234567", false},  {"+1234567890123456", false}, {"+123456789012345", true}, {"+38 044", false},
-        {"", false},
+        { "+380441234567", true },
+        { "+12", true },
+        { "+1", false },
+        { "380441234567", false },
+        { "+0441234567", false },
+        { "+1234567890123456", false },
+        { "+123456789012345", true },
+        { "+38 044", false },
+        { "", false },
     };
     for (const auto &[number, full] : cases)
         EXPECT_EQ(checkNumberIsFull(number), full) << number.toStdString();

@@ -27,7 +27,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 const QString kVisitor = QStringLiteral("GA1.2.1187364512.1765962011");
 
@@ -40,20 +41,18 @@ struct InsightFixture {
         Settings settings = Settings::defaultState();
         settings.vistrelSettings = vistrel;
         settingsData->setSettings(settings);
-        const ApiEndpoints endpoints =
-            ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
+        const ApiEndpoints endpoints
+            = ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
         insideInfo = std::make_unique<InsideInfoRepository>(
-            StoredUserAccess{[this] { return users->getUser(); }, [this](const User &u) { users->setUser(u); }},
+            StoredUserAccess { [this] { return users->getUser(); }, [this](const User &u) { users->setUser(u); } },
             InsideInfoRepository::settingsOf(settingsData),
             std::make_shared<InsideInfoAPIDataProvider>(ServiceSimulator::client(), endpoints),
             std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), endpoints));
         userRepository = std::make_unique<UserRepository>(users, nullptr, nullptr);
         const QString ws = QStringLiteral("ws://127.0.0.1:%1").arg(server.sim.wsPort());
-        events = std::make_unique<EventsRepository>(
-            [u = users]() { return u->getUser(); },
-            std::make_unique<DesktopEventsDataProvider>(EventsChannelAddresses{
-                ws + QStringLiteral("/notify/"), ws + QStringLiteral("/chat/"),
-                QStringLiteral("127.0.0.1:%1").arg(server.sim.wsPort())}));
+        events = std::make_unique<EventsRepository>([u = users]() { return u->getUser(); },
+            std::make_unique<DesktopEventsDataProvider>(EventsChannelAddresses { ws + QStringLiteral("/notify/"),
+                ws + QStringLiteral("/chat/"), QStringLiteral("127.0.0.1:%1").arg(server.sim.wsPort()) }));
         waitOrThrow(events->connect());
         spinUntil([this] { return server.sim.openChannels().count(QStringLiteral("/notify/5021")) == 1; });
     }
@@ -66,8 +65,8 @@ struct InsightFixture {
 
     InsideInfoDeps deps()
     {
-        return InsideInfoDeps{*insideInfo, settingsRepository, telephonyData, *userRepository, *events,
-                              lifecycle,   internet,           [this] { return now; }};
+        return InsideInfoDeps { *insideInfo, settingsRepository, telephonyData, *userRepository, *events, lifecycle,
+            internet, [this] { return now; } };
     }
     // Opens the page as every screen does, on a navigator of its own.
     InsideInfoView *open(InsideInfoArgs args)
@@ -89,19 +88,19 @@ struct InsightFixture {
     }
     int pushLive(const QString &clientId)
     {
-        const Json answer = server.control(
-            "POST", QStringLiteral("push"),
-            {{"channel", "/notify/5021"},
-             {"message", {{"eventid", "live"}, {"text", {{"data", {{"clientId", clientId.toStdString()}}}}}}}});
+        const Json answer = server.control("POST", QStringLiteral("push"),
+            { { "channel", "/notify/5021" },
+                { "message",
+                    { { "eventid", "live" },
+                        { "text", { { "data", { { "clientId", clientId.toStdString() } } } } } } } });
         return answer.value("delivered", 0);
     }
     // The panels the card draws, in order.
     QStringList shownPanels() const
     {
-        static const QStringList known{QStringLiteral("noData"),      QStringLiteral("userInfo"),
-                                       QStringLiteral("callsInfo"),   QStringLiteral("currentPage"),
-                                       QStringLiteral("sessionInfo"), QStringLiteral("topVisitedPages"),
-                                       QStringLiteral("allSessions")};
+        static const QStringList known { QStringLiteral("noData"), QStringLiteral("userInfo"),
+            QStringLiteral("callsInfo"), QStringLiteral("currentPage"), QStringLiteral("sessionInfo"),
+            QStringLiteral("topVisitedPages"), QStringLiteral("allSessions") };
         QStringList names;
         InsideInfoQORView *view = card();
         for (QWidget *w : view->findChildren<QWidget *>())
@@ -109,13 +108,16 @@ struct InsightFixture {
                 names << w->objectName();
         return names;
     }
-    void idle(int ms = 300) { spinUntil([] { return false; }, ms); }
+    void idle(int ms = 300)
+    {
+        spinUntil([] { return false; }, ms);
+    }
 
     InProcessSimulator server;
     std::shared_ptr<MemoryStorage> storage = std::make_shared<MemoryStorage>();
     std::shared_ptr<UserDataProvider> users = std::make_shared<UserDataProvider>(storage);
     std::shared_ptr<SettingsDataProvider> settingsData = std::make_shared<SettingsDataProvider>(storage);
-    SettingsRepository settingsRepository{settingsData, users};
+    SettingsRepository settingsRepository { settingsData, users };
     std::unique_ptr<InsideInfoRepository> insideInfo;
     std::unique_ptr<UserRepository> userRepository;
     std::unique_ptr<EventsRepository> events;
@@ -130,8 +132,8 @@ struct InsightFixture {
 
 TEST(InsideInfoView, VisitorHistoryShowsExactlyTheChosenPanels)
 {
-    const QStringList general{QStringLiteral("userInfo"), QStringLiteral("callsInfo"), QStringLiteral("currentPage"),
-                              QStringLiteral("sessionInfo")};
+    const QStringList general { QStringLiteral("userInfo"), QStringLiteral("callsInfo"), QStringLiteral("currentPage"),
+        QStringLiteral("sessionInfo") };
     for (int mask = 0; mask < 8; ++mask) {
         SCOPED_TRACE(mask);
         VistrelSettings vistrel;
@@ -140,7 +142,7 @@ TEST(InsideInfoView, VisitorHistoryShowsExactlyTheChosenPanels)
         vistrel.enabledTopPagesForPeriod = mask & 2;
         vistrel.enabledAllSessionsForPeriod = mask & 4;
         InsightFixture f(vistrel);
-        f.open(InsideInfoArgs{kVisitor});
+        f.open(InsideInfoArgs { kVisitor });
         ASSERT_TRUE(spinUntil([&] { return f.card()->shown() == InsideInfoQORShown::loaded; }));
         QStringList expected;
         if (vistrel.enabledGeneralInfo)
@@ -167,7 +169,7 @@ TEST(InsideInfoView, PageForADemoNumberShowsTheCrmCardAboveTheHistory)
     vistrel.periodInDays = QStringLiteral("30");
     vistrel.enabledGeneralInfo = true;
     InsightFixture f(vistrel);
-    InsideInfoView *page = f.open(InsideInfoArgs{kVisitor, QStringLiteral("380501112233")});
+    InsideInfoView *page = f.open(InsideInfoArgs { kVisitor, QStringLiteral("380501112233") });
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(f.navigator->currentRouteName(), QStringLiteral("InsideInfoView"));
     EXPECT_EQ(page->findChild<SimplePage *>()->shownTitle(), QStringLiteral("Vistrel info"));
@@ -181,7 +183,7 @@ TEST(InsideInfoView, PageForADemoNumberShowsTheCrmCardAboveTheHistory)
     for (auto *b : crm->findChildren<SecondaryButton *>())
         if (b->isVisible())
             buttons << b->objectName();
-    EXPECT_EQ(buttons, (QStringList{QStringLiteral("lead"), QStringLiteral("deal")}));
+    EXPECT_EQ(buttons, (QStringList { QStringLiteral("lead"), QStringLiteral("deal") }));
     ASSERT_TRUE(spinUntil([&] { return f.card()->shown() == InsideInfoQORShown::loaded; }));
     // The CRM card sits above the visitor history.
     EXPECT_LT(crm->mapTo(page, QPoint()).y(), f.card()->mapTo(page, QPoint()).y());
@@ -194,7 +196,7 @@ TEST(InsideInfoView, PageAsksOnlyForWhatItShows)
     {
         // No number: the visitor history alone, no CRM look-up.
         InsightFixture f;
-        InsideInfoView *page = f.open(InsideInfoArgs{kVisitor});
+        InsideInfoView *page = f.open(InsideInfoArgs { kVisitor });
         ASSERT_TRUE(spinUntil([&] { return f.card()->shown() == InsideInfoQORShown::loaded; }));
         EXPECT_EQ(page->findChild<InsideInfoCRMView *>(), nullptr);
         EXPECT_EQ(page->crmBloc(), nullptr);
@@ -204,7 +206,7 @@ TEST(InsideInfoView, PageAsksOnlyForWhatItShows)
     {
         // No visitor id: "No vistrel info" without asking the analytics.
         InsightFixture f;
-        f.open(InsideInfoArgs{QString(), QStringLiteral("380671234567")});
+        f.open(InsideInfoArgs { QString(), QStringLiteral("380671234567") });
         EXPECT_EQ(f.card()->shown(), InsideInfoQORShown::noData);
         ASSERT_TRUE(spinUntil([&] { return f.requests("getCallerDataFromCRM") == 1; }));
         f.idle(100);
@@ -218,7 +220,7 @@ TEST(InsideInfoView, LiveVisitorTurnsTheCurrentPageGreenUntilThePageCloses)
     VistrelSettings vistrel;
     vistrel.enabledGeneralInfo = true;
     InsightFixture f(vistrel);
-    InsideInfoView *page = f.open(InsideInfoArgs{kVisitor});
+    InsideInfoView *page = f.open(InsideInfoArgs { kVisitor });
     ASSERT_TRUE(spinUntil([&] { return f.card()->shown() == InsideInfoQORShown::loaded; }));
     EXPECT_EQ(f.card()->findChild<QLabel *>(QStringLiteral("nowPill")), nullptr);
 

@@ -8,10 +8,11 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
-const QString olena = QStringLiteral("380501112233");  // lead and deal
-const QString maria = QStringLiteral("380671234567");  // only a contact
+const QString olena = QStringLiteral("380501112233"); // lead and deal
+const QString maria = QStringLiteral("380671234567"); // only a contact
 const QString unknown = QStringLiteral("380931230000"); // not in the CRM
 
 } // namespace
@@ -25,11 +26,12 @@ TEST(InsideInfoCRMBloc, DemoNumbersShowTheirCrmDataAndFeedTheCallerCache)
         bool present;
     };
     const Case cases[] = {
-        {olena, QStringLiteral("Olena Petrivna Shevchenko"), QStringLiteral("Green Valley Farms"),
-         QStringLiteral("https://crm.example/leads/501"), QStringLiteral("https://crm.example/deals/7301"), QString(), true},
-        {maria, QStringLiteral("Maria Kowalska"), QString(), QString(), QString(),
-         QStringLiteral("https://crm.example/contacts/901"), true},
-        {unknown, std::nullopt, QString(), QString(), QString(), QString(), false},
+        { olena, QStringLiteral("Olena Petrivna Shevchenko"), QStringLiteral("Green Valley Farms"),
+            QStringLiteral("https://crm.example/leads/501"), QStringLiteral("https://crm.example/deals/7301"),
+            QString(), true },
+        { maria, QStringLiteral("Maria Kowalska"), QString(), QString(), QString(),
+            QStringLiteral("https://crm.example/contacts/901"), true },
+        { unknown, std::nullopt, QString(), QString(), QString(), QString(), false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number.toStdString());
@@ -76,23 +78,22 @@ TEST(InsideInfoCRMBloc, PushedCrmDataForTheShownNumberUpdatesTheCardOnly)
     const qsizetype statesBefore = f.states.size();
 
     // Another number's data: the card stays as it is.
-    EXPECT_EQ(f.push({{"eventid", "crmData"},
-                      {"text", {{"caller", maria.toStdString()}, {"fullName", "Someone Else"}, {"crmDataIsPresent", true}}}}),
-              1);
+    EXPECT_EQ(f.push({ { "eventid", "crmData" },
+                  { "text",
+                      { { "caller", maria.toStdString() }, { "fullName", "Someone Else" },
+                          { "crmDataIsPresent", true } } } }),
+        1);
     f.idle();
     EXPECT_EQ(f.states.size(), statesBefore);
     EXPECT_EQ(*f.loaded(), before);
 
     // The shown number's data is laid over the looked-up card.
-    EXPECT_EQ(f.push({{"eventid", "crmData"},
-                      {"text",
-                       {{"caller", olena.toStdString()},
-                        {"firstName", "Olenka"},
-                        {"contactLink", "https://crm.example/contacts/555"},
-                        {"leadLink", ""},
-                        {"integrationIsActive", true},
-                        {"crmDataIsPresent", true}}}}),
-              1);
+    EXPECT_EQ(f.push({ { "eventid", "crmData" },
+                  { "text",
+                      { { "caller", olena.toStdString() }, { "firstName", "Olenka" },
+                          { "contactLink", "https://crm.example/contacts/555" }, { "leadLink", "" },
+                          { "integrationIsActive", true }, { "crmDataIsPresent", true } } } }),
+        1);
     ASSERT_TRUE(spinUntil([&] { return f.loaded() && f.loaded()->isFromWebhook; }));
     const CRMCallData &shown = f.loaded()->callData;
     EXPECT_EQ(shown.firstName, QStringLiteral("Olenka"));
@@ -108,7 +109,7 @@ TEST(InsideInfoCRMBloc, PushedCrmDataForTheShownNumberUpdatesTheCardOnly)
 
 TEST(InsideInfoCRMBloc, MiniCrmSynchronisedRefreshesInPlaceOnlyWithoutAnExternalCrm)
 {
-    for (const bool externalCrm : {false, true}) {
+    for (const bool externalCrm : { false, true }) {
         SCOPED_TRACE(externalCrm ? "external CRM" : "mini-CRM");
         InsideInfoCRMFixture f(externalCrm);
         f.open(olena);
@@ -116,7 +117,7 @@ TEST(InsideInfoCRMBloc, MiniCrmSynchronisedRefreshesInPlaceOnlyWithoutAnExternal
         const int asked = f.crmRequests();
         const qsizetype statesBefore = f.states.size();
 
-        EXPECT_EQ(f.push({{"eventid", "contactsSyncedMiniCrm"}, {"text", Json::object()}}), 1);
+        EXPECT_EQ(f.push({ { "eventid", "contactsSyncedMiniCrm" }, { "text", Json::object() } }), 1);
         if (externalCrm) {
             f.idle();
             EXPECT_EQ(f.crmRequests(), asked);
@@ -137,7 +138,7 @@ TEST(InsideInfoCRMBloc, LookupNoLongerWantedWritesNothingToTheCallerCache)
     {
         InsideInfoCRMFixture f;
         const TelephonyData before = f.telephonyData.getTelephonyData(olena);
-        f.server.script({{"method", "getCallerDataFromCRM"}, {"delayMs", 400}});
+        f.server.script({ { "method", "getCallerDataFromCRM" }, { "delayMs", 400 } });
         f.open(olena);
         ASSERT_TRUE(spinUntil([&] { return f.crmRequests() == 1; }));
         waitOrThrow(f.bloc->close()); // completes once the answer has come
@@ -149,10 +150,10 @@ TEST(InsideInfoCRMBloc, LookupNoLongerWantedWritesNothingToTheCallerCache)
     {
         InsideInfoCRMFixture f;
         const TelephonyData before = f.telephonyData.getTelephonyData(olena);
-        f.server.script({{"method", "getCallerDataFromCRM"}, {"delayMs", 400}, {"times", 1}});
+        f.server.script({ { "method", "getCallerDataFromCRM" }, { "delayMs", 400 }, { "times", 1 } });
         f.open(olena);
         ASSERT_TRUE(spinUntil([&] { return f.crmRequests() == 1; }));
-        f.bloc->add(InsideInfoCRMRequestEvent{maria});
+        f.bloc->add(InsideInfoCRMRequestEvent { maria });
         ASSERT_TRUE(spinUntil([&] { return f.loaded() && f.loaded()->number == maria; }));
         f.idle(600); // past the slow answer
         EXPECT_EQ(f.loaded()->number, maria);
@@ -165,12 +166,13 @@ TEST(InsideInfoCRMBloc, LookupNoLongerWantedWritesNothingToTheCallerCache)
 TEST(InsideInfoCRMBloc, ShownErrorTurnsOffTheAlert)
 {
     InsideInfoCRMFixture f;
-    f.server.script({{"method", "getCallerDataFromCRM"}, {"error", {{"code", -32000}, {"message", "CRM unavailable"}}}});
+    f.server.script({ { "method", "getCallerDataFromCRM" },
+        { "error", { { "code", -32000 }, { "message", "CRM unavailable" } } } });
     f.open(olena);
     ASSERT_TRUE(spinUntil([&] { return std::holds_alternative<InsideInfoCRMErrorState>(f.bloc->state()); }));
     const auto error = std::get<InsideInfoCRMErrorState>(f.bloc->state());
     EXPECT_TRUE(error.showMessage);
     EXPECT_FALSE(error.message.isEmpty());
-    f.bloc->add(InsideInfoCRMShowErrorMessageEvent{error.message});
+    f.bloc->add(InsideInfoCRMShowErrorMessageEvent { error.message });
     ASSERT_TRUE(spinUntil([&] { return !std::get<InsideInfoCRMErrorState>(f.bloc->state()).showMessage; }));
 }

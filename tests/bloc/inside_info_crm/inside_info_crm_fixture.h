@@ -10,7 +10,8 @@
 #include "repositories/events_repository.h"
 #include "repositories/inside_info_repository.h"
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 struct InsideInfoCRMFixture {
     explicit InsideInfoCRMFixture(bool externalCrm = true)
@@ -18,20 +19,18 @@ struct InsideInfoCRMFixture {
         User user = testUser();
         user.crmIntegrationExists = externalCrm;
         users->setUser(user);
-        const ApiEndpoints endpoints =
-            ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
+        const ApiEndpoints endpoints
+            = ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
         insideInfo = std::make_unique<InsideInfoRepository>(
-            StoredUserAccess{[this] { return users->getUser(); }, [this](const User &u) { users->setUser(u); }},
-            [] { return std::optional<Settings>(Settings{}); },
+            StoredUserAccess { [this] { return users->getUser(); }, [this](const User &u) { users->setUser(u); } },
+            [] { return std::optional<Settings>(Settings {}); },
             std::make_shared<InsideInfoAPIDataProvider>(ServiceSimulator::client(), endpoints),
             std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), endpoints));
         userRepository = std::make_unique<UserRepository>(users, nullptr, nullptr);
         const QString ws = QStringLiteral("ws://127.0.0.1:%1").arg(server.sim.wsPort());
-        events = std::make_unique<EventsRepository>(
-            [u = users]() { return u->getUser(); },
-            std::make_unique<DesktopEventsDataProvider>(EventsChannelAddresses{
-                ws + QStringLiteral("/notify/"), ws + QStringLiteral("/chat/"),
-                QStringLiteral("127.0.0.1:%1").arg(server.sim.wsPort())}));
+        events = std::make_unique<EventsRepository>([u = users]() { return u->getUser(); },
+            std::make_unique<DesktopEventsDataProvider>(EventsChannelAddresses { ws + QStringLiteral("/notify/"),
+                ws + QStringLiteral("/chat/"), QStringLiteral("127.0.0.1:%1").arg(server.sim.wsPort()) }));
         waitOrThrow(events->connect());
         spinUntil([this] { return server.sim.openChannels().count(QStringLiteral("/notify/5021")) == 1; });
     }
@@ -45,10 +44,10 @@ struct InsideInfoCRMFixture {
     // Builds the card's state object and asks for the number, as the view does.
     InsideInfoCRMBloc &open(const QString &number)
     {
-        bloc = createBloc<InsideInfoCRMBloc>(number, *insideInfo, telephonyData, *userRepository, *events, lifecycle,
-                                             internet);
+        bloc = createBloc<InsideInfoCRMBloc>(
+            number, *insideInfo, telephonyData, *userRepository, *events, lifecycle, internet);
         bloc->subscribe(&context, [this](const InsideInfoCRMState &s) { states.append(s); });
-        bloc->add(InsideInfoCRMRequestEvent{number});
+        bloc->add(InsideInfoCRMRequestEvent { number });
         return *bloc;
     }
     const InsideInfoCRMLoadedState *loaded() const { return std::get_if<InsideInfoCRMLoadedState>(&bloc->state()); }
@@ -57,20 +56,24 @@ struct InsideInfoCRMFixture {
         int n = 0;
         for (const Json &r : server.sim.receivedRequests()) {
             const QString target = QString::fromStdString(r.value("target", std::string()));
-            n += (r.value("rpcMethod", std::string()) == "getCallerDataFromCRM" ||
-                  target.startsWith(QStringLiteral("/minicrm/contacts")))
-                     ? 1
-                     : 0;
+            n += (r.value("rpcMethod", std::string()) == "getCallerDataFromCRM"
+                     || target.startsWith(QStringLiteral("/minicrm/contacts")))
+                ? 1
+                : 0;
         }
         return n;
     }
     int push(const Json &message)
     {
-        const Json answer = server.control("POST", QStringLiteral("push"), {{"channel", "/notify/5021"}, {"message", message}});
+        const Json answer
+            = server.control("POST", QStringLiteral("push"), { { "channel", "/notify/5021" }, { "message", message } });
         return answer.value("delivered", 0);
     }
     // Runs the event loop for a while (answers that must not come).
-    void idle(int ms = 300) { spinUntil([] { return false; }, ms); }
+    void idle(int ms = 300)
+    {
+        spinUntil([] { return false; }, ms);
+    }
 
     InProcessSimulator server;
     std::shared_ptr<MemoryStorage> storage = std::make_shared<MemoryStorage>();

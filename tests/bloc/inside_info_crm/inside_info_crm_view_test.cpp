@@ -13,7 +13,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 CRMCallData person(const QString &first, const QString &last)
 {
@@ -68,14 +69,14 @@ TEST(InsideInfoCRMView, LookChoosesTheDataAndItsLines)
         QStringList links;
     };
     const Case cases[] = {
-        {"looked-up person", {number, withLinks, false}, std::nullopt, QStringLiteral("Olena Shevchenko"), true,
-         {QStringLiteral("Lead"), QStringLiteral("Contact")}},
-        {"nothing known, no call data", {number, nothing, false}, std::nullopt,
-         TransformerHelper::prettyDirectionTransformer(number), false, {}},
-        {"nothing known, the call's data shown", {number, nothing, false}, callsData, QStringLiteral("Maria Kowalska"),
-         false, {}},
-        {"pushed data wins over the call's", {number, nothing, true}, callsData,
-         TransformerHelper::prettyDirectionTransformer(number), false, {}},
+        { "looked-up person", { number, withLinks, false }, std::nullopt, QStringLiteral("Olena Shevchenko"), true,
+            { QStringLiteral("Lead"), QStringLiteral("Contact") } },
+        { "nothing known, no call data", { number, nothing, false }, std::nullopt,
+            TransformerHelper::prettyDirectionTransformer(number), false, {} },
+        { "nothing known, the call's data shown", { number, nothing, false }, callsData,
+            QStringLiteral("Maria Kowalska"), false, {} },
+        { "pushed data wins over the call's", { number, nothing, true }, callsData,
+            TransformerHelper::prettyDirectionTransformer(number), false, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,8 +103,8 @@ TEST(InsideInfoCRMView, LinkButtonsOpenThroughTheUrlOpener)
     CRMCallData data = person(QStringLiteral("Olena"), QStringLiteral("Shevchenko"));
     data.lead = QStringLiteral("https://crm.example/leads/501");
     data.deal = QStringLiteral("https://crm.example/deals/7301");
-    view.render(InsideInfoCRMLoadedState{QStringLiteral("380501112233"), data, false});
-    EXPECT_EQ(buttonNames(view), (QStringList{QStringLiteral("lead"), QStringLiteral("deal")}));
+    view.render(InsideInfoCRMLoadedState { QStringLiteral("380501112233"), data, false });
+    EXPECT_EQ(buttonNames(view), (QStringList { QStringLiteral("lead"), QStringLiteral("deal") }));
     view.findChild<SecondaryButton *>(QStringLiteral("deal"))->click();
     UrlOpener::setOpener({});
     ASSERT_EQ(opened.size(), 1);
@@ -115,11 +116,11 @@ TEST(InsideInfoCRMView, AlertIsAcknowledgedOncePerFailure)
 {
     Recorder r;
     InsideInfoCRMView view(r.sink(), QStringLiteral("380501112233"));
-    view.render(InsideInfoCRMErrorState{QStringLiteral("CRM unavailable"), true});
-    view.render(InsideInfoCRMErrorState{QStringLiteral("CRM unavailable"), true}); // drawn again: no second alert
+    view.render(InsideInfoCRMErrorState { QStringLiteral("CRM unavailable"), true });
+    view.render(InsideInfoCRMErrorState { QStringLiteral("CRM unavailable"), true }); // drawn again: no second alert
     EXPECT_EQ(r.errorsShown(), 1);
-    view.render(InsideInfoCRMErrorState{QStringLiteral("CRM unavailable"), false});
-    view.render(InsideInfoCRMErrorState{QStringLiteral("CRM unavailable"), true}); // a new failure
+    view.render(InsideInfoCRMErrorState { QStringLiteral("CRM unavailable"), false });
+    view.render(InsideInfoCRMErrorState { QStringLiteral("CRM unavailable"), true }); // a new failure
     EXPECT_EQ(r.errorsShown(), 2);
     // The retry button asks for the number again.
     view.findChild<PrimaryButton *>(QStringLiteral("retry"))->click();
@@ -131,7 +132,8 @@ TEST(InsideInfoCRMView, EmptyNumberShowsNothingAndAsksNothing)
 {
     Recorder r;
     InsideInfoCRMView view(r.sink(), QString());
-    view.render(InsideInfoCRMLoadedState{QStringLiteral("380501112233"), person(QStringLiteral("A"), QStringLiteral("B")), false});
+    view.render(InsideInfoCRMLoadedState {
+        QStringLiteral("380501112233"), person(QStringLiteral("A"), QStringLiteral("B")), false });
     EXPECT_TRUE(r.events.isEmpty());
     auto *stack = view.findChild<QStackedLayout *>();
     ASSERT_NE(stack, nullptr);

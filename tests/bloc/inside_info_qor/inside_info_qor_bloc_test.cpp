@@ -15,7 +15,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 const QString visitor = QStringLiteral("GA1.2.1187364512.1765962011");
 
@@ -26,23 +27,21 @@ struct QORFixture {
         Settings settings = Settings::defaultState();
         settings.vistrelSettings = vistrel;
         settingsData->setSettings(settings);
-        const ApiEndpoints endpoints =
-            ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
+        const ApiEndpoints endpoints
+            = ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
         insideInfo = std::make_unique<InsideInfoRepository>(
-            StoredUserAccess{[this] { return users->getUser(); }, [this](const User &u) { users->setUser(u); }},
+            StoredUserAccess { [this] { return users->getUser(); }, [this](const User &u) { users->setUser(u); } },
             InsideInfoRepository::settingsOf(settingsData),
             std::make_shared<InsideInfoAPIDataProvider>(ServiceSimulator::client(), endpoints),
             std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), endpoints));
         const QString ws = QStringLiteral("ws://127.0.0.1:%1").arg(server.sim.wsPort());
-        events = std::make_unique<EventsRepository>(
-            [u = users]() { return u->getUser(); },
-            std::make_unique<DesktopEventsDataProvider>(EventsChannelAddresses{
-                ws + QStringLiteral("/notify/"), ws + QStringLiteral("/chat/"),
-                QStringLiteral("127.0.0.1:%1").arg(server.sim.wsPort())}));
+        events = std::make_unique<EventsRepository>([u = users]() { return u->getUser(); },
+            std::make_unique<DesktopEventsDataProvider>(EventsChannelAddresses { ws + QStringLiteral("/notify/"),
+                ws + QStringLiteral("/chat/"), QStringLiteral("127.0.0.1:%1").arg(server.sim.wsPort()) }));
         waitOrThrow(events->connect());
         spinUntil([this] { return server.sim.openChannels().count(QStringLiteral("/notify/5021")) == 1; });
-        bloc = createBloc<InsideInfoQORBloc>(*insideInfo, settingsRepository, *events, lifecycle, internet,
-                                             [this] { return now; });
+        bloc = createBloc<InsideInfoQORBloc>(
+            *insideInfo, settingsRepository, *events, lifecycle, internet, [this] { return now; });
         bloc->subscribe(&context, [this](const InsideInfoQORState &s) { states.append(s); });
     }
     ~QORFixture()
@@ -66,9 +65,11 @@ struct QORFixture {
     }
     int pushLive(const QString &clientId)
     {
-        const Json answer = server.control(
-            "POST", QStringLiteral("push"),
-            {{"channel", "/notify/5021"}, {"message", {{"eventid", "live"}, {"text", {{"data", {{"clientId", clientId.toStdString()}}}}}}}});
+        const Json answer = server.control("POST", QStringLiteral("push"),
+            { { "channel", "/notify/5021" },
+                { "message",
+                    { { "eventid", "live" },
+                        { "text", { { "data", { { "clientId", clientId.toStdString() } } } } } } } });
         return answer.value("delivered", 0);
     }
 
@@ -76,7 +77,7 @@ struct QORFixture {
     std::shared_ptr<MemoryStorage> storage = std::make_shared<MemoryStorage>();
     std::shared_ptr<UserDataProvider> users = std::make_shared<UserDataProvider>(storage);
     std::shared_ptr<SettingsDataProvider> settingsData = std::make_shared<SettingsDataProvider>(storage);
-    SettingsRepository settingsRepository{settingsData, users};
+    SettingsRepository settingsRepository { settingsData, users };
     std::unique_ptr<InsideInfoRepository> insideInfo;
     std::unique_ptr<EventsRepository> events;
     FakeLifecycle lifecycle;
@@ -92,7 +93,7 @@ struct QORFixture {
 TEST(InsideInfoQORBloc, EachSettingsCombinationShowsExactlyTheChosenPanels)
 {
     using P = InsideInfoQORPanel;
-    const QList<P> general{P::userInfo, P::callsInfo, P::currentPage, P::sessionInfo};
+    const QList<P> general { P::userInfo, P::callsInfo, P::currentPage, P::sessionInfo };
     for (int mask = 0; mask < 8; ++mask) {
         VistrelSettings vistrel;
         vistrel.periodInDays = QStringLiteral("14");
@@ -102,7 +103,7 @@ TEST(InsideInfoQORBloc, EachSettingsCombinationShowsExactlyTheChosenPanels)
         vistrel.enabledAllSessionsForPeriod = mask & 4;
         SCOPED_TRACE(mask);
         QORFixture f(vistrel);
-        f.bloc->add(InsideInfoQORRequestEvent{visitor});
+        f.bloc->add(InsideInfoQORRequestEvent { visitor });
         ASSERT_TRUE(spinUntil([&] { return f.loaded() != nullptr; }));
         EXPECT_TRUE(std::holds_alternative<InsideInfoQORLoadingState>(f.states.value(0)));
         EXPECT_EQ(f.lastParams()["periodInDays"], "14");
@@ -126,16 +127,17 @@ TEST(InsideInfoQORBloc, EachSettingsCombinationShowsExactlyTheChosenPanels)
 TEST(InsideInfoQORBloc, EmptyHistoryShowsOnlyThePlaceholderWhateverTheSettings)
 {
     QORFixture f;
-    f.bloc->add(InsideInfoQORRequestEvent{QStringLiteral("unknown-visitor")});
-    ASSERT_TRUE(spinUntil([&] { return !f.states.isEmpty() && !std::holds_alternative<InsideInfoQORLoadingState>(f.bloc->state()); }));
+    f.bloc->add(InsideInfoQORRequestEvent { QStringLiteral("unknown-visitor") });
+    ASSERT_TRUE(spinUntil(
+        [&] { return !f.states.isEmpty() && !std::holds_alternative<InsideInfoQORLoadingState>(f.bloc->state()); }));
     ASSERT_NE(f.loaded(), nullptr);
-    EXPECT_EQ(insideInfoQORPanels(*f.loaded()), QList<InsideInfoQORPanel>{InsideInfoQORPanel::noData});
+    EXPECT_EQ(insideInfoQORPanels(*f.loaded()), QList<InsideInfoQORPanel> { InsideInfoQORPanel::noData });
 }
 
 TEST(InsideInfoQORBloc, LiveEventRefetchesOnlyForTheShownVisitorWithoutLoading)
 {
     QORFixture f;
-    f.bloc->add(InsideInfoQORRequestEvent{visitor});
+    f.bloc->add(InsideInfoQORRequestEvent { visitor });
     ASSERT_TRUE(spinUntil([&] { return f.loaded() != nullptr; }));
     const int fetched = f.fetches();
     const qsizetype statesBefore = f.states.size();
@@ -161,8 +163,9 @@ TEST(InsideInfoQORBloc, LiveEventRefetchesOnlyForTheShownVisitorWithoutLoading)
 TEST(InsideInfoQORBloc, ErrorIsFinalForLiveEvents)
 {
     QORFixture f;
-    f.server.script({{"method", "getQorVistrelData"}, {"error", {{"code", -32000}, {"message", "analytics down"}}}});
-    f.bloc->add(InsideInfoQORRequestEvent{visitor});
+    f.server.script(
+        { { "method", "getQorVistrelData" }, { "error", { { "code", -32000 }, { "message", "analytics down" } } } });
+    f.bloc->add(InsideInfoQORRequestEvent { visitor });
     ASSERT_TRUE(spinUntil([&] { return std::holds_alternative<InsideInfoQORErrorState>(f.bloc->state()); }));
     const int fetched = f.fetches();
     EXPECT_EQ(f.pushLive(visitor), 1);

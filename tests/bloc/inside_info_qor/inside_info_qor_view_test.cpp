@@ -4,9 +4,9 @@
 #include "bloc/inside_info_qor/inside_info_qor_view.h"
 #include "ui/buttons/hyperlink_button.h"
 #include "ui/buttons/round_icon_button.h"
+#include "ui/url_opener.h"
 #include "ui/widgets/expandable_tile.h"
 #include "ui/widgets/no_data_view.h"
-#include "ui/url_opener.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -16,7 +16,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 const QString kVisitor = QStringLiteral("GA1.2.1");
 
@@ -70,18 +71,16 @@ struct Card {
     {
         QStringList names;
         for (QWidget *w : view.findChildren<QWidget *>()) {
-            static const QStringList known{QStringLiteral("noData"), QStringLiteral("userInfo"),
-                                           QStringLiteral("callsInfo"), QStringLiteral("currentPage"),
-                                           QStringLiteral("sessionInfo"), QStringLiteral("topVisitedPages"),
-                                           QStringLiteral("allSessions")};
-            if (known.contains(w->objectName()) && w->parentWidget() && w->parentWidget()->parentWidget() == &view &&
-                w->isVisibleTo(&view))
+            static const QStringList known { QStringLiteral("noData"), QStringLiteral("userInfo"),
+                QStringLiteral("callsInfo"), QStringLiteral("currentPage"), QStringLiteral("sessionInfo"),
+                QStringLiteral("topVisitedPages"), QStringLiteral("allSessions") };
+            if (known.contains(w->objectName()) && w->parentWidget() && w->parentWidget()->parentWidget() == &view
+                && w->isVisibleTo(&view))
                 names << w->objectName();
         }
         return names;
     }
-    template <class T>
-    int sent() const
+    template <class T> int sent() const
     {
         int n = 0;
         for (const auto &e : events)
@@ -99,8 +98,9 @@ TEST(InsideInfoQORView, EachStateShowsAndAsksAsTheTableSays)
 {
     using S = InsideInfoQORShown;
     using A = InsideInfoQORAsk;
-    const InsideInfoQORLoadedState loaded{kVisitor, withVisits({}), panels(true, true, true), false, 0};
-    const InsideInfoQORLoadedState other{QStringLiteral("GA1.2.9"), withVisits({}), panels(true, true, true), false, 0};
+    const InsideInfoQORLoadedState loaded { kVisitor, withVisits({}), panels(true, true, true), false, 0 };
+    const InsideInfoQORLoadedState other { QStringLiteral("GA1.2.9"), withVisits({}), panels(true, true, true), false,
+        0 };
     struct Case {
         const char *name;
         InsideInfoQORState state;
@@ -108,13 +108,13 @@ TEST(InsideInfoQORView, EachStateShowsAndAsksAsTheTableSays)
         InsideInfoQORDecision expected;
     };
     const Case cases[] = {
-        {"loading", InsideInfoQORLoadingState{}, kVisitor, {S::loading, A::nothing}},
-        {"empty with a visitor", InsideInfoQOREmptyState{}, kVisitor, {S::emptyBox, A::request}},
-        {"empty without a visitor", InsideInfoQOREmptyState{}, QString(), {S::noData, A::nothing}},
-        {"loaded, same visitor", loaded, kVisitor, {S::loaded, A::nothing}},
-        {"loaded, another visitor", other, kVisitor, {S::emptyBox, A::request}},
-        {"loaded, visitor now empty", other, QString(), {S::emptyBox, A::setEmpty}},
-        {"error", InsideInfoQORErrorState{QStringLiteral("down"), false}, kVisitor, {S::noData, A::nothing}},
+        { "loading", InsideInfoQORLoadingState {}, kVisitor, { S::loading, A::nothing } },
+        { "empty with a visitor", InsideInfoQOREmptyState {}, kVisitor, { S::emptyBox, A::request } },
+        { "empty without a visitor", InsideInfoQOREmptyState {}, QString(), { S::noData, A::nothing } },
+        { "loaded, same visitor", loaded, kVisitor, { S::loaded, A::nothing } },
+        { "loaded, another visitor", other, kVisitor, { S::emptyBox, A::request } },
+        { "loaded, visitor now empty", other, QString(), { S::emptyBox, A::setEmpty } },
+        { "error", InsideInfoQORErrorState { QStringLiteral("down"), false }, kVisitor, { S::noData, A::nothing } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,11 +137,11 @@ TEST(InsideInfoQORView, EventRulesAndTitles)
         qint64 seconds;
     };
     const Case cases[] = {
-        {event("pageview", 48, 500), 48},  // a page view shows its time on the page
-        {event("call", 48, 184), 184},     // any other event its duration
-        {event("form", -1, 12), 12},
-        {event("pageview", -1, -1), 0},    // missing reads as zero
-        {event("call", 10, -1), 0},
+        { event("pageview", 48, 500), 48 }, // a page view shows its time on the page
+        { event("call", 48, 184), 184 }, // any other event its duration
+        { event("form", -1, 12), 12 },
+        { event("pageview", -1, -1), 0 }, // missing reads as zero
+        { event("call", 10, -1), 0 },
     };
     for (const Case &c : cases)
         EXPECT_EQ(insideInfoQOREventSeconds(c.event), c.seconds) << c.event.type.toStdString();
@@ -156,9 +156,9 @@ TEST(InsideInfoQORView, EventRulesAndTitles)
 TEST(InsideInfoQORView, CurrentPageBoxLiveNotLiveAndNone)
 {
     Session withPage;
-    withPage.sessionData = {event("call", -1, 30), page(QString(50, u'x'), QStringLiteral("shop.example/cart"))};
+    withPage.sessionData = { event("call", -1, 30), page(QString(50, u'x'), QStringLiteral("shop.example/cart")) };
     Session withoutPage;
-    withoutPage.sessionData = {event("call", -1, 30)};
+    withoutPage.sessionData = { event("call", -1, 30) };
     struct Case {
         const char *name;
         QList<Session> sessions;
@@ -167,16 +167,17 @@ TEST(InsideInfoQORView, CurrentPageBoxLiveNotLiveAndNone)
         bool pill;
     };
     const Case cases[] = {
-        {"live", {withPage}, true, true, true},
-        {"not live", {withPage}, false, true, false},
-        {"first visit without a page view", {withoutPage, withPage}, false, false, false},
-        {"no visits", {}, true, false, false},
+        { "live", { withPage }, true, true, true },
+        { "not live", { withPage }, false, true, false },
+        { "first visit without a page view", { withoutPage, withPage }, false, false, false },
+        { "no visits", {}, true, false, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Card card;
         InsideInfo info = withVisits(c.sessions);
-        card.view.render(InsideInfoQORLoadedState{kVisitor, info, panels(true, false, false), c.live, c.live ? 5 : 0});
+        card.view.render(
+            InsideInfoQORLoadedState { kVisitor, info, panels(true, false, false), c.live, c.live ? 5 : 0 });
         auto *box = card.view.findChild<QWidget *>(QStringLiteral("currentPage"));
         ASSERT_NE(box, nullptr);
         auto *link = box->findChild<HyperlinkButton *>(QStringLiteral("currentPageLink"));
@@ -199,7 +200,8 @@ TEST(InsideInfoQORView, PanelsFollowTheSettingsAndTheData)
 {
     InsideInfo info = withVisits({});
     for (int i = 0; i < 7; ++i)
-        info.topPageviews.append(PageView{i + 1, 1765690000, QStringLiteral("shop.example/p%1").arg(i), 10, QStringLiteral("P%1").arg(i)});
+        info.topPageviews.append(PageView {
+            i + 1, 1765690000, QStringLiteral("shop.example/p%1").arg(i), 10, QStringLiteral("P%1").arg(i) });
     struct Case {
         const char *name;
         InsideInfo info;
@@ -207,23 +209,29 @@ TEST(InsideInfoQORView, PanelsFollowTheSettingsAndTheData)
         QStringList panels;
     };
     const Case cases[] = {
-        {"all on", info, panels(true, true, true),
-         {QStringLiteral("userInfo"), QStringLiteral("callsInfo"), QStringLiteral("currentPage"),
-          QStringLiteral("sessionInfo"), QStringLiteral("topVisitedPages"), QStringLiteral("allSessions")}},
-        {"all off shows nothing", info, panels(false, false, false), {}},
-        {"empty data shows only the placeholder", InsideInfo{}, panels(true, true, true), {QStringLiteral("noData")}},
+        { "all on", info, panels(true, true, true),
+            { QStringLiteral("userInfo"), QStringLiteral("callsInfo"), QStringLiteral("currentPage"),
+                QStringLiteral("sessionInfo"), QStringLiteral("topVisitedPages"), QStringLiteral("allSessions") } },
+        { "all off shows nothing", info, panels(false, false, false), {} },
+        { "empty data shows only the placeholder", InsideInfo {}, panels(true, true, true),
+            { QStringLiteral("noData") } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Card card;
-        card.view.render(InsideInfoQORLoadedState{kVisitor, c.info, c.settings, false, 0});
+        card.view.render(InsideInfoQORLoadedState { kVisitor, c.info, c.settings, false, 0 });
         EXPECT_EQ(card.shownPanels(), c.panels);
     }
     // Every top page is listed, not only five; no visits give the "no data" box.
     Card card;
-    card.view.render(InsideInfoQORLoadedState{kVisitor, info, panels(false, true, true), false, 0});
-    EXPECT_EQ(card.view.findChild<QWidget *>(QStringLiteral("topVisitedPages"))->findChildren<QWidget *>(QStringLiteral("topPage")).size(), 7);
-    EXPECT_NE(card.view.findChild<QWidget *>(QStringLiteral("allSessions"))->findChild<QWidget *>(QStringLiteral("noPeriodData")), nullptr);
+    card.view.render(InsideInfoQORLoadedState { kVisitor, info, panels(false, true, true), false, 0 });
+    EXPECT_EQ(card.view.findChild<QWidget *>(QStringLiteral("topVisitedPages"))
+                  ->findChildren<QWidget *>(QStringLiteral("topPage"))
+                  .size(),
+        7);
+    EXPECT_NE(card.view.findChild<QWidget *>(QStringLiteral("allSessions"))
+                  ->findChild<QWidget *>(QStringLiteral("noPeriodData")),
+        nullptr);
     auto *calls = card.view.findChild<QLabel *>(QStringLiteral("callsInfo"));
     EXPECT_EQ(calls, nullptr); // general information is off
 }
@@ -241,10 +249,12 @@ TEST(InsideInfoQORView, VisitsExpandAndCallLinksOpenThroughTheUrlOpener)
     call.callee = QStringLiteral("0800500100");
     call.status = QStringLiteral("ANSWERED");
     call.link = QStringLiteral("https://reports.example/call_log/4021");
-    visit.sessionData = {page(QStringLiteral("Cart"), QStringLiteral("shop.example/cart")), call, event("form", -1, 12)};
+    visit.sessionData
+        = { page(QStringLiteral("Cart"), QStringLiteral("shop.example/cart")), call, event("form", -1, 12) };
     Card card;
     card.view.show();
-    card.view.render(InsideInfoQORLoadedState{kVisitor, withVisits({visit, visit}), panels(false, false, true), false, 0});
+    card.view.render(
+        InsideInfoQORLoadedState { kVisitor, withVisits({ visit, visit }), panels(false, false, true), false, 0 });
     const auto tiles = card.view.findChildren<SliverExpandableTile *>(QStringLiteral("session"));
     ASSERT_EQ(tiles.size(), 2);
     EXPECT_FALSE(tiles[0]->isExpanded());
@@ -254,7 +264,7 @@ TEST(InsideInfoQORView, VisitsExpandAndCallLinksOpenThroughTheUrlOpener)
     // One block per event; the call's open button and the page's link.
     EXPECT_EQ(tiles[0]->body()->findChildren<QWidget *>(QStringLiteral("sessionEvent")).size(), 3);
     EXPECT_EQ(tiles[0]->body()->findChild<HyperlinkButton *>(QStringLiteral("pageviewLink"))->address(),
-              QStringLiteral("https://shop.example/cart"));
+        QStringLiteral("https://shop.example/cart"));
     tiles[0]->body()->findChild<RoundIconButton *>(QStringLiteral("openCall"))->click();
     UrlOpener::setOpener({});
     ASSERT_EQ(opened.size(), 1);
@@ -264,11 +274,12 @@ TEST(InsideInfoQORView, VisitsExpandAndCallLinksOpenThroughTheUrlOpener)
 TEST(InsideInfoQORView, AlertIsAcknowledgedOncePerFailure)
 {
     Card card;
-    card.view.render(InsideInfoQORErrorState{QStringLiteral("analytics down"), true});
-    card.view.render(InsideInfoQORErrorState{QStringLiteral("analytics down"), true});
+    card.view.render(InsideInfoQORErrorState { QStringLiteral("analytics down"), true });
+    card.view.render(InsideInfoQORErrorState { QStringLiteral("analytics down"), true });
     EXPECT_EQ(card.sent<InsideInfoQORShowErrorMessageEvent>(), 1);
     EXPECT_EQ(card.view.shown(), InsideInfoQORShown::noData);
-    card.view.render(InsideInfoQORErrorState{QStringLiteral("analytics down"), false});
+    card.view.render(InsideInfoQORErrorState { QStringLiteral("analytics down"), false });
     EXPECT_EQ(card.sent<InsideInfoQORShowErrorMessageEvent>(), 1);
-    EXPECT_EQ(card.view.findChild<NoDataView *>(QStringLiteral("noData"))->shownText(), QStringLiteral("No vistrel info"));
+    EXPECT_EQ(
+        card.view.findChild<NoDataView *>(QStringLiteral("noData"))->shownText(), QStringLiteral("No vistrel info"));
 }

@@ -6,15 +6,16 @@
 
 #include <QRegularExpression>
 #include <QUrlQuery>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
-class LoginBlocTest : public ::testing::Test {
+class LoginBlocTest : public ::testing::Test
+{
 protected:
     LoginBlocTest()
     {
@@ -29,8 +30,8 @@ protected:
     void start() { bloc = createBloc<LoginBloc>(fixture.repository, fixture.lifecycle, deepLinking); }
     void typeCredentials(const QString &login, const QString &password)
     {
-        bloc->add(LoginUsernameChanged{login});
-        bloc->add(LoginPasswordChanged{password});
+        bloc->add(LoginUsernameChanged { login });
+        bloc->add(LoginPasswordChanged { password });
     }
 
     // The identity provider's page for the request the sign-in opened, and
@@ -69,7 +70,7 @@ TEST_F(LoginBlocTest, ShortInputsSubmitNothing)
     start();
     typeCredentials("anna.", "demo-pa"); // five and seven characters
     const LoginState before = bloc->state();
-    bloc->add(LoginSubmitted{});
+    bloc->add(LoginSubmitted {});
     QCoreApplication::processEvents();
     EXPECT_EQ(bloc->state(), before);
     EXPECT_TRUE(fixture.simulator.sim.receivedRequests().empty());
@@ -79,13 +80,13 @@ TEST_F(LoginBlocTest, CredentialsThenSipAccountSignsIn)
 {
     start();
     typeCredentials("  anna.petrova ", "demo-password");
-    bloc->add(LoginSubmitted{});
+    bloc->add(LoginSubmitted {});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().status == LoginStatus::accounts; }));
     ASSERT_TRUE(bloc->state().accounts);
     EXPECT_EQ(bloc->state().formStatus, FormzSubmissionStatus::success);
 
-    bloc->add(LoginAccountSelectChanged{{4021, "anna_1001"}});
-    bloc->add(LoginAccountSelectSubmit{});
+    bloc->add(LoginAccountSelectChanged { { 4021, "anna_1001" } });
+    bloc->add(LoginAccountSelectSubmit {});
     ASSERT_TRUE(waitUntil([&] { return fixture.user->getUser().has_value(); }));
     const User user = *fixture.user->getUser();
     EXPECT_EQ(user.qorSip, "anna_1001");
@@ -97,7 +98,7 @@ TEST_F(LoginBlocTest, WrongPasswordReturnsToTheFormWithTheError)
 {
     start();
     typeCredentials("anna.petrova", "wrong-password");
-    bloc->add(LoginSubmitted{});
+    bloc->add(LoginSubmitted {});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().formStatus == FormzSubmissionStatus::failure; }));
     EXPECT_EQ(bloc->state().status, LoginStatus::form);
     ASSERT_TRUE(bloc->state().error);
@@ -108,10 +109,10 @@ TEST_F(LoginBlocTest, RefusedSelectionClearsItAndStaysOnTheList)
 {
     start();
     typeCredentials("anna.petrova", "demo-password");
-    bloc->add(LoginSubmitted{});
+    bloc->add(LoginSubmitted {});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().status == LoginStatus::accounts; }));
-    bloc->add(LoginAccountSelectChanged{{9999, "nobody"}});
-    bloc->add(LoginAccountSelectSubmit{});
+    bloc->add(LoginAccountSelectChanged { { 9999, "nobody" } });
+    bloc->add(LoginAccountSelectSubmit {});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().formStatus == FormzSubmissionStatus::failure; }));
     EXPECT_EQ(bloc->state().status, LoginStatus::accounts);
     EXPECT_EQ(bloc->state().error, "Please provide correct account");
@@ -123,10 +124,10 @@ TEST_F(LoginBlocTest, PickedAccountIsSubmittedOnceByTheListsLoginType)
 {
     start();
     typeCredentials("anna.petrova", "demo-password");
-    bloc->add(LoginSubmitted{});
+    bloc->add(LoginSubmitted {});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().status == LoginStatus::accounts; }));
-    bloc->add(LoginAccountPicked{{4021, "anna_1001"}});
-    bloc->add(LoginAccountPicked{{4021, "anna_1002"}}); // a second tap while the first is processed
+    bloc->add(LoginAccountPicked { { 4021, "anna_1001" } });
+    bloc->add(LoginAccountPicked { { 4021, "anna_1002" } }); // a second tap while the first is processed
     ASSERT_TRUE(waitUntil([&] { return fixture.user->getUser().has_value(); }));
     EXPECT_EQ(fixture.user->getUser()->qorSip, "anna_1001");
     EXPECT_EQ(requestsOf("qorApplicationAuthSips"), 1);
@@ -135,7 +136,7 @@ TEST_F(LoginBlocTest, PickedAccountIsSubmittedOnceByTheListsLoginType)
 TEST_F(LoginBlocTest, IdentityProviderSignInRunsAgainstTheSimulator)
 {
     start();
-    bloc->add(RequestToGoogleSignIn{});
+    bloc->add(RequestToGoogleSignIn {});
     ASSERT_TRUE(waitUntil([&] { return !fixture.opener.opened.isEmpty(); }));
     const QString requestState = QUrlQuery(fixture.opener.opened.back()).queryItemValue("state");
     EXPECT_EQ(requestState, bloc->pendingOauthState());
@@ -148,7 +149,7 @@ TEST_F(LoginBlocTest, IdentityProviderSignInRunsAgainstTheSimulator)
     EXPECT_EQ(bloc->state().loginType, LoginType::googleOauth);
     EXPECT_TRUE(bloc->pendingOauthState().isEmpty()); // a code is taken once
 
-    bloc->add(LoginAccountPicked{{4021, "anna_1002"}});
+    bloc->add(LoginAccountPicked { { 4021, "anna_1002" } });
     ASSERT_TRUE(waitUntil([&] { return fixture.user->getUser().has_value(); }));
     EXPECT_EQ(fixture.user->getUser()->loginType, LoginType::googleOauth);
     EXPECT_EQ(fixture.user->getUser()->username, "anna_1002");
@@ -158,10 +159,10 @@ TEST_F(LoginBlocTest, IdentityProviderSignInRunsAgainstTheSimulator)
 TEST_F(LoginBlocTest, EachRequestHasItsOwnStateAndAStrangeStateIsRefused)
 {
     start();
-    bloc->add(RequestToGoogleSignIn{});
+    bloc->add(RequestToGoogleSignIn {});
     ASSERT_TRUE(waitUntil([&] { return fixture.opener.opened.size() == 1; }));
     const QString first = bloc->pendingOauthState();
-    bloc->add(RequestToGoogleSignIn{});
+    bloc->add(RequestToGoogleSignIn {});
     ASSERT_TRUE(waitUntil([&] { return fixture.opener.opened.size() == 2; }));
     EXPECT_NE(bloc->pendingOauthState(), first);
 
@@ -186,13 +187,13 @@ TEST_F(LoginBlocTest, FailuresShowTranslatedMessagesNotExceptionTexts)
 {
     start();
     fixture.opener.accepts = false; // no browser took the page
-    bloc->add(RequestToGoogleSignIn{});
+    bloc->add(RequestToGoogleSignIn {});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().formStatus == FormzSubmissionStatus::failure; }));
     EXPECT_EQ(bloc->state().error, "Not found request error occurred");
 
     // The service refuses the credentials: its own message.
     typeCredentials("anna.petrova", "wrong-password");
-    bloc->add(LoginSubmitted{});
+    bloc->add(LoginSubmitted {});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().formStatus == FormzSubmissionStatus::failure; }));
     ASSERT_TRUE(bloc->state().error);
     EXPECT_FALSE(bloc->state().error->isEmpty());
@@ -203,8 +204,8 @@ TEST_F(LoginBlocTest, ResetGivesTheInitialState)
 {
     start();
     typeCredentials("anna.petrova", "demo-password");
-    bloc->add(LoginReset{});
-    ASSERT_TRUE(waitUntil([&] { return bloc->state() == LoginState{}; }));
+    bloc->add(LoginReset {});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state() == LoginState {}; }));
 }
 
 } // namespace

@@ -3,20 +3,19 @@
 #include "ui/form/password_field.h"
 #include "ui/notifications/snack_bar_host.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
-template <class T>
-QList<T> eventsOf(const std::vector<LoginEvent> &events)
+template <class T> QList<T> eventsOf(const std::vector<LoginEvent> &events)
 {
     QList<T> found;
     for (const auto &event : events) {
@@ -26,9 +25,14 @@ QList<T> eventsOf(const std::vector<LoginEvent> &events)
     return found;
 }
 
-class LoginViewTest : public ::testing::Test {
+class LoginViewTest : public ::testing::Test
+{
 protected:
-    LoginViewTest() : view([this](const LoginEvent &event) { sent.push_back(event); }) { view.resize(400, 710); }
+    LoginViewTest()
+        : view([this](const LoginEvent &event) { sent.push_back(event); })
+    {
+        view.resize(400, 710);
+    }
 
     static Account account(qint64 id, bool enabled, QStringList sips, QList<AccountDepartment> departments = {})
     {
@@ -99,7 +103,7 @@ TEST_F(LoginViewTest, FormAlertOnlyForANewFailureState)
     LoginState failed;
     failed.formStatus = FormzSubmissionStatus::failure;
     failed.error = "wrong password";
-    EXPECT_TRUE(loginFormAlertDue(LoginState{}, failed));
+    EXPECT_TRUE(loginFormAlertDue(LoginState {}, failed));
     EXPECT_FALSE(loginFormAlertDue(failed, failed));
     EXPECT_EQ(loginFailureText(failed), "wrong password");
     failed.error.reset();
@@ -108,8 +112,8 @@ TEST_F(LoginViewTest, FormAlertOnlyForANewFailureState)
 
 TEST_F(LoginViewTest, AccountListShowsEmptyAndDisabledProjects)
 {
-    view.render(accountsState({account(1, true, {}), account(2, false, {"201"}), account(3, true, {"301", "302"},
-                                                                                               {{1, "Sales"}, {2, "Support"}})}));
+    view.render(accountsState({ account(1, true, {}), account(2, false, { "201" }),
+        account(3, true, { "301", "302" }, { { 1, "Sales" }, { 2, "Support" } }) }));
     ASSERT_TRUE(view.showsAccounts());
     QStringList texts;
     for (auto *label : view.accountList()->findChildren<QLabel *>())
@@ -126,19 +130,19 @@ TEST_F(LoginViewTest, CardTapSendsThePickedAccount)
 {
     // Which submission follows (credentials or identity provider) and whether a
     // selection is already being processed is the state object's decision.
-    view.render(accountsState({account(3, true, {"301", "302"})}));
+    view.render(accountsState({ account(3, true, { "301", "302" }) }));
     sent.clear();
     ASSERT_TRUE(view.tapAccount(3, "302"));
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(std::get<LoginAccountPicked>(sent[0]).option, (LoginAccountOption{3, "302"}));
+    EXPECT_EQ(std::get<LoginAccountPicked>(sent[0]).option, (LoginAccountOption { 3, "302" }));
 }
 
 TEST_F(LoginViewTest, AccountListFailureAlertsOncePerNewState)
 {
-    auto failed = accountsState({account(3, true, {"301"})});
+    auto failed = accountsState({ account(3, true, { "301" }) });
     failed.formStatus = FormzSubmissionStatus::failure;
     failed.error = "Please provide correct account";
-    EXPECT_TRUE(loginFormAlertDue(accountsState({account(3, true, {"301"})}), failed));
+    EXPECT_TRUE(loginFormAlertDue(accountsState({ account(3, true, { "301" }) }), failed));
     EXPECT_FALSE(loginFormAlertDue(failed, failed)); // e.g. drawn again after a resize
     auto *host = new SnackBarHost(&view); // the window's host, as the main window has one
     view.show();

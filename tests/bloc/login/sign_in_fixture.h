@@ -17,13 +17,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMap>
-
 #include <functional>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 // Takes the links the sign-in opens instead of the desktop's browser.
-class RecordingOpener : public LinkOpener {
+class RecordingOpener : public LinkOpener
+{
 public:
     bool openUrl(const QUrl &url) override
     {
@@ -39,7 +40,8 @@ struct SignInFixture {
     {
         ApiEndpoints endpoints = ApiEndpoints::fromEnv();
         // Unreachable: a loopback port nothing listens on.
-        endpoints.qorBackendApi = reachable ? simulator.url("/qor").toString() : QStringLiteral("http://127.0.0.1:9/qor");
+        endpoints.qorBackendApi
+            = reachable ? simulator.url("/qor").toString() : QStringLiteral("http://127.0.0.1:9/qor");
         storage = std::make_shared<MemoryStorage>();
         user = std::make_shared<UserDataProvider>(storage);
         AuthenticationRepository::Hooks hooks;

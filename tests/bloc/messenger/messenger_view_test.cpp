@@ -8,12 +8,12 @@
 #include "ui/notifications/snack_bar_host.h"
 
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 MessengerDialog dialog(const char *id, const char *channel, bool fromClient)
 {
@@ -22,7 +22,8 @@ MessengerDialog dialog(const char *id, const char *channel, bool fromClient)
     d.integrationName = QString::fromLatin1(channel);
     d.userName = QStringLiteral("Client ") + d.id;
     d.lastMessage = QStringLiteral("Hello");
-    d.direction = fromClient ? MessengerDialogChatMessageDirection::fromClient : MessengerDialogChatMessageDirection::fromManager;
+    d.direction = fromClient ? MessengerDialogChatMessageDirection::fromClient
+                             : MessengerDialogChatMessageDirection::fromManager;
     return d;
 }
 
@@ -34,10 +35,10 @@ struct Screen {
         view = new MessengerView([this](const MessengerEvent &e) { events.push_back(e); });
         navigator.push(view, QStringLiteral("messenger"));
         navigator.show();
-        view->render(MessengerLoadedState{2, {dialog("d1", "telegram", true), dialog("d2", "viber", false)}, false});
+        view->render(
+            MessengerLoadedState { 2, { dialog("d1", "telegram", true), dialog("d2", "viber", false) }, false });
     }
-    template <class E>
-    QList<E> sent() const
+    template <class E> QList<E> sent() const
     {
         QList<E> out;
         for (const auto &e : events)
@@ -66,7 +67,8 @@ TEST(MessengerView, TakeBarFollowsTheQueueAndTheTake)
         bool taking;
         bool enabled;
     };
-    for (const Case c : {Case{0, false, false}, Case{3, true, false}, Case{3, false, true}, Case{1, false, true}}) {
+    for (const Case c :
+        { Case { 0, false, false }, Case { 3, true, false }, Case { 3, false, true }, Case { 1, false, true } }) {
         SCOPED_TRACE(testing::Message() << c.queue << " taking " << c.taking);
         TakeDialogView bar([] {});
         bar.render(c.queue, c.taking);
@@ -92,12 +94,14 @@ TEST(MessengerView, TileSubtitleAndChannel)
     MessengerDialog sms = dialog("s", "telnyx", false);
     sms.phone = QStringLiteral("+14155550132");
     const std::vector<Case> cases = {
-        {"client wrote last", dialog("c", "telegram", true), {}, QStringLiteral("Hello"), QStringLiteral("telegram")},
-        {"manager wrote last", dialog("y", "chat", false), QStringLiteral("You: "), QStringLiteral("Hello"), QStringLiteral("chat")},
-        {"colleague handed over", transferred, QStringLiteral("Serhii Lytvyn: "), QStringLiteral("Hello"), QStringLiteral("facebook_messenger")},
-        {"media message", media, {}, QStringLiteral("image"), QStringLiteral("viber")},
-        {"sms dialog", sms, QStringLiteral("You: "), QStringLiteral("Hello"), QStringLiteral("sms")},
-        {"unknown channel", dialog("u", "whatever", true), {}, QStringLiteral("Hello"), QStringLiteral("chat")},
+        { "client wrote last", dialog("c", "telegram", true), {}, QStringLiteral("Hello"), QStringLiteral("telegram") },
+        { "manager wrote last", dialog("y", "chat", false), QStringLiteral("You: "), QStringLiteral("Hello"),
+            QStringLiteral("chat") },
+        { "colleague handed over", transferred, QStringLiteral("Serhii Lytvyn: "), QStringLiteral("Hello"),
+            QStringLiteral("facebook_messenger") },
+        { "media message", media, {}, QStringLiteral("image"), QStringLiteral("viber") },
+        { "sms dialog", sms, QStringLiteral("You: "), QStringLiteral("Hello"), QStringLiteral("sms") },
+        { "unknown channel", dialog("u", "whatever", true), {}, QStringLiteral("Hello"), QStringLiteral("chat") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +120,7 @@ TEST(MessengerView, EmptyListShowsTheEmptyPageUnderTheBar)
 {
     Screen s;
     EXPECT_FALSE(s.view->loadedView()->showsEmptyPage());
-    s.view->render(MessengerLoadedState{0, {}, false});
+    s.view->render(MessengerLoadedState { 0, {}, false });
     EXPECT_TRUE(s.view->loadedView()->showsEmptyPage());
 }
 
@@ -129,7 +133,7 @@ TEST(MessengerView, ClosingTheOpenedChatClosesTheTappedDialog)
     ASSERT_EQ(s.navigator.currentRouteName(), MessengerView::dialogRouteName(QStringLiteral("d2")));
     auto *page = qobject_cast<MessengerDialogPlaceholderPage *>(s.navigator.currentPage());
     ASSERT_NE(page, nullptr);
-    page->finish(MessengerPopResult{MessengerPopAction::CloseDialog, {}, {}});
+    page->finish(MessengerPopResult { MessengerPopAction::CloseDialog, {}, {} });
     EXPECT_EQ(s.navigator.currentRouteName(), QStringLiteral("messenger"));
     ASSERT_EQ(s.sent<MessengerCloseDialogEvent>().size(), 1);
     EXPECT_EQ(s.sent<MessengerCloseDialogEvent>()[0].dialogId, QStringLiteral("d2"));
@@ -146,14 +150,14 @@ TEST(MessengerView, AutoCloseRemovesOnlyThatDialogsChat)
     Screen s;
     s.tap(0);
     s.navigator.push(new QWidget, QStringLiteral("ClientEditor")); // opened over the chat
-    s.view->present(MessengerDialogAutoClosed{QStringLiteral("closed by time-out"), QStringLiteral("d1")});
+    s.view->present(MessengerDialogAutoClosed { QStringLiteral("closed by time-out"), QStringLiteral("d1") });
     EXPECT_FALSE(s.navigator.routeNames().contains(MessengerView::dialogRouteName(QStringLiteral("d1"))));
     EXPECT_EQ(s.navigator.currentRouteName(), QStringLiteral("ClientEditor"));
     EXPECT_EQ(s.snackBar(), QStringLiteral("closed by time-out"));
 
     // A notice for a dialog whose chat is not open closes nothing and shows nothing.
     const int depth = s.navigator.depth();
-    s.view->present(MessengerDialogAutoClosed{QStringLiteral("other"), QStringLiteral("d9")});
+    s.view->present(MessengerDialogAutoClosed { QStringLiteral("other"), QStringLiteral("d9") });
     EXPECT_EQ(s.navigator.depth(), depth);
     EXPECT_NE(s.snackBar(), QStringLiteral("other"));
 }

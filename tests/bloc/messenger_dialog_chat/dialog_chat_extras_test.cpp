@@ -3,8 +3,6 @@
 // the strip's phone-number request reaches the service, a reply template goes
 // into the input, a dropped file opens the media pop-up, and the hand-over
 // sheet's result closes the screen with a hand-over the list sends on.
-#include "messenger_dialog_chat_fixture.h"
-
 #include "bloc/messenger/components/loaded_view.h"
 #include "bloc/messenger/messenger_bloc.h"
 #include "bloc/messenger/messenger_view.h"
@@ -14,6 +12,7 @@
 #include "bloc/messenger_dialog_chat/components/templates_sheet.h"
 #include "bloc/messenger_dialog_chat/dialog_chat_extras_view.h"
 #include "chat/chat_view.h"
+#include "messenger_dialog_chat_fixture.h"
 #include "models/request_phone_number_options.h"
 #include "services/helpers/transformer_helper.h"
 #include "ui/buttons/close_dialog_button.h"
@@ -29,13 +28,13 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 const QString kDialog = QStringLiteral("dlg-queue-1");
 
@@ -44,18 +43,18 @@ const QString kDialog = QStringLiteral("dlg-queue-1");
 struct DecoratedDialog {
     DecoratedDialog()
     {
-        repositories = MessengerDialogChatRepositories{f.userRepository.get(), f.messenger.get(), f.mediaRepository.get(),
-                                                       f.events.get(),        f.messenger.get(), f.insideInfo.get(),
-                                                       f.settings.get(),      &f.lifecycle,      &f.internet};
-        list = createBloc<MessengerBloc>(*f.userRepository, *f.messenger, *f.mediaRepository, *f.events, *f.bloc,
-                                         f.lifecycle, f.internet);
+        repositories
+            = MessengerDialogChatRepositories { f.userRepository.get(), f.messenger.get(), f.mediaRepository.get(),
+                  f.events.get(), f.messenger.get(), f.insideInfo.get(), f.settings.get(), &f.lifecycle, &f.internet };
+        list = createBloc<MessengerBloc>(
+            *f.userRepository, *f.messenger, *f.mediaRepository, *f.events, *f.bloc, f.lifecycle, f.internet);
         navigator.resize(420, 720);
         navigator.push(new QWidget, QStringLiteral("/core"));
         listView = new MessengerView(list.get());
         listView->setDialogChatRepositories(repositories);
         DialogChatExtrasDeps deps;
         deps.transferSheet = [this](QWidget *context, const ModalBottomSheet &sheet,
-                                    std::function<void(const std::optional<TransferDialog> &)> closed) {
+                                 std::function<void(const std::optional<TransferDialog> &)> closed) {
             transferContexts << context;
             transferSheets << sheet;
             transferClosed = std::move(closed);
@@ -73,9 +72,9 @@ struct DecoratedDialog {
     // Takes the first waiting dialog and opens it; the screen once loaded.
     MessengerDialogChatView *open()
     {
-        list->add(MessengerLoadEvent{});
+        list->add(MessengerLoadEvent {});
         EXPECT_TRUE(coreWaitUntil([&] { return loadedMessenger(list->state()) != nullptr; }));
-        list->add(MessengerGetFreeDialogEvent{});
+        list->add(MessengerGetFreeDialogEvent {});
         auto tileIndex = [&]() -> int {
             const auto *l = loadedMessenger(list->state());
             if (!l || !listView->loadedView() || listView->loadedView()->tiles().size() != l->openedDialogs.size())
@@ -138,7 +137,7 @@ TEST(DialogChatExtras, TitleMenuAndStripFollowTheDialogAndThePhoneRequestReaches
     // The header's own close button stands in the built-in one's place.
     EXPECT_FALSE(screen->closeButton()->isVisible());
     EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("dialogHeaderActions")), nullptr);
-    EXPECT_EQ(d.menuLabels(), (QStringList{QStringLiteral("Vistrel info"), QStringLiteral("Transfer dialog")}));
+    EXPECT_EQ(d.menuLabels(), (QStringList { QStringLiteral("Vistrel info"), QStringLiteral("Transfer dialog") }));
 
     // A telegram client without a phone: the strip asks for one, in the chosen language.
     auto *strip = screen->findChild<DialogBottomWidget *>();
@@ -159,21 +158,22 @@ TEST(DialogChatExtras, TitleMenuAndStripFollowTheDialogAndThePhoneRequestReaches
     ASSERT_TRUE(coreWaitUntil([&] { return d.f.requestsOf("requestPhoneNumber") == 1; }));
     EXPECT_EQ(d.f.lastParamsOf("requestPhoneNumber")["dialogId"], kDialog.toStdString());
     EXPECT_EQ(QString::fromStdString(d.f.lastParamsOf("requestPhoneNumber")["text"].get<std::string>()),
-              RequestPhoneNumberOptions::getMessage(option));
+        RequestPhoneNumberOptions::getMessage(option));
 
     // The client shares a phone: the title shows it, the menu offers the call
     // and the contact items, and the request strip goes.
     d.f.sim.control("POST", QStringLiteral("history/share-phone"),
-                    Json{{"dialogId", kDialog.toStdString()}, {"phone", "380501112233"}});
+        Json { { "dialogId", kDialog.toStdString() }, { "phone", "380501112233" } });
     ASSERT_TRUE(coreWaitUntil([&] {
         auto *t = screen->findChild<DialogTitleWidget *>();
         return t && t->phoneLine();
     }));
     title = screen->findChild<DialogTitleWidget *>();
-    EXPECT_EQ(title->phoneLine()->text(), TransformerHelper::prettyDirectionTransformer(QStringLiteral("380501112233")));
-    EXPECT_EQ(d.menuLabels(), (QStringList{QStringLiteral("Call"), QStringLiteral("Create contact"),
-                                           QStringLiteral("Add to existing"), QStringLiteral("Vistrel info"),
-                                           QStringLiteral("Transfer dialog")}));
+    EXPECT_EQ(
+        title->phoneLine()->text(), TransformerHelper::prettyDirectionTransformer(QStringLiteral("380501112233")));
+    EXPECT_EQ(d.menuLabels(),
+        (QStringList { QStringLiteral("Call"), QStringLiteral("Create contact"), QStringLiteral("Add to existing"),
+            QStringLiteral("Vistrel info"), QStringLiteral("Transfer dialog") }));
     ASSERT_TRUE(coreWaitUntil([&] { return screen->findChild<DialogBottomWidget *>() == nullptr; }));
     EXPECT_FALSE(screen->appBar()->isExpanded());
 }
@@ -181,14 +181,13 @@ TEST(DialogChatExtras, TitleMenuAndStripFollowTheDialogAndThePhoneRequestReaches
 TEST(DialogChatExtras, AChosenTemplateGoesIntoTheInput)
 {
     DecoratedDialog d;
-    d.f.sim.sim.fixtures().set(
-        QStringLiteral("messenger_templates"),
-        Json{{"templates", Json::array({Json{{"id", "tpl-1"},
-                                             {"name", "Greeting"},
-                                             {"texts", Json::array({Json{{"language", "en"},
-                                                                         {"text", "Good afternoon! How can I help you?"},
-                                                                         {"default", true}}})}}})},
-             {"languagesList", Json::array({"en"})}});
+    d.f.sim.sim.fixtures().set(QStringLiteral("messenger_templates"),
+        Json { { "templates",
+                   Json::array({ Json { { "id", "tpl-1" }, { "name", "Greeting" },
+                       { "texts",
+                           Json::array({ Json { { "language", "en" }, { "text", "Good afternoon! How can I help you?" },
+                               { "default", true } } }) } } }) },
+            { "languagesList", Json::array({ "en" }) } });
     MessengerDialogChatView *screen = d.open();
     ASSERT_NE(screen, nullptr);
     screen->input()->setPlainText(QStringLiteral("Hi."));
@@ -202,11 +201,11 @@ TEST(DialogChatExtras, AChosenTemplateGoesIntoTheInput)
         return sheet && !sheet->listedTexts().isEmpty();
     }));
     auto *sheet = d.navigator.findChild<TemplatesSheet *>();
-    EXPECT_EQ(sheet->listedTexts(), (QList<QString>{QStringLiteral("Good afternoon! How can I help you?")}));
+    EXPECT_EQ(sheet->listedTexts(), (QList<QString> { QStringLiteral("Good afternoon! How can I help you?") }));
     sheet->chooseText(QStringLiteral("Good afternoon! How can I help you?"));
 
     EXPECT_EQ(screen->input()->toPlainText(),
-              inputWithTemplate(QStringLiteral("Hi."), QStringLiteral("Good afternoon! How can I help you?")));
+        inputWithTemplate(QStringLiteral("Hi."), QStringLiteral("Good afternoon! How can I help you?")));
     ASSERT_TRUE(coreWaitUntil([&] { return d.loaded() && d.loaded()->isUsingTemplates; }));
 }
 
@@ -228,7 +227,7 @@ TEST(DialogChatExtras, ADroppedFileOpensTheMediaPopupWithIt)
     ASSERT_NE(region, nullptr);
     EXPECT_EQ(region->child(), screen->chatView());
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
+    data.setUrls({ QUrl::fromLocalFile(path) });
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(region, &enter);
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -280,7 +279,7 @@ TEST(DialogChatExtras, TheHandOverSheetsResultFinishesTheScreenWithAHandOver)
     // A colleague chosen: the screen closes with the hand-over, the list sends it.
     menu->choose(DialogAction::transferDialog);
     ASSERT_EQ(d.transferSheets.size(), 2);
-    d.transferClosed(TransferDialog{QStringLiteral("vrok-88"), QStringLiteral("Please take over")});
+    d.transferClosed(TransferDialog { QStringLiteral("vrok-88"), QStringLiteral("Please take over") });
     ASSERT_TRUE(coreWaitUntil([&] { return d.f.requestsOf("transferDialog") == 1; }));
     const Json params = d.f.lastParamsOf("transferDialog");
     EXPECT_EQ(params["dialogId"], kDialog.toStdString());
@@ -292,9 +291,8 @@ TEST(DialogChatExtras, TheHandOverSheetsResultFinishesTheScreenWithAHandOver)
 TEST(DialogChatExtras, TapsOnAFileDownloadItAndCancelTheDownload)
 {
     DialogChatFixture f;
-    MessengerDialogChatRepositories repositories{f.userRepository.get(), f.messenger.get(), f.mediaRepository.get(),
-                                                 f.events.get(),        f.messenger.get(), f.insideInfo.get(),
-                                                 f.settings.get(),      &f.lifecycle,      &f.internet};
+    MessengerDialogChatRepositories repositories { f.userRepository.get(), f.messenger.get(), f.mediaRepository.get(),
+        f.events.get(), f.messenger.get(), f.insideInfo.get(), f.settings.get(), &f.lifecycle, &f.internet };
     MessengerDialogArgs args;
     args.dialog.id = QStringLiteral("dlg-media");
     args.dialog.integrationName = QStringLiteral("viber");
@@ -303,7 +301,7 @@ TEST(DialogChatExtras, TapsOnAFileDownloadItAndCancelTheDownload)
     navigator.resize(420, 720);
     navigator.push(new QWidget, QStringLiteral("/core"));
     auto *screen = new MessengerDialogChatView(args, repositories);
-    decorateDialogChat(screen, DialogChatExtrasDeps{});
+    decorateDialogChat(screen, DialogChatExtrasDeps {});
     navigator.push(screen, MessengerDialogChatView::routeName());
     navigator.show();
 

@@ -4,13 +4,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 // Pages back through the chat list's oldest message until the first one.
 int pageToTheStart(DialogChatFixture &f)
@@ -20,7 +20,7 @@ int pageToTheStart(DialogChatFixture &f)
         const QString oldest = f.chatIds().last();
         MessengerDialogCompleter completer;
         const qsizetype before = f.loaded()->chatMessages.size();
-        f.chat->add(MessengerDialogLoadMoreEvent{oldest, completer});
+        f.chat->add(MessengerDialogLoadMoreEvent { oldest, completer });
         EXPECT_TRUE(coreWaitUntil([&] { return completer.isCompleted(); }));
         EXPECT_TRUE(coreWaitUntil([&] { return f.loaded() && f.loaded()->chatMessages.size() > before; }));
         ++pages;
@@ -56,9 +56,10 @@ TEST(MessengerDialogChatBloc, OpensTheNewestPageAndPagesBackToTheFirstMessage)
     ASSERT_TRUE(coreWaitUntil([&] { return f.chatIds() == f.shownIds(); })) << f.chatIds().join(u',').toStdString();
 
     // A failed page still completes the caller's wait and shows the error.
-    f.sim.script({{"method", "getClientHistoryMessages"}, {"times", 1}, {"error", {{"code", -32000}, {"message", "History unavailable"}}}});
+    f.sim.script({ { "method", "getClientHistoryMessages" }, { "times", 1 },
+        { "error", { { "code", -32000 }, { "message", "History unavailable" } } } });
     MessengerDialogCompleter completer;
-    f.chat->add(MessengerDialogLoadMoreEvent{f.chatIds().last(), completer});
+    f.chat->add(MessengerDialogLoadMoreEvent { f.chatIds().last(), completer });
     ASSERT_TRUE(coreWaitUntil([&] { return completer.isCompleted(); }));
     EXPECT_TRUE(std::holds_alternative<MessengerDialogErrorState>(f.chat->state()));
     EXPECT_FALSE(f.snackTexts().isEmpty());
@@ -71,25 +72,27 @@ TEST(MessengerDialogChatBloc, ClientMessagesPushedLiveAppearOnceAndInOrder)
     f.open(dialog);
     const QStringList before = f.shownIds();
 
-    const Json one = f.sim.control("POST", QStringLiteral("history/arrive"), Json{{"dialogId", "dlg-history"}, {"texts", {"Are you there?"}}});
+    const Json one = f.sim.control("POST", QStringLiteral("history/arrive"),
+        Json { { "dialogId", "dlg-history" }, { "texts", { "Are you there?" } } });
     const QString first = QString::fromStdString(one["messageIds"][0].get<std::string>());
     ASSERT_TRUE(coreWaitUntil([&] { return f.chatIds().value(0) == first; }));
-    EXPECT_EQ(f.shownIds(), QStringList{first} + before);
+    EXPECT_EQ(f.shownIds(), QStringList { first } + before);
 
     // Three new messages in one event, after two it repeats: all three, the
     // last one newest, and nothing twice.
     const Json three = f.sim.control("POST", QStringLiteral("history/arrive"),
-                                     Json{{"dialogId", "dlg-history"}, {"texts", {"One", "Two", "Three"}}, {"repeat", 2}});
+        Json { { "dialogId", "dlg-history" }, { "texts", { "One", "Two", "Three" } }, { "repeat", 2 } });
     QStringList added;
     for (const Json &id : three["messageIds"])
         added.prepend(QString::fromStdString(id.get<std::string>()));
     ASSERT_TRUE(coreWaitUntil([&] { return f.chatIds().mid(0, 3) == added; })) << f.chatIds().join(u',').toStdString();
-    EXPECT_EQ(f.shownIds(), added + QStringList{first} + before);
+    EXPECT_EQ(f.shownIds(), added + QStringList { first } + before);
     EXPECT_EQ(f.chatIds(), f.shownIds());
     EXPECT_EQ(f.loaded()->chatMessages[0].text, QStringLiteral("Three"));
 
     // Another dialog's messages change nothing here.
-    f.sim.control("POST", QStringLiteral("history/arrive"), Json{{"dialogId", "dlg-media"}, {"texts", {"elsewhere"}}});
+    f.sim.control(
+        "POST", QStringLiteral("history/arrive"), Json { { "dialogId", "dlg-media" }, { "texts", { "elsewhere" } } });
     f.idle(300);
     EXPECT_EQ(f.shownIds().size(), added.size() + 1 + before.size());
 }
@@ -99,8 +102,8 @@ TEST(MessengerDialogChatBloc, ASentTextIsShownOnceAndItsEchoIsMatched)
     DialogChatFixture f;
     f.open(QStringLiteral("dlg-history"));
     const qsizetype before = f.loaded()->dialog.messages.size();
-    f.chat->add(MessengerDialogSendTextMessageEvent{QStringLiteral("   ")}); // blanks only: nothing
-    f.chat->add(MessengerDialogSendTextMessageEvent{QStringLiteral("  Your order ships today  ")});
+    f.chat->add(MessengerDialogSendTextMessageEvent { QStringLiteral("   ") }); // blanks only: nothing
+    f.chat->add(MessengerDialogSendTextMessageEvent { QStringLiteral("  Your order ships today  ") });
     ASSERT_TRUE(coreWaitUntil([&] { return f.history(QStringLiteral("dlg-history"))["sent"].size() == 1; }));
     EXPECT_EQ(f.history(QStringLiteral("dlg-history"))["sent"][0], "Your order ships today");
     EXPECT_EQ(f.lastParamsOf("sendMessage")["dialogSessionId"], f.chat->sessionId().toStdString());
@@ -116,18 +119,19 @@ TEST(MessengerDialogChatBloc, ASentTextIsShownOnceAndItsEchoIsMatched)
 
     // A refused send reports the failure and reloads the dialog, whose newest
     // page no longer holds the message; so does a send in template mode.
-    for (bool templates : {false, true}) {
+    for (bool templates : { false, true }) {
         SCOPED_TRACE(templates ? "template mode" : "normal");
         if (templates) {
-            f.chat->add(MessengerDialogUseTemplatesEvent{true});
+            f.chat->add(MessengerDialogUseTemplatesEvent { true });
             ASSERT_TRUE(coreWaitUntil([&] { return f.loaded() && f.loaded()->isUsingTemplates; }));
         }
         const qsizetype snacks = f.snackTexts().size();
-        f.sim.script({{"method", "sendMessage"}, {"times", 1}, {"result", false}});
-        f.chat->add(MessengerDialogSendTextMessageEvent{QStringLiteral("Not delivered")});
+        f.sim.script({ { "method", "sendMessage" }, { "times", 1 }, { "result", false } });
+        f.chat->add(MessengerDialogSendTextMessageEvent { QStringLiteral("Not delivered") });
         ASSERT_TRUE(coreWaitUntil([&] { return f.snackTexts().size() > snacks; }));
         EXPECT_EQ(f.snackTexts().last(), QStringLiteral("Failed to send message"));
-        ASSERT_TRUE(coreWaitUntil([&] { return f.loaded() && f.loaded()->dialog.messages[0].text != u"Not delivered"; }));
+        ASSERT_TRUE(
+            coreWaitUntil([&] { return f.loaded() && f.loaded()->dialog.messages[0].text != u"Not delivered"; }));
     }
 }
 
@@ -142,10 +146,12 @@ TEST(MessengerDialogChatBloc, TwoFilesOfTheSameNameUploadTheirOwnContent)
     const QString b = writeFile(picked, QStringLiteral("two"), QStringLiteral("report.pdf"), second);
     const qsizetype before = f.loaded()->dialog.messages.size();
 
-    f.chat->add(MessengerDialogSendMediaMessageEvent{{PlatformFile{a, QStringLiteral("report.pdf"), first.size(), {}}}});
+    f.chat->add(MessengerDialogSendMediaMessageEvent {
+        { PlatformFile { a, QStringLiteral("report.pdf"), first.size(), {} } } });
     ASSERT_TRUE(coreWaitUntil([&] { return f.uploadBodies().size() == 1; }));
-    f.chat->add(MessengerDialogSendMediaMessageEvent{{PlatformFile{b, QStringLiteral("report.pdf"), second.size(), {}},
-                                                      PlatformFile{{}, QStringLiteral("dropped.png"), 4, QByteArray("\x89PNG", 4)}}});
+    f.chat->add(
+        MessengerDialogSendMediaMessageEvent { { PlatformFile { b, QStringLiteral("report.pdf"), second.size(), {} },
+            PlatformFile { {}, QStringLiteral("dropped.png"), 4, QByteArray("\x89PNG", 4) } } });
     ASSERT_TRUE(coreWaitUntil([&] { return f.uploadBodies().size() == 3; }));
     const QList<QByteArray> bodies = f.uploadBodies();
     EXPECT_TRUE(bodies[0].contains(first));
@@ -180,19 +186,19 @@ TEST(MessengerDialogChatBloc, ImagesDownloadByThemselvesAndALargeFileOnRequestAf
     const MessengerDialogMedia large = f.loaded()->dialog.messages[0].media->first();
     ASSERT_EQ(large.id, QStringLiteral("dlg-media-large"));
 
-    f.chat->add(MessengerDialogDownloadFileEvent{large});
+    f.chat->add(MessengerDialogDownloadFileEvent { large });
     ASSERT_TRUE(coreWaitUntil([&] {
         const auto tile = f.tile(large.id);
         return tile && tile->isUploading;
     }));
-    f.chat->add(MessengerDialogCancelDownloadEvent{large});
-    f.chat->add(MessengerDialogCancelDownloadEvent{large}); // a second cancel while the first runs: nothing
+    f.chat->add(MessengerDialogCancelDownloadEvent { large });
+    f.chat->add(MessengerDialogCancelDownloadEvent { large }); // a second cancel while the first runs: nothing
     ASSERT_TRUE(coreWaitUntil([&] {
         const auto tile = f.tile(large.id);
         return tile && !tile->isUploading;
     }));
     f.idle(200);
-    f.chat->add(MessengerDialogDownloadFileEvent{large});
+    f.chat->add(MessengerDialogDownloadFileEvent { large });
     ASSERT_TRUE(coreWaitUntil(
         [&] {
             const auto tile = f.tile(large.id);
@@ -210,9 +216,10 @@ TEST(MessengerDialogChatBloc, AFailedUploadShowsTheFailureAndIsRetried)
     const QByteArray content(2048, 'Z');
     const QString path = writeFile(picked, QStringLiteral("p"), QStringLiteral("price.txt"), content);
     // The next upload address is dlg-history-upl-1; its first upload is refused.
-    f.sim.script({{"path", "/storage/upload/dlg-history-upl-1"}, {"times", 1}, {"status", 400},
-                  {"body", {{"error", {{"description", "Uploaded file is too big"}}}}}});
-    f.chat->add(MessengerDialogSendMediaMessageEvent{{PlatformFile{path, QStringLiteral("price.txt"), content.size(), {}}}});
+    f.sim.script({ { "path", "/storage/upload/dlg-history-upl-1" }, { "times", 1 }, { "status", 400 },
+        { "body", { { "error", { { "description", "Uploaded file is too big" } } } } } });
+    f.chat->add(MessengerDialogSendMediaMessageEvent {
+        { PlatformFile { path, QStringLiteral("price.txt"), content.size(), {} } } });
     ASSERT_TRUE(coreWaitUntil([&] {
         const auto tile = f.tile(QStringLiteral("dlg-history-upl-1"));
         return tile && tile->error.has_value();
@@ -222,10 +229,11 @@ TEST(MessengerDialogChatBloc, AFailedUploadShowsTheFailureAndIsRetried)
     // The service records the message with the file still processing and
     // reports the failed media: the dialog reloads and the upload is retried.
     f.sim.control("POST", QStringLiteral("history/media-message"),
-                  Json{{"dialogId", "dlg-history"}, {"mediaId", "dlg-history-upl-1"}, {"fileName", "price.txt"}, {"status", 0}});
-    f.push(QStringLiteral("/chat/vrok-77"), Json{{"id", "dlg-history-upl-1"}, {"dialog_id", "dlg-history"},
-                                                 {"eventid", "message_media_download_fail"}, {"type", "file"},
-                                                 {"file_name", "price.txt"}});
+        Json { { "dialogId", "dlg-history" }, { "mediaId", "dlg-history-upl-1" }, { "fileName", "price.txt" },
+            { "status", 0 } });
+    f.push(QStringLiteral("/chat/vrok-77"),
+        Json { { "id", "dlg-history-upl-1" }, { "dialog_id", "dlg-history" },
+            { "eventid", "message_media_download_fail" }, { "type", "file" }, { "file_name", "price.txt" } });
     ASSERT_TRUE(coreWaitUntil([&] {
         const auto tile = f.tile(QStringLiteral("dlg-history-upl-1"));
         return tile && !tile->error && !tile->isUploading;
@@ -238,31 +246,34 @@ TEST(MessengerDialogChatBloc, AFailedUploadShowsTheFailureAndIsRetried)
 TEST(MessengerDialogChatBloc, AFailedStartRecoversOnTheNextLoad)
 {
     DialogChatFixture f;
-    f.sim.script({{"method", "getClientHistoryMessages"}, {"times", 1}, {"error", {{"code", -32000}, {"message", "Dialog not found"}}}});
+    f.sim.script({ { "method", "getClientHistoryMessages" }, { "times", 1 },
+        { "error", { { "code", -32000 }, { "message", "Dialog not found" } } } });
     f.open(QStringLiteral("dlg-history"), {}, MessengerIntegrations::telegram, false);
-    f.chat->add(MessengerDialogStartEvent{});
+    f.chat->add(MessengerDialogStartEvent {});
     ASSERT_TRUE(coreWaitUntil([&] { return std::holds_alternative<MessengerDialogErrorState>(f.chat->state()); }));
     EXPECT_EQ(f.chat->chatListService(), nullptr);
     EXPECT_EQ(f.snackTexts().size(), 1);
     // The error page's Reload: the page loads, the service is made, the chat shows.
-    f.chat->add(MessengerDialogLoadEvent{});
+    f.chat->add(MessengerDialogLoadEvent {});
     ASSERT_TRUE(coreWaitUntil([&] { return f.loaded() && f.loaded()->chatMessages.size() == 25; }));
     ASSERT_NE(f.chat->chatListService(), nullptr);
     // Paging and live messages work as after a good start.
-    const Json one = f.sim.control("POST", QStringLiteral("history/arrive"), Json{{"dialogId", "dlg-history"}, {"texts", {"Hi again"}}});
-    ASSERT_TRUE(coreWaitUntil([&] { return f.chatIds().value(0) == QString::fromStdString(one["messageIds"][0].get<std::string>()); }));
+    const Json one = f.sim.control(
+        "POST", QStringLiteral("history/arrive"), Json { { "dialogId", "dlg-history" }, { "texts", { "Hi again" } } });
+    ASSERT_TRUE(coreWaitUntil(
+        [&] { return f.chatIds().value(0) == QString::fromStdString(one["messageIds"][0].get<std::string>()); }));
 }
 
 TEST(MessengerDialogChatBloc, RequestsToTheClientAndTheCrmReachTheService)
 {
     DialogChatFixture f;
     f.open(QStringLiteral("dlg-history"));
-    f.chat->add(MessengerDialogRequestPhoneNumberEvent{QStringLiteral(" ")}); // blank: nothing
-    f.chat->add(MessengerDialogRequestPhoneNumberEvent{QStringLiteral("Please share your phone")});
+    f.chat->add(MessengerDialogRequestPhoneNumberEvent { QStringLiteral(" ") }); // blank: nothing
+    f.chat->add(MessengerDialogRequestPhoneNumberEvent { QStringLiteral("Please share your phone") });
     ASSERT_TRUE(coreWaitUntil([&] { return f.requestsOf("requestPhoneNumber") == 1; }));
     EXPECT_EQ(f.lastParamsOf("requestPhoneNumber")["text"], "Please share your phone");
 
-    f.chat->add(MessengerDialogRequestContactDetailsEvent{});
+    f.chat->add(MessengerDialogRequestContactDetailsEvent {});
     ASSERT_TRUE(coreWaitUntil([&] { return f.loaded() && f.loaded()->isSuccessRequestContactDetails; }));
     EXPECT_EQ(f.requestsOf("requestNeedIntroduce"), 1);
     // The dialog has a name, so no notice.
@@ -272,14 +283,15 @@ TEST(MessengerDialogChatBloc, RequestsToTheClientAndTheCrmReachTheService)
     listDialog.id = QStringLiteral("dlg-history");
     listDialog.integrationName = QStringLiteral("telegram");
     listDialog.googleClientId = QStringLiteral("GA1.2.3");
-    f.chat->add(MessengerDialogCreateEntityInCRMEvent{listDialog, QStringLiteral("380671234567")});
+    f.chat->add(MessengerDialogCreateEntityInCRMEvent { listDialog, QStringLiteral("380671234567") });
     ASSERT_TRUE(coreWaitUntil([&] { return f.loaded() && f.loaded()->isSuccessCreateEntityInCrm; }));
     EXPECT_EQ(f.lastParamsOf("fillUpMessengerData")["phone"], "380671234567");
     EXPECT_EQ(f.lastParamsOf("fillUpMessengerData")["fio"], "Olena Kravets");
     EXPECT_TRUE(f.snackTexts().contains(QStringLiteral("Data successfully sent")));
 
     // A phone the client shares reloads the dialog with it.
-    f.sim.control("POST", QStringLiteral("history/share-phone"), Json{{"dialogId", "dlg-history"}, {"phone", "380509998877"}});
+    f.sim.control("POST", QStringLiteral("history/share-phone"),
+        Json { { "dialogId", "dlg-history" }, { "phone", "380509998877" } });
     ASSERT_TRUE(coreWaitUntil([&] { return f.loaded() && f.loaded()->dialog.phone == u"380509998877"; }));
 }
 
@@ -287,16 +299,16 @@ TEST(MessengerDialogChatBloc, ChosenFilesOpenThePopupOnceAndAreRemovedByIndex)
 {
     DialogChatFixture f;
     f.open(QStringLiteral("dlg-history"));
-    const PlatformFile pdf{QStringLiteral("/tmp/a.pdf"), QStringLiteral("a.pdf"), 100, {}};
-    const PlatformFile exe{QStringLiteral("/tmp/b.exe"), QStringLiteral("b.exe"), 100, {}};
-    f.chat->add(MessengerDialogFilesAddedEvent{{exe}, AttachmentsType::files});
-    f.chat->add(MessengerDialogFilesAddedEvent{{pdf, pdf, pdf}, AttachmentsType::files});
+    const PlatformFile pdf { QStringLiteral("/tmp/a.pdf"), QStringLiteral("a.pdf"), 100, {} };
+    const PlatformFile exe { QStringLiteral("/tmp/b.exe"), QStringLiteral("b.exe"), 100, {} };
+    f.chat->add(MessengerDialogFilesAddedEvent { { exe }, AttachmentsType::files });
+    f.chat->add(MessengerDialogFilesAddedEvent { { pdf, pdf, pdf }, AttachmentsType::files });
     ASSERT_TRUE(coreWaitUntil([&] { return f.loaded() && f.loaded()->files.size() == 3; }));
-    EXPECT_EQ(f.snackTexts(), QStringList{QStringLiteral("Unsupported file format")});
+    EXPECT_EQ(f.snackTexts(), QStringList { QStringLiteral("Unsupported file format") });
     EXPECT_EQ(f.noticesOf<MessengerDialogShowMediaPopupEvent>().size(), 1); // refused files opened nothing
-    f.chat->add(MessengerDialogFileRemovedEvent{5});
-    f.chat->add(MessengerDialogFileRemovedEvent{1});
+    f.chat->add(MessengerDialogFileRemovedEvent { 5 });
+    f.chat->add(MessengerDialogFileRemovedEvent { 1 });
     ASSERT_TRUE(coreWaitUntil([&] { return f.loaded()->files.size() == 2; }));
-    f.chat->add(MessengerDialogMediaPopupClosedEvent{});
+    f.chat->add(MessengerDialogMediaPopupClosedEvent {});
     ASSERT_TRUE(coreWaitUntil([&] { return f.loaded()->files.isEmpty() && !f.loaded()->attachmentsType; }));
 }

@@ -6,20 +6,21 @@
 // the transfer manager and folders of the test's own.
 
 #include "bloc/core/core_fixture.h"
-#include "data_providers/media/media_test_support.h"
-
 #include "bloc/messenger_dialog_chat/chat_list_service.h"
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_bloc.h"
+#include "data_providers/media/media_test_support.h"
 #include "data_providers/taskbar/launcher_entry_badge.h"
 #include "data_providers/taskbar/windows_notification_taskbar.h"
 #include "repositories/media_repository.h"
 
 #include <QDBusConnection>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 struct DialogChatFixture : CoreFixture {
-    DialogChatFixture() : CoreFixture(coreTestUser())
+    DialogChatFixture()
+        : CoreFixture(coreTestUser())
     {
         taskbar = std::make_unique<NotificationTaskbarRepository>(std::make_unique<WindowsNotificationTaskbar>(
             std::make_unique<LauncherEntryBadge>(QDBusConnection(QStringLiteral("not-connected"))), nullptr));
@@ -32,10 +33,12 @@ struct DialogChatFixture : CoreFixture {
         options.mediaFolder = media.provider->mediaFolder();
         options.downloadsFolder = media.provider->downloadsFolder();
         // The dialogs' media live in the same simulator as their histories.
-        options.storageUrl = sim.sim.httpPort() ? QStringLiteral("http://127.0.0.1:%1/storage").arg(sim.sim.httpPort()) : QString();
+        options.storageUrl
+            = sim.sim.httpPort() ? QStringLiteral("http://127.0.0.1:%1/storage").arg(sim.sim.httpPort()) : QString();
         options.mediaUrl = QStringLiteral("http://127.0.0.1:%1/media").arg(sim.sim.httpPort());
-        mediaRepository = std::make_unique<MediaRepository>([] { return std::optional<QString>(QStringLiteral("vrok-77")); },
-                                                            std::make_unique<DesktopMediaDataProvider>(options));
+        mediaRepository
+            = std::make_unique<MediaRepository>([] { return std::optional<QString>(QStringLiteral("vrok-77")); },
+                std::make_unique<DesktopMediaDataProvider>(options));
     }
     ~DialogChatFixture()
     {
@@ -47,14 +50,14 @@ struct DialogChatFixture : CoreFixture {
     }
 
     MessengerDialogChatBloc &open(const QString &dialogId, const QString &phone = {},
-                                  MessengerIntegrations channel = MessengerIntegrations::telegram, bool start = true)
+        MessengerIntegrations channel = MessengerIntegrations::telegram, bool start = true)
     {
-        chat = createBloc<MessengerDialogChatBloc>(dialogId, phone, channel, *userRepository, *messenger, *mediaRepository,
-                                                   *events, *messenger, *insideInfo, *settings, lifecycle, internet);
+        chat = createBloc<MessengerDialogChatBloc>(dialogId, phone, channel, *userRepository, *messenger,
+            *mediaRepository, *events, *messenger, *insideInfo, *settings, lifecycle, internet);
         chat->subscribe(&context, [this](const MessengerDialogState &s) { states << s; });
         chat->subscribePresentation(&context, [this](const MessengerDialogPresentationEvent &e) { notices << e; });
         if (start) {
-            chat->add(MessengerDialogStartEvent{});
+            chat->add(MessengerDialogStartEvent {});
             EXPECT_TRUE(coreWaitUntil([this] { return loaded() && !loaded()->chatMessages.isEmpty(); }));
         }
         return *chat;
@@ -78,8 +81,8 @@ struct DialogChatFixture : CoreFixture {
         if (loaded())
             for (const ChatMessage &m : loaded()->chatMessages)
                 ids << (m.customProperties.is_object() && m.customProperties.contains("id")
-                            ? QString::fromStdString(m.customProperties["id"].get<std::string>())
-                            : QStringLiteral("<local>"));
+                        ? QString::fromStdString(m.customProperties["id"].get<std::string>())
+                        : QStringLiteral("<local>"));
         return ids;
     }
     // The media tile of that media id in the chat list, if shown.
@@ -90,13 +93,14 @@ struct DialogChatFixture : CoreFixture {
         for (const ChatMessage &m : loaded()->chatMessages)
             if (m.medias)
                 for (const ChatMedia &media : *m.medias)
-                    if (media.customProperties.is_object() && media.customProperties.value("mediaId", std::string()) == mediaId.toStdString())
+                    if (media.customProperties.is_object()
+                        && media.customProperties.value("mediaId", std::string()) == mediaId.toStdString())
                         return media;
         return std::nullopt;
     }
     Json history(const QString &dialogId)
     {
-        return sim.control("POST", QStringLiteral("history/state"), Json{{"dialogId", dialogId.toStdString()}});
+        return sim.control("POST", QStringLiteral("history/state"), Json { { "dialogId", dialogId.toStdString() } });
     }
     QStringList serverIds(const QString &dialogId)
     {
@@ -106,8 +110,7 @@ struct DialogChatFixture : CoreFixture {
             ids << QString::fromStdString(m["message_id"].get<std::string>());
         return ids;
     }
-    template <class T>
-    QList<T> noticesOf() const
+    template <class T> QList<T> noticesOf() const
     {
         QList<T> out;
         for (const auto &n : notices)
@@ -128,7 +131,8 @@ struct DialogChatFixture : CoreFixture {
         QList<QByteArray> out;
         for (const Json &r : sim.sim.receivedRequests()) {
             const std::string path = r.value("path", std::string());
-            if (r.value("method", std::string()) == "POST" && (path.rfind("/storage/upload/", 0) == 0 || path.rfind("/media/upload/", 0) == 0))
+            if (r.value("method", std::string()) == "POST"
+                && (path.rfind("/storage/upload/", 0) == 0 || path.rfind("/media/upload/", 0) == 0))
                 out << QByteArray::fromStdString(r["body"].get<std::string>());
         }
         return out;

@@ -8,11 +8,15 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 constexpr qint64 MiB = 1024 * 1024;
 
-PlatformFile file(const char *name, qint64 size) { return PlatformFile{{}, QString::fromUtf8(name), size, {}}; }
+PlatformFile file(const char *name, qint64 size)
+{
+    return PlatformFile { {}, QString::fromUtf8(name), size, {} };
+}
 
 QStringList names(const QList<PlatformFile> &files)
 {
@@ -43,21 +47,25 @@ TEST(MessengerDialogFiles, EachNewFileIsKeptOrRefusedByItsExtensionAndTheChannel
         bool tooLarge;
     };
     const std::vector<Case> cases = {
-        {"upper-case JPG", MessengerIntegrations::telegram, file("photo.JPG", 100), true, "", false},
-        {"7z archive is a file", MessengerIntegrations::telegram, file("backup.7z", 100), true, "", false},
-        {"no dot", MessengerIntegrations::telegram, file("README", 100), false, "Unsupported file format", false},
-        {"unknown extension", MessengerIntegrations::viber, file("tool.exe", 10), false, "Unsupported file format", false},
-        {"6 MiB image on telegram", MessengerIntegrations::telegram, file("big.png", 6 * MiB), false, "File is too large", true},
-        {"6 MiB image on messenger", MessengerIntegrations::messenger, file("big.png", 6 * MiB), true, "", false},
-        {"exactly 5 MiB image on telegram", MessengerIntegrations::telegram, file("edge.png", 5 * MiB), true, "", false},
-        {"5 MiB + 1 on telegram", MessengerIntegrations::telegram, file("edge.png", 5 * MiB + 1), false, "File is too large", true},
-        {"any file on SMS", MessengerIntegrations::sms, file("a.txt", 1), false, "File is too large", true},
-        {"empty file on SMS", MessengerIntegrations::sms, file("a.txt", 0), true, "", false},
-        {"26 MiB video on viber", MessengerIntegrations::viber, file("clip.mp4", 26 * MiB), true, "", false},
+        { "upper-case JPG", MessengerIntegrations::telegram, file("photo.JPG", 100), true, "", false },
+        { "7z archive is a file", MessengerIntegrations::telegram, file("backup.7z", 100), true, "", false },
+        { "no dot", MessengerIntegrations::telegram, file("README", 100), false, "Unsupported file format", false },
+        { "unknown extension", MessengerIntegrations::viber, file("tool.exe", 10), false, "Unsupported file format",
+            false },
+        { "6 MiB image on telegram", MessengerIntegrations::telegram, file("big.png", 6 * MiB), false,
+            "File is too large", true },
+        { "6 MiB image on messenger", MessengerIntegrations::messenger, file("big.png", 6 * MiB), true, "", false },
+        { "exactly 5 MiB image on telegram", MessengerIntegrations::telegram, file("edge.png", 5 * MiB), true, "",
+            false },
+        { "5 MiB + 1 on telegram", MessengerIntegrations::telegram, file("edge.png", 5 * MiB + 1), false,
+            "File is too large", true },
+        { "any file on SMS", MessengerIntegrations::sms, file("a.txt", 1), false, "File is too large", true },
+        { "empty file on SMS", MessengerIntegrations::sms, file("a.txt", 0), true, "", false },
+        { "26 MiB video on viber", MessengerIntegrations::viber, file("clip.mp4", 26 * MiB), true, "", false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const CheckedFiles checked = checkSelectedFiles({file("kept.pdf", 10)}, {c.added}, c.channel);
+        const CheckedFiles checked = checkSelectedFiles({ file("kept.pdf", 10) }, { c.added }, c.channel);
         EXPECT_EQ(checked.files.size(), c.kept ? 2 : 1);
         EXPECT_EQ(checked.files.first().name, QStringLiteral("kept.pdf")); // earlier choices stay first
         EXPECT_EQ(checked.isFileSizeExceeded, c.tooLarge);
@@ -65,7 +73,8 @@ TEST(MessengerDialogFiles, EachNewFileIsKeptOrRefusedByItsExtensionAndTheChannel
             EXPECT_TRUE(checked.notices.isEmpty());
         } else {
             ASSERT_EQ(checked.notices.size(), 1);
-            EXPECT_TRUE(checked.notices[0].message.startsWith(QString::fromUtf8(c.notice))) << checked.notices[0].message.toStdString();
+            EXPECT_TRUE(checked.notices[0].message.startsWith(QString::fromUtf8(c.notice)))
+                << checked.notices[0].message.toStdString();
             EXPECT_EQ(checked.notices[0].type, MessengerDialogSnackBarType::alert);
         }
     }
@@ -86,12 +95,14 @@ TEST(MessengerDialogFiles, TwelveFilesKeepTheFirstTenWithOneNotice)
     QList<PlatformFile> chosen;
     for (int i = 0; i < 9; ++i)
         chosen << file(QStringLiteral("c%1.txt").arg(i).toUtf8().constData(), 10);
-    const CheckedFiles more = checkSelectedFiles(chosen, {file("x.txt", 1), file("y.txt", 1)}, MessengerIntegrations::chat);
+    const CheckedFiles more
+        = checkSelectedFiles(chosen, { file("x.txt", 1), file("y.txt", 1) }, MessengerIntegrations::chat);
     EXPECT_EQ(more.files.size(), 10);
     EXPECT_EQ(more.files.last().name, QStringLiteral("x.txt"));
 }
 
-namespace {
+namespace
+{
 
 MessengerDialogChatMessage message(const char *id, const char *text, MessengerDialogChatMessageDirection direction)
 {
@@ -114,7 +125,8 @@ MessengerDialogMedia media(const char *id, const char *fileName, qint64 status =
     return d;
 }
 
-MediaStreamValue streamValue(const char *type, std::optional<TransferStatus> status, std::optional<MediaErrorType> error = {})
+MediaStreamValue streamValue(
+    const char *type, std::optional<TransferStatus> status, std::optional<MediaErrorType> error = {})
 {
     MediaStreamValue v;
     v.files.media.type = QString::fromLatin1(type);
@@ -139,22 +151,24 @@ TEST(ChatListConversion, MediaCaptionsFollowTheirTransferAndServerState)
         bool uploading;
     };
     const std::vector<Case> cases = {
-        {"file not yet fetched", "file", std::nullopt, 1, std::nullopt, "Download", true, false, false},
-        {"image never needs a download", "image", std::nullopt, 1, std::nullopt, "Open", false, false, false},
-        {"file being fetched", "file", TransferStatus::running, 1, std::nullopt, "Downloading...", true, false, true},
-        {"file fetched", "file", TransferStatus::complete, 1, std::nullopt, "Open", false, false, false},
-        {"transfer failed", "file", TransferStatus::failed, 1, std::nullopt, "Failed", false, true, false},
-        {"server processing", "video", std::nullopt, 0, std::nullopt, "Processing...", true, false, false},
-        {"server error", "audio", std::nullopt, -1, std::nullopt, "Failed", false, true, false},
-        {"too big on the server", "file", std::nullopt, 1, MessengerMessageError::tooBigFile, "File is too big", false, true, false},
-        {"expired", "file", std::nullopt, 1, MessengerMessageError::expiredUrl, "File already loaded or timed out", false, true, false},
+        { "file not yet fetched", "file", std::nullopt, 1, std::nullopt, "Download", true, false, false },
+        { "image never needs a download", "image", std::nullopt, 1, std::nullopt, "Open", false, false, false },
+        { "file being fetched", "file", TransferStatus::running, 1, std::nullopt, "Downloading...", true, false, true },
+        { "file fetched", "file", TransferStatus::complete, 1, std::nullopt, "Open", false, false, false },
+        { "transfer failed", "file", TransferStatus::failed, 1, std::nullopt, "Failed", false, true, false },
+        { "server processing", "video", std::nullopt, 0, std::nullopt, "Processing...", true, false, false },
+        { "server error", "audio", std::nullopt, -1, std::nullopt, "Failed", false, true, false },
+        { "too big on the server", "file", std::nullopt, 1, MessengerMessageError::tooBigFile, "File is too big", false,
+            true, false },
+        { "expired", "file", std::nullopt, 1, MessengerMessageError::expiredUrl, "File already loaded or timed out",
+            false, true, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         MessengerDialogChatMessage m = message("m1", "", MessengerDialogChatMessageDirection::fromClient);
-        m.media = QList<MessengerDialogMedia>{media("d1", "a.pdf", c.serverStatus)};
+        m.media = QList<MessengerDialogMedia> { media("d1", "a.pdf", c.serverStatus) };
         m.error = c.messageError;
-        ChatListService::MediaStates states{{QStringLiteral("d1"), streamValue(c.type, c.transfer)}};
+        ChatListService::MediaStates states { { QStringLiteral("d1"), streamValue(c.type, c.transfer) } };
         const QList<ChatMedia> out = ChatListService::toChatMedia(m, states);
         ASSERT_EQ(out.size(), 1);
         EXPECT_EQ(out[0].statusText.value_or(QString()), QString::fromUtf8(c.caption));
@@ -167,15 +181,15 @@ TEST(ChatListConversion, MediaCaptionsFollowTheirTransferAndServerState)
 
 TEST(ChatListConversion, MessagesKeepTheirOrderAuthorsIdsAndOnlyReportedMedia)
 {
-    auto manager = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("vr-1")});
-    auto client = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("dlg-1"), QStringLiteral("Ann")});
+    auto manager = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1") });
+    auto client = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("dlg-1"), QStringLiteral("Ann") });
     MessengerDialogChatMessage withMedia = message("m3", "", MessengerDialogChatMessageDirection::fromClient);
-    withMedia.media = QList<MessengerDialogMedia>{media("known", "a.pdf"), media("unknown", "b.pdf")};
+    withMedia.media = QList<MessengerDialogMedia> { media("known", "a.pdf"), media("unknown", "b.pdf") };
     MessengerDialogChatMessage closed = message("m2", "bye", MessengerDialogChatMessageDirection::fromClient);
     closed.autoClosed = true;
-    const QList<MessengerDialogChatMessage> messages = {
-        withMedia, closed, message("m1", "https://example.com/cat.gif", MessengerDialogChatMessageDirection::fromManager)};
-    const ChatListService::MediaStates states{{QStringLiteral("known"), streamValue("file", std::nullopt)}};
+    const QList<MessengerDialogChatMessage> messages = { withMedia, closed,
+        message("m1", "https://example.com/cat.gif", MessengerDialogChatMessageDirection::fromManager) };
+    const ChatListService::MediaStates states { { QStringLiteral("known"), streamValue("file", std::nullopt) } };
     const QDateTime now(QDate(2026, 12, 17), QTime(12, 0), Qt::OffsetFromUTC, 7200);
     const QList<ChatMessage> out = ChatListService::toChatMessages(messages, states, manager, client, now);
     ASSERT_EQ(out.size(), 3);
@@ -192,6 +206,6 @@ TEST(ChatListConversion, MessagesKeepTheirOrderAuthorsIdsAndOnlyReportedMedia)
     EXPECT_EQ(out[2].createdAt.time(), QTime(11, 30));
 
     // Without any media state, no media at all.
-    const QList<ChatMessage> bare = ChatListService::toChatMessages({withMedia}, {}, manager, client, now);
+    const QList<ChatMessage> bare = ChatListService::toChatMessages({ withMedia }, {}, manager, client, now);
     EXPECT_FALSE(bare[0].hasMedia());
 }

@@ -2,14 +2,13 @@
 // actions it sends; and the whole road in one process against the simulator:
 // a dialog taken from the queue opens in its chat, the client's message shows,
 // a reply goes out, and closing from the screen updates the list.
-#include "messenger_dialog_chat_fixture.h"
-
 #include "bloc/messenger/components/loaded_view.h"
 #include "bloc/messenger/messenger_bloc.h"
 #include "bloc/messenger/messenger_view.h"
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_view.h"
 #include "chat/chat_view.h"
 #include "chat/glyph_button.h"
+#include "messenger_dialog_chat_fixture.h"
 #include "ui/buttons/close_dialog_button.h"
 #include "ui/buttons/custom_button.h"
 #include "ui/navigator/navigator.h"
@@ -18,13 +17,13 @@
 
 #include <QLabel>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 MessengerDialogArgs argsFor(const char *channel, const char *phone = "")
 {
@@ -40,16 +39,16 @@ MessengerDialogArgs argsFor(const char *channel, const char *phone = "")
 MessengerDialogLoadedState loadedState(const char *fio = "Ann Lee", const char *phone = "380501112233")
 {
     MessengerDialogLoadedState state;
-    state.user = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("vr-1")});
+    state.user = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1") });
     state.dialog.dialogId = QStringLiteral("dlg-1");
     state.dialog.fio = QString::fromUtf8(fio);
     state.dialog.phone = QString::fromLatin1(phone);
     ChatMessage message;
     message.text = QStringLiteral("Hello");
-    message.user = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("dlg-1")});
+    message.user = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("dlg-1") });
     message.createdAt = QDateTime::currentDateTime();
-    message.customProperties = Json{{"id", "m1"}, {"isAutoclosed", false}};
-    state.chatMessages = {message};
+    message.customProperties = Json { { "id", "m1" }, { "isAutoclosed", false } };
+    state.chatMessages = { message };
     return state;
 }
 
@@ -58,13 +57,13 @@ struct Screen {
     {
         navigator.resize(420, 720);
         navigator.push(new QWidget, QStringLiteral("/core"));
-        view = new MessengerDialogChatView(std::move(args), [this](const MessengerDialogEvent &e) { events.push_back(e); });
+        view = new MessengerDialogChatView(
+            std::move(args), [this](const MessengerDialogEvent &e) { events.push_back(e); });
         view->setDone([this](std::optional<MessengerPopResult> r) { results.push_back(r); });
         navigator.push(view, MessengerDialogChatView::routeName());
         navigator.show();
     }
-    template <class E>
-    QList<E> sent() const
+    template <class E> QList<E> sent() const
     {
         QList<E> out;
         for (const auto &e : events)
@@ -95,14 +94,14 @@ TEST(MessengerDialogChatRules, TheAppBarOpensItsStripByTheDialogAndTheProject)
         bool expanded;
     };
     const std::vector<Case> cases = {
-        {"telegram without phone", "telegram", "Ann", "", false, false, false, false, false, true},
-        {"telegram with phone", "telegram", "Ann", "380", false, false, false, false, false, false},
-        {"web chat without phone", "chat", "Ann", "", false, false, false, false, false, false},
-        {"web chat to introduce", "chat", "", "", true, false, false, false, false, true},
-        {"web chat asked already", "chat", "", "", true, true, false, false, false, false},
-        {"crm links shown", "chat", "Ann", "", false, false, true, true, false, true},
-        {"crm links hidden", "chat", "Ann", "", false, false, true, false, false, false},
-        {"phone to the crm", "viber", "Ann", "380", false, false, false, false, true, true},
+        { "telegram without phone", "telegram", "Ann", "", false, false, false, false, false, true },
+        { "telegram with phone", "telegram", "Ann", "380", false, false, false, false, false, false },
+        { "web chat without phone", "chat", "Ann", "", false, false, false, false, false, false },
+        { "web chat to introduce", "chat", "", "", true, false, false, false, false, true },
+        { "web chat asked already", "chat", "", "", true, true, false, false, false, false },
+        { "crm links shown", "chat", "Ann", "", false, false, true, true, false, true },
+        { "crm links hidden", "chat", "Ann", "", false, false, true, false, false, false },
+        { "phone to the crm", "viber", "Ann", "380", false, false, false, false, true, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,21 +111,22 @@ TEST(MessengerDialogChatRules, TheAppBarOpensItsStripByTheDialogAndTheProject)
         state.dialog.needIntroduce = c.needIntroduce;
         state.isSuccessRequestContactDetails = c.contactRequested;
         if (c.crmLinks)
-            state.crmEntity = QList<CRMEntity>{};
+            state.crmEntity = QList<CRMEntity> {};
         EXPECT_EQ(messengerDialogAppBarExpanded(state, args, c.crmShown), c.expanded);
     }
-    EXPECT_FALSE(messengerDialogAppBarExpanded(MessengerDialogLoadingState{}, argsFor("telegram"), true));
+    EXPECT_FALSE(messengerDialogAppBarExpanded(MessengerDialogLoadingState {}, argsFor("telegram"), true));
 
     // The title: the mini-CRM client's name first (without an external CRM), then the fio, then the list's name.
     MessengerDialogLoadedState withClient = loadedState("Ann Lee", "380501112233");
-    withClient.clientMiniCrm = Client{};
+    withClient.clientMiniCrm = Client {};
     withClient.clientMiniCrm->fullName = QStringLiteral("Anna Lee (CRM)");
     EXPECT_EQ(messengerDialogTitle(withClient, argsFor("telegram")).name, QStringLiteral("Anna Lee (CRM)"));
     EXPECT_EQ(messengerDialogTitle(loadedState("Ann Lee"), argsFor("telegram")).name, QStringLiteral("Ann Lee"));
-    EXPECT_EQ(messengerDialogTitle(loadedState("", ""), argsFor("telegram")).name, QStringLiteral("Telegram client 5531"));
+    EXPECT_EQ(
+        messengerDialogTitle(loadedState("", ""), argsFor("telegram")).name, QStringLiteral("Telegram client 5531"));
     EXPECT_TRUE(messengerDialogTitle(loadedState("", ""), argsFor("telegram")).phone.isEmpty());
-    EXPECT_EQ(messengerDialogTitle(MessengerDialogErrorState{}, argsFor("telegram", "380501112233")),
-              (MessengerDialogTitle{QStringLiteral("Telegram client 5531"), QString()}));
+    EXPECT_EQ(messengerDialogTitle(MessengerDialogErrorState {}, argsFor("telegram", "380501112233")),
+        (MessengerDialogTitle { QStringLiteral("Telegram client 5531"), QString() }));
 }
 
 TEST(MessengerDialogChatView, LoadingAndErrorShowOnlyTheTitleAndTheErrorReloads)
@@ -134,7 +134,7 @@ TEST(MessengerDialogChatView, LoadingAndErrorShowOnlyTheTitleAndTheErrorReloads)
     Screen s;
     EXPECT_EQ(s.view->titleLabel()->text(), QStringLiteral("Telegram client 5531"));
     EXPECT_FALSE(s.view->closeButton()->isVisibleTo(s.view));
-    s.view->render(MessengerDialogErrorState{{}, QStringLiteral("boom")});
+    s.view->render(MessengerDialogErrorState { {}, QStringLiteral("boom") });
     auto *error = qobject_cast<ErrorPage *>(s.view->body());
     ASSERT_NE(error, nullptr);
     EXPECT_FALSE(s.view->closeButton()->isVisibleTo(s.view));
@@ -153,7 +153,7 @@ TEST(MessengerDialogChatView, LoadingAndErrorShowOnlyTheTitleAndTheErrorReloads)
 
 TEST(MessengerDialogChatView, AttachmentsAreOfferedOnlyOnChannelsThatTakeThem)
 {
-    for (const char *channel : {"telegram", "viber", "facebookMessenger", "chat", "whatsapp", "sms"}) {
+    for (const char *channel : { "telegram", "viber", "facebookMessenger", "chat", "whatsapp", "sms" }) {
         SCOPED_TRACE(channel);
         Screen s(argsFor(channel));
         int attached = 0;
@@ -217,11 +217,11 @@ TEST(MessengerDialogChatView, TheMediaPopupOpensOnceAndEarlierMessagesStopAtTheS
     int opened = 0;
     s.view->setMediaPopupOpener([&](MessengerIntegrations) { ++opened; });
     s.view->render(loadedState());
-    s.view->present(MessengerDialogShowMediaPopupEvent{AttachmentsType::files});
-    s.view->present(MessengerDialogShowMediaPopupEvent{AttachmentsType::files});
+    s.view->present(MessengerDialogShowMediaPopupEvent { AttachmentsType::files });
+    s.view->present(MessengerDialogShowMediaPopupEvent { AttachmentsType::files });
     EXPECT_EQ(opened, 1);
     s.view->mediaPopupClosed();
-    s.view->present(MessengerDialogShowMediaPopupEvent{});
+    s.view->present(MessengerDialogShowMediaPopupEvent {});
     EXPECT_EQ(opened, 2);
 
     // The strip place: shown when the rules open the app bar.
@@ -246,11 +246,10 @@ TEST(MessengerDialogChatView, TheMediaPopupOpensOnceAndEarlierMessagesStopAtTheS
 TEST(MessengerDialogChatRoad, ATakenDialogOpensItsChatTakesAReplyAndClosesFromTheScreen)
 {
     DialogChatFixture f;
-    MessengerDialogChatRepositories repositories{f.userRepository.get(), f.messenger.get(), f.mediaRepository.get(),
-                                                 f.events.get(),        f.messenger.get(), f.insideInfo.get(),
-                                                 f.settings.get(),      &f.lifecycle,      &f.internet};
-    auto list = createBloc<MessengerBloc>(*f.userRepository, *f.messenger, *f.mediaRepository, *f.events, *f.bloc,
-                                          f.lifecycle, f.internet);
+    MessengerDialogChatRepositories repositories { f.userRepository.get(), f.messenger.get(), f.mediaRepository.get(),
+        f.events.get(), f.messenger.get(), f.insideInfo.get(), f.settings.get(), &f.lifecycle, &f.internet };
+    auto list = createBloc<MessengerBloc>(
+        *f.userRepository, *f.messenger, *f.mediaRepository, *f.events, *f.bloc, f.lifecycle, f.internet);
     Navigator navigator;
     navigator.resize(420, 720);
     navigator.push(new QWidget, QStringLiteral("/core"));
@@ -258,12 +257,12 @@ TEST(MessengerDialogChatRoad, ATakenDialogOpensItsChatTakesAReplyAndClosesFromTh
     listView->setDialogChatRepositories(repositories);
     navigator.push(listView, QStringLiteral("messenger"));
     navigator.show();
-    list->add(MessengerLoadEvent{});
+    list->add(MessengerLoadEvent {});
     auto loadedList = [&] { return loadedMessenger(list->state()); };
     ASSERT_TRUE(coreWaitUntil([&] { return loadedList() != nullptr; }));
 
     // Take the first waiting dialog; its tile appears.
-    list->add(MessengerGetFreeDialogEvent{});
+    list->add(MessengerGetFreeDialogEvent {});
     auto tileIndex = [&]() -> int {
         const auto *l = loadedList();
         if (!l)
@@ -273,8 +272,10 @@ TEST(MessengerDialogChatRoad, ATakenDialogOpensItsChatTakesAReplyAndClosesFromTh
                 return i;
         return -1;
     };
-    ASSERT_TRUE(coreWaitUntil([&] { return tileIndex() >= 0 && listView->loadedView() &&
-                                           listView->loadedView()->tiles().size() == loadedList()->openedDialogs.size(); }));
+    ASSERT_TRUE(coreWaitUntil([&] {
+        return tileIndex() >= 0 && listView->loadedView()
+            && listView->loadedView()->tiles().size() == loadedList()->openedDialogs.size();
+    }));
     QTest::mouseClick(listView->loadedView()->tiles()[tileIndex()], Qt::LeftButton);
     auto chatScreen = [&] { return qobject_cast<MessengerDialogChatView *>(navigator.currentPage()); };
     ASSERT_TRUE(coreWaitUntil([&] { return chatScreen() != nullptr; }));
@@ -283,7 +284,8 @@ TEST(MessengerDialogChatRoad, ATakenDialogOpensItsChatTakesAReplyAndClosesFromTh
 
     // The client's message shows.
     auto shows = [&](const QString &text) {
-        const auto *state = screen->bloc() ? std::get_if<MessengerDialogLoadedState>(&screen->bloc()->state()) : nullptr;
+        const auto *state
+            = screen->bloc() ? std::get_if<MessengerDialogLoadedState>(&screen->bloc()->state()) : nullptr;
         if (!state || !screen->chatView())
             return false;
         for (const ChatMessage &m : state->chatMessages)

@@ -9,7 +9,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 const QString kRow1 = QStringLiteral("380671000501");
 const QString kRow2 = QStringLiteral("380671000502");
 const QString kRow3 = QStringLiteral("380671000503");
@@ -22,7 +23,7 @@ TEST(PowerDialerBloc, CampaignRunsToItsLastRowAndAcknowledgesEachRowOnce)
 
     // Row 1: dialled, the contact's name stored for the call screens.
     h.startAndWaitForCall(1);
-    EXPECT_EQ(h.voip.journal, (QStringList{"endSpy", "call " + kRow1}));
+    EXPECT_EQ(h.voip.journal, (QStringList { "endSpy", "call " + kRow1 }));
     ASSERT_TRUE(h.loaded()->powerDialerData);
     EXPECT_EQ(h.loaded()->powerDialerData->id, 501);
     EXPECT_TRUE(h.loaded()->isStarted);
@@ -65,7 +66,7 @@ TEST(PowerDialerBloc, CampaignRunsToItsLastRowAndAcknowledgesEachRowOnce)
     h.clock->advance(600000);
     QCoreApplication::processEvents();
     EXPECT_EQ(h.voip.calls.size(), 3);
-    EXPECT_EQ(h.acks(), (QStringList{"501/ok", "502/fail", "503/ok"}));
+    EXPECT_EQ(h.acks(), (QStringList { "501/ok", "502/fail", "503/ok" }));
 }
 
 TEST(PowerDialerBloc, OneCallIsAcknowledgedOnceHoweverOftenItsEndIsTold)
@@ -78,7 +79,7 @@ TEST(PowerDialerBloc, OneCallIsAcknowledgedOnceHoweverOftenItsEndIsTold)
     h.bloc->sendCallStatus(false);
     ASSERT_TRUE(waitFor([&] { return h.acks().size() >= 1; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(h.acks(), QStringList{"501/ok"});
+    EXPECT_EQ(h.acks(), QStringList { "501/ok" });
 }
 
 TEST(PowerDialerBloc, AcknowledgementNotTakenIsSentOnceMore)
@@ -89,15 +90,15 @@ TEST(PowerDialerBloc, AcknowledgementNotTakenIsSentOnceMore)
         QStringList expected;
     };
     const Case cases[] = {
-        {"taken at once", 0, {"501/ok"}},
-        {"taken on the second try", 1, {"501/ok", "501/ok"}},
-        {"never taken: one retry only", 5, {"501/ok", "501/ok"}},
+        { "taken at once", 0, { "501/ok" } },
+        { "taken on the second try", 1, { "501/ok", "501/ok" } },
+        { "never taken: one retry only", 5, { "501/ok", "501/ok" } },
     };
     for (const Case &c : cases) {
         DialerHarness h;
         if (c.refusals > 0)
-            h.server.script({{"verb", "POST"}, {"path", "/power-dialer/campaign-rows/501/ack/ok"}, {"times", c.refusals},
-                             {"status", 200}, {"body", {{"success", false}}}});
+            h.server.script({ { "verb", "POST" }, { "path", "/power-dialer/campaign-rows/501/ack/ok" },
+                { "times", c.refusals }, { "status", 200 }, { "body", { { "success", false } } } });
         h.startAndWaitForCall(1);
         h.bloc->callEnded();
         h.bloc->sendCallStatus(true);
@@ -143,7 +144,7 @@ TEST(PowerDialerBloc, PauseDuringTheCountdownStopsIt)
     h.waitForCountdown();
     h.clock->advance(10000);
     EXPECT_EQ(h.loaded()->timeToCall, 50);
-    h.bloc->add(PowerDialerSetPauseEvent{});
+    h.bloc->add(PowerDialerSetPauseEvent {});
     ASSERT_TRUE(h.loaded());
     EXPECT_TRUE(h.loaded()->isPaused);
     EXPECT_FALSE(h.loaded()->isTimer);
@@ -169,7 +170,7 @@ TEST(PowerDialerBloc, NextDuringTheCountdownPlacesExactlyOneCall)
     EXPECT_FALSE(h.bloc->isCountdownRunning());
     h.clock->advance(600000);
     QCoreApplication::processEvents();
-    EXPECT_EQ(h.voip.calls, (QStringList{kRow1, kRow2}));
+    EXPECT_EQ(h.voip.calls, (QStringList { kRow1, kRow2 }));
     EXPECT_EQ(h.fetches(), 2);
 }
 
@@ -179,7 +180,7 @@ TEST(PowerDialerBloc, CountdownLengthComesFromTheSettings)
         QString timeout;
         int seconds;
     };
-    for (const Case &c : {Case{"1", 1}, Case{"300", 300}}) {
+    for (const Case &c : { Case { "1", 1 }, Case { "300", 300 } }) {
         DialerHarness h;
         Settings tree = h.settings.getSettings();
         tree.powerDialerSettings = std::make_shared<PowerDialerSettings>();
@@ -201,7 +202,7 @@ TEST(PowerDialerBloc, StartWithTheEngineFullStaysPausedAndSaysWhy)
 {
     DialerHarness h;
     h.voip.full = true;
-    h.bloc->add(PowerDialerStartEvent{&h.voip});
+    h.bloc->add(PowerDialerStartEvent { &h.voip });
     ASSERT_TRUE(waitFor([&] { return h.loaded() != nullptr; }));
     EXPECT_TRUE(h.voip.calls.isEmpty());
     EXPECT_TRUE(h.loaded()->isStarted);
@@ -216,14 +217,14 @@ TEST(PowerDialerBloc, StartWithTheEngineFullStaysPausedAndSaysWhy)
 
     h.voip.full = false;
     h.startAndWaitForCall(1);
-    EXPECT_EQ(h.voip.calls, QStringList{kRow1});
+    EXPECT_EQ(h.voip.calls, QStringList { kRow1 });
 }
 
 TEST(PowerDialerBloc, FailedFetchIsAnErrorLeftByStart)
 {
     DialerHarness h;
-    h.server.script({{"verb", "GET"}, {"status", 401}, {"body", {{"message", "Unauthorized"}}}});
-    h.bloc->add(PowerDialerStartEvent{&h.voip});
+    h.server.script({ { "verb", "GET" }, { "status", 401 }, { "body", { { "message", "Unauthorized" } } } });
+    h.bloc->add(PowerDialerStartEvent { &h.voip });
     ASSERT_TRUE(waitFor([&] { return h.isError(); }));
     EXPECT_TRUE(h.voip.calls.isEmpty());
     EXPECT_FALSE(h.bloc->isPowerDialerStarted());
@@ -246,11 +247,11 @@ TEST(PowerDialerBloc, StartOnTheLastRowMakesTheDialerIdleWithoutFetching)
     ASSERT_TRUE(h.bloc->isCurrentRowLast());
     const int fetched = h.fetches();
     h.voip.journal.clear();
-    h.bloc->add(PowerDialerStartEvent{&h.voip});
+    h.bloc->add(PowerDialerStartEvent { &h.voip });
     ASSERT_TRUE(h.loaded());
     EXPECT_FALSE(h.loaded()->isStarted);
     EXPECT_FALSE(h.loaded()->campaignsHasNumbersForPowerDialer);
-    EXPECT_EQ(h.voip.journal, QStringList{"endSpy"});
+    EXPECT_EQ(h.voip.journal, QStringList { "endSpy" });
     EXPECT_EQ(h.fetches(), fetched);
 }
 
@@ -261,15 +262,15 @@ TEST(PowerDialerBloc, ServerEventsSwitchAccessForTheOwnSipNameOnly)
         const char *why;
         Member callback;
         QString sipName;
-        bool access;  // expected afterwards
+        bool access; // expected afterwards
         bool numbers; // expected afterwards
     };
     const Case cases[] = {
-        {"removed", &EventsListener::onStaffWasRemovedFromPowerDialer, "anna_1001", false, false},
-        {"removed, another employee", &EventsListener::onStaffWasRemovedFromPowerDialer, "boris_2101", false, false},
-        {"added", &EventsListener::onStaffWasAddedToPowerDialer, "anna_1001", true, true},
-        {"added, name differs in case", &EventsListener::onStaffWasAddedToPowerDialer, "ANNA_1001", false, false},
-        {"new numbers", &EventsListener::onPowerDialerHasNewNumbers, "anna_1001", true, true},
+        { "removed", &EventsListener::onStaffWasRemovedFromPowerDialer, "anna_1001", false, false },
+        { "removed, another employee", &EventsListener::onStaffWasRemovedFromPowerDialer, "boris_2101", false, false },
+        { "added", &EventsListener::onStaffWasAddedToPowerDialer, "anna_1001", true, true },
+        { "added, name differs in case", &EventsListener::onStaffWasAddedToPowerDialer, "ANNA_1001", false, false },
+        { "new numbers", &EventsListener::onPowerDialerHasNewNumbers, "anna_1001", true, true },
     };
     for (const Case &c : cases) {
         DialerHarness h;
@@ -277,7 +278,7 @@ TEST(PowerDialerBloc, ServerEventsSwitchAccessForTheOwnSipNameOnly)
         user.hasAccessToPowerDialer = false;
         user.campaignsHasNumbersForPowerDialer = false;
         h.userData->setUser(user);
-        h.bloc->add(PowerDialerLoadEvent{});
+        h.bloc->add(PowerDialerLoadEvent {});
         h.events.notify(c.callback, c.sipName);
         ASSERT_TRUE(h.loaded()) << c.why;
         EXPECT_EQ(h.loaded()->hasAccessToPowerDialer, c.access) << c.why;

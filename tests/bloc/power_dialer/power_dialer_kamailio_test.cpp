@@ -2,10 +2,9 @@
 // and a private Kamailio: the first number answers and hangs up, the second
 // is busy (486), the third never answers and is cut at the dialing
 // duration. Each row is acknowledged once with its outcome.
-#include "power_dialer_test_support.h"
-
 #include "../voip/voip_kamailio_support.h"
 #include "media/webrtc_media_session_factory.h"
+#include "power_dialer_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,55 +21,55 @@ TEST(PowerDialerKamailio, CampaignOfThreeRowsAnsweredBusyAndUnanswered)
     ASSERT_TRUE(server.started);
     server.control("POST", QStringLiteral("reset"));
 
-    auto media = media::WebRtcMediaSessionFactory::testTone(440.0, [](const media::MediaReport &) {},
-                                                            {QStringLiteral("127.0.0.1")});
+    auto media = media::WebRtcMediaSessionFactory::testTone(
+        440.0, [](const media::MediaReport &) {}, { QStringLiteral("127.0.0.1") });
     sip::SipUserAgent *userAgent = nullptr;
-    VoIPHarness harness(kamailioUserAgents(kamailio, media.get(), [&](sip::SipUserAgent *ua) { userAgent = ua; }),
-                        kamailioAccount());
+    VoIPHarness harness(
+        kamailioUserAgents(kamailio, media.get(), [&](sip::SipUserAgent *ua) { userAgent = ua; }), kamailioAccount());
     User user = campaignEmployee();
     user.qorSip = QStringLiteral("alice");
     harness.userData->setUser(user);
     harness.changeSettings([](Settings &tree) {
-        tree.powerDialerSettings = std::make_shared<PowerDialerSettings>(PowerDialerSettings{"1", "20", false});
+        tree.powerDialerSettings = std::make_shared<PowerDialerSettings>(PowerDialerSettings { "1", "20", false });
     });
     // The campaign's numbers are the far ends' SIP names.
     const Json rows = Json::array({
-        Json{{"campaignRow", {{"id", 701}, {"phone_number", "5550101"}, {"fio", "Answering"}}}, {"isLastNumber", false}},
-        Json{{"campaignRow", {{"id", 702}, {"phone_number", "5550102"}, {"fio", nullptr}}}, {"isLastNumber", false}},
-        Json{{"campaignRow", {{"id", 703}, {"phone_number", "5550103"}, {"fio", nullptr}}}, {"isLastNumber", true}},
+        Json { { "campaignRow", { { "id", 701 }, { "phone_number", "5550101" }, { "fio", "Answering" } } },
+            { "isLastNumber", false } },
+        Json { { "campaignRow", { { "id", 702 }, { "phone_number", "5550102" }, { "fio", nullptr } } },
+            { "isLastNumber", false } },
+        Json { { "campaignRow", { { "id", 703 }, { "phone_number", "5550103" }, { "fio", nullptr } } },
+            { "isLastNumber", true } },
     });
     // The latest matching script answers first: script them last row first.
     for (int i = 2; i >= 0; --i)
-        server.script({{"verb", "GET"}, {"times", 1}, {"status", 200}, {"body", rows[i]}});
+        server.script({ { "verb", "GET" }, { "times", 1 }, { "status", 200 }, { "body", rows[i] } });
 
     ApiClientOptions options;
     options.wait = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-    PowerDialerRepository repository(
-        harness.userData,
-        std::make_unique<PowerDialerAPIDataProvider>(
-            std::make_unique<ApiClient>(options),
+    PowerDialerRepository repository(harness.userData,
+        std::make_unique<PowerDialerAPIDataProvider>(std::make_unique<ApiClient>(options),
             ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())))));
     FakeEvents events;
     auto dialer = createBloc<PowerDialerBloc>(repository, harness.users, harness.telephony, harness.settings, events,
-                                              harness.lifecycle, harness.internet, harness.clock);
-    auto voip = createBloc<VoIPBloc>(harness.sipua, harness.users, harness.settings, nullptr, harness.telephony, nullptr,
-                                     nullptr, dialer.get(), harness.services());
+        harness.lifecycle, harness.internet, harness.clock);
+    auto voip = createBloc<VoIPBloc>(harness.sipua, harness.users, harness.settings, nullptr, harness.telephony,
+        nullptr, nullptr, dialer.get(), harness.services());
     VoIPBlocDialerAdapter adapter(*voip);
     dialer->setVoip(&adapter);
     ASSERT_TRUE(waitFor([&] { return userAgent && userAgent->isRegistered(); }, 15000));
 
-    const FarEndSetup signallingOnly{.stepTimeoutMs = 60000};
+    const FarEndSetup signallingOnly { .stepTimeoutMs = 60000 };
     FarEnd answering(kamailio, QStringLiteral("5550101"), signallingOnly,
-                     {QStringLiteral("--auto-answer"), QStringLiteral("300")},
-                     {QStringLiteral("await-registered"), QStringLiteral("await-incoming"),
-                      QStringLiteral("await=CONFIRMED"), QStringLiteral("wait=1500"), QStringLiteral("hangup"),
-                      QStringLiteral("wait=60000")});
+        { QStringLiteral("--auto-answer"), QStringLiteral("300") },
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("wait=1500"), QStringLiteral("hangup"), QStringLiteral("wait=60000") });
     FarEnd busy(kamailio, QStringLiteral("5550102"), signallingOnly,
-                {QStringLiteral("--auto-reject"), QStringLiteral("486")},
-                {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=60000")});
+        { QStringLiteral("--auto-reject"), QStringLiteral("486") },
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=60000") });
     FarEnd silent(kamailio, QStringLiteral("5550103"), signallingOnly, {},
-                  {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=60000")});
-    for (const FarEnd *far : {&answering, &busy, &silent})
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=60000") });
+    for (const FarEnd *far : { &answering, &busy, &silent })
         ASSERT_TRUE(far->waitForText(QStringLiteral("registration REGISTERED"))) << far->output().toStdString();
 
     auto acks = [&] {
@@ -91,7 +90,7 @@ TEST(PowerDialerKamailio, CampaignOfThreeRowsAnsweredBusyAndUnanswered)
         return done();
     };
 
-    dialer->add(PowerDialerStartEvent{&adapter});
+    dialer->add(PowerDialerStartEvent { &adapter });
     // Row 1 answers and hangs up: ok, then the one-second countdown.
     ASSERT_TRUE(answering.waitForText(QStringLiteral("CONFIRMED"))) << answering.output().toStdString();
     ASSERT_TRUE(waitFor([&] { return acks().size() == 1; }, 15000)) << answering.output().toStdString();
@@ -104,7 +103,7 @@ TEST(PowerDialerKamailio, CampaignOfThreeRowsAnsweredBusyAndUnanswered)
     ASSERT_TRUE(runUntil([&] { return voip->state().calls->isEmpty() && dialer->isLoaded(); }, 500, 40));
     runUntil([] { return false; }, 1000, 5);
 
-    EXPECT_EQ(acks(), (QStringList{"701/ok", "702/fail", "703/fail"}));
+    EXPECT_EQ(acks(), (QStringList { "701/ok", "702/fail", "703/fail" }));
     const auto *idle = std::get_if<PowerDialerLoadedState>(&dialer->state());
     ASSERT_TRUE(idle);
     EXPECT_FALSE(idle->isStarted);

@@ -11,9 +11,11 @@
 #include "support/await.h"
 #include "tools/simulator/in_process_simulator.h"
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-class RecordingVoip : public PowerDialerVoip {
+class RecordingVoip : public PowerDialerVoip
+{
 public:
     void endSpyCall() override { journal.append(QStringLiteral("endSpy")); }
     void callTheNumber(const QString &number) override
@@ -37,8 +39,8 @@ inline User campaignEmployee()
     account.hasAccessToPowerDialer = true;
     account.campaignsHasNumbersForPowerDialer = true;
     return User::fromAccount(account, OnlineStatus(), QStringLiteral("anna"), QStringLiteral("pw"),
-                             QStringLiteral("qorpw"), QStringLiteral("anna_1001"), std::nullopt, std::nullopt,
-                             std::nullopt, LoginType::credentials);
+        QStringLiteral("qorpw"), QStringLiteral("anna_1001"), std::nullopt, std::nullopt, std::nullopt,
+        LoginType::credentials);
 }
 
 struct DialerHarness {
@@ -46,8 +48,9 @@ struct DialerHarness {
         : storage(std::make_shared<VoIPMemoryStorage>())
         , userData(std::make_shared<UserDataProvider>(storage))
         , settingsData(std::make_shared<SettingsDataProvider>(storage))
-        , users(userData, [](QString, QString, bool, std::optional<qint64>) -> QCoro::Task<bool> { co_return true; },
-                [](qint64) -> QCoro::Task<QList<CustomStatus>> { co_return QList<CustomStatus>{}; })
+        , users(
+              userData, [](QString, QString, bool, std::optional<qint64>) -> QCoro::Task<bool> { co_return true; },
+              [](qint64) -> QCoro::Task<QList<CustomStatus>> { co_return QList<CustomStatus> {}; })
         , settings(settingsData, userData)
         , repository(userData, std::make_unique<PowerDialerAPIDataProvider>(client(), endpoints()))
         , clock(std::make_shared<ManualVoIPClock>())
@@ -102,7 +105,7 @@ struct DialerHarness {
     // Starts and waits for the dial of the row.
     void startAndWaitForCall(int expectedCalls)
     {
-        bloc->add(PowerDialerStartEvent{&voip});
+        bloc->add(PowerDialerStartEvent { &voip });
         ASSERT_TRUE(waitFor([&] { return voip.calls.size() >= expectedCalls && loaded(); }));
     }
     void waitForCountdown()

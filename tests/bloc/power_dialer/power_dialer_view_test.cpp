@@ -9,9 +9,11 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
-PowerDialerLoadedState loaded(bool started, bool paused, bool timer, int seconds, bool access = true, bool numbers = true)
+PowerDialerLoadedState loaded(
+    bool started, bool paused, bool timer, int seconds, bool access = true, bool numbers = true)
 {
     PowerDialerLoadedState s;
     s.isStarted = started;
@@ -20,7 +22,7 @@ PowerDialerLoadedState loaded(bool started, bool paused, bool timer, int seconds
     s.timeToCall = seconds;
     s.hasAccessToPowerDialer = access;
     s.campaignsHasNumbersForPowerDialer = numbers;
-    s.powerDialerData = PowerDialer{501, QStringLiteral("380671000501"), false, QString()};
+    s.powerDialerData = PowerDialer { 501, QStringLiteral("380671000501"), false, QString() };
     return s;
 }
 
@@ -34,15 +36,17 @@ TEST(PowerDialerView, ShowsAndOffersWhatTheStateSays)
         PowerDialerPanelLook look;
     };
     const Case cases[] = {
-        {"idle", loaded(false, false, false, 0), {true, "Power Dialer", "", true, false, false}},
-        {"dialling", loaded(true, false, false, 0), {true, "Power Dialer", "", false, false, true}},
-        {"counting down 75 s", loaded(true, false, true, 75), {true, "Power Dialer", "Next call in: 01:15", false, true, true}},
-        {"counting down 300 s", loaded(true, false, true, 300), {true, "Power Dialer", "Next call in: 05:00", false, true, true}},
-        {"paused", loaded(true, true, false, 0), {true, "Power Dialer - paused", "", true, false, false}},
-        {"no access", loaded(true, false, false, 0, false, true), {}},
-        {"no numbers", loaded(false, false, false, 0, true, false), {}},
-        {"loading", PowerDialerLoadingState{}, {true, "Power Dialer - waiting...", "", false, false, false}},
-        {"error", PowerDialerErrorState{}, {true, "Power Dialer", "Unknown error", true, false, false}},
+        { "idle", loaded(false, false, false, 0), { true, "Power Dialer", "", true, false, false } },
+        { "dialling", loaded(true, false, false, 0), { true, "Power Dialer", "", false, false, true } },
+        { "counting down 75 s", loaded(true, false, true, 75),
+            { true, "Power Dialer", "Next call in: 01:15", false, true, true } },
+        { "counting down 300 s", loaded(true, false, true, 300),
+            { true, "Power Dialer", "Next call in: 05:00", false, true, true } },
+        { "paused", loaded(true, true, false, 0), { true, "Power Dialer - paused", "", true, false, false } },
+        { "no access", loaded(true, false, false, 0, false, true), {} },
+        { "no numbers", loaded(false, false, false, 0, true, false), {} },
+        { "loading", PowerDialerLoadingState {}, { true, "Power Dialer - waiting...", "", false, false, false } },
+        { "error", PowerDialerErrorState {}, { true, "Power Dialer", "Unknown error", true, false, false } },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(powerDialerPanelLook(c.state), c.look) << c.why;
@@ -76,7 +80,7 @@ TEST(PowerDialerView, ButtonsSendStartAndPause)
     view.pauseButton()->click();
     view.render(loaded(true, true, false, 0));
     view.startButton()->click();
-    EXPECT_EQ(sent, (QStringList{"start", "pause", "start"}));
+    EXPECT_EQ(sent, (QStringList { "start", "pause", "start" }));
 }
 
 TEST(PowerDialerView, OpensTheCallScreenWhenADialStartsOnTheMainPage)
@@ -89,13 +93,18 @@ TEST(PowerDialerView, OpensTheCallScreenWhenADialStartsOnTheMainPage)
         bool opens;
     };
     const Case cases[] = {
-        {"start after waiting", false, PowerDialerState(PowerDialerLoadingState{}), loaded(true, false, false, 0), true},
-        {"countdown reached 0", false, PowerDialerState(loaded(true, false, true, 1)), loaded(true, false, true, 0), true},
-        {"first state shown", false, std::nullopt, loaded(true, false, false, 0), false},
-        {"a page lies above", true, PowerDialerState(PowerDialerLoadingState{}), loaded(true, false, false, 0), false},
-        {"pause while dialling", false, PowerDialerState(loaded(true, false, false, 0)), loaded(true, true, false, 0), true},
-        {"pause during countdown", false, PowerDialerState(loaded(true, false, true, 20)), loaded(true, true, false, 20), false},
-        {"idle", false, PowerDialerState(PowerDialerErrorState{}), loaded(false, false, false, 0), false},
+        { "start after waiting", false, PowerDialerState(PowerDialerLoadingState {}), loaded(true, false, false, 0),
+            true },
+        { "countdown reached 0", false, PowerDialerState(loaded(true, false, true, 1)), loaded(true, false, true, 0),
+            true },
+        { "first state shown", false, std::nullopt, loaded(true, false, false, 0), false },
+        { "a page lies above", true, PowerDialerState(PowerDialerLoadingState {}), loaded(true, false, false, 0),
+            false },
+        { "pause while dialling", false, PowerDialerState(loaded(true, false, false, 0)), loaded(true, true, false, 0),
+            true },
+        { "pause during countdown", false, PowerDialerState(loaded(true, false, true, 20)),
+            loaded(true, true, false, 20), false },
+        { "idle", false, PowerDialerState(PowerDialerErrorState {}), loaded(false, false, false, 0), false },
     };
     for (const Case &c : cases)
         EXPECT_EQ(powerDialerOpensCallScreen(c.canGoBack, c.previous, c.current), c.opens) << c.why;
@@ -105,11 +114,11 @@ TEST(PowerDialerView, OpensTheCallScreenWhenADialStartsOnTheMainPage)
     PowerDialerView view([](const PowerDialerEvent &) {}, nullptr);
     view.setCanGoBack([] { return false; });
     view.setOpenCallScreen([&](const QString &number) { opened << number; });
-    view.render(PowerDialerLoadingState{});
+    view.render(PowerDialerLoadingState {});
     view.render(loaded(true, false, false, 0));
     EXPECT_TRUE(opened.isEmpty());
     QApplication::processEvents();
-    EXPECT_EQ(opened, QStringList{"380671000501"});
+    EXPECT_EQ(opened, QStringList { "380671000501" });
     view.render(loaded(true, false, false, 0));
     QApplication::processEvents();
     EXPECT_EQ(opened.size(), 1);
@@ -117,7 +126,7 @@ TEST(PowerDialerView, OpensTheCallScreenWhenADialStartsOnTheMainPage)
     // Inside the call screen it never opens another.
     PowerDialerView inCall([](const PowerDialerEvent &) {}, nullptr, true);
     inCall.setOpenCallScreen([&](const QString &number) { opened << number; });
-    inCall.render(PowerDialerLoadingState{});
+    inCall.render(PowerDialerLoadingState {});
     inCall.render(loaded(true, false, false, 0));
     QApplication::processEvents();
     EXPECT_EQ(opened.size(), 1);

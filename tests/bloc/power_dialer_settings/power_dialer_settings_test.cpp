@@ -12,7 +12,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 struct SettingsHarness {
     SettingsHarness()
@@ -37,7 +38,7 @@ TEST(PowerDialerSettingsView, ShowsTheStoredValues)
 {
     SettingsHarness h;
     Settings tree = h.settings.getSettings();
-    tree.powerDialerSettings = std::make_shared<PowerDialerSettings>(PowerDialerSettings{"180", "45", true});
+    tree.powerDialerSettings = std::make_shared<PowerDialerSettings>(PowerDialerSettings { "180", "45", true });
     h.settingsData->setSettings(tree);
     PowerDialerSettingsView view(h.settings);
     EXPECT_EQ(view.timeoutList()->currentText(), "180");
@@ -46,7 +47,7 @@ TEST(PowerDialerSettingsView, ShowsTheStoredValues)
     QStringList timeouts;
     for (int i = 0; i < view.timeoutList()->count(); ++i)
         timeouts << view.timeoutList()->itemText(i);
-    EXPECT_EQ(timeouts, (QStringList{"1", "10", "30", "60", "120", "180", "300"}));
+    EXPECT_EQ(timeouts, (QStringList { "1", "10", "30", "60", "120", "180", "300" }));
     EXPECT_EQ(view.dialingDurationList()->count(), 3);
 }
 
@@ -58,13 +59,15 @@ TEST(PowerDialerSettingsView, EachChoiceStoresItsOneField)
         PowerDialerSettings expected;
     };
     const Case cases[] = {
-        {"timeout 300", [](PowerDialerSettingsView &v) { v.timeoutList()->textActivated(QStringLiteral("300")); },
-         {"300", "30", false}},
-        {"dialing duration 20", [](PowerDialerSettingsView &v) { v.dialingDurationList()->textActivated(QStringLiteral("20")); },
-         {"60", "20", false}},
-        {"reject ticked", [](PowerDialerSettingsView &v) { v.rejectBox()->click(); }, {"60", "30", true}},
-        {"the selected value again", [](PowerDialerSettingsView &v) { v.timeoutList()->textActivated(QStringLiteral("60")); },
-         {"60", "30", false}},
+        { "timeout 300", [](PowerDialerSettingsView &v) { v.timeoutList()->textActivated(QStringLiteral("300")); },
+            { "300", "30", false } },
+        { "dialing duration 20",
+            [](PowerDialerSettingsView &v) { v.dialingDurationList()->textActivated(QStringLiteral("20")); },
+            { "60", "20", false } },
+        { "reject ticked", [](PowerDialerSettingsView &v) { v.rejectBox()->click(); }, { "60", "30", true } },
+        { "the selected value again",
+            [](PowerDialerSettingsView &v) { v.timeoutList()->textActivated(QStringLiteral("60")); },
+            { "60", "30", false } },
     };
     for (const Case &c : cases) {
         SettingsHarness h;
@@ -72,8 +75,9 @@ TEST(PowerDialerSettingsView, EachChoiceStoresItsOneField)
         c.act(*view);
         ASSERT_TRUE(waitFor([&] { return h.stored() == c.expected; })) << c.why;
         const PowerDialerSettingsState shown = view->bloc()->state();
-        EXPECT_EQ(shown, (PowerDialerSettingsState{{}, c.expected.timeoutBetweenCalls, c.expected.dialingDuration,
-                                                   c.expected.isPriority}))
+        EXPECT_EQ(shown,
+            (PowerDialerSettingsState {
+                {}, c.expected.timeoutBetweenCalls, c.expected.dialingDuration, c.expected.isPriority }))
             << c.why;
         // The rest of the tree stays as it was.
         Settings expectedTree = Settings::defaultState();

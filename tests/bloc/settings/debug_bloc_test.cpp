@@ -1,11 +1,10 @@
 // The debug screen's state object and its dump rules.
-#include "settings_fixture.h"
-
 #include "app/app_debug.h"
 #include "app/app_logs.h"
 #include "app/app_push_manager.h"
 #include "bloc/debug/debug_bloc.h"
 #include "bloc/debug/debug_dump.h"
+#include "settings_fixture.h"
 #include "support/await.h"
 
 #include <QDir>
@@ -16,11 +15,12 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 DebugRepositories repositoriesOf(SettingsFixture &fixture)
 {
-    return {fixture.user, fixture.appInfo, fixture.settings, fixture.audio};
+    return { fixture.user, fixture.appInfo, fixture.settings, fixture.audio };
 }
 
 } // namespace
@@ -28,12 +28,12 @@ DebugRepositories repositoriesOf(SettingsFixture &fixture)
 TEST(DebugDump, ValuesAreShownAsPlainText)
 {
     const std::pair<Json, QString> table[] = {
-        {Json(nullptr), "null"},
-        {Json("text"), "text"},
-        {Json(true), "true"},
-        {Json(42), "42"},
-        {Json{{"a", 1}, {"b", Json::array({"x", nullptr})}}, "{a: 1, b: [x, null]}"},
-        {Json::array(), "[]"},
+        { Json(nullptr), "null" },
+        { Json("text"), "text" },
+        { Json(true), "true" },
+        { Json(42), "42" },
+        { Json { { "a", 1 }, { "b", Json::array({ "x", nullptr }) } }, "{a: 1, b: [x, null]}" },
+        { Json::array(), "[]" },
     };
     for (const auto &[value, text] : table)
         EXPECT_EQ(dumpValueText(value), text) << value.dump();
@@ -52,8 +52,9 @@ TEST(DebugDump, CredentialsAreMaskedAtAnyDepth)
     for (const DumpLine &line : lines)
         all.append(line.key + QStringLiteral(": ") + line.value);
     const QString text = all.join(QLatin1Char('\n'));
-    for (const char *secret : {"p1", "p2", "k1", "k2", "t1", "t2", "t3", "t4", "s1"})
-        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(secret))))) << secret;
+    for (const char *secret : { "p1", "p2", "k1", "k2", "t1", "t2", "t3", "t4", "s1" })
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(secret)))))
+            << secret;
     EXPECT_TRUE(text.contains(QStringLiteral("username: anna")));
     EXPECT_TRUE(text.contains(QStringLiteral("registrationServer: sip.example.net")));
     EXPECT_TRUE(text.contains(QStringLiteral("password: ***")));
@@ -69,15 +70,15 @@ TEST(DebugBloc, StartsFromTheStoredDataAndLoadsDevices)
     SettingsFixture fixture;
     const User user = fixtureUser();
     fixture.user.setUser(user);
-    const AppInfo info{QStringLiteral("Telvana"), QStringLiteral("1.4.0"), QStringLiteral("main"), QStringLiteral("abc"),
-                       QStringLiteral("linux")};
+    const AppInfo info { QStringLiteral("Telvana"), QStringLiteral("1.4.0"), QStringLiteral("main"),
+        QStringLiteral("abc"), QStringLiteral("linux") };
     fixture.appInfo.setAppInfo(info);
     Settings stored;
     stored.debugSettings.registrationServer = QStringLiteral("x"); // breaks the rule: shown at once
     waitOrThrow(fixture.settings.setSettings(stored));
-    const AudioDevice mic{QStringLiteral("m1"), QStringLiteral("Mic"), AudioDeviceType::input};
+    const AudioDevice mic { QStringLiteral("m1"), QStringLiteral("Mic"), AudioDeviceType::input };
     fixture.devices->defaultInput = mic;
-    fixture.devices->inputs = QList<AudioDevice>{mic};
+    fixture.devices->inputs = QList<AudioDevice> { mic };
 
     DebugBloc bloc(repositoriesOf(fixture));
     EXPECT_TRUE(eventually([&] { return bloc.state().inputDevices.has_value(); }));
@@ -89,7 +90,7 @@ TEST(DebugBloc, StartsFromTheStoredDataAndLoadsDevices)
     EXPECT_EQ(state.registrationServer.error(), RegistrationServerValidationError::min);
     EXPECT_EQ(state.formStatus, FormzSubmissionStatus::initial);
     EXPECT_EQ(state.defaultInputDevice, mic);
-    EXPECT_EQ(state.inputDevices, QList<AudioDevice>{mic});
+    EXPECT_EQ(state.inputDevices, QList<AudioDevice> { mic });
     EXPECT_EQ(state.outputDevices, std::nullopt);
     EXPECT_EQ(state.pushToken, std::nullopt);
     waitOrThrow(bloc.close());
@@ -105,12 +106,15 @@ TEST(DebugBloc, AValidRegistrationServerIsStoredAtOnceAndAnInvalidOneNever)
     };
     const QString previous = QStringLiteral("sip-old.example.net");
     const Case cases[] = {
-        {QStringLiteral("sip2.example.net"), FormzSubmissionStatus::success, QStringLiteral("sip2.example.net"), std::nullopt},
-        {QStringLiteral("10.1.2.3"), FormzSubmissionStatus::success, QStringLiteral("10.1.2.3"), std::nullopt},
-        {QString(), FormzSubmissionStatus::success, QString(), std::nullopt},
-        {QStringLiteral("ab"), FormzSubmissionStatus::canceled, previous, RegistrationServerValidationError::min},
-        {QStringLiteral("localhost"), FormzSubmissionStatus::canceled, previous, RegistrationServerValidationError::invalid},
-        {QString(254, QLatin1Char('a')), FormzSubmissionStatus::canceled, previous, RegistrationServerValidationError::max},
+        { QStringLiteral("sip2.example.net"), FormzSubmissionStatus::success, QStringLiteral("sip2.example.net"),
+            std::nullopt },
+        { QStringLiteral("10.1.2.3"), FormzSubmissionStatus::success, QStringLiteral("10.1.2.3"), std::nullopt },
+        { QString(), FormzSubmissionStatus::success, QString(), std::nullopt },
+        { QStringLiteral("ab"), FormzSubmissionStatus::canceled, previous, RegistrationServerValidationError::min },
+        { QStringLiteral("localhost"), FormzSubmissionStatus::canceled, previous,
+            RegistrationServerValidationError::invalid },
+        { QString(254, QLatin1Char('a')), FormzSubmissionStatus::canceled, previous,
+            RegistrationServerValidationError::max },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.left(20).toStdString());
@@ -124,7 +128,7 @@ TEST(DebugBloc, AValidRegistrationServerIsStoredAtOnceAndAnInvalidOneNever)
         changed.applicationSettings.lang = QStringLiteral("bg");
         waitOrThrow(fixture.settings.setSettings(changed));
 
-        bloc.add(UpdateRegistrationServerDebugEvent{c.text});
+        bloc.add(UpdateRegistrationServerDebugEvent { c.text });
         EXPECT_TRUE(eventually([&] { return bloc.state().formStatus == c.status; }));
         EXPECT_EQ(bloc.state().registrationServer.value, c.text);
         EXPECT_EQ(bloc.state().registrationServer.error(), c.error);
@@ -132,7 +136,7 @@ TEST(DebugBloc, AValidRegistrationServerIsStoredAtOnceAndAnInvalidOneNever)
         EXPECT_EQ(fixture.stored().applicationSettings.lang, QStringLiteral("bg"));
 
         // Reload starts again from the stored data with the status initial.
-        bloc.add(ReloadStateDebugEvent{});
+        bloc.add(ReloadStateDebugEvent {});
         EXPECT_TRUE(eventually([&] { return bloc.state().formStatus == FormzSubmissionStatus::initial; }));
         EXPECT_EQ(bloc.state().registrationServer.value, c.stored);
         EXPECT_EQ(bloc.state().settings.applicationSettings.lang, QStringLiteral("bg"));
@@ -143,7 +147,7 @@ TEST(DebugBloc, AValidRegistrationServerIsStoredAtOnceAndAnInvalidOneNever)
 TEST(DebugBloc, ExportCopiesTheLogFileAndEraseRemovesTheFolder)
 {
     QTemporaryDir dir;
-    AppDebug debug{QStringLiteral("/nonexistent/debug.env")};
+    AppDebug debug { QStringLiteral("/nonexistent/debug.env") };
     debug.setDebugMode(DebugLevel::admin);
     AppLogsOptions options;
     options.debug = &debug;
@@ -158,8 +162,8 @@ TEST(DebugBloc, ExportCopiesTheLogFileAndEraseRemovesTheFolder)
         AppLogs noFile(options);
         DebugBloc bloc(repositoriesOf(fixture), noFile, appPushManager());
         const QString target = dir.filePath(QStringLiteral("nothing.logs.txt"));
-        bloc.add(ExportFileLogDebugEvent{target});
-        bloc.add(EraseFileLogDebugEvent{});
+        bloc.add(ExportFileLogDebugEvent { target });
+        bloc.add(EraseFileLogDebugEvent {});
         waitOrThrow(bloc.close());
         EXPECT_FALSE(QFileInfo::exists(target));
     }
@@ -175,7 +179,7 @@ TEST(DebugBloc, ExportCopiesTheLogFileAndEraseRemovesTheFolder)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("an older export");
     }
-    bloc.add(ExportFileLogDebugEvent{target});
+    bloc.add(ExportFileLogDebugEvent { target });
     QFile exported(target);
     ASSERT_TRUE(eventually([&] { return exported.size() > 20; }));
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
@@ -186,7 +190,7 @@ TEST(DebugBloc, ExportCopiesTheLogFileAndEraseRemovesTheFolder)
     const QString folder = *logs.logFolderPath();
     logs.d("test", QStringLiteral("to be erased"));
     logs.flushAndWait();
-    bloc.add(EraseFileLogDebugEvent{});
+    bloc.add(EraseFileLogDebugEvent {});
     waitOrThrow(bloc.close());
     QFile fresh(QDir(folder).filePath(QString::fromLatin1(DebugBloc::logFileName)));
     logs.flushAndWait();

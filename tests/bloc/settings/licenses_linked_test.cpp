@@ -3,15 +3,16 @@
 // of the listed packages stands for.
 #include "bloc/license/license_package.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QHash>
 #include <QSet>
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 QString run(const QString &program, const QStringList &arguments)
 {
@@ -26,7 +27,7 @@ QStringList neededLibraries(const QString &binary)
 {
     QStringList libraries;
     static const QRegularExpression needed(QStringLiteral(R"(\(NEEDED\).*\[(.+)\])"));
-    auto matches = needed.globalMatch(run(QStringLiteral("readelf"), {QStringLiteral("-d"), binary}));
+    auto matches = needed.globalMatch(run(QStringLiteral("readelf"), { QStringLiteral("-d"), binary }));
     while (matches.hasNext())
         libraries.append(matches.next().captured(1));
     return libraries;
@@ -39,11 +40,13 @@ QHash<QString, QString> sourcePackagesOf(const QStringList &libraries)
     for (const QString &library : libraries)
         patterns.append(QStringLiteral("*/") + library);
     QHash<QString, QString> packageOfLibrary;
-    for (const QString &line : run(QStringLiteral("dpkg"), QStringList{QStringLiteral("-S")} + patterns).split(QLatin1Char('\n'))) {
+    for (const QString &line :
+        run(QStringLiteral("dpkg"), QStringList { QStringLiteral("-S") } + patterns).split(QLatin1Char('\n'))) {
         const int colon = line.indexOf(QStringLiteral(": "));
         if (colon < 0)
             continue;
-        const QString package = line.left(colon).section(QLatin1Char(','), 0, 0).section(QLatin1Char(':'), 0, 0).trimmed();
+        const QString package
+            = line.left(colon).section(QLatin1Char(','), 0, 0).section(QLatin1Char(':'), 0, 0).trimmed();
         const QString library = line.mid(colon + 2).trimmed().section(QLatin1Char('/'), -1);
         if (libraries.contains(library) && !packageOfLibrary.contains(library))
             packageOfLibrary.insert(library, package);
@@ -52,7 +55,7 @@ QHash<QString, QString> sourcePackagesOf(const QStringList &libraries)
     packages.removeDuplicates();
     QHash<QString, QString> sourceOfPackage;
     const QString sources = run(QStringLiteral("dpkg-query"),
-                                QStringList{QStringLiteral("-W"), QStringLiteral("-f=${Package} ${source:Package}\n")} + packages);
+        QStringList { QStringLiteral("-W"), QStringLiteral("-f=${Package} ${source:Package}\n") } + packages);
     for (const QString &line : sources.split(QLatin1Char('\n'))) {
         const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (parts.size() == 2)

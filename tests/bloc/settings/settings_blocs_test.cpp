@@ -1,11 +1,10 @@
 // The settings state objects against an in-memory store: each handler stores
 // only its own field into the freshly read tree.
-#include "settings_fixture.h"
-
 #include "app/app_window_manager.h"
 #include "app/window_host.h"
 #include "bloc/settings/settings_application/application_settings_bloc.h"
 #include "bloc/settings/settings_menu.h"
+#include "settings_fixture.h"
 #include "support/await.h"
 
 #include <gtest/gtest.h>
@@ -13,33 +12,35 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 // A window as the window manager drives it, recording always-on-top.
-class RecordingWindow : public WindowHost {
+class RecordingWindow : public WindowHost
+{
 public:
     bool isFullScreen() const override { return false; }
-    void leaveFullScreen() override {}
+    void leaveFullScreen() override { }
     bool isMaximized() const override { return false; }
-    void unmaximize() override {}
+    void unmaximize() override { }
     bool isMinimized() const override { return false; }
-    void restore() override {}
+    void restore() override { }
     QSize size() const override { return m_size; }
     void setSize(const QSize &size) override { m_size = size; }
-    void setMinimumSize(const QSize &) override {}
-    void setMaximumSize(const QSize &) override {}
-    void setResizable(bool) override {}
+    void setMinimumSize(const QSize &) override { }
+    void setMaximumSize(const QSize &) override { }
+    void setResizable(bool) override { }
     void setAlwaysOnTop(bool value) override { onTop.append(value); }
     bool isAlwaysOnTop() const override { return !onTop.isEmpty() && onTop.last(); }
-    void setTitle(const QString &) override {}
-    void show() override {}
-    void focus() override {}
-    void close() override {}
-    void setPreventClose(bool) override {}
-    void setCloseRequestHandler(std::function<void()>) override {}
+    void setTitle(const QString &) override { }
+    void show() override { }
+    void focus() override { }
+    void close() override { }
+    void setPreventClose(bool) override { }
+    void setCloseRequestHandler(std::function<void()>) override { }
 
     QList<bool> onTop;
-    QSize m_size{400, 710};
+    QSize m_size { 400, 710 };
 };
 
 void closeBloc(ApplicationSettingsBloc &bloc)
@@ -58,9 +59,9 @@ TEST(ApplicationSettingsBloc, EachEventStoresItsFieldAndShowsIt)
     };
     const ApplicationSettings defaults;
     const Case cases[] = {
-        {"always on top off", ApplicationSettingsUpdateAlwaysOnTopEvent{false}, {false, "en", 400, 710}},
-        {"language", ApplicationSettingsUpdateLangEvent{QStringLiteral("pl")}, {true, "pl", 400, 710}},
-        {"window size", ApplicationSettingsUpdateAppSizeEvent{512.5, 640}, {true, "en", 512.5, 640}},
+        { "always on top off", ApplicationSettingsUpdateAlwaysOnTopEvent { false }, { false, "en", 400, 710 } },
+        { "language", ApplicationSettingsUpdateLangEvent { QStringLiteral("pl") }, { true, "pl", 400, 710 } },
+        { "window size", ApplicationSettingsUpdateAppSizeEvent { 512.5, 640 }, { true, "en", 512.5, 640 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,17 +84,17 @@ TEST(ApplicationSettingsBloc, TwoInstancesAndOtherWritersKeepEachOthersChanges)
     ApplicationSettingsBloc core(fixture.settings, window);
     ApplicationSettingsBloc page(fixture.settings, window);
 
-    page.add(ApplicationSettingsUpdateLangEvent{QStringLiteral("uk")});
-    core.add(ApplicationSettingsUpdateAppSizeEvent{600, 800});
+    page.add(ApplicationSettingsUpdateLangEvent { QStringLiteral("uk") });
+    core.add(ApplicationSettingsUpdateAppSizeEvent { 600, 800 });
     // Another page stores a field of another sub-record meanwhile.
     Settings other = fixture.stored();
     other.debugSettings.registrationServer = QStringLiteral("sip.example.net");
     waitOrThrow(fixture.settings.setSettings(other));
-    page.add(ApplicationSettingsUpdateAlwaysOnTopEvent{false});
+    page.add(ApplicationSettingsUpdateAlwaysOnTopEvent { false });
 
     EXPECT_TRUE(eventually([&] { return !fixture.stored().applicationSettings.alwaysOnTop; }));
     const Settings stored = fixture.stored();
-    EXPECT_EQ(stored.applicationSettings, (ApplicationSettings{false, QStringLiteral("uk"), 600, 800}));
+    EXPECT_EQ(stored.applicationSettings, (ApplicationSettings { false, QStringLiteral("uk"), 600, 800 }));
     EXPECT_EQ(stored.debugSettings.registrationServer, QStringLiteral("sip.example.net"));
     // Nobody reads the "/core" instance's state: it does not follow the page.
     EXPECT_EQ(core.state().lang, QStringLiteral("en"));
@@ -101,7 +102,7 @@ TEST(ApplicationSettingsBloc, TwoInstancesAndOtherWritersKeepEachOthersChanges)
 
     // A page opened again starts from what is stored, not from an earlier visit.
     ApplicationSettingsBloc reopened(fixture.settings, window);
-    EXPECT_EQ(reopened.state(), (ApplicationSettingsState{false, QStringLiteral("uk"), 600, 800}));
+    EXPECT_EQ(reopened.state(), (ApplicationSettingsState { false, QStringLiteral("uk"), 600, 800 }));
     closeBloc(core);
     closeBloc(page);
     closeBloc(reopened);
@@ -115,17 +116,17 @@ TEST(ApplicationSettingsBloc, AlwaysOnTopReachesTheWindowOnceTheWindowManagerRun
     ApplicationSettingsBloc bloc(fixture.settings, window);
 
     // Not initialised: only stored.
-    bloc.add(ApplicationSettingsUpdateAlwaysOnTopEvent{false});
+    bloc.add(ApplicationSettingsUpdateAlwaysOnTopEvent { false });
     EXPECT_TRUE(eventually([&] { return !fixture.stored().applicationSettings.alwaysOnTop; }));
     EXPECT_TRUE(host.onTop.isEmpty());
 
     window.setWindowHost(&host);
     waitOrThrow(window.ensureInitialized());
     ASSERT_TRUE(window.initialized());
-    bloc.add(ApplicationSettingsUpdateAlwaysOnTopEvent{true});
+    bloc.add(ApplicationSettingsUpdateAlwaysOnTopEvent { true });
     EXPECT_TRUE(eventually([&] { return !host.onTop.isEmpty(); }));
-    EXPECT_EQ(host.onTop, QList<bool>{true});
-    bloc.add(ApplicationSettingsUpdateAlwaysOnTopEvent{false});
+    EXPECT_EQ(host.onTop, QList<bool> { true });
+    bloc.add(ApplicationSettingsUpdateAlwaysOnTopEvent { false });
     EXPECT_TRUE(eventually([&] { return host.onTop.size() == 2; }));
     EXPECT_FALSE(host.isAlwaysOnTop());
     EXPECT_FALSE(fixture.stored().applicationSettings.alwaysOnTop);
@@ -141,13 +142,13 @@ TEST(ApplicationSettingsBloc, AnUnknownStoredLanguageSelectsNoEntry)
     QStringList codes;
     for (const Language &language : applicationLanguages())
         codes.append(language.code);
-    EXPECT_EQ(codes, (QStringList{"en", "uk", "bg", "ru", "pl"}));
+    EXPECT_EQ(codes, (QStringList { "en", "uk", "bg", "ru", "pl" }));
 }
 
 TEST(SettingsMenu, EntriesFollowTheDebugLevel)
 {
-    const QStringList common{"Application settings", "Notifications and sounds", "Media settings", "Vistrel settings",
-                             "Call history settings", "VoIP settings", "Power Dialer settings", "Hotkeys", "Support", "About"};
+    const QStringList common { "Application settings", "Notifications and sounds", "Media settings", "Vistrel settings",
+        "Call history settings", "VoIP settings", "Power Dialer settings", "Hotkeys", "Support", "About" };
     struct Case {
         DebugLevel level;
         QStringList titles;
@@ -155,9 +156,11 @@ TEST(SettingsMenu, EntriesFollowTheDebugLevel)
         QString debugRoute;
     };
     const Case cases[] = {
-        {DebugLevel::none, common, std::nullopt, {}},
-        {DebugLevel::admin, common + QStringList{"Debug"}, SettingsMenuAction::openDebug, QStringLiteral("DebugView")},
-        {DebugLevel::user, common + QStringList{"Debug"}, SettingsMenuAction::openPagePlain, QStringLiteral("SettingsDebugView")},
+        { DebugLevel::none, common, std::nullopt, {} },
+        { DebugLevel::admin, common + QStringList { "Debug" }, SettingsMenuAction::openDebug,
+            QStringLiteral("DebugView") },
+        { DebugLevel::user, common + QStringList { "Debug" }, SettingsMenuAction::openPagePlain,
+            QStringLiteral("SettingsDebugView") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(debugLevelName(c.level).toStdString());

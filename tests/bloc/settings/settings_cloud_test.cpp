@@ -1,13 +1,12 @@
 // Leaving a settings page uploads the whole stored tree to the service's
 // cloud-settings method (the in-process simulator records the request).
-#include "settings_fixture.h"
-
 #include "app/app_window_manager.h"
 #include "bloc/settings/components/settings_controls_widget.h"
 #include "bloc/settings/settings_application/application_settings_view.h"
 #include "bloc/settings/settings_page.h"
 #include "bloc/settings/settings_view.h"
 #include "data_providers/api_endpoints.h"
+#include "settings_fixture.h"
 #include "tools/simulator/in_process_simulator.h"
 #include "ui/navigator/navigator.h"
 #include "ui/widgets/simple_page.h"
@@ -21,7 +20,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 QList<simulator::Json> saveSettingsRequests(const InProcessSimulator &simulator)
 {
@@ -74,7 +74,8 @@ TEST(SettingsCloudUpload, LeavingTheApplicationSettingsPageUploadsTheStoredTree)
     QTest::mouseClick(page->page()->backButton(), Qt::LeftButton);
     EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("SettingsView"));
     ASSERT_TRUE(eventually([&] { return saveSettingsRequests(simulator).size() == 1; }));
-    const simulator::Json body = simulator::Json::parse(saveSettingsRequests(simulator).first()["body"].get<std::string>());
+    const simulator::Json body
+        = simulator::Json::parse(saveSettingsRequests(simulator).first()["body"].get<std::string>());
     const simulator::Json &params = body["params"];
     EXPECT_EQ(params["login"], user.username.toStdString());
     const Settings uploaded = Settings::fromBase64(QString::fromStdString(params["settings"].get<std::string>()));

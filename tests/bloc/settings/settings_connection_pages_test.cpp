@@ -1,9 +1,6 @@
 // The VoIP, media and log-file settings pages, offscreen, over real stores:
 // shown values equal the stored tree, changes are stored at once, invalid
 // input never reaches the store.
-#include "settings_fixture.h"
-#include "support/await.h"
-
 #include "app/app_logs.h"
 #include "bloc/settings/components/settings_controls_widget.h"
 #include "bloc/settings/settings_debug/settings_debug_bloc.h"
@@ -14,16 +11,18 @@
 #include "databases/media_database.h"
 #include "repositories/media_repository.h"
 #include "services/helpers/size_helper.h"
+#include "settings_fixture.h"
+#include "support/await.h"
 #include "ui/buttons/custom_button.h"
 #include "ui/form/stun_server_field.h"
 #include "ui/widgets/error_page.h"
 #include "ui/widgets/loading_view.h"
 #include "ui/widgets/settings/settings_button.h"
 
-#include <QCoroTimer>
 #include <QCheckBox>
-#include <QLabel>
+#include <QCoroTimer>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -33,7 +32,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 void storeTree(SettingsFixture &fixture, const std::function<void(Settings &)> &change)
 {
@@ -119,17 +119,17 @@ TEST(VoIPSettingsPage, OnlyAValidStunServerIsStoredAndOffersApply)
         const char *error;
     };
     const Case cases[] = {
-        {"stun:192.168.1.10:3478", true, nullptr},
-        {"", true, nullptr},
-        {"999.1.1.1", true, nullptr}, // all-digit labels pass as a host name
-        {"ab", false, "STUN server is too short"},
-        {"turn:relay.example.org", false, "STUN server is wrong format"},
-        {"https://stun.example.org", false, "STUN server is wrong format"},
-        {"stun.example.org:0", false, "STUN server is wrong format"},
-        {"stun.example.org:65536", false, "STUN server is wrong format"},
-        {"stun.example .org", false, "STUN server is wrong format"},
-        {" stun.example.org", false, "STUN server is wrong format"},
-        {"localhost", false, "STUN server is wrong format"},
+        { "stun:192.168.1.10:3478", true, nullptr },
+        { "", true, nullptr },
+        { "999.1.1.1", true, nullptr }, // all-digit labels pass as a host name
+        { "ab", false, "STUN server is too short" },
+        { "turn:relay.example.org", false, "STUN server is wrong format" },
+        { "https://stun.example.org", false, "STUN server is wrong format" },
+        { "stun.example.org:0", false, "STUN server is wrong format" },
+        { "stun.example.org:65536", false, "STUN server is wrong format" },
+        { "stun.example .org", false, "STUN server is wrong format" },
+        { " stun.example.org", false, "STUN server is wrong format" },
+        { "localhost", false, "STUN server is wrong format" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -142,9 +142,10 @@ TEST(VoIPSettingsPage, OnlyAValidStunServerIsStoredAndOffersApply)
         QCoreApplication::processEvents();
         ASSERT_TRUE(eventually([&] { return view.bloc()->state().stunServer.value == QString::fromUtf8(c.typed); }));
         EXPECT_EQ(fixture.stored().voIPSettings.userSTUNServer,
-                  c.stored ? QString::fromUtf8(c.typed) : QStringLiteral("stun.previous.org:3478"));
+            c.stored ? QString::fromUtf8(c.typed) : QStringLiteral("stun.previous.org:3478"));
         EXPECT_EQ(view.content()->applyButton()->isVisible(), c.stored);
-        EXPECT_EQ(view.content()->stunField()->errorText().value_or(QString()), c.error ? QString::fromUtf8(c.error) : QString());
+        EXPECT_EQ(view.content()->stunField()->errorText().value_or(QString()),
+            c.error ? QString::fromUtf8(c.error) : QString());
     }
 }
 
@@ -166,7 +167,7 @@ TEST(VoIPSettingsPage, ApplyReconnectsWithTheStoredServerAndHidesItself)
     ASSERT_TRUE(eventually([&] { return view.content()->applyButton()->isVisible(); }));
     view.content()->applyButton()->click();
     ASSERT_TRUE(eventually([&] { return !view.content()->applyButton()->isVisible(); }));
-    EXPECT_EQ(calls, QStringList{"stun.example.org:3479"});
+    EXPECT_EQ(calls, QStringList { "stun.example.org:3479" });
     EXPECT_EQ(view.content()->stunField()->text(), "stun.example.org:3479");
 }
 
@@ -221,7 +222,8 @@ TEST(VoIPSettingsPage, NoTurnSectionWithoutTurnCredentialsAndNoCredentialShown)
     }
 }
 
-namespace {
+namespace
+{
 
 struct MediaHarness {
     QTemporaryDir root;
@@ -242,8 +244,8 @@ struct MediaHarness {
         options.downloadsFolder = root.filePath("Downloads/Telvana");
         options.storageUrl = "http://127.0.0.1:9/storage";
         options.mediaUrl = "http://127.0.0.1:9/media";
-        repository = std::make_unique<MediaRepository>([] { return std::optional<QString>("u1"); },
-                                                       std::make_unique<DesktopMediaDataProvider>(options));
+        repository = std::make_unique<MediaRepository>(
+            [] { return std::optional<QString>("u1"); }, std::make_unique<DesktopMediaDataProvider>(options));
     }
 
     // Lets detached database writes finish before the provider and database go.
@@ -287,7 +289,7 @@ TEST(MediaSettingsPage, ShowsTheMeasuredSizeAndClearingEmptiesOnlyTheCache)
     EXPECT_EQ(SizeHelper::readableCacheSize(1024 * 1024), "1 MB");
     EXPECT_TRUE(view.content()->clearButton()->isEnabled());
 
-    view.bloc()->add(MediaSettingsClearCache{});
+    view.bloc()->add(MediaSettingsClearCache {});
     ASSERT_TRUE(eventually([&] { return std::holds_alternative<MediaSettingsLoaded>(view.bloc()->state()); }));
     EXPECT_EQ(view.content()->shownSize(), "No cached files");
     EXPECT_FALSE(view.content()->clearButton()->isEnabled());
@@ -320,10 +322,10 @@ TEST(SettingsDebugLogPage, ShowsTheFolderOrItsPathAndErasesTheLog)
         return openWorks;
     });
     // No log folder yet: nothing to show, nothing to erase.
-    bloc->add(SettingsDebugShowLogsEvent{});
+    bloc->add(SettingsDebugShowLogsEvent {});
     ASSERT_TRUE(eventually([&] { return std::holds_alternative<SettingsDebugErrorState>(bloc->state()); }));
     EXPECT_EQ(std::get<SettingsDebugErrorState>(bloc->state()).message, "No log file found");
-    bloc->add(SettingsDebugEraseLogsEvent{});
+    bloc->add(SettingsDebugEraseLogsEvent {});
     ASSERT_TRUE(eventually([&] {
         const auto *e = std::get_if<SettingsDebugErrorState>(&bloc->state());
         return e && e->message == "Failed to erase log file";
@@ -334,20 +336,21 @@ TEST(SettingsDebugLogPage, ShowsTheFolderOrItsPathAndErasesTheLog)
     logs.flushAndWait();
     ASSERT_TRUE(QFile::exists(bloc->logFile()));
     const QString folder = QFileInfo(bloc->logFile()).absolutePath();
-    bloc->add(SettingsDebugShowLogsEvent{});
+    bloc->add(SettingsDebugShowLogsEvent {});
     ASSERT_TRUE(eventually([&] { return std::holds_alternative<SettingsDebugLoadedState>(bloc->state()); }));
-    EXPECT_EQ(std::get<SettingsDebugLoadedState>(bloc->state()).message, std::optional<QString>("Opened folder containing log file"));
-    EXPECT_EQ(opened, QStringList{folder});
+    EXPECT_EQ(std::get<SettingsDebugLoadedState>(bloc->state()).message,
+        std::optional<QString>("Opened folder containing log file"));
+    EXPECT_EQ(opened, QStringList { folder });
 
     openWorks = false;
-    bloc->add(SettingsDebugShowLogsEvent{});
+    bloc->add(SettingsDebugShowLogsEvent {});
     ASSERT_TRUE(eventually([&] {
         const auto *l = std::get_if<SettingsDebugLoadedState>(&bloc->state());
         return l && l->message && l->message->startsWith("Log file location: ");
     }));
     EXPECT_EQ(*std::get<SettingsDebugLoadedState>(bloc->state()).message, "Log file location: " + folder);
 
-    bloc->add(SettingsDebugEraseLogsEvent{});
+    bloc->add(SettingsDebugEraseLogsEvent {});
     ASSERT_TRUE(eventually([&] {
         const auto *l = std::get_if<SettingsDebugLoadedState>(&bloc->state());
         return l && l->message == std::optional<QString>("Log file erased successfully");

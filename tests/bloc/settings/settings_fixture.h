@@ -19,12 +19,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-
 #include <functional>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-class MemoryStorage : public LocalStorage {
+class MemoryStorage : public LocalStorage
+{
 public:
     QCoro::Task<> init() override { co_return; }
     std::optional<Json> get(const QString &key) override
@@ -51,7 +52,8 @@ public:
     QHash<QString, Json> values;
 };
 
-class FakeAudioDevices : public BaseAudioDevicesDataProvider {
+class FakeAudioDevices : public BaseAudioDevicesDataProvider
+{
 public:
     std::optional<QList<AudioDevice>> inputs;
     std::optional<QList<AudioDevice>> outputs;

@@ -1,12 +1,11 @@
 // The option pages of the settings menu, offscreen: each shows the stored
 // tree and stores a change at once, where its reader finds it.
-#include "settings_fixture.h"
-
 #include "bloc/settings/components/settings_controls_widget.h"
 #include "bloc/settings/settings_call_history/call_history_settings_view.h"
 #include "bloc/settings/settings_hotkeys/hotkeys_settings_bloc.h"
 #include "bloc/settings/settings_hotkeys/hotkeys_settings_view.h"
 #include "bloc/settings/settings_vistrel/vistrel_settings_view.h"
+#include "settings_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +14,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 void storeTree(SettingsFixture &fixture, const std::function<void(Settings &)> &change)
 {
@@ -129,12 +129,12 @@ TEST(HotkeysSettingsPage, AToggleBeforeTheFlagsAreLoadedIsDropped)
 {
     SettingsFixture fixture;
     auto bloc = createBloc<HotkeysSettingsBloc>(fixture.settings);
-    bloc->add(SettingsHotkeysToggleAcceptCallEvent{true});
+    bloc->add(SettingsHotkeysToggleAcceptCallEvent { true });
     QCoreApplication::processEvents();
     EXPECT_TRUE(std::holds_alternative<SettingsHotkeysLoadingState>(bloc->state()));
     EXPECT_FALSE(fixture.stored().hotkeysSettings.isAcceptCallEnabled);
-    bloc->add(SettingsHotkeysLoad{});
+    bloc->add(SettingsHotkeysLoad {});
     ASSERT_TRUE(eventually([&] { return std::holds_alternative<SettingsHotkeysLoadedState>(bloc->state()); }));
-    EXPECT_EQ(std::get<SettingsHotkeysLoadedState>(bloc->state()), (SettingsHotkeysLoadedState{false, false}));
+    EXPECT_EQ(std::get<SettingsHotkeysLoadedState>(bloc->state()), (SettingsHotkeysLoadedState { false, false }));
     closeAndDestroy(std::move(bloc));
 }

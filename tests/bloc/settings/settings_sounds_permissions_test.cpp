@@ -1,8 +1,6 @@
 // The notifications-and-sounds page and the permission centre, offscreen:
 // stored values, the ringtone kept only in the application's own folder,
 // previews, the device lists from the core state, and the permission rows.
-#include "settings_fixture.h"
-
 #include "app/desktop_permissions_manager.h"
 #include "bloc/core/core_main_rules.h"
 #include "bloc/core/core_notifications_view.h"
@@ -13,6 +11,7 @@
 #include "bloc/settings/settings_permission_center/permission_center_settings_view.h"
 #include "services/audioplayer/app_player.h"
 #include "services/audioplayer/ringtone_store.h"
+#include "settings_fixture.h"
 #include "support/await.h"
 #include "ui/buttons/delay_button.h"
 
@@ -33,7 +32,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 // Records what the page asks of its preview players.
 struct PlayerLog {
@@ -43,9 +43,15 @@ struct PlayerLog {
     int disposes = 0;
 };
 
-class RecordingPlayer : public AppPlayer {
+class RecordingPlayer : public AppPlayer
+{
 public:
-    RecordingPlayer(double volume, std::shared_ptr<PlayerLog> log) : m_log(std::move(log)) { m_volume = volume; m_log->volumes << volume; }
+    RecordingPlayer(double volume, std::shared_ptr<PlayerLog> log)
+        : m_log(std::move(log))
+    {
+        m_volume = volume;
+        m_log->volumes << volume;
+    }
     void setRingtoneVolume(double percent) override { m_volume = percent; }
     QCoro::Task<> play(const QString &fileName, bool) override
     {
@@ -83,7 +89,8 @@ struct FakeCore {
     {
         SettingsCoreLink l;
         l.audioDevices = [this] { return devices; };
-        l.watchAudioDevices = [this](QObject *, std::function<void(const SettingsAudioDevices &)> f) { watcher = std::move(f); };
+        l.watchAudioDevices
+            = [this](QObject *, std::function<void(const SettingsAudioDevices &)> f) { watcher = std::move(f); };
         l.selectAudioInput = [this](const AudioDevice &d) { selectedInputs << d; };
         l.selectAudioOutput = [this](const AudioDevice &d) { selectedOutputs << d; };
         return l;
@@ -97,15 +104,21 @@ struct FakeCore {
 
 AudioDevice device(const QString &id, const QString &label, AudioDeviceType type)
 {
-    return AudioDevice{id, label, type};
+    return AudioDevice { id, label, type };
 }
 
 // A short, valid PCM WAV file (the content decides, not the name).
 QByteArray wavBytes(int samples)
 {
     QByteArray data;
-    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) data.append(char((v >> (8 * i)) & 0xff)); };
-    auto u16 = [&](quint16 v) { data.append(char(v & 0xff)); data.append(char(v >> 8)); };
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            data.append(char((v >> (8 * i)) & 0xff));
+    };
+    auto u16 = [&](quint16 v) {
+        data.append(char(v & 0xff));
+        data.append(char(v >> 8));
+    };
     data.append("RIFF");
     u32(36 + samples * 2);
     data.append("WAVEfmt ");
@@ -143,16 +156,19 @@ struct SoundsFixture {
     SettingsFixture settings;
     FakeCore core;
     std::shared_ptr<PlayerLog> players = std::make_shared<PlayerLog>();
-    std::unique_ptr<NotificationsAndSoundsSettingsBloc> bloc = createBloc<NotificationsAndSoundsSettingsBloc>(
-        settings.settings, core.link(),
-        [log = players](double volume) { return std::make_unique<RecordingPlayer>(volume, log); });
+    std::unique_ptr<NotificationsAndSoundsSettingsBloc> bloc
+        = createBloc<NotificationsAndSoundsSettingsBloc>(settings.settings, core.link(),
+            [log = players](double volume) { return std::make_unique<RecordingPlayer>(volume, log); });
     QTemporaryDir picked;
 
     ~SoundsFixture() { closeAndDestroy(std::move(bloc)); }
 
     NotificationsAndSoundsSettings stored() const { return settings.stored().notificationsAndSoundsSettings; }
     void send(const NotificationsAndSoundsSettingsEvent &event) { bloc->add(event); }
-    bool settle() { return eventually([] { return false; }, 50) || true; }
+    bool settle()
+    {
+        return eventually([] { return false; }, 50) || true;
+    }
 };
 
 } // namespace
@@ -160,19 +176,19 @@ struct SoundsFixture {
 TEST(NotificationsAndSoundsSettings, PushSwitchTurnsBothMessengerSoundsWithIt)
 {
     SoundsFixture f;
-    for (const bool on : {false, true, false}) {
-        f.send(ChangeMessengerPushNotificationEvent{on});
+    for (const bool on : { false, true, false }) {
+        f.send(ChangeMessengerPushNotificationEvent { on });
         ASSERT_TRUE(eventually([&] { return f.stored().isMessengerPushNotificationEnabled == on; }));
         EXPECT_EQ(f.stored().isMessengerSoundNotificationOnDialogueEnabled, on);
         EXPECT_EQ(f.stored().isMessengerSoundNotificationOnMessageEnabled, on);
         EXPECT_EQ(f.bloc->state().isMessengerSoundNotificationOnMessageEnabled, on);
     }
     // A sound switch turns push back on, whatever its own flag.
-    f.send(ChangeMessengerSoundNotificationOnMessageEvent{false});
+    f.send(ChangeMessengerSoundNotificationOnMessageEvent { false });
     ASSERT_TRUE(eventually([&] { return f.stored().isMessengerPushNotificationEnabled; }));
     EXPECT_FALSE(f.stored().isMessengerSoundNotificationOnMessageEnabled);
     EXPECT_FALSE(f.stored().isMessengerSoundNotificationOnDialogueEnabled);
-    f.send(ChangeMessengerSoundNotificationOnDialogueEvent{true});
+    f.send(ChangeMessengerSoundNotificationOnDialogueEvent { true });
     ASSERT_TRUE(eventually([&] { return f.stored().isMessengerSoundNotificationOnDialogueEnabled; }));
 }
 
@@ -180,17 +196,17 @@ TEST(NotificationsAndSoundsSettings, VolumeStepsAreStoredAndReleasePlaysFiveSeco
 {
     SoundsFixture f;
     for (double v = 100; v >= 40; v -= 10) {
-        f.send(ChangeRingtoneVolumeLevelEvent{v});
+        f.send(ChangeRingtoneVolumeLevelEvent { v });
         ASSERT_TRUE(eventually([&] { return f.stored().ringtoneVolumeLevel == v; })) << v;
     }
-    f.send(PlayRingtoneEvent{});
+    f.send(PlayRingtoneEvent {});
     ASSERT_TRUE(eventually([&] { return f.players->played.size() == 1; }));
     EXPECT_EQ(f.players->played.first(), QStringLiteral("ringtone.mp3"));
     EXPECT_EQ(f.players->volumes.first(), 40.0);
     EXPECT_TRUE(f.bloc->previewTimerRunning());
 
     // A second release within the preview stops the first player at once.
-    f.send(PlayRingtoneEvent{});
+    f.send(PlayRingtoneEvent {});
     ASSERT_TRUE(eventually([&] { return f.players->played.size() == 2; }));
     EXPECT_EQ(f.players->stops, 1);
     EXPECT_EQ(f.players->disposes, 1);
@@ -212,7 +228,7 @@ TEST(NotificationsAndSoundsSettings, PickedRingtoneIsCopiedIntoTheAppFolderAndRe
 {
     SoundsFixture f;
     const QString source = writeFile(f.picked.filePath(QStringLiteral("bell.wav")), wavBytes(800));
-    f.send(UploadRingtoneEvent{PickedRingtoneFile{QStringLiteral("bell.wav"), source}});
+    f.send(UploadRingtoneEvent { PickedRingtoneFile { QStringLiteral("bell.wav"), source } });
     ASSERT_TRUE(eventually([&] { return f.stored().ringtoneFileName == QStringLiteral("bell.wav"); }));
     const QString copy = RingtoneStore::folder() + QStringLiteral("/bell.wav");
     EXPECT_EQ(readFile(copy), wavBytes(800));
@@ -220,15 +236,15 @@ TEST(NotificationsAndSoundsSettings, PickedRingtoneIsCopiedIntoTheAppFolderAndRe
 
     // Picking it again replaces the copy.
     writeFile(source, wavBytes(1600));
-    f.send(UploadRingtoneEvent{PickedRingtoneFile{QStringLiteral("bell.wav"), source}});
+    f.send(UploadRingtoneEvent { PickedRingtoneFile { QStringLiteral("bell.wav"), source } });
     ASSERT_TRUE(eventually([&] { return readFile(copy) == wavBytes(1600); }));
 
     // A user's own file of the same name (the picked original, and one in the
     // documents folder) survives the reset.
-    const QString documents = writeFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                                            QStringLiteral("/bell.wav"),
-                                        wavBytes(10));
-    f.send(UseDefaultRingtoneEvent{});
+    const QString documents
+        = writeFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/bell.wav"),
+            wavBytes(10));
+    f.send(UseDefaultRingtoneEvent {});
     ASSERT_TRUE(eventually([&] { return f.stored().ringtoneFileName == QStringLiteral("ringtone.mp3"); }));
     ASSERT_TRUE(eventually([&] { return !QFileInfo::exists(copy); }));
     EXPECT_TRUE(QFileInfo::exists(source));
@@ -239,7 +255,7 @@ TEST(NotificationsAndSoundsSettings, RefusedRingtonesKeepThePreviousOneAndSayWhy
 {
     SoundsFixture f;
     const QString good = writeFile(f.picked.filePath(QStringLiteral("bell.wav")), wavBytes(400));
-    f.send(UploadRingtoneEvent{PickedRingtoneFile{QStringLiteral("bell.wav"), good}});
+    f.send(UploadRingtoneEvent { PickedRingtoneFile { QStringLiteral("bell.wav"), good } });
     ASSERT_TRUE(eventually([&] { return f.stored().ringtoneFileName == QStringLiteral("bell.wav"); }));
 
     struct Case {
@@ -248,26 +264,28 @@ TEST(NotificationsAndSoundsSettings, RefusedRingtonesKeepThePreviousOneAndSayWhy
         const char *message;
     };
     const QList<Case> cases = {
-        {"song.mp3", QByteArray("#!/bin/sh\necho not a sound\n"), "The chosen file is not a sound"},
-        {"missing.wav", QByteArray(), "The ringtone file could not be read"},
+        { "song.mp3", QByteArray("#!/bin/sh\necho not a sound\n"), "The chosen file is not a sound" },
+        { "missing.wav", QByteArray(), "The ringtone file could not be read" },
     };
     for (const Case &c : cases) {
         const QString path = f.picked.filePath(QString::fromLatin1(c.name));
         if (!c.content.isEmpty())
             writeFile(path, c.content);
-        f.send(UploadRingtoneEvent{PickedRingtoneFile{QString::fromLatin1(c.name), path}});
-        ASSERT_TRUE(eventually([&] { return f.bloc->state().errorMessage == QString::fromLatin1(c.message); })) << c.name;
+        f.send(UploadRingtoneEvent { PickedRingtoneFile { QString::fromLatin1(c.name), path } });
+        ASSERT_TRUE(eventually([&] { return f.bloc->state().errorMessage == QString::fromLatin1(c.message); }))
+            << c.name;
         EXPECT_EQ(f.stored().ringtoneFileName, QStringLiteral("bell.wav")) << c.name;
         EXPECT_EQ(f.bloc->state().ringtoneFileName, QStringLiteral("bell.wav")) << c.name;
-        EXPECT_FALSE(QFileInfo::exists(RingtoneStore::folder() + QLatin1Char('/') + QString::fromLatin1(c.name))) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(RingtoneStore::folder() + QLatin1Char('/') + QString::fromLatin1(c.name)))
+            << c.name;
         // The next change clears the error.
-        f.send(ChangeCallSoundNotificationEvent{!f.stored().isCallSoundNotificationEnabled});
+        f.send(ChangeCallSoundNotificationEvent { !f.stored().isCallSoundNotificationEnabled });
         ASSERT_TRUE(eventually([&] { return f.bloc->state().errorMessage.isEmpty(); }));
     }
 
     // A cancelled picker changes nothing.
     const auto before = f.bloc->state();
-    f.send(UploadRingtoneEvent{std::nullopt});
+    f.send(UploadRingtoneEvent { std::nullopt });
     f.settle();
     EXPECT_EQ(f.bloc->state(), before);
 }
@@ -278,7 +296,7 @@ TEST(RingtoneStore, NamesThatAreNotBareNeverReachOutsideTheFolder)
     const QString victim = writeFile(outside.filePath(QStringLiteral("victim.wav")), wavBytes(10));
     const QString relative = QDir(RingtoneStore::folder()).relativeFilePath(victim);
     QDir().mkpath(RingtoneStore::folder());
-    for (const QString &name : {relative, victim, QStringLiteral("../victim.wav"), QStringLiteral(".."), QString()}) {
+    for (const QString &name : { relative, victim, QStringLiteral("../victim.wav"), QStringLiteral(".."), QString() }) {
         EXPECT_TRUE(RingtoneStore::storedPath(name).isEmpty()) << name.toStdString();
         EXPECT_FALSE(RingtoneStore::remove(name)) << name.toStdString();
         EXPECT_THROW(RingtoneStore::install(victim, name), RingtoneRefused) << name.toStdString();
@@ -299,10 +317,10 @@ TEST(NotificationsAndSoundsSettings, RingtoneNameIsCutByWindowWidth)
         QString expected;
     };
     const QList<Case> cases = {
-        {400, longName.left(12) + QStringLiteral("...")},
-        {549, longName.left(16) + QStringLiteral("...")},
-        {550, longName.left(33) + QStringLiteral("...")},
-        {800, longName},
+        { 400, longName.left(12) + QStringLiteral("...") },
+        { 549, longName.left(16) + QStringLiteral("...") },
+        { 550, longName.left(33) + QStringLiteral("...") },
+        { 800, longName },
     };
     for (const Case &c : cases)
         EXPECT_EQ(notificationsRingtoneNameText(longName, c.width), c.expected) << c.width;
@@ -317,16 +335,18 @@ TEST(NotificationsAndSoundsSettingsPage, ShowsStoredValuesAndDevicesAndFollowsTh
     const AudioDevice mic1 = device("in-1", "Headset microphone", AudioDeviceType::input);
     const AudioDevice mic2 = device("in-2", "USB microphone", AudioDeviceType::input);
     const AudioDevice out1 = device("out-1", "Speakers", AudioDeviceType::output);
-    core.devices.inputs = QList<AudioDevice>{mic1};
+    core.devices.inputs = QList<AudioDevice> { mic1 };
     core.devices.selectedInput = mic1;
     QTemporaryDir dir;
     const QString wav = writeFile(dir.filePath(QStringLiteral("chime.wav")), wavBytes(200));
     bool pickerCancels = false;
-    NotificationsAndSoundsSettingsView view(settings.settings, core.link(), [] {}, [&](QWidget *) -> std::optional<PickedRingtoneFile> {
-        if (pickerCancels)
-            return std::nullopt;
-        return PickedRingtoneFile{QStringLiteral("chime.wav"), wav};
-    });
+    NotificationsAndSoundsSettingsView view(
+        settings.settings, core.link(), [] {},
+        [&](QWidget *) -> std::optional<PickedRingtoneFile> {
+            if (pickerCancels)
+                return std::nullopt;
+            return PickedRingtoneFile { QStringLiteral("chime.wav"), wav };
+        });
     view.resize(600, 800);
     NotificationsAndSoundsSettingsViewWidget *w = view.content();
 
@@ -342,8 +362,8 @@ TEST(NotificationsAndSoundsSettingsPage, ShowsStoredValuesAndDevicesAndFollowsTh
     EXPECT_TRUE(w->callSound()->isChecked());
 
     // A new microphone plugged in: the page redraws from the core.
-    core.devices.inputs = QList<AudioDevice>{mic1, mic2};
-    core.devices.outputs = QList<AudioDevice>{out1};
+    core.devices.inputs = QList<AudioDevice> { mic1, mic2 };
+    core.devices.outputs = QList<AudioDevice> { out1 };
     core.emitState();
     ASSERT_TRUE(eventually([&] { return w->inputDevices()->count() == 2 && w->outputDevices()->isEnabled(); }));
     // The selected output is not in the list: no selection.
@@ -362,7 +382,8 @@ TEST(NotificationsAndSoundsSettingsPage, ShowsStoredValuesAndDevicesAndFollowsTh
 
     // The slider stops at steps of ten and stores each.
     w->volumeSlider()->setValue(43);
-    ASSERT_TRUE(eventually([&] { return settings.stored().notificationsAndSoundsSettings.ringtoneVolumeLevel == 40.0; }));
+    ASSERT_TRUE(
+        eventually([&] { return settings.stored().notificationsAndSoundsSettings.ringtoneVolumeLevel == 40.0; }));
     EXPECT_EQ(w->volumeLabel()->text(), QStringLiteral("40.0"));
 
     // Choose file copies, shows the name and the reset icon.
@@ -377,15 +398,18 @@ TEST(NotificationsAndSoundsSettingsPage, ShowsStoredValuesAndDevicesAndFollowsTh
 
     // Unticking push stores the three messenger flags off.
     w->push()->checkBox()->click();
-    ASSERT_TRUE(eventually([&] { return !settings.stored().notificationsAndSoundsSettings.isMessengerPushNotificationEnabled; }));
+    ASSERT_TRUE(eventually(
+        [&] { return !settings.stored().notificationsAndSoundsSettings.isMessengerPushNotificationEnabled; }));
     EXPECT_FALSE(settings.stored().notificationsAndSoundsSettings.isMessengerSoundNotificationOnDialogueEnabled);
 }
 
 // ---- Permission centre -------------------------------------------------------
 
-namespace {
+namespace
+{
 
-class ScriptedPermissions : public PermissionsManager {
+class ScriptedPermissions : public PermissionsManager
+{
 public:
     AppPermissions checked;
     std::optional<AppPermissions> requested;
@@ -411,7 +435,8 @@ protected:
     QCoro::Task<bool> initialization() override { co_return true; }
 };
 
-class ManualLifecycle : public LifecycleListenerRegistry {
+class ManualLifecycle : public LifecycleListenerRegistry
+{
 public:
     void addListener(const AppLifecycleListener *listener) override { listeners << listener; }
     void removeListener(const AppLifecycleListener *listener) override { listeners.removeAll(listener); }
@@ -443,13 +468,13 @@ TEST(PermissionCenter, RowsMarkWhatIsMissingAndARequestShowsTheNewRecord)
     PermissionCenterSettingsView view(manager, [] {});
     SystemSettingsViewWidget *w = view.content();
     ASSERT_TRUE(eventually([&] { return w->rows().size() == 3; }));
-    EXPECT_EQ(missingTitles(w), QStringList{QStringLiteral("Notification sending")});
+    EXPECT_EQ(missingTitles(w), QStringList { QStringLiteral("Notification sending") });
 
     // A request that asked for nothing keeps the record.
     manager.requested = std::nullopt;
-    view.bloc()->add(PermissionCenterSettingsRequestPermissionsEvent{});
+    view.bloc()->add(PermissionCenterSettingsRequestPermissionsEvent {});
     ASSERT_TRUE(eventually([&] { return manager.requests == 1; }));
-    EXPECT_EQ(missingTitles(w), QStringList{QStringLiteral("Notification sending")});
+    EXPECT_EQ(missingTitles(w), QStringList { QStringLiteral("Notification sending") });
 
     AppPermissions all = manager.checked;
     all.notification = true;
@@ -464,11 +489,12 @@ TEST(PermissionCenter, AFailedCheckShowsTheErrorPageAndReloadReadsAgain)
     manager.failCheck = true;
     PermissionCenterSettingsView view(manager, [] {});
     ASSERT_TRUE(eventually([&] { return view.content()->isError(); }));
-    EXPECT_EQ(std::get<PermissionCenterSettingsErrorState>(view.bloc()->state()).message, QStringLiteral("Can't check permissions"));
+    EXPECT_EQ(std::get<PermissionCenterSettingsErrorState>(view.bloc()->state()).message,
+        QStringLiteral("Can't check permissions"));
     // A request is only taken from the loaded state.
-    view.bloc()->add(PermissionCenterSettingsRequestPermissionsEvent{});
+    view.bloc()->add(PermissionCenterSettingsRequestPermissionsEvent {});
     manager.failCheck = false;
-    view.bloc()->add(PermissionCenterSettingsLoadEvent{});
+    view.bloc()->add(PermissionCenterSettingsLoadEvent {});
     ASSERT_TRUE(eventually([&] { return view.content()->rows().size() == 3 && !view.content()->isError(); }));
     EXPECT_EQ(manager.requests, 0);
 }
@@ -478,7 +504,7 @@ TEST(PermissionCenter, ReturningToTheForegroundReadsThePermissionsAgain)
     ScriptedPermissions manager;
     ManualLifecycle lifecycle;
     auto bloc = createBloc<PermissionCenterSettingsBloc>(manager, lifecycle);
-    bloc->add(PermissionCenterSettingsLoadEvent{});
+    bloc->add(PermissionCenterSettingsLoadEvent {});
     ASSERT_TRUE(eventually([&] { return std::holds_alternative<PermissionCenterSettingsLoadedState>(bloc->state()); }));
     manager.checked.notification = true;
     lifecycle.resume();
@@ -495,7 +521,7 @@ TEST(DesktopPermissions, ContactsAreAlwaysGrantedAndARequestReadsAgain)
 {
     bool mic = false;
     bool notifications = true;
-    DesktopPermissionsManager manager({[&]() -> QCoro::Task<bool> { co_return mic; }, [&] { return notifications; }});
+    DesktopPermissionsManager manager({ [&]() -> QCoro::Task<bool> { co_return mic; }, [&] { return notifications; } });
     AppPermissions first = waitOrThrow(manager.check());
     EXPECT_FALSE(first.microphone);
     EXPECT_TRUE(first.notification);
@@ -513,7 +539,7 @@ TEST(DesktopPermissions, ContactsAreAlwaysGrantedAndARequestReadsAgain)
 TEST(DesktopPermissions, TheMicrophoneIsWhatTheInstalledCaptureCheckSays)
 {
     DesktopPermissionsManager::setCaptureCheck({});
-    DesktopPermissionsManager manager({&DesktopPermissionsManager::captureDeviceOpens, [] { return true; }});
+    DesktopPermissionsManager manager({ &DesktopPermissionsManager::captureDeviceOpens, [] { return true; } });
     EXPECT_FALSE(waitOrThrow(manager.check()).microphone);
     int checks = 0;
     DesktopPermissionsManager::setCaptureCheck([&]() -> QCoro::Task<bool> {
@@ -550,11 +576,11 @@ TEST(PermissionCenter, TheMainPageNoticeShowsOnlyWhenNotificationsAreMissingAndO
         bool shown;
     };
     const QList<Case> cases = {
-        {true, true, false, false},
-        {false, true, false, false},
-        {true, false, false, false},
-        {false, false, false, true},
-        {false, false, true, false},
+        { true, true, false, false },
+        { false, true, false, false },
+        { true, false, false, false },
+        { false, false, false, true },
+        { false, false, true, false },
     };
     for (const Case &c : cases) {
         CoreState core;
@@ -571,9 +597,10 @@ TEST(PermissionCenter, TheMainPageNoticeShowsOnlyWhenNotificationsAreMissingAndO
     CoreState core;
     core.isAllPermissionsAllowed = false;
     core.isNotificationsAllowed = false;
-    view.render(core, VoIPState{});
+    view.render(core, VoIPState {});
     EXPECT_TRUE(view.permissionsBanner()->isVisibleTo(&view));
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.permissionsBanner(), &release);
     EXPECT_EQ(opened, 1);
 }

@@ -1,7 +1,5 @@
 // The settings menu, the settings page frame, the application settings page,
 // the debug screen and the About and licences pages, offscreen.
-#include "settings_fixture.h"
-
 #include "app/app_debug.h"
 #include "app/app_window_manager.h"
 #include "bloc/about/about_view.h"
@@ -14,6 +12,7 @@
 #include "bloc/settings/settings_page.h"
 #include "bloc/settings/settings_view.h"
 #include "services/localization.h"
+#include "settings_fixture.h"
 #include "support/await.h"
 #include "ui/form/registration_server_field.h"
 #include "ui/main_window.h"
@@ -25,19 +24,20 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QLabel>
-#include <QDate>
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 // What the pages asked of the signed-in application, in order.
 struct LinkLog {
@@ -66,14 +66,14 @@ struct MenuHarness {
         navigator->push(new QWidget, QStringLiteral("/core"));
         SettingsPageBuilders pages = extra;
         SettingsRepository *settings = &fixture.settings;
-        DebugRepositories debug{fixture.user, fixture.appInfo, fixture.settings, fixture.audio};
+        DebugRepositories debug { fixture.user, fixture.appInfo, fixture.settings, fixture.audio };
         pages.insert(QStringLiteral("ApplicationSettingsView"), [settings, link](std::function<void()> onReturn) {
             return new ApplicationSettingsView(*settings, link, std::move(onReturn));
         });
-        pages.insert(QStringLiteral("AboutView"), [link](std::function<void()> onReturn) { return new AboutView(link, onReturn); });
-        pages.insert(QStringLiteral("DebugView"), [debug, link](std::function<void()> onReturn) {
-            return new DebugView(debug, link, std::move(onReturn));
-        });
+        pages.insert(QStringLiteral("AboutView"),
+            [link](std::function<void()> onReturn) { return new AboutView(link, onReturn); });
+        pages.insert(QStringLiteral("DebugView"),
+            [debug, link](std::function<void()> onReturn) { return new DebugView(debug, link, std::move(onReturn)); });
         menu = new SettingsView(link, pages);
         navigator->push(menu, QStringLiteral("SettingsView"));
         window.show();
@@ -116,7 +116,8 @@ void collectSecrets(const Json &value, QStringList &out)
     }
 }
 
-class SettingsViews : public ::testing::Test {
+class SettingsViews : public ::testing::Test
+{
 protected:
     void TearDown() override
     {
@@ -136,12 +137,12 @@ TEST_F(SettingsViews, MenuRowsFollowTheDebugLevelAndOpenTheirPages)
         return new SettingsPage(QStringLiteral("Debug"), {}, std::move(onReturn));
     });
     MenuHarness harness(log.link(), fixture, extra);
-    const QStringList common{"Application settings", "Notifications and sounds", "Media settings", "Vistrel settings",
-                             "Call history settings", "VoIP settings", "Power Dialer settings", "Hotkeys", "Support", "About"};
+    const QStringList common { "Application settings", "Notifications and sounds", "Media settings", "Vistrel settings",
+        "Call history settings", "VoIP settings", "Power Dialer settings", "Hotkeys", "Support", "About" };
     EXPECT_EQ(rowTitles(harness.menu), common);
 
     appDebug().setDebugMode(DebugLevel::admin);
-    EXPECT_EQ(rowTitles(harness.menu), common + QStringList{"Debug"});
+    EXPECT_EQ(rowTitles(harness.menu), common + QStringList { "Debug" });
     harness.tapRow("Debug");
     EXPECT_EQ(harness.navigator->currentRouteName(), QStringLiteral("DebugView"));
     auto *debug = qobject_cast<DebugView *>(harness.navigator->currentPage());
@@ -152,7 +153,7 @@ TEST_F(SettingsViews, MenuRowsFollowTheDebugLevelAndOpenTheirPages)
 
     // The log-file page of the user level is left without an upload.
     appDebug().setDebugMode(DebugLevel::user);
-    EXPECT_EQ(rowTitles(harness.menu), common + QStringList{"Debug"});
+    EXPECT_EQ(rowTitles(harness.menu), common + QStringList { "Debug" });
     harness.tapRow("Debug");
     EXPECT_EQ(harness.navigator->currentRouteName(), QStringLiteral("SettingsDebugView"));
     auto *logPage = qobject_cast<SimplePage *>(harness.navigator->currentPage());
@@ -178,7 +179,7 @@ TEST_F(SettingsViews, LeavingASettingsPageAsksForOneUploadWhicheverWayItIsLeft)
     ASSERT_NE(page, nullptr);
     QTest::mouseClick(page->page()->backButton(), Qt::LeftButton);
     EXPECT_EQ(harness.navigator->currentRouteName(), QStringLiteral("SettingsView"));
-    EXPECT_EQ(log.calls, QStringList{"upload+message"});
+    EXPECT_EQ(log.calls, QStringList { "upload+message" });
 
     // A system back request (the Escape key) behaves the same.
     harness.tapRow("Application settings");
@@ -187,7 +188,7 @@ TEST_F(SettingsViews, LeavingASettingsPageAsksForOneUploadWhicheverWayItIsLeft)
     page->content()->alwaysOnTopCheckbox()->checkBox()->setFocus();
     QTest::keyClick(page->content()->alwaysOnTopCheckbox()->checkBox(), Qt::Key_Escape);
     EXPECT_EQ(harness.navigator->currentRouteName(), QStringLiteral("SettingsView"));
-    EXPECT_EQ(log.calls, (QStringList{"upload+message", "upload+message"}));
+    EXPECT_EQ(log.calls, (QStringList { "upload+message", "upload+message" }));
 
     // The menu's own back pops without uploading.
     QTest::mouseClick(harness.menu->page()->backButton(), Qt::LeftButton);
@@ -218,7 +219,7 @@ TEST_F(SettingsViews, ChoosingALanguageStoresItAndRetranslatesEveryOpenPage)
     EXPECT_EQ(page->content()->alwaysOnTopCheckbox()->shownText(), QStringLiteral("Zawsze na wierzchu"));
     EXPECT_EQ(page->content()->languageList()->shownLabel(), QStringLiteral("Język"));
     EXPECT_EQ(page->content()->languageList()->shownItems(),
-              (QStringList{"Angielski", "Ukraiński", "Bułgarski", "Rosyjski", "Polski"}));
+        (QStringList { "Angielski", "Ukraiński", "Bułgarski", "Rosyjski", "Polski" }));
     EXPECT_EQ(page->content()->languageList()->currentIndex(), 4);
     EXPECT_EQ(harness.menu->page()->shownTitle(), QStringLiteral("Ustawienia"));
     EXPECT_EQ(rowTitles(harness.menu).first(), QStringLiteral("Ustawienia aplikacji"));
@@ -263,14 +264,14 @@ TEST_F(SettingsViews, DebugScreenShowsNoCredentialAndSaveReconnects)
     // Below the admin level the page is empty.
     {
         appDebug().setDebugMode(DebugLevel::user);
-        DebugView view({fixture.user, fixture.appInfo, fixture.settings, fixture.audio}, {}, [] {});
+        DebugView view({ fixture.user, fixture.appInfo, fixture.settings, fixture.audio }, {}, [] {});
         EXPECT_EQ(view.content(), nullptr);
         EXPECT_NE(view.findChild<EmptyPage *>(), nullptr);
     }
 
     appDebug().setDebugMode(DebugLevel::admin);
     LinkLog log;
-    DebugView view({fixture.user, fixture.appInfo, fixture.settings, fixture.audio}, log.link(), [] {});
+    DebugView view({ fixture.user, fixture.appInfo, fixture.settings, fixture.audio }, log.link(), [] {});
     view.resize(400, 710);
     view.show();
     ASSERT_NE(view.content(), nullptr);
@@ -295,7 +296,7 @@ TEST_F(SettingsViews, DebugScreenShowsNoCredentialAndSaveReconnects)
     EXPECT_TRUE(eventually([&] { return view.content()->saveButton()->isVisible(); }));
     EXPECT_EQ(fixture.stored().debugSettings.registrationServer, QStringLiteral("127.0.0.2"));
     QTest::mouseClick(view.content()->saveButton(), Qt::LeftButton);
-    EXPECT_EQ(log.calls, (QStringList{"upload+message", "reconnect"}));
+    EXPECT_EQ(log.calls, (QStringList { "upload+message", "reconnect" }));
     EXPECT_TRUE(eventually([&] { return !view.content()->saveButton()->isVisible(); }));
     EXPECT_EQ(view.bloc()->state().formStatus, FormzSubmissionStatus::initial);
 }
@@ -330,12 +331,13 @@ TEST_F(SettingsViews, AboutChecksTheVersionAfterClosingAndOpensTheLicences)
     ASSERT_EQ(harness.navigator->currentPage(), about);
     QTest::mouseClick(about->page()->backButton(), Qt::LeftButton);
     EXPECT_EQ(harness.navigator->currentRouteName(), QStringLiteral("SettingsView"));
-    EXPECT_EQ(log.calls, QStringList{"checkVersion"});
+    EXPECT_EQ(log.calls, QStringList { "checkVersion" });
 }
 
 TEST(Licenses, TitlesAndEveryPackageHasItsText)
 {
-    const std::pair<QString, QString> titles[] = {{"qcoro", "Qcoro"}, {"_private", "_private"}, {"Qt Base", "Qt Base"}, {"", ""}};
+    const std::pair<QString, QString> titles[]
+        = { { "qcoro", "Qcoro" }, { "_private", "_private" }, { "Qt Base", "Qt Base" }, { "", "" } };
     for (const auto &[name, title] : titles)
         EXPECT_EQ(packageTitle(name), title);
     EXPECT_EQ(licenseTitleFontSize(600), 18);

@@ -16,36 +16,34 @@ using namespace telvana;
 using namespace telvana::test;
 using simulator::Json;
 
-namespace {
+namespace
+{
 
 Json smsDialog(const std::string &id, const std::string &phone, const std::string &integration = "telnyx")
 {
-    return Json{{"id", id},           {"external_chat_id", "ext-" + id}, {"userName", "Client " + id},
-                {"integrationName", integration}, {"googleClientId", "g-" + id}, {"fio", ""},
-                {"phone", phone},     {"direction", "1"}};
+    return Json { { "id", id }, { "external_chat_id", "ext-" + id }, { "userName", "Client " + id },
+        { "integrationName", integration }, { "googleClientId", "g-" + id }, { "fio", "" }, { "phone", phone },
+        { "direction", "1" } };
 }
 
 Json message(const std::string &id, const std::string &text, bool fromManager)
 {
-    return Json{{"message_id", id},
-                {"system", false},
-                {"timestamp", {{"date", "2026-12-17 09:30:00.000000"}, {"timezone_type", 3}, {"timezone", "UTC"}}},
-                {"direction", fromManager ? "0" : "1"},
-                {"text", text}};
+    return Json { { "message_id", id }, { "system", false },
+        { "timestamp", { { "date", "2026-12-17 09:30:00.000000" }, { "timezone_type", 3 }, { "timezone", "UTC" } } },
+        { "direction", fromManager ? "0" : "1" }, { "text", text } };
 }
 
 Json page(const Json &messages, bool isLast = true, const std::string &smsNumber = "380441110000")
 {
-    return Json{{"messages", messages}, {"client", "Mila Horak"},  {"fio", ""},
-                {"phone", "380501234567"}, {"smsNumber", smsNumber}, {"needIntroduce", false},
-                {"isLastMessages", isLast}};
+    return Json { { "messages", messages }, { "client", "Mila Horak" }, { "fio", "" }, { "phone", "380501234567" },
+        { "smsNumber", smsNumber }, { "needIntroduce", false }, { "isLastMessages", isLast } };
 }
 
 Json senders(std::initializer_list<const char *> numbers)
 {
     Json list = Json::array();
     for (const char *n : numbers)
-        list.push_back(Json{{"n_alias", n}, {"integration", "telnyx"}});
+        list.push_back(Json { { "n_alias", n }, { "integration", "telnyx" } });
     return list;
 }
 
@@ -53,14 +51,16 @@ struct SmsChatFixture {
     explicit SmsChatFixture(QString phone = QStringLiteral("+380501234567"))
     {
         users->setUser(testUser());
-        const ApiEndpoints endpoints =
-            ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
-        const StoredUserAccess access{[this] { return users->getUser(); }, [this](const User &u) { users->setUser(u); }};
-        messenger = std::make_shared<MessengerAPIRepository>(
-            access, std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), endpoints),
+        const ApiEndpoints endpoints
+            = ApiEndpoints::withOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.sim.httpPort())));
+        const StoredUserAccess access { [this] { return users->getUser(); },
+            [this](const User &u) { users->setUser(u); } };
+        messenger = std::make_shared<MessengerAPIRepository>(access,
+            std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), endpoints),
             std::make_shared<MessengerAPIDataProvider>(ServiceSimulator::client(), endpoints));
-        scriptResult("getActiveIntegrations", Json::array({Json{{"integrationName", "telnyx"}, {"botName", "tx"}, {"isEnabled", true}}}));
-        scriptResult("getNumbersForSms", senders({"380441110000"}));
+        scriptResult("getActiveIntegrations",
+            Json::array({ Json { { "integrationName", "telnyx" }, { "botName", "tx" }, { "isEnabled", true } } }));
+        scriptResult("getNumbersForSms", senders({ "380441110000" }));
         scriptResult("getOpenedDialogsByManager", Json::array());
         scriptResult("getClientHistoryMessages", page(Json::array()));
         bloc = createBloc<SMSMessengerDialogChatBloc>(
@@ -78,7 +78,7 @@ struct SmsChatFixture {
 
     void scriptResult(const char *method, const Json &result)
     {
-        server.script(Json{{"method", method}, {"result", result}});
+        server.script(Json { { "method", method }, { "result", result } });
     }
     const SMSMessengerDialogChatLoadedState *loaded() const
     {
@@ -113,7 +113,7 @@ struct SmsChatFixture {
     FakeLifecycle lifecycle;
     FakeInternet internet;
     CoreEventStream coreEvents;
-    std::chrono::milliseconds timerDelay{0};
+    std::chrono::milliseconds timerDelay { 0 };
     std::function<void()> timer;
     QObject context;
     std::unique_ptr<SMSMessengerDialogChatBloc> bloc;
@@ -125,20 +125,20 @@ struct SmsChatFixture {
 
 TEST(SMSMessengerDialogChatBloc, APhoneWithAnOpenSmsDialogShowsItsHistoryWhateverTheWrittenForm)
 {
-    for (const char *written : {"+380501234567", "380501234567", "+38 (050) 123-45-67"}) {
+    for (const char *written : { "+380501234567", "380501234567", "+38 (050) 123-45-67" }) {
         SCOPED_TRACE(written);
-        SmsChatFixture f{QString::fromLatin1(written)};
+        SmsChatFixture f { QString::fromLatin1(written) };
         // A chat of another channel with the same phone comes first and must not be taken.
-        f.scriptResult("getOpenedDialogsByManager", Json::array({smsDialog("tg-1", "380501234567", "telegram"),
-                                                                 smsDialog("sms-7", "+380501234567")}));
+        f.scriptResult("getOpenedDialogsByManager",
+            Json::array({ smsDialog("tg-1", "380501234567", "telegram"), smsDialog("sms-7", "+380501234567") }));
         f.scriptResult("getClientHistoryMessages",
-                       page(Json::array({message("m2", "See you", true), message("m1", "Hello", false)})));
-        f.bloc->add(SMSMessengerDialogChatLoadEvent{f.bloc->phone(), std::nullopt, std::nullopt});
+            page(Json::array({ message("m2", "See you", true), message("m1", "Hello", false) })));
+        f.bloc->add(SMSMessengerDialogChatLoadEvent { f.bloc->phone(), std::nullopt, std::nullopt });
         ASSERT_TRUE(f.waitLoaded());
         const auto &state = *f.loaded();
         EXPECT_EQ(state.dialogId, "sms-7");
         EXPECT_EQ(state.googleClientId, QStringLiteral("g-sms-7"));
-        EXPECT_EQ(f.texts(), (QStringList{"See you", "Hello"}));
+        EXPECT_EQ(f.texts(), (QStringList { "See you", "Hello" }));
         EXPECT_EQ(state.clientUser->firstName, QStringLiteral("Mila Horak"));
         const QList<ChatMessage> chat = state.getVelchatList();
         ASSERT_EQ(chat.size(), 2);
@@ -150,10 +150,10 @@ TEST(SMSMessengerDialogChatBloc, APhoneWithAnOpenSmsDialogShowsItsHistoryWhateve
 
 TEST(SMSMessengerDialogChatBloc, WithoutADialogEverySenderIsOfferedAndTheChosenOneStartsIt)
 {
-    SmsChatFixture f{QStringLiteral("+38 (050) 123-45-67")};
-    f.scriptResult("getNumbersForSms", senders({"380441110000", "380442220000", "380443330000"}));
-    f.scriptResult("getOpenedDialogsByManager", Json::array({smsDialog("tg-1", "380501234567", "telegram")}));
-    f.bloc->add(SMSMessengerDialogChatLoadEvent{f.bloc->phone(), std::nullopt, std::nullopt});
+    SmsChatFixture f { QStringLiteral("+38 (050) 123-45-67") };
+    f.scriptResult("getNumbersForSms", senders({ "380441110000", "380442220000", "380443330000" }));
+    f.scriptResult("getOpenedDialogsByManager", Json::array({ smsDialog("tg-1", "380501234567", "telegram") }));
+    f.bloc->add(SMSMessengerDialogChatLoadEvent { f.bloc->phone(), std::nullopt, std::nullopt });
     ASSERT_TRUE(f.waitLoaded());
     EXPECT_TRUE(f.loaded()->dialogId.isEmpty());
     EXPECT_FALSE(f.loaded()->dialog);
@@ -161,30 +161,30 @@ TEST(SMSMessengerDialogChatBloc, WithoutADialogEverySenderIsOfferedAndTheChosenO
     EXPECT_EQ(f.loaded()->numbers[2].nAlias, "380443330000");
 
     // The back-end opens the dialog; the chat then finds it by the phone.
-    f.scriptResult("getOpenedDialogsByManager", Json::array({smsDialog("sms-new", "380501234567")}));
-    f.scriptResult("getClientHistoryMessages", page(Json::array({message("m1", "First SMS", true)})));
-    f.bloc->add(SMSMessengerInitiateDialogEvent{QStringLiteral("380442220000"), f.bloc->phone(),
-                                                QStringLiteral("First SMS"), QStringLiteral("telnyx")});
+    f.scriptResult("getOpenedDialogsByManager", Json::array({ smsDialog("sms-new", "380501234567") }));
+    f.scriptResult("getClientHistoryMessages", page(Json::array({ message("m1", "First SMS", true) })));
+    f.bloc->add(SMSMessengerInitiateDialogEvent {
+        QStringLiteral("380442220000"), f.bloc->phone(), QStringLiteral("First SMS"), QStringLiteral("telnyx") });
     ASSERT_TRUE(f.waitLoaded([](const auto &s) { return s.dialogId == u"sms-new"; }));
     const QList<Json> started = f.requests("initiateNewSmsDialogByManager");
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0]["from"], "380442220000");
     EXPECT_EQ(started[0]["to"], "380501234567"); // cleaned before it reaches the service
     EXPECT_EQ(started[0]["text"], "First SMS");
-    EXPECT_EQ(f.texts(), QStringList{"First SMS"});
+    EXPECT_EQ(f.texts(), QStringList { "First SMS" });
 }
 
 TEST(SMSMessengerDialogChatBloc, ANumberWithoutDigitsIsRefusedBeforeAnyRequest)
 {
-    SmsChatFixture f{QStringLiteral("+ ( ) -")};
-    f.bloc->add(SMSMessengerDialogChatLoadEvent{f.bloc->phone(), std::nullopt, std::nullopt});
+    SmsChatFixture f { QStringLiteral("+ ( ) -") };
+    f.bloc->add(SMSMessengerDialogChatLoadEvent { f.bloc->phone(), std::nullopt, std::nullopt });
     ASSERT_TRUE(spinUntil([&] { return std::holds_alternative<SMSMessengerDialogChatErrorState>(f.bloc->state()); }));
-    EXPECT_EQ(std::get<SMSMessengerDialogChatErrorState>(f.bloc->state()).error.message,
-              "The phone number has no digits");
+    EXPECT_EQ(
+        std::get<SMSMessengerDialogChatErrorState>(f.bloc->state()).error.message, "The phone number has no digits");
     EXPECT_TRUE(f.requests("getActiveIntegrations").isEmpty());
 
-    f.bloc->add(SMSMessengerInitiateDialogEvent{QStringLiteral("380441110000"), QStringLiteral("--"),
-                                                QStringLiteral("Hi"), QStringLiteral("telnyx")});
+    f.bloc->add(SMSMessengerInitiateDialogEvent {
+        QStringLiteral("380441110000"), QStringLiteral("--"), QStringLiteral("Hi"), QStringLiteral("telnyx") });
     ASSERT_TRUE(spinUntil([&] { return !f.notices.isEmpty(); }));
     EXPECT_EQ(f.notices[0].message, "The phone number has no digits");
     EXPECT_TRUE(f.requests("initiateNewSmsDialogByManager").isEmpty());
@@ -194,7 +194,7 @@ TEST(SMSMessengerDialogChatBloc, NoActiveSmsIntegrationDisablesTheChat)
 {
     SmsChatFixture f;
     f.scriptResult("getActiveIntegrations", Json::array());
-    f.bloc->add(SMSMessengerDialogChatLoadEvent{f.bloc->phone(), std::nullopt, std::nullopt});
+    f.bloc->add(SMSMessengerDialogChatLoadEvent { f.bloc->phone(), std::nullopt, std::nullopt });
     ASSERT_TRUE(spinUntil([&] { return std::holds_alternative<SMSMessengerIsEnabledState>(f.bloc->state()); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(std::get<SMSMessengerIsEnabledState>(f.bloc->state()).isEnabled);
@@ -204,33 +204,33 @@ TEST(SMSMessengerDialogChatBloc, NoActiveSmsIntegrationDisablesTheChat)
 TEST(SMSMessengerDialogChatBloc, AnIncomingSmsAppearsOnceAndAReloadAfterPagingFetchesTheNewestPage)
 {
     SmsChatFixture f;
-    f.scriptResult("getOpenedDialogsByManager", Json::array({smsDialog("sms-7", "380501234567")}));
+    f.scriptResult("getOpenedDialogsByManager", Json::array({ smsDialog("sms-7", "380501234567") }));
     f.scriptResult("getClientHistoryMessages",
-                   page(Json::array({message("m3", "Third", false), message("m2", "Second", true)}), false));
-    f.bloc->add(SMSMessengerDialogChatLoadEvent{f.bloc->phone(), std::nullopt, std::nullopt});
+        page(Json::array({ message("m3", "Third", false), message("m2", "Second", true) }), false));
+    f.bloc->add(SMSMessengerDialogChatLoadEvent { f.bloc->phone(), std::nullopt, std::nullopt });
     ASSERT_TRUE(f.waitLoaded());
 
-    f.scriptResult("getClientHistoryMessages", page(Json::array({message("m1", "First", false)}), true));
-    f.bloc->add(SMSMessengerDialogChatLoadMoreEvent{});
+    f.scriptResult("getClientHistoryMessages", page(Json::array({ message("m1", "First", false) }), true));
+    f.bloc->add(SMSMessengerDialogChatLoadMoreEvent {});
     ASSERT_TRUE(f.waitLoaded([](const auto &s) { return s.dialog->isLastMessages && !s.isLoadingMore; }));
-    EXPECT_EQ(f.texts(), (QStringList{"Third", "Second", "First"}));
+    EXPECT_EQ(f.texts(), (QStringList { "Third", "Second", "First" }));
     EXPECT_EQ(f.requests("getClientHistoryMessages").last()["messageId"], "m2");
 
     // A message of another dialog changes nothing.
     const qsizetype before = f.requests("getClientHistoryMessages").size();
     MessengerWSSDialogChat other;
     other.dialogId = QStringLiteral("sms-9");
-    f.coreEvents.put(ChatMessageWSSCoreEvent{0, {}, other});
+    f.coreEvents.put(ChatMessageWSSCoreEvent { 0, {}, other });
     QCoreApplication::processEvents();
     EXPECT_EQ(f.requests("getClientHistoryMessages").size(), before);
 
     f.scriptResult("getClientHistoryMessages",
-                   page(Json::array({message("m4", "Fourth", false), message("m3", "Third", false),
-                                     message("m2", "Second", true)}),
-                        false));
+        page(Json::array(
+                 { message("m4", "Fourth", false), message("m3", "Third", false), message("m2", "Second", true) }),
+            false));
     MessengerWSSDialogChat incoming;
     incoming.dialogId = QStringLiteral("sms-7");
-    f.coreEvents.put(ChatMessageWSSCoreEvent{0, {}, incoming});
+    f.coreEvents.put(ChatMessageWSSCoreEvent { 0, {}, incoming });
     ASSERT_TRUE(f.waitLoaded([&](const auto &) { return f.texts().contains("Fourth"); }));
     EXPECT_EQ(f.texts().count("Fourth"), 1);
     EXPECT_TRUE(f.requests("getClientHistoryMessages").last()["messageId"].is_null());
@@ -239,12 +239,12 @@ TEST(SMSMessengerDialogChatBloc, AnIncomingSmsAppearsOnceAndAReloadAfterPagingFe
 TEST(SMSMessengerDialogChatBloc, AnEchoThatNeverComesEndsInTheFailureMessage)
 {
     SmsChatFixture f;
-    f.scriptResult("getOpenedDialogsByManager", Json::array({smsDialog("sms-7", "380501234567")}));
-    f.scriptResult("getClientHistoryMessages", page(Json::array({message("m1", "Hello", false)})));
-    f.bloc->add(SMSMessengerDialogChatLoadEvent{f.bloc->phone(), std::nullopt, std::nullopt});
+    f.scriptResult("getOpenedDialogsByManager", Json::array({ smsDialog("sms-7", "380501234567") }));
+    f.scriptResult("getClientHistoryMessages", page(Json::array({ message("m1", "Hello", false) })));
+    f.bloc->add(SMSMessengerDialogChatLoadEvent { f.bloc->phone(), std::nullopt, std::nullopt });
     ASSERT_TRUE(f.waitLoaded());
 
-    f.bloc->add(SMSMessengerDialogChatSendMessageEvent{QStringLiteral("Are you there?"), QStringLiteral("sms-7")});
+    f.bloc->add(SMSMessengerDialogChatSendMessageEvent { QStringLiteral("Are you there?"), QStringLiteral("sms-7") });
     ASSERT_TRUE(spinUntil([&] { return static_cast<bool>(f.timer); }));
     EXPECT_TRUE(std::holds_alternative<SMSMessengerDialogChatLoadingState>(f.bloc->state()));
     EXPECT_EQ(f.timerDelay, SMSMessengerDialogChatBloc::echoTimeLimit);
@@ -257,22 +257,22 @@ TEST(SMSMessengerDialogChatBloc, AnEchoThatNeverComesEndsInTheFailureMessage)
     ASSERT_EQ(f.notices.size(), 1);
     EXPECT_EQ(f.notices[0].message, "Failed to send message");
     EXPECT_FALSE(f.notices[0].isInfo);
-    EXPECT_EQ(f.texts(), QStringList{"Hello"});
+    EXPECT_EQ(f.texts(), QStringList { "Hello" });
 }
 
 TEST(SMSMessengerDialogChatBloc, AnEchoInTimeShowsTheMessageAndTheLimitThenSaysNothing)
 {
     SmsChatFixture f;
-    f.scriptResult("getOpenedDialogsByManager", Json::array({smsDialog("sms-7", "380501234567")}));
-    f.bloc->add(SMSMessengerDialogChatLoadEvent{f.bloc->phone(), std::nullopt, std::nullopt});
+    f.scriptResult("getOpenedDialogsByManager", Json::array({ smsDialog("sms-7", "380501234567") }));
+    f.bloc->add(SMSMessengerDialogChatLoadEvent { f.bloc->phone(), std::nullopt, std::nullopt });
     ASSERT_TRUE(f.waitLoaded());
-    f.bloc->add(SMSMessengerDialogChatSendMessageEvent{QStringLiteral("On my way"), QStringLiteral("sms-7")});
+    f.bloc->add(SMSMessengerDialogChatSendMessageEvent { QStringLiteral("On my way"), QStringLiteral("sms-7") });
     ASSERT_TRUE(spinUntil([&] { return static_cast<bool>(f.timer); }));
 
-    f.scriptResult("getClientHistoryMessages", page(Json::array({message("m5", "On my way", true)})));
+    f.scriptResult("getClientHistoryMessages", page(Json::array({ message("m5", "On my way", true) })));
     MessengerWSSDialogChat echo;
     echo.dialogId = QStringLiteral("sms-7");
-    f.coreEvents.put(ChatMessageWSSCoreEvent{0, {}, echo});
+    f.coreEvents.put(ChatMessageWSSCoreEvent { 0, {}, echo });
     ASSERT_TRUE(f.waitLoaded([&](const auto &) { return f.texts().contains("On my way"); }));
     f.timer();
     for (int i = 0; i < 10; ++i)
@@ -283,11 +283,11 @@ TEST(SMSMessengerDialogChatBloc, AnEchoInTimeShowsTheMessageAndTheLimitThenSaysN
 TEST(SMSMessengerDialogChatBloc, ASendAnsweredFalseShowsTheDialogAgainAndAlertsOnce)
 {
     SmsChatFixture f;
-    f.scriptResult("getOpenedDialogsByManager", Json::array({smsDialog("sms-7", "380501234567")}));
-    f.bloc->add(SMSMessengerDialogChatLoadEvent{f.bloc->phone(), std::nullopt, std::nullopt});
+    f.scriptResult("getOpenedDialogsByManager", Json::array({ smsDialog("sms-7", "380501234567") }));
+    f.bloc->add(SMSMessengerDialogChatLoadEvent { f.bloc->phone(), std::nullopt, std::nullopt });
     ASSERT_TRUE(f.waitLoaded());
     f.scriptResult("sendMessage", Json(false));
-    f.bloc->add(SMSMessengerDialogChatSendMessageEvent{QStringLiteral("Hi"), QStringLiteral("sms-7")});
+    f.bloc->add(SMSMessengerDialogChatSendMessageEvent { QStringLiteral("Hi"), QStringLiteral("sms-7") });
     ASSERT_TRUE(spinUntil([&] { return !f.notices.isEmpty() && f.loaded(); }));
     EXPECT_EQ(f.loaded()->dialogId, "sms-7");
     EXPECT_EQ(f.notices.size(), 1);

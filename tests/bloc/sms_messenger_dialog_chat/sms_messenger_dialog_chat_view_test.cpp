@@ -2,7 +2,6 @@
 // segment limit of the input.
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
 #include "bloc/sms_messenger_dialog_chat/sms_number_bottom_widget.h"
-
 #include "chat/chat_view.h"
 #include "ui/navigator/navigator.h"
 
@@ -14,15 +13,17 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 SMSMessengerDialogChatLoadedState withSenders(int count)
 {
     SMSMessengerDialogChatLoadedState state;
-    state.currentUser = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("vr-1"), QStringLiteral("Manager")});
-    state.clientUser = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("id"), QString()});
+    state.currentUser
+        = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1"), QStringLiteral("Manager") });
+    state.clientUser = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("id"), QString() });
     for (int i = 0; i < count; ++i)
-        state.numbers.append({QStringLiteral("38044111000%1").arg(i), QStringLiteral("telnyx")});
+        state.numbers.append({ QStringLiteral("38044111000%1").arg(i), QStringLiteral("telnyx") });
     return state;
 }
 
@@ -51,10 +52,10 @@ TEST(SMSMessengerDialogChatView, CloseButtonAndPagingBandFollowTheState)
         bool bandShown;
     };
     const Case cases[] = {
-        {"dialog, closable", true, true, false, true, false},
-        {"dialog, closable, loading older", true, true, true, true, true},
-        {"dialog, no close handler", true, false, false, false, false},
-        {"no dialog yet", false, true, false, false, false},
+        { "dialog, closable", true, true, false, true, false },
+        { "dialog, closable, loading older", true, true, true, true, true },
+        { "dialog, no close handler", true, false, false, false, false },
+        { "no dialog yet", false, true, false, false, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +82,7 @@ TEST(SMSMessengerDialogChatView, EndingTheConversationAsksAndOnlyYesEndsIt)
     navigator->push(view, QStringLiteral("SMSMessengerDialogChatView"));
     host.show();
     view->render(withDialog(false));
-    for (const char *answer : {"no", "yes"}) {
+    for (const char *answer : { "no", "yes" }) {
         SCOPED_TRACE(answer);
         ASSERT_NE(view->closeDialogButton(), nullptr);
         qobject_cast<QAbstractButton *>(view->closeDialogButton())->click();
@@ -95,14 +96,14 @@ TEST(SMSMessengerDialogChatView, EndingTheConversationAsksAndOnlyYesEndsIt)
         QApplication::processEvents();
         EXPECT_EQ(navigator->currentRouteKind(), Navigator::RouteKind::Page);
     }
-    EXPECT_EQ(closed, QStringList{QStringLiteral("sms-7")});
+    EXPECT_EQ(closed, QStringList { QStringLiteral("sms-7") });
 }
 
 TEST(SMSMessengerDialogChatView, SeveralSendersAreAllOfferedAndTheChosenOneStartsTheDialog)
 {
     QList<SMSMessengerDialogChatEvent> sent;
-    SMSMessengerDialogChatView view(QStringLiteral("+38 (050) 123-45-67"),
-                                    [&](SMSMessengerDialogChatEvent e) { sent.append(std::move(e)); });
+    SMSMessengerDialogChatView view(
+        QStringLiteral("+38 (050) 123-45-67"), [&](SMSMessengerDialogChatEvent e) { sent.append(std::move(e)); });
     view.resize(400, 700);
     view.render(withSenders(3));
     view.sendText(QStringLiteral("Hello"));

@@ -2,21 +2,21 @@
 // recording player and our SIP user agent over a scripted transport: the SIP
 // server's messages are written by the test.
 
-#include "voip_test_support.h"
-
-#include "support/await.h"
-
 #include "sip/sip_user_agent.h"
 #include "sip/static_media_session.h"
+#include "support/await.h"
+#include "voip_test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
-class ScriptedTransport : public sip::SipTransport {
+class ScriptedTransport : public sip::SipTransport
+{
 public:
     using SipTransport::SipTransport;
     void open() override
@@ -71,8 +71,7 @@ QByteArray invite(const QByteArray &callId, const QByteArray &from, const QList<
     QByteArray m = "INVITE sip:alice@fake.invalid;transport=ws SIP/2.0\r\n"
                    "Via: SIP/2.0/WSS 127.0.0.1:5071;branch=z9hG4bK-"
         + callId + "\r\nFrom: <sip:" + from + "@localhost>;tag=t-" + callId
-        + "\r\nTo: <sip:alice@localhost>\r\nCall-ID: " + callId
-        + "\r\nCSeq: 1 INVITE\r\nContact: <sip:" + from
+        + "\r\nTo: <sip:alice@localhost>\r\nCall-ID: " + callId + "\r\nCSeq: 1 INVITE\r\nContact: <sip:" + from
         + "@127.0.0.1:5072;transport=tcp>\r\nMax-Forwards: 70\r\n";
     for (const QByteArray &h : extraHeaders)
         m += h + "\r\n";
@@ -118,8 +117,8 @@ struct Engine {
                 });
                 return ua;
             },
-            SipUaUserData{QStringLiteral("alice"), QStringLiteral("alicepw"), QStringLiteral("localhost"),
-                          QStringLiteral("alice"), std::nullopt, std::nullopt, std::nullopt})
+            SipUaUserData { QStringLiteral("alice"), QStringLiteral("alicepw"), QStringLiteral("localhost"),
+                QStringLiteral("alice"), std::nullopt, std::nullopt, std::nullopt })
     {
         bloc = harness.makeBloc();
         waitFor([this] { return transport && transport->isConnected(); }, 2000);
@@ -149,8 +148,8 @@ struct Engine {
 TEST(VoIPBlocUnit, IncomingCallRingsAndItsCancelRemovesIt)
 {
     Engine e;
-    e.receive(invite("c1", "380671234567", {"X-Uniqueid: u-1", "X-G-Clientid: GA1.2.3",
-                                            "Diversion: <sip:0443334455@pbx>;reason=unconditional"}));
+    e.receive(invite("c1", "380671234567",
+        { "X-Uniqueid: u-1", "X-G-Clientid: GA1.2.3", "Diversion: <sip:0443334455@pbx>;reason=unconditional" }));
     ASSERT_TRUE(waitFor([&] { return e.state().calls->contains(QStringLiteral("u-1")); }));
     const ExtendedCallPtr call = e.state().calls->value(QStringLiteral("u-1"));
     EXPECT_EQ(call->extendedType, ExtendedCallTypes::incoming);
@@ -187,13 +186,13 @@ TEST(VoIPBlocUnit, IncomingCallRingsAndItsCancelRemovesIt)
 TEST(VoIPBlocUnit, StaleDelayedStopDoesNotSilenceTheNextRingtone)
 {
     Engine e;
-    e.receive(invite("c1", "bob", {"X-Uniqueid: u-1"}));
+    e.receive(invite("c1", "bob", { "X-Uniqueid: u-1" }));
     ASSERT_TRUE(waitFor([&] { return e.state().calls->contains(QStringLiteral("u-1")); }));
     e.receive(cancel("c1", "bob"));
     ASSERT_TRUE(waitFor([&] { return e.state().calls->isEmpty(); }));
     e.harness.clock->advance(200);
     e.harness.sounds.clear();
-    e.receive(invite("c2", "carol", {"X-Uniqueid: u-2"}));
+    e.receive(invite("c2", "carol", { "X-Uniqueid: u-2" }));
     ASSERT_TRUE(waitFor([&] { return e.harness.sounds.contains(QStringLiteral("play ringtone.mp3 loop")); }));
     e.harness.clock->advance(1000);
     EXPECT_FALSE(e.harness.sounds.contains(QStringLiteral("stop"))) << e.harness.sounds.join(u',').toStdString();
@@ -202,10 +201,10 @@ TEST(VoIPBlocUnit, StaleDelayedStopDoesNotSilenceTheNextRingtone)
 TEST(VoIPBlocUnit, ReusedUniqueIdKeepsBothCalls)
 {
     Engine e;
-    e.receive(invite("c1", "bob", {"X-Uniqueid: same"}));
-    e.receive(invite("c2", "carol", {"X-Uniqueid: same"}));
+    e.receive(invite("c1", "bob", { "X-Uniqueid: same" }));
+    e.receive(invite("c2", "carol", { "X-Uniqueid: same" }));
     ASSERT_TRUE(waitFor([&] { return e.state().calls->size() == 2; }));
-    EXPECT_EQ(e.state().calls->keys(), (QStringList{QStringLiteral("same"), QStringLiteral("same-2")}));
+    EXPECT_EQ(e.state().calls->keys(), (QStringList { QStringLiteral("same"), QStringLiteral("same-2") }));
     EXPECT_EQ(e.state().calls->value(QStringLiteral("same"))->number, QStringLiteral("bob"));
     EXPECT_EQ(e.state().calls->value(QStringLiteral("same-2"))->number, QStringLiteral("carol"));
     // Later reports of the second call find its own record.
@@ -229,14 +228,19 @@ TEST(VoIPBlocUnit, IncomingCallsRefusedWith486)
         int ringingBefore; // calls that ring first
     };
     const std::vector<Case> cases = {
-        {"do not disturb", [](Engine &e) {
-             e.harness.userData->setUser(storedEmployee(QStringLiteral("alice"), QStringLiteral("alicepw"), DndStatus()));
-         }, 0},
-        {"sixth call while five are live", [](Engine &) {}, 5},
-        {"power dialer has priority and runs", [](Engine &e) {
-             e.harness.changeSettings([](Settings &s) { s.powerDialerSettings->isPriority = true; });
-             e.harness.powerDialer.started = true;
-         }, 0},
+        { "do not disturb",
+            [](Engine &e) {
+                e.harness.userData->setUser(
+                    storedEmployee(QStringLiteral("alice"), QStringLiteral("alicepw"), DndStatus()));
+            },
+            0 },
+        { "sixth call while five are live", [](Engine &) {}, 5 },
+        { "power dialer has priority and runs",
+            [](Engine &e) {
+                e.harness.changeSettings([](Settings &s) { s.powerDialerSettings->isPriority = true; });
+                e.harness.powerDialer.started = true;
+            },
+            0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,13 +262,15 @@ TEST(VoIPBlocUnit, CallerIdentificationEvents)
 {
     Engine e;
     e.harness.telephony.setTelephonyData(QStringLiteral("380671111111"), TelephonyData::dummy(QStringLiteral("Petro")));
-    e.bloc->add(SetClientDataFromTelephonyEvent{QStringLiteral("380671111111"), QStringLiteral("g1"), QStringLiteral("f"),
-                                                QStringLiteral("t")});
-    e.bloc->add(SetClientDataFromTelephonyEvent{QStringLiteral("380672222222"), QStringLiteral("g2"), QString(), QString()});
+    e.bloc->add(SetClientDataFromTelephonyEvent {
+        QStringLiteral("380671111111"), QStringLiteral("g1"), QStringLiteral("f"), QStringLiteral("t") });
+    e.bloc->add(
+        SetClientDataFromTelephonyEvent { QStringLiteral("380672222222"), QStringLiteral("g2"), QString(), QString() });
     EXPECT_EQ(e.harness.telephony.getTelephonyData(QStringLiteral("380671111111")),
-              (TelephonyData{QStringLiteral("g1"), QStringLiteral("f"), QStringLiteral("t"), QStringLiteral("Petro"),
-                             std::nullopt, std::nullopt}));
-    EXPECT_EQ(e.harness.telephony.getTelephonyData(QStringLiteral("380672222222")).name, QStringLiteral("380672222222"));
+        (TelephonyData { QStringLiteral("g1"), QStringLiteral("f"), QStringLiteral("t"), QStringLiteral("Petro"),
+            std::nullopt, std::nullopt }));
+    EXPECT_EQ(
+        e.harness.telephony.getTelephonyData(QStringLiteral("380672222222")).name, QStringLiteral("380672222222"));
 
     auto call = std::make_shared<ExtendedCall>();
     call->id = QStringLiteral("x");
@@ -277,26 +283,26 @@ TEST(VoIPBlocUnit, CallerIdentificationEvents)
     CRMCallData second;
     second.firstName = QStringLiteral("Other");
     second.deal = QStringLiteral("d2");
-    e.bloc->add(SetCrmDataToCallVoIPEvent{call->number, first});
-    e.bloc->add(SetCrmDataToCallVoIPEvent{call->number, second});
+    e.bloc->add(SetCrmDataToCallVoIPEvent { call->number, first });
+    e.bloc->add(SetCrmDataToCallVoIPEvent { call->number, second });
     ASSERT_TRUE(call->crmCallData);
     EXPECT_EQ(call->crmCallData->firstName, QStringLiteral("Ivan"));
     EXPECT_EQ(call->crmCallData->contact, QStringLiteral("c1"));
     EXPECT_EQ(call->crmCallData->deal, QStringLiteral("d2"));
 
-    e.bloc->add(SetClientNameToCallVoIPEvent{call->number, QStringLiteral("Ivan Franko")});
+    e.bloc->add(SetClientNameToCallVoIPEvent { call->number, QStringLiteral("Ivan Franko") });
     EXPECT_EQ(call->clientName, QStringLiteral("Ivan Franko"));
 
     // A transfer report for a number the active call does not have changes nothing.
-    e.bloc->add(ChangeActiveControlVoipEvent{call->id, false});
+    e.bloc->add(ChangeActiveControlVoipEvent { call->id, false });
     ASSERT_EQ(e.state().activeCall, call);
     // Switching refreshes the call's client id from the store.
     EXPECT_EQ(call->clientId, QStringLiteral("g1"));
-    e.bloc->add(SetActiveCallNumberAfterTransferEvent{QStringLiteral("380670000000"), QStringLiteral("380673333333"),
-                                                      QStringLiteral("ext"), QStringLiteral("g3")});
+    e.bloc->add(SetActiveCallNumberAfterTransferEvent {
+        QStringLiteral("380670000000"), QStringLiteral("380673333333"), QStringLiteral("ext"), QStringLiteral("g3") });
     EXPECT_EQ(call->number, QStringLiteral("380671111111"));
-    e.bloc->add(SetActiveCallNumberAfterTransferEvent{QStringLiteral("380671111111"), QStringLiteral("380673333333"),
-                                                      QStringLiteral("ext"), QStringLiteral("g3")});
+    e.bloc->add(SetActiveCallNumberAfterTransferEvent {
+        QStringLiteral("380671111111"), QStringLiteral("380673333333"), QStringLiteral("ext"), QStringLiteral("g3") });
     EXPECT_EQ(call->number, QStringLiteral("380673333333"));
     const TelephonyData moved = e.harness.telephony.getTelephonyData(QStringLiteral("380673333333"));
     EXPECT_EQ(moved.clientId, QStringLiteral("g3"));
@@ -322,7 +328,7 @@ TEST(VoIPBlocUnit, OnlyNumbersLongerThanFiveDigitsAreLookedUpInTheCrm)
     e.receive(invite("six", "123456"));
     ASSERT_TRUE(waitFor([&] { return e.state().calls->size() == 2 && !asked.isEmpty(); }));
     ASSERT_TRUE(waitFor([&] { return e.state().calls->value(QStringLiteral("six"))->clientName.has_value(); }));
-    EXPECT_EQ(asked, QStringList{QStringLiteral("123456")});
+    EXPECT_EQ(asked, QStringList { QStringLiteral("123456") });
     EXPECT_EQ(*e.state().calls->value(QStringLiteral("six"))->clientName, QStringLiteral("Olena Pchilka"));
     EXPECT_FALSE(e.state().calls->value(QStringLiteral("five"))->clientName.has_value());
 }
@@ -330,8 +336,8 @@ TEST(VoIPBlocUnit, OnlyNumbersLongerThanFiveDigitsAreLookedUpInTheCrm)
 TEST(VoIPBlocUnit, FailedRegistrationIsCheckedAgainAfterOneMinute)
 {
     const auto failed = [](int code) {
-        return sip::RegistrationState{sip::RegistrationStateKind::REGISTRATION_FAILED,
-                                      sip::ErrorCause{code, QStringLiteral("x")}};
+        return sip::RegistrationState { sip::RegistrationStateKind::REGISTRATION_FAILED,
+            sip::ErrorCause { code, QStringLiteral("x") } };
     };
     {
         SCOPED_TRACE("two failures 30 s apart leave one check, 60 s after the second");
@@ -350,8 +356,10 @@ TEST(VoIPBlocUnit, FailedRegistrationIsCheckedAgainAfterOneMinute)
         Engine e;
         e.bloc->registrationStateChanged(failed(503));
         e.harness.clock->advance(20000);
-        e.bloc->registrationStateChanged(sip::RegistrationState{sip::RegistrationStateKind::REGISTERED, std::nullopt});
-        ASSERT_TRUE(waitFor([&] { return e.state().kamailioRegistrationStatus == KamailioRegistrationStatus::registered; }));
+        e.bloc->registrationStateChanged(
+            sip::RegistrationState { sip::RegistrationStateKind::REGISTERED, std::nullopt });
+        ASSERT_TRUE(
+            waitFor([&] { return e.state().kamailioRegistrationStatus == KamailioRegistrationStatus::registered; }));
         e.harness.clock->advance(120000);
         EXPECT_EQ(e.userAgentsMade, 1);
     }
@@ -368,11 +376,11 @@ TEST(VoIPBlocUnit, FailedRegistrationIsCheckedAgainAfterOneMinute)
 TEST(VoIPBlocUnit, ReconnectEndsEveryCallOfTheOldUserAgent)
 {
     Engine e;
-    e.receive(invite("c1", "bob", {"X-Uniqueid: u-1"}));
-    e.receive(invite("c2", "carol", {"X-Uniqueid: u-2"}));
+    e.receive(invite("c1", "bob", { "X-Uniqueid: u-1" }));
+    e.receive(invite("c2", "carol", { "X-Uniqueid: u-2" }));
     ASSERT_TRUE(waitFor([&] { return e.state().calls->size() == 2 && e.state().activeCall; }));
     const ExtendedCallPtr first = e.state().calls->value(QStringLiteral("u-1"));
-    e.bloc->add(ReconnectVoIPEvent{});
+    e.bloc->add(ReconnectVoIPEvent {});
     ASSERT_TRUE(waitFor([&] { return e.state().calls->isEmpty(); }));
     EXPECT_EQ(first->extendedStatus, ExtendedCallStatuses::ended);
     EXPECT_TRUE(e.state().callingCalls->isEmpty());
@@ -381,7 +389,7 @@ TEST(VoIPBlocUnit, ReconnectEndsEveryCallOfTheOldUserAgent)
     ASSERT_TRUE(waitFor([&] { return e.userAgentsMade == 2; }, 5000));
     // The new user agent's calls are heard again.
     ASSERT_TRUE(waitFor([&] { return e.transport && e.transport->isConnected(); }));
-    e.receive(invite("c3", "dave", {"X-Uniqueid: u-3"}));
+    e.receive(invite("c3", "dave", { "X-Uniqueid: u-3" }));
     ASSERT_TRUE(waitFor([&] { return e.state().calls->contains(QStringLiteral("u-3")); }));
 }
 
@@ -389,27 +397,27 @@ TEST(VoIPBlocUnit, TransportReportsSetTheTransportStatus)
 {
     Engine e;
     EXPECT_EQ(e.state().kamailioTransportStatus, KamailioTransportStatus::connecting);
-    e.bloc->transportStateChanged(sip::TransportState{sip::TransportStateKind::CONNECTED, std::nullopt});
+    e.bloc->transportStateChanged(sip::TransportState { sip::TransportStateKind::CONNECTED, std::nullopt });
     EXPECT_EQ(e.state().kamailioTransportStatus, KamailioTransportStatus::connected);
-    e.bloc->transportStateChanged(sip::TransportState{sip::TransportStateKind::DISCONNECTED,
-                                                      sip::ErrorCause{0, sip::closeByLocalReason}});
+    e.bloc->transportStateChanged(
+        sip::TransportState { sip::TransportStateKind::DISCONNECTED, sip::ErrorCause { 0, sip::closeByLocalReason } });
     EXPECT_EQ(e.state().kamailioTransportStatus, KamailioTransportStatus::connected);
-    e.bloc->transportStateChanged(sip::TransportState{sip::TransportStateKind::DISCONNECTED,
-                                                      sip::ErrorCause{0, QStringLiteral("reset")}});
+    e.bloc->transportStateChanged(
+        sip::TransportState { sip::TransportStateKind::DISCONNECTED, sip::ErrorCause { 0, QStringLiteral("reset") } });
     EXPECT_EQ(e.state().kamailioTransportStatus, KamailioTransportStatus::disconnected);
-    e.bloc->transportStateChanged(sip::TransportState{sip::TransportStateKind::CONNECTING, std::nullopt});
+    e.bloc->transportStateChanged(sip::TransportState { sip::TransportStateKind::CONNECTING, std::nullopt });
     EXPECT_EQ(e.state().kamailioTransportStatus, KamailioTransportStatus::connecting);
 }
 
 TEST(VoIPBlocUnit, SecondTickerStopWithinThreeSecondsKeepsOnlyTheLaterCloseTimer)
 {
     Engine e;
-    e.receive(invite("c1", "bob", {"X-Uniqueid: u-1"}));
+    e.receive(invite("c1", "bob", { "X-Uniqueid: u-1" }));
     ASSERT_TRUE(waitFor([&] { return e.state().calls->size() == 1; }));
     e.receive(cancel("c1", "bob"));
     ASSERT_TRUE(waitFor([&] { return e.state().calls->isEmpty(); }));
     e.harness.clock->advance(2000);
-    e.receive(invite("c2", "bob", {"X-Uniqueid: u-2"}));
+    e.receive(invite("c2", "bob", { "X-Uniqueid: u-2" }));
     ASSERT_TRUE(waitFor([&] { return e.state().calls->size() == 1 && !e.state().isCloseCallView; }));
     // The new call restarted the ticker; the first close timer must not close its screen.
     e.harness.clock->advance(1500);
@@ -425,14 +433,14 @@ TEST(VoIPBlocUnit, SecondTickerStopWithinThreeSecondsKeepsOnlyTheLaterCloseTimer
 TEST(VoIPBlocUnit, EndingTheRingingCallWithNoConnectedCallRefusesItWith486)
 {
     Engine e;
-    e.receive(invite("c1", "bob", {"X-Uniqueid: u-1"}));
+    e.receive(invite("c1", "bob", { "X-Uniqueid: u-1" }));
     ASSERT_TRUE(waitFor([&] { return e.state().activeCall && e.state().activeCall->id == QStringLiteral("u-1"); }));
-    e.bloc->add(EndCallControlVoIPEvent{QStringLiteral("u-1"), false});
+    e.bloc->add(EndCallControlVoIPEvent { QStringLiteral("u-1"), false });
     ASSERT_TRUE(waitFor([&] { return e.transport->repliesFor("c1").contains("SIP/2.0 486 Busy Here"); }))
         << e.transport->repliesFor("c1").join(',').toStdString();
     ASSERT_TRUE(waitFor([&] { return e.state().calls->isEmpty(); }));
     // Ending it again finds no call and changes nothing.
-    e.bloc->add(EndCallControlVoIPEvent{QStringLiteral("u-1"), false});
+    e.bloc->add(EndCallControlVoIPEvent { QStringLiteral("u-1"), false });
     EXPECT_TRUE(e.state().calls->isEmpty());
 }
 
@@ -442,12 +450,13 @@ TEST(VoIPBlocUnit, UnansweredPowerDialerCallIsCutAtItsDialingDurationButAHandPla
         ExtendedCallTypes type;
         bool cut;
     };
-    for (const Case &c : {Case{ExtendedCallTypes::powerDialer, true}, Case{ExtendedCallTypes::outgoing, false}}) {
+    for (const Case &c :
+        { Case { ExtendedCallTypes::powerDialer, true }, Case { ExtendedCallTypes::outgoing, false } }) {
         SCOPED_TRACE(extendedCallTypeName(c.type).toStdString());
         Engine e;
         e.harness.powerDialer.started = true;
         e.harness.powerDialer.loaded = true;
-        e.bloc->add(CallTheNumberVoipEvent{QStringLiteral("380671234567"), QStringLiteral("g1"), c.type});
+        e.bloc->add(CallTheNumberVoipEvent { QStringLiteral("380671234567"), QStringLiteral("g1"), c.type });
         ASSERT_TRUE(waitFor([&] { return !e.transport->requests("INVITE").isEmpty(); }));
         const QByteArray inviteSent = e.transport->requests("INVITE").first();
         ASSERT_TRUE(waitFor([&] { return e.state().activeCall != nullptr; }));
@@ -478,7 +487,7 @@ TEST(VoIPBlocUnit, PowerDialerCallCutUnansweredIsToldOnceAsFailed)
     Engine e;
     e.harness.powerDialer.started = true;
     e.harness.powerDialer.loaded = true;
-    e.bloc->add(CallTheNumberVoipEvent{QStringLiteral("380671234567"), QString(), ExtendedCallTypes::powerDialer});
+    e.bloc->add(CallTheNumberVoipEvent { QStringLiteral("380671234567"), QString(), ExtendedCallTypes::powerDialer });
     ASSERT_TRUE(waitFor([&] { return !e.transport->requests("INVITE").isEmpty(); }));
     const QByteArray inviteSent = e.transport->requests("INVITE").first();
     ASSERT_TRUE(waitFor([&] { return e.state().activeCall != nullptr; }));
@@ -492,7 +501,7 @@ TEST(VoIPBlocUnit, PowerDialerCallCutUnansweredIsToldOnceAsFailed)
     e.harness.clock->advance(5000);
     QCoreApplication::processEvents();
     const QStringList told = e.harness.powerDialer.journal.filter(QStringLiteral("status"));
-    EXPECT_EQ(told, QStringList{QStringLiteral("status fail")});
+    EXPECT_EQ(told, QStringList { QStringLiteral("status fail") });
 }
 
 TEST(VoIPBlocUnit, CallingANumberWithoutClientIdClearsWhatAnEarlierCallLeftInTheStore)
@@ -501,14 +510,14 @@ TEST(VoIPBlocUnit, CallingANumberWithoutClientIdClearsWhatAnEarlierCallLeftInThe
         QString clientId;
         QString storedAfter;
     };
-    for (const Case &c : {Case{QString(), QString()}, Case{QStringLiteral("g-new"), QStringLiteral("g-old")}}) {
+    for (const Case &c : { Case { QString(), QString() }, Case { QStringLiteral("g-new"), QStringLiteral("g-old") } }) {
         SCOPED_TRACE(c.clientId.toStdString());
         Engine e;
         TelephonyData old = TelephonyData::dummy(QStringLiteral("Petro"));
         old.clientId = QStringLiteral("g-old");
         old.from = QStringLiteral("f-old");
         e.harness.telephony.setTelephonyData(QStringLiteral("380671234567"), old);
-        e.bloc->add(CallTheNumberVoipEvent{QStringLiteral("380671234567"), c.clientId, ExtendedCallTypes::outgoing});
+        e.bloc->add(CallTheNumberVoipEvent { QStringLiteral("380671234567"), c.clientId, ExtendedCallTypes::outgoing });
         ASSERT_TRUE(waitFor([&] { return e.state().activeCall != nullptr; }));
         const TelephonyData after = e.harness.telephony.getTelephonyData(QStringLiteral("380671234567"));
         EXPECT_EQ(after.clientId, c.storedAfter);
@@ -519,14 +528,16 @@ TEST(VoIPBlocUnit, CallingANumberWithoutClientIdClearsWhatAnEarlierCallLeftInThe
     }
 }
 
-namespace {
+namespace
+{
 
 // The far end's 200 to a request this side sent, with its Contact and an SDP answer.
 QByteArray answerWithSdp(const QByteArray &request, const QByteArray &direction = "sendrecv")
 {
     QByteArray ok = replyTo(request, "200 OK");
-    const QByteArray sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                           "m=audio 4000 RTP/AVP 0 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:101 telephone-event/8000\r\na="
+    const QByteArray sdp
+        = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+          "m=audio 4000 RTP/AVP 0 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:101 telephone-event/8000\r\na="
         + direction + "\r\n";
     ok.chop(QByteArray("Content-Length: 0\r\n\r\n").size());
     return ok + "Contact: <sip:bob@127.0.0.1:5072;transport=tcp>\r\nContent-Type: application/sdp\r\nContent-Length: "
@@ -536,7 +547,7 @@ QByteArray answerWithSdp(const QByteArray &request, const QByteArray &direction 
 // A connected outgoing call to bob of the given type.
 ExtendedCallPtr connectedCall(Engine &e, ExtendedCallTypes type = ExtendedCallTypes::outgoing)
 {
-    e.bloc->add(CallTheNumberVoipEvent{QStringLiteral("bob"), QStringLiteral("g1"), type});
+    e.bloc->add(CallTheNumberVoipEvent { QStringLiteral("bob"), QStringLiteral("g1"), type });
     if (!waitFor([&] { return !e.transport->requests("INVITE").isEmpty() && e.state().activeCall; }))
         return nullptr;
     const ExtendedCallPtr call = e.state().activeCall;
@@ -556,19 +567,20 @@ TEST(VoIPBlocUnit, BlindTransferEndsTheCallOnlyWhenTheFarEndTakesTheRefer)
         Answer answer;
         bool heldFirst;
     };
-    for (const Case &c : {Case{"202", Answer::accepted, false}, Case{"603", Answer::refused, true},
-                          Case{"no answer", Answer::silence, false}, Case{"no answer, held", Answer::silence, true}}) {
+    for (const Case &c : { Case { "202", Answer::accepted, false }, Case { "603", Answer::refused, true },
+             Case { "no answer", Answer::silence, false }, Case { "no answer, held", Answer::silence, true } }) {
         SCOPED_TRACE(c.name);
         Engine e;
         e.harness.powerDialer.loaded = true;
         e.harness.powerDialer.started = true;
         QList<VoIPPresentationEvent> shown;
-        e.bloc->subscribePresentation(e.bloc.get(), [&shown](const VoIPPresentationEvent &event) { shown.append(event); });
+        e.bloc->subscribePresentation(
+            e.bloc.get(), [&shown](const VoIPPresentationEvent &event) { shown.append(event); });
         const ExtendedCallPtr call = connectedCall(e, ExtendedCallTypes::powerDialer);
         ASSERT_TRUE(call);
         sip::SipCall *sipCall = VoIPBloc::sipCallOf(call.get());
         if (c.heldFirst) {
-            e.bloc->add(HoldCallControlVoipEvent{call->id});
+            e.bloc->add(HoldCallControlVoipEvent { call->id });
             ASSERT_TRUE(waitFor([&] { return e.transport->requests("INVITE").size() == 2; }));
             e.receive(answerWithSdp(e.transport->requests("INVITE").last(), "recvonly"));
             ASSERT_TRUE(waitFor([&] { return sipCall->isOnHold(); }));
@@ -576,7 +588,7 @@ TEST(VoIPBlocUnit, BlindTransferEndsTheCallOnlyWhenTheFarEndTakesTheRefer)
         const qsizetype invitesBefore = e.transport->requests("INVITE").size();
         e.harness.powerDialer.journal.clear();
 
-        e.bloc->add(BlindTransferVoipEvent{QStringLiteral("carol")});
+        e.bloc->add(BlindTransferVoipEvent { QStringLiteral("carol") });
         ASSERT_TRUE(waitFor([&] { return !e.transport->requests("REFER").isEmpty(); }));
         const QByteArray refer = e.transport->requests("REFER").first();
         EXPECT_TRUE(refer.contains("Refer-To: <sip:carol@")) << refer.toStdString();
@@ -607,7 +619,7 @@ TEST(VoIPBlocUnit, BlindTransferEndsTheCallOnlyWhenTheFarEndTakesTheRefer)
         ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
         ASSERT_TRUE(std::holds_alternative<VoIPPresentationAlert>(shown.first()));
         EXPECT_EQ(std::get<VoIPPresentationAlert>(shown.first()).message,
-                  QStringLiteral("The call could not be transferred, it stays with you"));
+            QStringLiteral("The call could not be transferred, it stays with you"));
         EXPECT_TRUE(e.transport->requests("BYE").isEmpty());
         EXPECT_TRUE(e.state().calls->contains(call->id));
         EXPECT_FALSE(e.harness.powerDialer.journal.contains(QStringLiteral("status ok")));
@@ -630,17 +642,17 @@ TEST(VoIPBlocUnit, ReconnectUnderAConnectedCallWaitsUntilTheCallEnds)
     Engine e;
     const ExtendedCallPtr call = connectedCall(e);
     ASSERT_TRUE(call);
-    e.bloc->transportStateChanged(sip::TransportState{sip::TransportStateKind::CONNECTED, std::nullopt});
+    e.bloc->transportStateChanged(sip::TransportState { sip::TransportStateKind::CONNECTED, std::nullopt });
     ASSERT_TRUE(waitFor([&] { return e.state().kamailioTransportStatus == KamailioTransportStatus::connected; }));
-    e.bloc->add(ReconnectVoIPEvent{});
-    e.bloc->add(ReconnectVoIPEvent{});
+    e.bloc->add(ReconnectVoIPEvent {});
+    e.bloc->add(ReconnectVoIPEvent {});
     waitFor([] { return false; }, 200);
     EXPECT_EQ(e.userAgentsMade, 1);
     EXPECT_TRUE(e.transport->requests("BYE").isEmpty());
     EXPECT_TRUE(e.state().calls->contains(call->id));
 
     // The call ends: the restart follows, once.
-    e.bloc->add(EndCallControlVoIPEvent{call->id, false});
+    e.bloc->add(EndCallControlVoIPEvent { call->id, false });
     ASSERT_TRUE(waitFor([&] { return !e.transport->requests("BYE").isEmpty(); }));
     e.receive(replyTo(e.transport->requests("BYE").first(), "200 OK"));
     ASSERT_TRUE(waitFor([&] { return e.userAgentsMade == 2; }, 5000));
@@ -654,22 +666,22 @@ TEST(VoIPBlocUnit, ReconnectWhileTheLineIsDownRestartsAtOnceAndASecondOneMeanwhi
         const char *name;
         bool connectedCall;
     };
-    for (const Case &c : {Case{"no call", false}, Case{"a connected call over a dead line", true}}) {
+    for (const Case &c : { Case { "no call", false }, Case { "a connected call over a dead line", true } }) {
         SCOPED_TRACE(c.name);
         Engine e;
         ExtendedCallPtr call;
         if (c.connectedCall) {
             call = connectedCall(e);
             ASSERT_TRUE(call);
-            e.bloc->transportStateChanged(sip::TransportState{sip::TransportStateKind::DISCONNECTED,
-                                                              sip::ErrorCause{0, QStringLiteral("connection lost")}});
-            ASSERT_TRUE(waitFor(
-                [&] { return e.state().kamailioTransportStatus == KamailioTransportStatus::disconnected; }));
+            e.bloc->transportStateChanged(sip::TransportState {
+                sip::TransportStateKind::DISCONNECTED, sip::ErrorCause { 0, QStringLiteral("connection lost") } });
+            ASSERT_TRUE(
+                waitFor([&] { return e.state().kamailioTransportStatus == KamailioTransportStatus::disconnected; }));
         }
         ScriptedTransport *old = e.transport;
         // An unanswered REGISTER keeps the old user agent stopping for a while.
-        e.bloc->add(ReconnectVoIPEvent{});
-        e.bloc->add(ReconnectVoIPEvent{});
+        e.bloc->add(ReconnectVoIPEvent {});
+        e.bloc->add(ReconnectVoIPEvent {});
         ASSERT_TRUE(waitFor([&] { return e.state().calls->isEmpty(); }));
         if (call)
             EXPECT_EQ(call->extendedStatus, ExtendedCallStatuses::ended);
@@ -687,14 +699,14 @@ TEST(VoIPBlocUnit, ListenInLinkPlacesOneCallToTheSpyChannel)
         if (const auto *error = std::get_if<VoIPPresentationError>(&event))
             errors.append(error->error);
     });
-    e.bloc->add(voip_internal::SpyCallTheNumberVoipEvent{QStringLiteral("0441112233"), QStringLiteral("abc"),
-                                                          ExtendedCallTypes::deepLinkSpy, QStringLiteral("g7")});
+    e.bloc->add(voip_internal::SpyCallTheNumberVoipEvent {
+        QStringLiteral("0441112233"), QStringLiteral("abc"), ExtendedCallTypes::deepLinkSpy, QStringLiteral("g7") });
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
-    EXPECT_EQ(errors, QList<VoIPError>{VoIPError::connectToSpyError});
+    EXPECT_EQ(errors, QList<VoIPError> { VoIPError::connectToSpyError });
     EXPECT_TRUE(e.transport->requests("INVITE").isEmpty());
 
-    e.bloc->add(voip_internal::SpyCallTheNumberVoipEvent{QStringLiteral("0441112233"), QStringLiteral("1650.77"),
-                                                          ExtendedCallTypes::deepLinkSpy, QStringLiteral("g7")});
+    e.bloc->add(voip_internal::SpyCallTheNumberVoipEvent { QStringLiteral("0441112233"), QStringLiteral("1650.77"),
+        ExtendedCallTypes::deepLinkSpy, QStringLiteral("g7") });
     ASSERT_TRUE(waitFor([&] { return !e.transport->requests("INVITE").isEmpty() && e.state().getSpyCall(); }));
     const QByteArray sent = e.transport->requests("INVITE").first();
     EXPECT_TRUE(sent.startsWith("INVITE sip:spychannel@")) << sent.toStdString();
@@ -703,15 +715,15 @@ TEST(VoIPBlocUnit, ListenInLinkPlacesOneCallToTheSpyChannel)
     EXPECT_EQ(spy->number, QStringLiteral("0441112233"));
     EXPECT_EQ(spy->clientId, QStringLiteral("g7"));
 
-    e.bloc->add(voip_internal::SpyCallTheNumberVoipEvent{QStringLiteral("0441112233"), QStringLiteral("1650.78"),
-                                                          ExtendedCallTypes::deepLinkSpy, std::nullopt});
+    e.bloc->add(voip_internal::SpyCallTheNumberVoipEvent {
+        QStringLiteral("0441112233"), QStringLiteral("1650.78"), ExtendedCallTypes::deepLinkSpy, std::nullopt });
     ASSERT_TRUE(waitFor([&] { return errors.size() == 2; }));
     EXPECT_EQ(errors.last(), VoIPError::spyCallExistError);
     EXPECT_EQ(e.transport->requests("INVITE").size(), 1);
 
     // Calling a number ends the listen-in call first.
     e.receive(replyTo(sent, "180 Ringing"));
-    e.bloc->add(CallTheNumberVoipEvent{QStringLiteral("bob"), QString(), ExtendedCallTypes::outgoing});
+    e.bloc->add(CallTheNumberVoipEvent { QStringLiteral("bob"), QString(), ExtendedCallTypes::outgoing });
     EXPECT_TRUE(waitFor([&] { return !e.transport->requests("CANCEL").isEmpty(); }));
 }
 
@@ -722,7 +734,7 @@ TEST(VoIPBlocUnit, AttendedTransferWithoutItsHeldLegSendsNothing)
     ASSERT_TRUE(call);
     int states = 0;
     e.bloc->subscribe(e.bloc.get(), [&states](const VoIPState &) { ++states; });
-    e.bloc->add(AttendedTransferTheNumberVoipEvent{QStringLiteral("no-such-call")});
+    e.bloc->add(AttendedTransferTheNumberVoipEvent { QStringLiteral("no-such-call") });
     waitFor([] { return false; }, 100);
     EXPECT_TRUE(e.transport->requests("REFER").isEmpty());
     EXPECT_TRUE(e.transport->requests("BYE").isEmpty());

@@ -3,8 +3,6 @@
 // tone and listens; the far ends send their own tones. The desktop
 // notification goes to a fake notification server on the test's private bus.
 
-#include "voip_kamailio_support.h"
-
 #include "app/windows_notifications_manager.h"
 #include "bloc/settings/settings_voip/voip_settings_bloc.h"
 #include "media/webrtc_media_session_factory.h"
@@ -12,21 +10,23 @@
 #include "sip/sip_user_agent.h"
 #include "support/await.h"
 #include "support/e2e_desktop.h"
+#include "voip_kamailio_support.h"
 
 #include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSslCertificate>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
-class VoIPEngine : public ::testing::Test {
+class VoIPEngine : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -34,13 +34,12 @@ protected:
         if (!k)
             GTEST_FAIL() << "no Kamailio fixture (VOIP_KAMAILIO_RUN)";
         kamailio = *k;
-        media = media::WebRtcMediaSessionFactory::testTone(
-            440.0,
+        media = media::WebRtcMediaSessionFactory::testTone(440.0,
             [this](const media::MediaReport &report) {
                 if (report.kind == media::MediaReport::Kind::Level && report.rmsDb > -35.0)
                     heardHz.append(report.dominantHz);
             },
-            {QStringLiteral("127.0.0.1")});
+            { QStringLiteral("127.0.0.1") });
         harness = std::make_unique<VoIPHarness>(
             kamailioUserAgents(kamailio, media.get(), [this](sip::SipUserAgent *ua) { userAgent = ua; }),
             kamailioAccount());
@@ -54,9 +53,8 @@ protected:
         bloc = harness->makeBloc();
         ASSERT_TRUE(waitFor([this] { return userAgent && userAgent->isRegistered(); }, 15000))
             << "our user agent did not register";
-        ASSERT_TRUE(waitFor([this] {
-            return state().kamailioRegistrationStatus == KamailioRegistrationStatus::registered;
-        }));
+        ASSERT_TRUE(
+            waitFor([this] { return state().kamailioRegistrationStatus == KamailioRegistrationStatus::registered; }));
     }
     void TearDown() override
     {
@@ -101,11 +99,10 @@ TEST_F(VoIPEngine, IncomingCallRingsAndTheNotificationsAcceptConnectsBothTones)
 {
     ASSERT_TRUE(server) << "run under dbus-run-session";
     FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {},
-               {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
-                QStringLiteral("await=ENDED"), QStringLiteral("quit")});
-    const ExtendedCallPtr call = waitForCall([](const ExtendedCall &c) {
-        return isIncoming(c) && c.extendedStatus == ExtendedCallStatuses::connecting;
-    });
+        { QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
+    const ExtendedCallPtr call = waitForCall(
+        [](const ExtendedCall &c) { return isIncoming(c) && c.extendedStatus == ExtendedCallStatuses::connecting; });
     ASSERT_TRUE(call) << bob.output().toStdString();
     EXPECT_EQ(call->number, QStringLiteral("bob"));
     // The notification is awaited before the call becomes the active one.
@@ -128,18 +125,18 @@ TEST_F(VoIPEngine, IncomingCallRingsAndTheNotificationsAcceptConnectsBothTones)
     EXPECT_TRUE(waitFor([&] { return bob.loudLines(440) > 0; }, 15000)) << bob.output().toStdString();
 
     // DTMF reaches the far end as telephone events.
-    bloc->add(SendDTMFVoipEvent{QStringLiteral("12#")});
+    bloc->add(SendDTMFVoipEvent { QStringLiteral("12#") });
     EXPECT_TRUE(waitFor([&] { return bob.digits() == QStringLiteral("12#"); }, 10000)) << bob.output().toStdString();
 
     // Muted, bob no longer hears our tone.
-    bloc->add(MuteCallControlVoipEvent{call->id, false});
+    bloc->add(MuteCallControlVoipEvent { call->id, false });
     ASSERT_TRUE(waitFor([&] { return sipOf(call)->isMuted(); }));
     waitFor([] { return false; }, 1500);
     const int afterMute = bob.lineCount();
     waitFor([] { return false; }, 3000);
     EXPECT_LE(bob.loudLines(440, afterMute), 0) << bob.output().toStdString();
 
-    bloc->add(EndCallControlVoIPEvent{call->id, false});
+    bloc->add(EndCallControlVoIPEvent { call->id, false });
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
     EXPECT_EQ(call->extendedStatus, ExtendedCallStatuses::ended);
     EXPECT_TRUE(bob.waitForLine(QStringLiteral("ENDED")));
@@ -147,16 +144,16 @@ TEST_F(VoIPEngine, IncomingCallRingsAndTheNotificationsAcceptConnectsBothTones)
 
 TEST_F(VoIPEngine, OutgoingCallRingsBeepsAndAFarEndBusyClosesTheScreen)
 {
-    FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {QStringLiteral("--auto-answer"), QStringLiteral("1500")},
-               {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
-                QStringLiteral("await=ENDED"), QStringLiteral("quit")});
-    FarEnd carol(kamailio, QStringLiteral("carol"), 700, {QStringLiteral("--auto-reject"), QStringLiteral("486")},
-                 {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=2000"),
-                  QStringLiteral("quit")});
+    FarEnd bob(kamailio, QStringLiteral("bob"), 1000, { QStringLiteral("--auto-answer"), QStringLiteral("1500") },
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
+    FarEnd carol(kamailio, QStringLiteral("carol"), 700, { QStringLiteral("--auto-reject"), QStringLiteral("486") },
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=2000"),
+            QStringLiteral("quit") });
     ASSERT_TRUE(bob.waitForLine(QStringLiteral("registration REGISTERED")));
     ASSERT_TRUE(carol.waitForLine(QStringLiteral("registration REGISTERED")));
 
-    bloc->add(CallTheNumberVoipEvent{QStringLiteral("bob"), QString(), ExtendedCallTypes::outgoing});
+    bloc->add(CallTheNumberVoipEvent { QStringLiteral("bob"), QString(), ExtendedCallTypes::outgoing });
     const ExtendedCallPtr call = waitForCall([](const ExtendedCall &c) { return c.number == QStringLiteral("bob"); });
     ASSERT_TRUE(call);
     EXPECT_EQ(call->extendedType, ExtendedCallTypes::outgoing);
@@ -171,16 +168,16 @@ TEST_F(VoIPEngine, OutgoingCallRingsBeepsAndAFarEndBusyClosesTheScreen)
     EXPECT_TRUE(afterRinging.contains(QStringLiteral("asset beep-start.wav")));
     EXPECT_TRUE(waitFor([&] { return heard(1000); }, 15000));
 
-    bloc->add(EndCallControlVoIPEvent{call->id, false});
+    bloc->add(EndCallControlVoIPEvent { call->id, false });
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
     EXPECT_TRUE(harness->sounds.contains(QStringLiteral("asset beep-end.wav")));
     EXPECT_TRUE(bob.waitForLine(QStringLiteral("ENDED")));
 
     // The callee is busy: busy tone, the call leaves at once, the screen closes 3 s later.
     harness->clock->advance(5000);
-    bloc->add(CloseCallViewVoIPEvent{false});
+    bloc->add(CloseCallViewVoIPEvent { false });
     harness->sounds.clear();
-    bloc->add(CallTheNumberVoipEvent{QStringLiteral("carol"), QString(), ExtendedCallTypes::outgoing});
+    bloc->add(CallTheNumberVoipEvent { QStringLiteral("carol"), QString(), ExtendedCallTypes::outgoing });
     const ExtendedCallPtr busy = waitForCall([](const ExtendedCall &c) { return c.number == QStringLiteral("carol"); });
     ASSERT_TRUE(busy);
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); })) << carol.output().toStdString();
@@ -196,18 +193,18 @@ TEST_F(VoIPEngine, OutgoingCallRingsBeepsAndAFarEndBusyClosesTheScreen)
 TEST_F(VoIPEngine, SecondAnsweredCallHoldsTheFirstAndSwitchingBackResumesIt)
 {
     FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {},
-               {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
-                QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+        { QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
     const ExtendedCallPtr first = waitForCall([](const ExtendedCall &c) {
         return c.number == QStringLiteral("bob") && c.extendedStatus == ExtendedCallStatuses::connecting;
     });
     ASSERT_TRUE(first) << bob.output().toStdString();
-    bloc->add(AcceptCallControlVoIPEvent{first->id, true});
+    bloc->add(AcceptCallControlVoIPEvent { first->id, true });
     ASSERT_TRUE(waitFor([&] { return first->extendedStatus == ExtendedCallStatuses::progress; }));
 
     FarEnd carol(kamailio, QStringLiteral("carol"), 700, {},
-                 {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
-                  QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+        { QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
     const ExtendedCallPtr second = waitForCall([](const ExtendedCall &c) {
         return c.number == QStringLiteral("carol") && c.extendedStatus == ExtendedCallStatuses::connecting;
     });
@@ -216,14 +213,14 @@ TEST_F(VoIPEngine, SecondAnsweredCallHoldsTheFirstAndSwitchingBackResumesIt)
     EXPECT_TRUE(waitFor([&] { return state().callingCalls->contains(second->id); }));
     EXPECT_EQ(state().activeCall, first);
     EXPECT_EQ(state().previousActiveCallId, first->id);
-    bloc->add(AcceptCallControlVoIPEvent{second->id, true});
+    bloc->add(AcceptCallControlVoIPEvent { second->id, true });
     ASSERT_TRUE(waitFor([&] { return second->extendedStatus == ExtendedCallStatuses::progress; }));
     EXPECT_TRUE(waitFor([&] { return sipOf(first)->isOnHold(); })) << bob.output().toStdString();
     EXPECT_EQ(state().activeCall, second);
     EXPECT_TRUE(bob.waitForLine(QStringLiteral("HOLD remote")));
     EXPECT_TRUE(waitFor([&] { return heard(700); }, 15000));
 
-    bloc->add(ChangeActiveControlVoipEvent{first->id, true});
+    bloc->add(ChangeActiveControlVoipEvent { first->id, true });
     EXPECT_TRUE(waitFor([&] { return !sipOf(first)->isOnHold() && sipOf(second)->isOnHold(); }));
     EXPECT_EQ(state().activeCall, first);
     EXPECT_TRUE(carol.waitForLine(QStringLiteral("HOLD remote")));
@@ -232,16 +229,16 @@ TEST_F(VoIPEngine, SecondAnsweredCallHoldsTheFirstAndSwitchingBackResumesIt)
     // With "decline inbound" switched on through the VoIP settings page's state
     // object, a third caller is refused while we talk.
     harness->changeSettings([](Settings &s) { s.voIPSettings.declineInbound = false; });
-    auto page = createBloc<VoIPSettingsBloc>(harness->settings, TurnRefresherControl{});
-    page->add(VoIPSettingsUpdateDeclineInboundEvent{true});
+    auto page = createBloc<VoIPSettingsBloc>(harness->settings, TurnRefresherControl {});
+    page->add(VoIPSettingsUpdateDeclineInboundEvent { true });
     ASSERT_TRUE(waitFor([&] { return harness->settings.getSettings().voIPSettings.declineInbound; }));
     closeAndDestroy(std::move(page));
     FarEnd dave(kamailio, QStringLiteral("dave"), 500, {},
-                {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=FAILED"),
-                 QStringLiteral("quit")});
+        { QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=FAILED"),
+            QStringLiteral("quit") });
     EXPECT_TRUE(dave.waitForLine(QStringLiteral("FAILED remote 486"))) << dave.output().toStdString();
 
-    bloc->add(EndAllCallsVoIPEvent{});
+    bloc->add(EndAllCallsVoIPEvent {});
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
     EXPECT_TRUE(bob.waitForLine(QStringLiteral("ENDED")));
     EXPECT_TRUE(carol.waitForLine(QStringLiteral("ENDED")));
@@ -250,8 +247,9 @@ TEST_F(VoIPEngine, SecondAnsweredCallHoldsTheFirstAndSwitchingBackResumesIt)
 TEST_F(VoIPEngine, CallerCancelWhileRingingRemovesTheCallAndItsNotification)
 {
     FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {},
-               {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=PROGRESS"),
-                QStringLiteral("wait=1500"), QStringLiteral("hangup"), QStringLiteral("wait=500"), QStringLiteral("quit")});
+        { QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=PROGRESS"),
+            QStringLiteral("wait=1500"), QStringLiteral("hangup"), QStringLiteral("wait=500"),
+            QStringLiteral("quit") });
     const ExtendedCallPtr call = waitForCall(isIncoming);
     ASSERT_TRUE(call) << bob.output().toStdString();
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }, 15000)) << bob.output().toStdString();
@@ -268,8 +266,8 @@ TEST_F(VoIPEngine, DeclineFromTheNotificationRefusesWith486)
 {
     ASSERT_TRUE(server) << "run under dbus-run-session";
     FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {},
-               {QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=FAILED"),
-                QStringLiteral("quit")});
+        { QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=FAILED"),
+            QStringLiteral("quit") });
     const ExtendedCallPtr call = waitForCall(isIncoming);
     ASSERT_TRUE(call) << bob.output().toStdString();
     ASSERT_TRUE(waitFor([&] { return !server->toasts().isEmpty(); }));
@@ -287,23 +285,24 @@ TEST_F(VoIPEngine, RefusedListenInCallReportsTheConnectError)
             errors.append(error->error);
     });
     // Nobody is registered as "nobody": the SIP server answers 404.
-    bloc->add(CallTheNumberVoipEvent{QStringLiteral("nobody"), QString(), ExtendedCallTypes::deepLinkSpy});
+    bloc->add(CallTheNumberVoipEvent { QStringLiteral("nobody"), QString(), ExtendedCallTypes::deepLinkSpy });
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, 15000));
-    EXPECT_EQ(errors, QList<VoIPError>{VoIPError::connectToSpyError});
+    EXPECT_EQ(errors, QList<VoIPError> { VoIPError::connectToSpyError });
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
     EXPECT_FALSE(harness->sounds.contains(QStringLiteral("asset beep-end.wav")));
 }
 
 TEST_F(VoIPEngine, SixthIncomingCallWhileFiveAreLiveIsRefusedWith486)
 {
-    QStringList steps{QStringLiteral("await-registered")};
+    QStringList steps { QStringLiteral("await-registered") };
     for (int n = 0; n < 6; ++n)
         steps << QStringLiteral("call=alice") << QStringLiteral("wait=400");
     steps << QStringLiteral("await=FAILED") << QStringLiteral("wait=60000") << QStringLiteral("quit");
     FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {}, steps);
-    EXPECT_TRUE(bob.waitForLine(QStringLiteral("^call 6 OUTGOING FAILED remote 486"), 30000)) << bob.output().toStdString();
+    EXPECT_TRUE(bob.waitForLine(QStringLiteral("^call 6 OUTGOING FAILED remote 486"), 30000))
+        << bob.output().toStdString();
     EXPECT_EQ(state().calls->size(), 5);
     EXPECT_EQ(harness->sounds.count(QStringLiteral("play ringtone.mp3 loop")), 5);
-    bloc->add(EndAllCallsVoIPEvent{});
+    bloc->add(EndAllCallsVoIPEvent {});
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
 }

@@ -3,21 +3,20 @@
 // The private Kamailio of the call engine's integration tests and telvana-sip
 // far ends over TCP that send a tone and print what they hear.
 
-#include "voip_test_support.h"
-
 #include "sip/sip_user_agent.h"
 #include "sip/websocket_sip_transport.h"
+#include "voip_test_support.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSslCertificate>
-
 #include <cmath>
 #include <functional>
 #include <optional>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 struct Kamailio {
     int sipp = 0;
@@ -48,8 +47,8 @@ struct Kamailio {
 
 // Our SIP user agents, reaching the private Kamailio over its secure WebSocket;
 // `made` is told of each one the factory makes.
-inline SIPUARepository::UserAgentFactory kamailioUserAgents(const Kamailio &k, sip::MediaSessionFactory *media,
-                                                             std::function<void(sip::SipUserAgent *)> made = {})
+inline SIPUARepository::UserAgentFactory kamailioUserAgents(
+    const Kamailio &k, sip::MediaSessionFactory *media, std::function<void(sip::SipUserAgent *)> made = {})
 {
     return [k, media, made = std::move(made)] {
         auto ua = std::make_unique<sip::SipUserAgent>(media);
@@ -68,14 +67,14 @@ inline SIPUARepository::UserAgentFactory kamailioUserAgents(const Kamailio &k, s
 // A SIP account of the private Kamailio (its password is the name with "pw").
 inline SipUaUserData kamailioAccount(const QString &user = QStringLiteral("alice"))
 {
-    return SipUaUserData{user, user + QStringLiteral("pw"), QStringLiteral("localhost"), user, std::nullopt,
-                         std::nullopt, std::nullopt};
+    return SipUaUserData { user, user + QStringLiteral("pw"), QStringLiteral("localhost"), user, std::nullopt,
+        std::nullopt, std::nullopt };
 }
 
 // Waits for a call of the state object's call map that `match` accepts; null
 // when none came in time.
-inline ExtendedCallPtr waitForCall(const VoIPBloc &bloc, const std::function<bool(const ExtendedCall &)> &match,
-                                   int ms = 15000)
+inline ExtendedCallPtr waitForCall(
+    const VoIPBloc &bloc, const std::function<bool(const ExtendedCall &)> &match, int ms = 15000)
 {
     ExtendedCallPtr found;
     waitFor(
@@ -100,19 +99,20 @@ struct FarEndSetup {
 
 // telvana-sip as the far end over TCP, with a tone and printed media reports
 // (or signalling only).
-class FarEnd {
+class FarEnd
+{
 public:
     FarEnd(const Kamailio &k, const QString &user, double toneHz, const QStringList &options, const QStringList &steps)
-        : FarEnd(k, user, FarEndSetup{toneHz}, options, steps)
+        : FarEnd(k, user, FarEndSetup { toneHz }, options, steps)
     {
     }
     FarEnd(const Kamailio &k, const QString &user, const FarEndSetup &setup, const QStringList &options,
-           const QStringList &steps)
+        const QStringList &steps)
     {
-        QStringList args{QStringLiteral("--server"), QStringLiteral("tcp://127.0.0.1:%1").arg(k.tcp),
-                         QStringLiteral("--user"), user, QStringLiteral("--password"), user + QStringLiteral("pw"),
-                         QStringLiteral("--domain"), QStringLiteral("localhost"), QStringLiteral("--media-address"),
-                         QStringLiteral("127.0.0.1")};
+        QStringList args { QStringLiteral("--server"), QStringLiteral("tcp://127.0.0.1:%1").arg(k.tcp),
+            QStringLiteral("--user"), user, QStringLiteral("--password"), user + QStringLiteral("pw"),
+            QStringLiteral("--domain"), QStringLiteral("localhost"), QStringLiteral("--media-address"),
+            QStringLiteral("127.0.0.1") };
         if (setup.toneHz)
             args << QStringLiteral("--tone") << QString::number(*setup.toneHz);
         args << QStringLiteral("--step-timeout") << QString::number(setup.stepTimeoutMs);

@@ -3,8 +3,6 @@
 // a reconnect that waits for a live call, blind and attended transfers with
 // the tones of the remaining parties, and the listen-in call.
 
-#include "voip_kamailio_support.h"
-
 #include "app/app_deep_linking.h"
 #include "data_providers/authentication_api_data_provider.h"
 #include "data_providers/google_sign_in_data_provider.h"
@@ -15,21 +13,23 @@
 #include "sip/sip_user_agent.h"
 #include "support/await.h"
 #include "tools/simulator/in_process_simulator.h"
+#include "voip_kamailio_support.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
-#include <QSet>
 #include <QPointer>
-
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
-class VoIPLine : public ::testing::Test {
+class VoIPLine : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -38,17 +38,17 @@ protected:
             GTEST_FAIL() << "no Kamailio fixture (VOIP_KAMAILIO_RUN)";
         kamailio = *k;
         media = media::WebRtcMediaSessionFactory::testTone(
-            440.0, [](const media::MediaReport &) {}, {QStringLiteral("127.0.0.1")});
+            440.0, [](const media::MediaReport &) {}, { QStringLiteral("127.0.0.1") });
         harness = std::make_unique<VoIPHarness>(kamailioUserAgents(kamailio, media.get(),
-                                                                   [this](sip::SipUserAgent *ua) {
-                                                                       userAgent = ua;
-                                                                       ++userAgentsMade;
-                                                                   }),
-                                                kamailioAccount(sipUser));
+                                                    [this](sip::SipUserAgent *ua) {
+                                                        userAgent = ua;
+                                                        ++userAgentsMade;
+                                                    }),
+            kamailioAccount(sipUser));
         authentication = std::make_unique<AuthenticationRepository>(
             std::make_shared<AuthenticationAPIDataProvider>(nullptr, ApiEndpoints::withOrigin(server.url(QString()))),
             harness->settingsData, harness->userData, std::make_shared<GoogleSignInDataProvider>(),
-            AuthenticationRepository::Hooks{[](DebugLevel) {}, [] {}, [] {}, [](bool) {}});
+            AuthenticationRepository::Hooks { [](DebugLevel) {}, [] {}, [] {}, [](bool) {} });
         authentication->checkUser([this](AuthenticationStatus status) { statuses.append(status); });
         // A dial link that arrived before the call engine existed.
         if (!initialLink.isEmpty())
@@ -56,7 +56,7 @@ protected:
         VoIPBlocServices services = harness->services();
         services.deepLinking = &links;
         bloc = createBloc<VoIPBloc>(harness->sipua, harness->users, harness->settings, authentication.get(),
-                                    harness->telephony, nullptr, nullptr, &harness->powerDialer, services);
+            harness->telephony, nullptr, nullptr, &harness->powerDialer, services);
         bloc->subscribe(bloc.get(), [this](const VoIPState &s) {
             for (const auto &[id, call] : *s.calls)
                 callsSeen.insert(call->number + QStringLiteral(" ") + id);
@@ -92,14 +92,14 @@ protected:
     ExtendedCallPtr connect(const QString &user, bool outgoing)
     {
         if (outgoing)
-            bloc->add(CallTheNumberVoipEvent{user, QString(), ExtendedCallTypes::outgoing});
+            bloc->add(CallTheNumberVoipEvent { user, QString(), ExtendedCallTypes::outgoing });
         const ExtendedCallPtr call = waitForCall([&](const ExtendedCall &c) { return c.number == user; });
         if (!call)
             return nullptr;
         if (!outgoing) {
             if (!waitFor([&] { return call->extendedStatus == ExtendedCallStatuses::connecting; }))
                 return nullptr;
-            bloc->add(AcceptCallControlVoIPEvent{call->id, true});
+            bloc->add(AcceptCallControlVoIPEvent { call->id, true });
         }
         return waitFor([&] { return talking(*call); }) ? call : nullptr;
     }
@@ -109,7 +109,7 @@ protected:
     {
         sip::SipCall *sipCall = VoIPBloc::sipCallOf(call.get());
         for (int attempt = 0; attempt < 20 && !sipCall->isOnHold(); ++attempt) {
-            bloc->add(HoldCallControlVoipEvent{call->id});
+            bloc->add(HoldCallControlVoipEvent { call->id });
             waitFor([&] { return sipCall->isOnHold(); }, 500);
         }
         return sipCall->isOnHold();
@@ -117,9 +117,9 @@ protected:
     bool kamailioCtl(const QString &action)
     {
         QProcess ctl;
-        ctl.start(QStringLiteral("bash"), {qEnvironmentVariable("VOIP_KAMAILIO_CTL"), action, kamailio.run,
-                                          QString::number(kamailio.wss), QString::number(kamailio.tcp),
-                                          QString::number(kamailio.sipp)});
+        ctl.start(QStringLiteral("bash"),
+            { qEnvironmentVariable("VOIP_KAMAILIO_CTL"), action, kamailio.run, QString::number(kamailio.wss),
+                QString::number(kamailio.tcp), QString::number(kamailio.sipp) });
         return ctl.waitForFinished(30000) && ctl.exitCode() == 0;
     }
 
@@ -140,21 +140,25 @@ protected:
 };
 
 // The SIP server answers the registration of "conflict" with 409.
-class VoIPConflict : public VoIPLine {
+class VoIPConflict : public VoIPLine
+{
 protected:
     VoIPConflict() { sipUser = QStringLiteral("conflict"); }
 };
 
 // A dial link came before sign-in.
-class VoIPDialLink : public VoIPLine {
+class VoIPDialLink : public VoIPLine
+{
 protected:
     VoIPDialLink() { initialLink = QStringLiteral("tel:380671234567"); }
 };
 
 // A stand-in login manager on the test's private bus.
-class FakeLogind {
+class FakeLogind
+{
 public:
-    FakeLogind() : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind")))
+    FakeLogind()
+        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind")))
     {
         owned = bus.registerService(QStringLiteral("org.freedesktop.login1"));
     }
@@ -166,8 +170,7 @@ public:
     void prepareForSleep(bool starting)
     {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-                                                         QStringLiteral("org.freedesktop.login1.Manager"),
-                                                         QStringLiteral("PrepareForSleep"));
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
         signal << starting;
         bus.send(signal);
     }
@@ -177,8 +180,8 @@ public:
 
 QStringList answering(int ms = 300)
 {
-    return {QStringLiteral("--auto-answer"), QString::number(ms), QStringLiteral("--print-header"),
-            QStringLiteral("Referred-By")};
+    return { QStringLiteral("--auto-answer"), QString::number(ms), QStringLiteral("--print-header"),
+        QStringLiteral("Referred-By") };
 }
 
 } // namespace
@@ -206,7 +209,7 @@ TEST_F(VoIPDialLink, ANumberLinkedBeforeSignInIsDialledOnceWhenTheLineFirstComes
     // Nobody answers that number here: the SIP server refuses it and the call goes.
     ASSERT_TRUE(waitFor([&] { return dialled() == 1; }));
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
-    bloc->add(ReconnectVoIPEvent{});
+    bloc->add(ReconnectVoIPEvent {});
     ASSERT_TRUE(waitFor([&] { return userAgentsMade == 2 && registered(); }, 15000));
     waitFor([] { return false; }, 1000);
     EXPECT_EQ(dialled(), 1);
@@ -218,7 +221,7 @@ TEST_F(VoIPLine, WakeFromSleepRegistersTheLineAgain)
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     FakeLogind logind;
     ASSERT_TRUE(logind.owned);
-    DesktopSleepHelper sleep([this] { bloc->add(ReconnectVoIPEvent{}); }, [] {}, QDBusConnection::sessionBus());
+    DesktopSleepHelper sleep([this] { bloc->add(ReconnectVoIPEvent {}); }, [] {}, QDBusConnection::sessionBus());
     ASSERT_TRUE(sleep.isListeningToLogind());
     logind.prepareForSleep(true);
     waitFor([] { return false; }, 200);
@@ -235,7 +238,8 @@ TEST_F(VoIPLine, WakeFromSleepRegistersTheLineAgain)
 TEST_F(VoIPLine, SipServerRestartShowsTheLineDownThenRegisteredAgain)
 {
     ASSERT_TRUE(kamailioCtl(QStringLiteral("stop")));
-    ASSERT_TRUE(waitFor([&] { return state().kamailioTransportStatus == KamailioTransportStatus::disconnected; }, 15000));
+    ASSERT_TRUE(
+        waitFor([&] { return state().kamailioTransportStatus == KamailioTransportStatus::disconnected; }, 15000));
     ASSERT_TRUE(kamailioCtl(QStringLiteral("start")));
     QElapsedTimer back;
     back.start();
@@ -253,20 +257,20 @@ TEST_F(VoIPLine, SipServerRestartShowsTheLineDownThenRegisteredAgain)
 TEST_F(VoIPLine, ReconnectDuringALiveCallWaitsForItsEndThenRegistersANewUserAgent)
 {
     FarEnd bob(kamailio, QStringLiteral("bob"), 1000, answering(),
-               {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
-                QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
     ASSERT_TRUE(bob.waitForLine(QStringLiteral("registration REGISTERED")));
     const ExtendedCallPtr call = connect(QStringLiteral("bob"), true);
     ASSERT_TRUE(call) << bob.output().toStdString();
     ASSERT_EQ(state().kamailioTransportStatus, KamailioTransportStatus::connected);
-    bloc->add(ReconnectVoIPEvent{});
-    bloc->add(ReconnectVoIPEvent{});
+    bloc->add(ReconnectVoIPEvent {});
+    bloc->add(ReconnectVoIPEvent {});
     waitFor([] { return false; }, 1500);
     EXPECT_EQ(userAgentsMade, 1);
     EXPECT_TRUE(talking(*call));
     EXPECT_EQ(bob.indexOf(QRegularExpression(QStringLiteral("^call 1 .*ENDED"))), -1) << bob.output().toStdString();
 
-    bloc->add(EndCallControlVoIPEvent{call->id, false});
+    bloc->add(EndCallControlVoIPEvent { call->id, false });
     ASSERT_TRUE(bob.waitForLine(QStringLiteral("^call 1 .*ENDED")));
     ASSERT_TRUE(waitFor([&] { return userAgentsMade == 2 && registered(); }, 15000));
     waitFor([] { return false; }, 1000);
@@ -277,17 +281,17 @@ TEST_F(VoIPLine, ReconnectDuringALiveCallWaitsForItsEndThenRegistersANewUserAgen
 TEST_F(VoIPLine, BlindTransferHandsTheCallerToTheTargetAfterTheReferIsAccepted)
 {
     FarEnd bob(kamailio, QStringLiteral("bob"), 1000, answering(),
-               {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=30000"),
-                QStringLiteral("quit")});
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=30000"),
+            QStringLiteral("quit") });
     FarEnd carol(kamailio, QStringLiteral("carol"), 700, answering(),
-                 {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=30000"),
-                  QStringLiteral("quit")});
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=30000"),
+            QStringLiteral("quit") });
     ASSERT_TRUE(bob.waitForLine(QStringLiteral("registration REGISTERED")));
     ASSERT_TRUE(carol.waitForLine(QStringLiteral("registration REGISTERED")));
     const ExtendedCallPtr call = connect(QStringLiteral("bob"), true);
     ASSERT_TRUE(call) << bob.output().toStdString();
 
-    bloc->add(BlindTransferVoipEvent{QStringLiteral("carol")});
+    bloc->add(BlindTransferVoipEvent { QStringLiteral("carol") });
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }, 15000)) << bob.output().toStdString();
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_TRUE(waitFor([&] { return carol.loudLines(1000) > 0; }, 15000)) << carol.output().toStdString();
@@ -297,15 +301,15 @@ TEST_F(VoIPLine, BlindTransferHandsTheCallerToTheTargetAfterTheReferIsAccepted)
 TEST_F(VoIPLine, RefusedBlindTransferKeepsTheCallResumesItAndSaysSo)
 {
     FarEnd bob(kamailio, QStringLiteral("bob"), 1000, answering(),
-               {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=30000"),
-                QStringLiteral("quit")});
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=30000"),
+            QStringLiteral("quit") });
     ASSERT_TRUE(bob.waitForLine(QStringLiteral("registration REGISTERED")));
     const ExtendedCallPtr call = connect(QStringLiteral("bob"), true);
     ASSERT_TRUE(call) << bob.output().toStdString();
     sip::SipCall *sipCall = VoIPBloc::sipCallOf(call.get());
     ASSERT_TRUE(hold(call));
 
-    bloc->add(BlindTransferVoipEvent{QStringLiteral("refused")});
+    bloc->add(BlindTransferVoipEvent { QStringLiteral("refused") });
     ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }, 15000));
     ASSERT_TRUE(std::holds_alternative<VoIPPresentationAlert>(shown.first()));
     EXPECT_TRUE(waitFor([&] { return !sipCall->isOnHold(); }));
@@ -322,11 +326,11 @@ TEST_F(VoIPLine, AttendedTransferJoinsTheTwoOtherPartiesInEveryDirection)
         bool heldOutgoing;
         bool activeOutgoing;
     };
-    for (const Case &c : {Case{false, false}, Case{true, true}, Case{false, true}, Case{true, false}}) {
-        SCOPED_TRACE(::testing::Message() << "held outgoing " << c.heldOutgoing << ", active outgoing "
-                                          << c.activeOutgoing);
+    for (const Case &c : { Case { false, false }, Case { true, true }, Case { false, true }, Case { true, false } }) {
+        SCOPED_TRACE(
+            ::testing::Message() << "held outgoing " << c.heldOutgoing << ", active outgoing " << c.activeOutgoing);
         const auto steps = [](bool callsUs) {
-            QStringList s{QStringLiteral("await-registered")};
+            QStringList s { QStringLiteral("await-registered") };
             s << (callsUs ? QStringLiteral("call=alice") : QStringLiteral("await-incoming"));
             return s << QStringLiteral("wait=40000") << QStringLiteral("quit");
         };
@@ -343,26 +347,27 @@ TEST_F(VoIPLine, AttendedTransferJoinsTheTwoOtherPartiesInEveryDirection)
         ASSERT_TRUE(waitFor([&] { return state().activeCall == active; }));
         ASSERT_TRUE(VoIPBloc::sipCallOf(held.get())->isOnHold());
 
-        bloc->add(AttendedTransferTheNumberVoipEvent{held->id});
+        bloc->add(AttendedTransferTheNumberVoipEvent { held->id });
         // We end the held leg ourselves; the other one is ended by the far end it was replaced at.
-        ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }, 20000))
-            << bob.output().toStdString() << "\n---\n" << carol.output().toStdString();
+        ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }, 20000)) << bob.output().toStdString() << "\n---\n"
+                                                                              << carol.output().toStdString();
         EXPECT_TRUE(waitFor([&] { return carol.loudLines(1000) > 0; }, 15000)) << carol.output().toStdString();
         EXPECT_TRUE(waitFor([&] { return bob.loudLines(700) > 0; }, 15000)) << bob.output().toStdString();
         // The Referred-By header names the referring leg's party at the service's domain.
         const QRegularExpression referredBy(QStringLiteral("^header \\d+ Referred-By: <sip:(bob|carol)@localhost>"));
         EXPECT_GE(std::max(bob.indexOf(referredBy), carol.indexOf(referredBy)), 0)
-            << bob.output().toStdString() << "\n---\n" << carol.output().toStdString();
+            << bob.output().toStdString() << "\n---\n"
+            << carol.output().toStdString();
     }
 }
 
 TEST_F(VoIPLine, ListenInCallReachesTheSpyChannelWithItsId)
 {
     FarEnd spy(kamailio, QStringLiteral("spychannel"), 500,
-               {QStringLiteral("--auto-answer"), QStringLiteral("300"), QStringLiteral("--print-header"),
-                QStringLiteral("X-spy-unique")},
-               {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=30000"),
-                QStringLiteral("quit")});
+        { QStringLiteral("--auto-answer"), QStringLiteral("300"), QStringLiteral("--print-header"),
+            QStringLiteral("X-spy-unique") },
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("wait=30000"),
+            QStringLiteral("quit") });
     ASSERT_TRUE(spy.waitForLine(QStringLiteral("registration REGISTERED")));
     // An id without a digit: the connect error and no call.
     links.handleLink(QStringLiteral("vexspy://spy?number=0441112233&spyId=abc"));
@@ -379,7 +384,7 @@ TEST_F(VoIPLine, ListenInCallReachesTheSpyChannelWithItsId)
     links.handleLink(QStringLiteral("vexspy://spy?number=0441112233&spyId=1650.78"));
     ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
     EXPECT_EQ(std::get<VoIPPresentationError>(shown.first()).error, VoIPError::spyCallExistError);
-    bloc->add(EndSpyCallEvent{});
+    bloc->add(EndSpyCallEvent {});
     EXPECT_TRUE(spy.waitForLine(QStringLiteral("^call 1 .*ENDED")));
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
 }

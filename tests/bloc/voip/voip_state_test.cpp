@@ -2,23 +2,26 @@
 #include "bloc/voip/voip_state.h"
 
 #include <QSet>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
-class HoldFlag : public SipCallHandle {
+class HoldFlag : public SipCallHandle
+{
 public:
-    explicit HoldFlag(bool held) : held(held) {}
+    explicit HoldFlag(bool held)
+        : held(held)
+    {
+    }
     bool isOnHold() const override { return held; }
     bool held;
 };
 
 ExtendedCallPtr makeCall(const QString &id, ExtendedCallStatuses status = ExtendedCallStatuses::progress,
-                         ExtendedCallTypes type = ExtendedCallTypes::outgoing, bool held = false,
-                         const QString &number = {})
+    ExtendedCallTypes type = ExtendedCallTypes::outgoing, bool held = false, const QString &number = {})
 {
     auto call = std::make_shared<ExtendedCall>();
     call->id = id;
@@ -46,7 +49,7 @@ QStringList idsOf(const CallMap &map)
 
 TEST(VoIPState, InPlaceChangeAloneIsEqualAndTheNextTickDiffers)
 {
-    const VoIPState state = stateWith({makeCall(QStringLiteral("a"), ExtendedCallStatuses::connecting)});
+    const VoIPState state = stateWith({ makeCall(QStringLiteral("a"), ExtendedCallStatuses::connecting) });
     VoIPStateChange change;
     change.id = QStringLiteral("a");
     change.extendedStatus = ExtendedCallStatuses::progress;
@@ -64,7 +67,7 @@ TEST(VoIPState, InPlaceChangeAloneIsEqualAndTheNextTickDiffers)
 TEST(VoIPState, CopyWithWithoutIdChangesNoCall)
 {
     const ExtendedCallPtr call = makeCall(QStringLiteral("a"), ExtendedCallStatuses::init);
-    const VoIPState state = stateWith({call});
+    const VoIPState state = stateWith({ call });
     VoIPStateChange change;
     change.extendedStatus = ExtendedCallStatuses::ended;
     change.number = QStringLiteral("999");
@@ -87,7 +90,7 @@ TEST(VoIPState, CopyWithAppliesEveryPerCallArgumentToTheNamedCall)
 {
     const ExtendedCallPtr a = makeCall(QStringLiteral("a"), ExtendedCallStatuses::init);
     const ExtendedCallPtr b = makeCall(QStringLiteral("b"), ExtendedCallStatuses::init);
-    const VoIPState state = stateWith({a, b});
+    const VoIPState state = stateWith({ a, b });
     auto crm = std::make_shared<const CRMCallData>();
     VoIPStateChange change;
     change.id = QStringLiteral("b");
@@ -119,16 +122,16 @@ TEST(VoIPState, ListenInCallKeepsItsFirstClientId)
         std::optional<QString> after;
     };
     const std::vector<Case> cases = {
-        {ExtendedCallTypes::outgoing, QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("new")},
-        {ExtendedCallTypes::outgoing, QStringLiteral("old"), std::nullopt, std::nullopt},
-        {ExtendedCallTypes::deepLinkSpy, QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("old")},
-        {ExtendedCallTypes::deepLinkSpy, std::nullopt, QStringLiteral("new"), QStringLiteral("new")},
-        {ExtendedCallTypes::deepLinkSpy, std::nullopt, std::nullopt, std::nullopt},
+        { ExtendedCallTypes::outgoing, QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("new") },
+        { ExtendedCallTypes::outgoing, QStringLiteral("old"), std::nullopt, std::nullopt },
+        { ExtendedCallTypes::deepLinkSpy, QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("old") },
+        { ExtendedCallTypes::deepLinkSpy, std::nullopt, QStringLiteral("new"), QStringLiteral("new") },
+        { ExtendedCallTypes::deepLinkSpy, std::nullopt, std::nullopt, std::nullopt },
     };
     for (const Case &c : cases) {
         const ExtendedCallPtr call = makeCall(QStringLiteral("a"), ExtendedCallStatuses::progress, c.type);
         call->clientId = c.before;
-        const VoIPState state = stateWith({call});
+        const VoIPState state = stateWith({ call });
         VoIPStateChange change;
         change.id = QStringLiteral("a");
         change.clientId = c.given;
@@ -141,7 +144,7 @@ TEST(VoIPState, CallingCallsAndEndedCallsMoveBetweenTheMaps)
 {
     const ExtendedCallPtr a = makeCall(QStringLiteral("a"));
     const ExtendedCallPtr b = makeCall(QStringLiteral("b"));
-    const VoIPState state = stateWith({a, b});
+    const VoIPState state = stateWith({ a, b });
 
     VoIPStateChange calling;
     calling.callingCallId = QStringLiteral("a");
@@ -150,20 +153,20 @@ TEST(VoIPState, CallingCallsAndEndedCallsMoveBetweenTheMaps)
     next = next.copyWith(calling);
     calling.callingCallId = QStringLiteral("b");
     next = next.copyWith(calling);
-    EXPECT_EQ(idsOf(*next.callingCalls), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(idsOf(*next.callingCalls), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(next.callingCalls, state.callingCalls); // the same map object
 
     VoIPStateChange connected;
     connected.endedCallingCallId = QStringLiteral("a");
     next = next.copyWith(connected);
-    EXPECT_EQ(idsOf(*next.callingCalls), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(idsOf(*next.callingCalls), QStringList { QStringLiteral("b") });
     EXPECT_EQ(next.calls->size(), 2);
 
     VoIPStateChange ended;
     ended.endedCallId = std::optional<QString>(QStringLiteral("b"));
     next = next.copyWith(ended);
     EXPECT_TRUE(next.callingCalls->isEmpty());
-    EXPECT_EQ(idsOf(*next.calls), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(idsOf(*next.calls), QStringList { QStringLiteral("a") });
     EXPECT_EQ(next.endedCallId, QStringLiteral("b"));
 
     // A given "none" clears the field and removes nothing.
@@ -177,7 +180,7 @@ TEST(VoIPState, CallingCallsAndEndedCallsMoveBetweenTheMaps)
 TEST(VoIPState, ActiveCallOutlivesItsRemovalUntilAnotherTakesItsPlace)
 {
     const ExtendedCallPtr a = makeCall(QStringLiteral("a"));
-    VoIPState state = stateWith({a});
+    VoIPState state = stateWith({ a });
     VoIPStateChange active;
     active.activeCallId = QStringLiteral("a");
     state = state.copyWith(active);
@@ -213,20 +216,20 @@ TEST(VoIPState, DerivedQueriesKeepArrivalOrder)
 {
     const ExtendedCallPtr talking = makeCall(QStringLiteral("talking"), ExtendedCallStatuses::progress);
     const ExtendedCallPtr held = makeCall(QStringLiteral("held"), ExtendedCallStatuses::progress,
-                                          ExtendedCallTypes::incoming, true, QStringLiteral("300"));
+        ExtendedCallTypes::incoming, true, QStringLiteral("300"));
     const ExtendedCallPtr ringing = makeCall(QStringLiteral("ringing"), ExtendedCallStatuses::connecting,
-                                             ExtendedCallTypes::incoming, false, QStringLiteral("300"));
-    const ExtendedCallPtr spy = makeCall(QStringLiteral("spy"), ExtendedCallStatuses::init,
-                                         ExtendedCallTypes::deepLinkSpy);
-    const ExtendedCallPtr heldActive = makeCall(QStringLiteral("heldActive"), ExtendedCallStatuses::progress,
-                                                ExtendedCallTypes::outgoing, true);
-    VoIPState state = stateWith({talking, held, ringing, spy, heldActive});
+        ExtendedCallTypes::incoming, false, QStringLiteral("300"));
+    const ExtendedCallPtr spy
+        = makeCall(QStringLiteral("spy"), ExtendedCallStatuses::init, ExtendedCallTypes::deepLinkSpy);
+    const ExtendedCallPtr heldActive
+        = makeCall(QStringLiteral("heldActive"), ExtendedCallStatuses::progress, ExtendedCallTypes::outgoing, true);
+    VoIPState state = stateWith({ talking, held, ringing, spy, heldActive });
     state.activeCall = heldActive;
 
     EXPECT_EQ(idsOf(state.getWaitingCalls()),
-              (QStringList{QStringLiteral("held"), QStringLiteral("ringing"), QStringLiteral("spy"),
-                           QStringLiteral("heldActive")}));
-    EXPECT_EQ(idsOf(state.getWaitingCallsWithoutActive()), QStringList{QStringLiteral("held")});
+        (QStringList {
+            QStringLiteral("held"), QStringLiteral("ringing"), QStringLiteral("spy"), QStringLiteral("heldActive") }));
+    EXPECT_EQ(idsOf(state.getWaitingCallsWithoutActive()), QStringList { QStringLiteral("held") });
     EXPECT_EQ(state.getSpyCall(), spy);
     EXPECT_EQ(state.getCallByNumber(QStringLiteral("300")), held); // the first of two
     EXPECT_EQ(state.getCallByNumber(QStringLiteral("404")), nullptr);
@@ -235,20 +238,20 @@ TEST(VoIPState, DerivedQueriesKeepArrivalOrder)
     CallMap waiting = state.getWaitingCalls();
     waiting.clear();
     EXPECT_EQ(state.calls->size(), 5);
-    EXPECT_EQ(stateWith({talking}).getSpyCall(), nullptr);
+    EXPECT_EQ(stateWith({ talking }).getSpyCall(), nullptr);
 }
 
 TEST(VoIPRules, DeclineRuleTable)
 {
-    const ExtendedCallPtr talking = makeCall(QStringLiteral("t"), ExtendedCallStatuses::progress,
-                                             ExtendedCallTypes::incoming);
+    const ExtendedCallPtr talking
+        = makeCall(QStringLiteral("t"), ExtendedCallStatuses::progress, ExtendedCallTypes::incoming);
     const ExtendedCallPtr dialling = makeCall(QStringLiteral("d"), ExtendedCallStatuses::init);
-    const ExtendedCallPtr dialConnecting = makeCall(QStringLiteral("c"), ExtendedCallStatuses::connecting,
-                                                    ExtendedCallTypes::powerDialer);
-    const ExtendedCallPtr spyDialling = makeCall(QStringLiteral("s"), ExtendedCallStatuses::connecting,
-                                                 ExtendedCallTypes::deepLinkSpy);
-    const ExtendedCallPtr ringing = makeCall(QStringLiteral("r"), ExtendedCallStatuses::connecting,
-                                             ExtendedCallTypes::incoming);
+    const ExtendedCallPtr dialConnecting
+        = makeCall(QStringLiteral("c"), ExtendedCallStatuses::connecting, ExtendedCallTypes::powerDialer);
+    const ExtendedCallPtr spyDialling
+        = makeCall(QStringLiteral("s"), ExtendedCallStatuses::connecting, ExtendedCallTypes::deepLinkSpy);
+    const ExtendedCallPtr ringing
+        = makeCall(QStringLiteral("r"), ExtendedCallStatuses::connecting, ExtendedCallTypes::incoming);
     const ExtendedCallPtr ended = makeCall(QStringLiteral("e"), ExtendedCallStatuses::ended);
     struct Case {
         const char *name;
@@ -259,19 +262,19 @@ TEST(VoIPRules, DeclineRuleTable)
         bool declined;
     };
     const std::vector<Case> cases = {
-        {"neither setting, busy", false, false, true, talking.get(), false},
-        {"decline inbound, connected call", true, false, false, talking.get(), true},
-        {"decline inbound, dialling outgoing", true, false, false, dialling.get(), true},
-        {"decline inbound, dialling power dialer", true, false, false, dialConnecting.get(), true},
-        {"decline inbound, dialling listen-in", true, false, false, spyDialling.get(), true},
-        {"decline inbound, another ringing", true, false, false, ringing.get(), false},
-        {"decline inbound, ended active", true, false, false, ended.get(), false},
-        {"decline inbound, no call", true, false, true, nullptr, false},
-        {"priority, dialler runs", false, true, true, nullptr, true},
-        {"priority, dialler idle and busy", false, true, false, talking.get(), false},
-        {"both, dialler runs", true, true, true, nullptr, true},
-        {"both, dialler idle and busy", true, true, false, talking.get(), true},
-        {"both, dialler idle and free", true, true, false, ringing.get(), false},
+        { "neither setting, busy", false, false, true, talking.get(), false },
+        { "decline inbound, connected call", true, false, false, talking.get(), true },
+        { "decline inbound, dialling outgoing", true, false, false, dialling.get(), true },
+        { "decline inbound, dialling power dialer", true, false, false, dialConnecting.get(), true },
+        { "decline inbound, dialling listen-in", true, false, false, spyDialling.get(), true },
+        { "decline inbound, another ringing", true, false, false, ringing.get(), false },
+        { "decline inbound, ended active", true, false, false, ended.get(), false },
+        { "decline inbound, no call", true, false, true, nullptr, false },
+        { "priority, dialler runs", false, true, true, nullptr, true },
+        { "priority, dialler idle and busy", false, true, false, talking.get(), false },
+        { "both, dialler runs", true, true, true, nullptr, true },
+        { "both, dialler idle and busy", true, true, false, talking.get(), true },
+        { "both, dialler idle and free", true, true, false, ringing.get(), false },
     };
     for (const Case &c : cases)
         EXPECT_EQ(shouldDeclineIncomingCall(c.declineInbound, c.isPriority, c.powerDialerRuns, c.active), c.declined)
@@ -288,7 +291,8 @@ TEST(VoIPRules, RemoteNumberAndCrmLookupNumbers)
         const char *number;
         bool looked;
     };
-    for (const Case &c : std::vector<Case>{{"12345", false}, {"123456", true}, {"alice_sip", false}, {"", false}})
+    for (const Case &c :
+        std::vector<Case> { { "12345", false }, { "123456", true }, { "alice_sip", false }, { "", false } })
         EXPECT_EQ(isCrmLookupNumber(QString::fromLatin1(c.number)), c.looked) << c.number;
 }
 

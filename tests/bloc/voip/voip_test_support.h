@@ -19,15 +19,16 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QStringList>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-class VoIPMemoryStorage : public LocalStorage {
+class VoIPMemoryStorage : public LocalStorage
+{
 public:
     QCoro::Task<> init() override { co_return; }
     std::optional<Json> get(const QString &key) override
@@ -55,16 +56,22 @@ public:
 };
 
 // Time moves only when the test says so; due timers fire in order of time.
-class ManualVoIPClock : public VoIPClock {
+class ManualVoIPClock : public VoIPClock
+{
 public:
     struct Slot {
         bool active = false;
         qint64 due = 0;
         std::function<void()> action;
     };
-    class Timer : public OneShotTimer {
+    class Timer : public OneShotTimer
+    {
     public:
-        Timer(ManualVoIPClock *clock, std::shared_ptr<Slot> slot) : m_clock(clock), m_slot(std::move(slot)) {}
+        Timer(ManualVoIPClock *clock, std::shared_ptr<Slot> slot)
+            : m_clock(clock)
+            , m_slot(std::move(slot))
+        {
+        }
         void start(int ms, std::function<void()> action) override
         {
             m_slot->active = true;
@@ -122,9 +129,13 @@ private:
 };
 
 // Records what the call engine asks the player to do.
-class RecordingPlayer : public AppPlayer {
+class RecordingPlayer : public AppPlayer
+{
 public:
-    explicit RecordingPlayer(QStringList *journal) : m_journal(journal) {}
+    explicit RecordingPlayer(QStringList *journal)
+        : m_journal(journal)
+    {
+    }
     void setRingtoneVolume(double percent) override { m_volume = percent; }
     QCoro::Task<> play(const QString &fileName, bool isLoop) override
     {
@@ -151,7 +162,8 @@ private:
     QStringList *m_journal;
 };
 
-class FakePowerDialer : public PowerDialerLink {
+class FakePowerDialer : public PowerDialerLink
+{
 public:
     bool isPowerDialerStarted() const override { return started; }
     bool isLoaded() const override { return loaded; }
@@ -160,7 +172,10 @@ public:
     void setPause(bool paused) override { journal.append(paused ? QStringLiteral("pause") : QStringLiteral("resume")); }
     void callEnded() override { journal.append(QStringLiteral("callEnded")); }
     void start() override { journal.append(QStringLiteral("start")); }
-    void sendCallStatus(bool ok) override { journal.append(ok ? QStringLiteral("status ok") : QStringLiteral("status fail")); }
+    void sendCallStatus(bool ok) override
+    {
+        journal.append(ok ? QStringLiteral("status ok") : QStringLiteral("status fail"));
+    }
 
     bool started = false;
     bool loaded = false;
@@ -173,22 +188,23 @@ inline User storedEmployee(const QString &qorSip, const QString &qorPassword, Ap
     Account account;
     account.id = 4021;
     return User::fromAccount(account, status, QStringLiteral("anna"), QStringLiteral("pw"), qorPassword, qorSip,
-                             std::nullopt, std::nullopt, std::nullopt, LoginType::credentials);
+        std::nullopt, std::nullopt, std::nullopt, LoginType::credentials);
 }
 
 // The repositories and services of a VoIPBloc over an in-memory store.
 struct VoIPHarness {
-    explicit VoIPHarness(SIPUARepository::UserAgentFactory userAgents = {},
-                         std::optional<SipUaUserData> sipUser = std::nullopt)
+    explicit VoIPHarness(
+        SIPUARepository::UserAgentFactory userAgents = {}, std::optional<SipUaUserData> sipUser = std::nullopt)
         : storage(std::make_shared<VoIPMemoryStorage>())
         , userData(std::make_shared<UserDataProvider>(storage))
         , settingsData(std::make_shared<SettingsDataProvider>(storage))
-        , users(userData, [](QString, QString, bool, std::optional<qint64>) -> QCoro::Task<bool> { co_return true; },
-                [](qint64) -> QCoro::Task<QList<CustomStatus>> { co_return QList<CustomStatus>{}; })
+        , users(
+              userData, [](QString, QString, bool, std::optional<qint64>) -> QCoro::Task<bool> { co_return true; },
+              [](qint64) -> QCoro::Task<QList<CustomStatus>> { co_return QList<CustomStatus> {}; })
         , settings(settingsData, userData)
         , sipua([this] { return sipSettings; }, [sipUser] { return sipUser; },
-                userAgents ? std::move(userAgents) : SIPUARepository::UserAgentFactory([] { return nullptr; }),
-                QStringLiteral("Telvana test"), QStringList{})
+              userAgents ? std::move(userAgents) : SIPUARepository::UserAgentFactory([] { return nullptr; }),
+              QStringLiteral("Telvana test"), QStringList {})
         , clock(std::make_shared<ManualVoIPClock>())
     {
         userData->setUser(storedEmployee(QStringLiteral("alice"), QStringLiteral("alicepw")));
@@ -219,8 +235,8 @@ struct VoIPHarness {
 
     std::unique_ptr<VoIPBloc> makeBloc()
     {
-        return createBloc<VoIPBloc>(sipua, users, settings, nullptr, telephony, nullptr, nullptr, &powerDialer,
-                                    services());
+        return createBloc<VoIPBloc>(
+            sipua, users, settings, nullptr, telephony, nullptr, nullptr, &powerDialer, services());
     }
 
     std::shared_ptr<VoIPMemoryStorage> storage;
@@ -229,7 +245,7 @@ struct VoIPHarness {
     UserRepository users;
     SettingsRepository settings;
     TelephonyDataStoreRepository telephony;
-    std::optional<SipUaSettingsData> sipSettings = SipUaSettingsData{};
+    std::optional<SipUaSettingsData> sipSettings = SipUaSettingsData {};
     SIPUARepository sipua;
     std::shared_ptr<ManualVoIPClock> clock;
     FakeLifecycle lifecycle;

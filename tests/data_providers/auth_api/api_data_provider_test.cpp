@@ -1,30 +1,35 @@
-#include "data_providers/api_data_provider.h"
-
 #include "../../support/await.h"
+#include "data_providers/api_data_provider.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 struct Probe : APIDataProvider {
-    QCoro::Task<int> run(std::function<QCoro::Task<int>()> body) { return guarded<int>(QStringLiteral("probe"), std::move(body)); }
+    QCoro::Task<int> run(std::function<QCoro::Task<int>()> body)
+    {
+        return guarded<int>(QStringLiteral("probe"), std::move(body));
+    }
 };
 
 } // namespace
 
 TEST(APIDataProviderTest, DebugLineJoinsArgumentsAsKeyColonValue)
 {
-    EXPECT_EQ(APIDataProvider::debugLine(QStringLiteral("logout"), {{QStringLiteral("projectId"), QStringLiteral("7")}}),
-              QStringLiteral("logout: projectId:7"));
-    EXPECT_EQ(APIDataProvider::debugLine(QStringLiteral("login"), {{QStringLiteral("username"), QStringLiteral("a")},
-                                                                   {QStringLiteral("platform"), QStringLiteral("windows")}}),
-              QStringLiteral("login: username:a platform:windows"));
-    EXPECT_EQ(APIDataProvider::debugLine(QStringLiteral("requestToGoogleSignIn")), QStringLiteral("requestToGoogleSignIn"));
+    EXPECT_EQ(
+        APIDataProvider::debugLine(QStringLiteral("logout"), { { QStringLiteral("projectId"), QStringLiteral("7") } }),
+        QStringLiteral("logout: projectId:7"));
+    EXPECT_EQ(APIDataProvider::debugLine(QStringLiteral("login"),
+                  { { QStringLiteral("username"), QStringLiteral("a") },
+                      { QStringLiteral("platform"), QStringLiteral("windows") } }),
+        QStringLiteral("login: username:a platform:windows"));
+    EXPECT_EQ(
+        APIDataProvider::debugLine(QStringLiteral("requestToGoogleSignIn")), QStringLiteral("requestToGoogleSignIn"));
 }
 
 TEST(APIDataProviderTest, DateFromCountsWholeDaysOfSecondsInLocalTime)
@@ -42,7 +47,8 @@ TEST(APIDataProviderTest, GuardedBlockKeepsKindsAndMapsEverythingElse)
     Probe probe;
     EXPECT_EQ(test::waitOrThrow(probe.run([]() -> QCoro::Task<int> { co_return 5; })), 5);
     try {
-        test::waitOrThrow(probe.run([]() -> QCoro::Task<int> { throw ErrorResponse(QStringLiteral("wrong password")); }));
+        test::waitOrThrow(
+            probe.run([]() -> QCoro::Task<int> { throw ErrorResponse(QStringLiteral("wrong password")); }));
         FAIL();
     } catch (const ErrorResponse &error) {
         EXPECT_EQ(error.message(), QStringLiteral("wrong password"));

@@ -18,12 +18,14 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 const char *kStoreFileVariable = "TELVANA_TEST_STORE_FILE";
 const char *kKeyFileVariable = "TELVANA_TEST_STORE_KEYS";
 
-class FixedDevice : public DeviceInfo {
+class FixedDevice : public DeviceInfo
+{
 public:
     std::optional<QString> deviceId() const override { return QStringLiteral("machine-1"); }
 };
@@ -31,8 +33,8 @@ public:
 std::shared_ptr<EncryptedLocalStorage> openStore(const QString &file, const QString &keyFile)
 {
     auto store = std::make_shared<EncryptedLocalStorage>(
-        std::make_shared<UserDataProtection>(UserDataProtection::KeyStore::keyFile, keyFile), std::make_shared<FixedDevice>(),
-        file);
+        std::make_shared<UserDataProtection>(UserDataProtection::KeyStore::keyFile, keyFile),
+        std::make_shared<FixedDevice>(), file);
     test::waitOrThrow(store->init());
     return store;
 }
@@ -43,13 +45,14 @@ User sampleUser()
     account.id = 4021;
     account.host = QStringLiteral("Northwind");
     account.kongAuthKey = QStringLiteral("kong-key-1");
-    account.sipForQor = {QStringLiteral("anna_1001")};
+    account.sipForQor = { QStringLiteral("anna_1001") };
     return User::fromAccount(account, Dnd1hStatus(), QStringLiteral("anna"), QStringLiteral("pw"),
-                             QStringLiteral("sip-secret-1"), QStringLiteral("anna_1001"), std::nullopt, std::nullopt,
-                             std::nullopt, LoginType::credentials);
+        QStringLiteral("sip-secret-1"), QStringLiteral("anna_1001"), std::nullopt, std::nullopt, std::nullopt,
+        LoginType::credentials);
 }
 
-class StoreProviders : public ::testing::Test {
+class StoreProviders : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("preferences.json"));
@@ -72,7 +75,7 @@ TEST_F(StoreProviders, RecordsRoundTripAndAreReadBackAtOnce)
     EXPECT_EQ(users.getUser(), sampleUser());
     settings.setDefaultSettings();
     EXPECT_EQ(settings.getSettings(), Settings::defaultState());
-    const AppInfo info{"Telvana", "1.2.3", "main", "abc123", "linux"};
+    const AppInfo info { "Telvana", "1.2.3", "main", "abc123", "linux" };
     test::waitOrThrow(appInfo.setAppInfo(info));
     EXPECT_EQ(appInfo.getAppInfo(), info);
 
@@ -101,8 +104,8 @@ TEST_F(StoreProviders, OldUserFormIsMigratedOnFirstRead)
 
 TEST_F(StoreProviders, DamagedEntriesReadAsAbsentAndNothingElseIsLost)
 {
-    test::waitOrThrow(store->set(QStringLiteral("_user"), Json{{"appStatus", "not a status"}}));
-    test::waitOrThrow(store->set(QStringLiteral("settings"), Json{{"accountsSettings", 5}}));
+    test::waitOrThrow(store->set(QStringLiteral("_user"), Json { { "appStatus", "not a status" } }));
+    test::waitOrThrow(store->set(QStringLiteral("settings"), Json { { "accountsSettings", 5 } }));
     EXPECT_FALSE(UserDataProvider(store).getUser().has_value());
     EXPECT_FALSE(SettingsDataProvider(store).getSettings().has_value());
 
@@ -159,9 +162,10 @@ TEST_F(StoreProviders, WritesNotAwaitedReachTheFileBeforeTheProcessEnds)
     // under the sanitizer build.
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     env.insert(QStringLiteral("ASAN_OPTIONS"),
-               asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+        asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StoreWriter.WritesAndQuits")});
+    child.start(
+        QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=StoreWriter.WritesAndQuits") });
     ASSERT_TRUE(child.waitForFinished(30000));
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
     ASSERT_TRUE(child.readAllStandardOutput().contains("[  PASSED  ] 1 test"));
@@ -182,7 +186,7 @@ TEST(StoreWriter, WritesAndQuits)
     auto *kept = new std::shared_ptr<EncryptedLocalStorage>(openStore(file, qEnvironmentVariable(kKeyFileVariable)));
     UserDataProvider(*kept).setUser(sampleUser());
     SettingsDataProvider(*kept).setDefaultSettings();
-    AppInfoDataProvider(*kept).setAppInfo(AppInfo{"Telvana", "9.9.9", "main", "c", "linux"});
+    AppInfoDataProvider(*kept).setAppInfo(AppInfo { "Telvana", "9.9.9", "main", "c", "linux" });
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     QCoreApplication::exec(); // aboutToQuit flushes the pending writes
 }

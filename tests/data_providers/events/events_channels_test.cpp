@@ -9,18 +9,17 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using telvana::test::allEventKinds;
 using telvana::test::recordingListener;
 
-namespace {
+namespace
+{
 
 // Runs the event loop until `done` holds or `ms` pass; returns `done()`.
-template <typename F>
-bool runUntil(F done, int ms = 5000)
+template <typename F> bool runUntil(F done, int ms = 5000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
@@ -33,12 +32,14 @@ void runFor(int ms)
     runUntil([] { return false; }, ms);
 }
 
-class EventsChannels : public ::testing::Test {
+class EventsChannels : public ::testing::Test
+{
 protected:
     EventsChannelAddresses addresses() const
     {
         const QString base = QStringLiteral("ws://127.0.0.1:%1").arg(sim.sim.wsPort());
-        return {base + QStringLiteral("/notify/"), base + QStringLiteral("/chat/"), QStringLiteral("127.0.0.1:%1").arg(sim.sim.wsPort())};
+        return { base + QStringLiteral("/notify/"), base + QStringLiteral("/chat/"),
+            QStringLiteral("127.0.0.1:%1").arg(sim.sim.wsPort()) };
     }
 
     // Retries that are slow enough that only the immediate first one can
@@ -81,7 +82,8 @@ TEST_F(EventsChannels, EveryKindOnEitherChannelReachesBothListeners)
     repository.addListener(recordingListener(failing, true));
     repository.addListener(recordingListener(healthy));
     telvana::test::waitOrThrow(repository.connect());
-    ASSERT_TRUE(runUntil([&] { return open(QStringLiteral("/notify/4021")) == 1 && open(QStringLiteral("/chat/vrok-77")) == 1; }));
+    ASSERT_TRUE(runUntil(
+        [&] { return open(QStringLiteral("/notify/4021")) == 1 && open(QStringLiteral("/chat/vrok-77")) == 1; }));
     EXPECT_TRUE(raw->notificationsChannel()->isConnected());
 
     QStringList expected;
@@ -111,15 +113,15 @@ TEST_F(EventsChannels, UserWithoutMessengerIdGetsOnlyTheNotificationsChannel)
     telvana::test::waitOrThrow(repository.connect()); // twice: still one connection
     ASSERT_TRUE(runUntil([&] { return open(QStringLiteral("/notify/7")) == 1; }));
     runFor(200);
-    EXPECT_EQ(sim.sim.openChannels(), QStringList{QStringLiteral("/notify/7")});
+    EXPECT_EQ(sim.sim.openChannels(), QStringList { QStringLiteral("/notify/7") });
     EXPECT_EQ(raw->messengerChannel(), nullptr);
     EXPECT_EQ(raw->notificationsChannel()->attempts(), 1);
 }
 
 TEST_F(EventsChannels, ConnectWithoutStoredUserFails)
 {
-    EventsRepository repository([] { return std::optional<User>(); },
-                                std::make_unique<DesktopEventsDataProvider>(addresses(), slowRetries()));
+    EventsRepository repository(
+        [] { return std::optional<User>(); }, std::make_unique<DesktopEventsDataProvider>(addresses(), slowRetries()));
     EXPECT_THROW(telvana::test::waitOrThrow(repository.connect()), std::runtime_error);
 }
 
@@ -136,11 +138,13 @@ TEST_F(EventsChannels, DroppedConnectionReopensAtOnce)
     EXPECT_EQ(sim.sim.dropChannels(QStringLiteral("/notify/4021"), false), 1);
     EXPECT_EQ(sim.sim.dropChannels(QStringLiteral("/chat/vrok-77"), true), 1);
     // With a minute's back-off, only the immediate first retry can be seen.
-    ASSERT_TRUE(runUntil([&] { return raw->notificationsChannel()->attempts() == 2 && raw->messengerChannel()->attempts() == 2; }));
-    ASSERT_TRUE(runUntil([&] { return open(QStringLiteral("/notify/4021")) == 1 && open(QStringLiteral("/chat/vrok-77")) == 1; }));
+    ASSERT_TRUE(runUntil(
+        [&] { return raw->notificationsChannel()->attempts() == 2 && raw->messengerChannel()->attempts() == 2; }));
+    ASSERT_TRUE(runUntil(
+        [&] { return open(QStringLiteral("/notify/4021")) == 1 && open(QStringLiteral("/chat/vrok-77")) == 1; }));
     QStringList heard;
     repository.addListener(recordingListener(heard));
-    push(QStringLiteral("/notify/4021"), Json{{"eventid", "new_dialog_vrok"}});
+    push(QStringLiteral("/notify/4021"), Json { { "eventid", "new_dialog_vrok" } });
     EXPECT_TRUE(runUntil([&] { return heard.size() == 1; }));
 }
 
@@ -233,13 +237,15 @@ TEST_F(EventsChannels, DestroyForgetsListenersAndIdsUntilTheNextSignIn)
 
     stored = user(9001, QStringLiteral("vrok-9"));
     telvana::test::waitOrThrow(repository.connect());
-    EXPECT_TRUE(runUntil([&] { return open(QStringLiteral("/notify/9001")) == 1 && open(QStringLiteral("/chat/vrok-9")) == 1; }));
+    EXPECT_TRUE(runUntil(
+        [&] { return open(QStringLiteral("/notify/9001")) == 1 && open(QStringLiteral("/chat/vrok-9")) == 1; }));
     EXPECT_TRUE(heard.isEmpty());
 }
 
 TEST_F(EventsChannels, AddressThatCannotBeParsedIsNotRetried)
 {
-    EventsChannelAddresses bad{QStringLiteral("not a url ::"), QStringLiteral("ws://127.0.0.1:1/chat/"), QStringLiteral("x")};
+    EventsChannelAddresses bad { QStringLiteral("not a url ::"), QStringLiteral("ws://127.0.0.1:1/chat/"),
+        QStringLiteral("x") };
     DesktopEventsDataProvider provider(bad, slowRetries());
     provider.setup(user(1, std::nullopt));
     telvana::test::waitOrThrow(provider.connect());

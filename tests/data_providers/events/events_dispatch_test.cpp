@@ -7,7 +7,8 @@ using namespace telvana;
 using telvana::test::allEventKinds;
 using telvana::test::recordingListener;
 
-namespace {
+namespace
+{
 
 QString text(const Json &j)
 {
@@ -39,22 +40,32 @@ TEST(EventsDispatch, BadPayloadFailsForThatMessageOnly)
         QString heard; // what the listener hears; empty: nothing
     };
     const QList<Case> cases = {
-        {"number where text is read", Json{{"eventid", "outboundCall"}, {"text", {{"to", 380501112233}, {"from", "101"}}}}, {}},
-        {"sipname inside text", Json{{"eventid", "powerDialerHasNewNumbers"}, {"text", {{"sipname", "sip-1"}}}}, {}},
-        {"transfer without client id", Json{{"eventid", "transferCall"}, {"text", {{"originClid", "1"}, {"caller", "2"}, {"to", "3"}}}},
-         QStringLiteral("transfer 1 2 3 <none>")},
-        {"client data without phone", Json{{"eventid", "receivedClientData"}, {"text", {{"dialogId", "d"}}}}, QStringLiteral("clientData d <none>")},
-        {"kind compared with its case", Json{{"eventid", "OutboundCall"}, {"text", {{"to", "1"}, {"from", "2"}}}}, {}},
-        {"unknown kind", Json{{"eventid", "somethingNew"}}, {}},
-        {"eventid not text", Json{{"eventid", 5}}, {}},
-        {"closed flag not boolean", Json{{"eventid", "dialog_closed_vrok"}, {"text", {{"dialog_id", "d"}, {"isAutoClosedByTimeout", "yes"}}}}, {}},
+        { "number where text is read",
+            Json { { "eventid", "outboundCall" }, { "text", { { "to", 380501112233 }, { "from", "101" } } } }, {} },
+        { "sipname inside text",
+            Json { { "eventid", "powerDialerHasNewNumbers" }, { "text", { { "sipname", "sip-1" } } } }, {} },
+        { "transfer without client id",
+            Json { { "eventid", "transferCall" },
+                { "text", { { "originClid", "1" }, { "caller", "2" }, { "to", "3" } } } },
+            QStringLiteral("transfer 1 2 3 <none>") },
+        { "client data without phone",
+            Json { { "eventid", "receivedClientData" }, { "text", { { "dialogId", "d" } } } },
+            QStringLiteral("clientData d <none>") },
+        { "kind compared with its case",
+            Json { { "eventid", "OutboundCall" }, { "text", { { "to", "1" }, { "from", "2" } } } }, {} },
+        { "unknown kind", Json { { "eventid", "somethingNew" } }, {} },
+        { "eventid not text", Json { { "eventid", 5 } }, {} },
+        { "closed flag not boolean",
+            Json { { "eventid", "dialog_closed_vrok" },
+                { "text", { { "dialog_id", "d" }, { "isAutoClosedByTimeout", "yes" } } } },
+            {} },
     };
     for (const auto &c : cases) {
         DesktopEventsDataProvider provider;
         QStringList heard;
         provider.addListener(recordingListener(heard));
         provider.onData(text(c.message));
-        provider.onData(text(Json{{"eventid", "contactsSyncedMiniCrm"}}));
+        provider.onData(text(Json { { "eventid", "contactsSyncedMiniCrm" } }));
         QStringList expected;
         if (!c.heard.isEmpty())
             expected << c.heard;
@@ -91,14 +102,14 @@ TEST(EventsDispatch, SameRecordTwiceIsCalledTwiceAndRemovedOnce)
     const auto listener = recordingListener(heard);
     provider.addListener(listener);
     provider.addListener(listener);
-    provider.onData(text(Json{{"eventid", "new_dialog_vrok"}}));
+    provider.onData(text(Json { { "eventid", "new_dialog_vrok" } }));
     EXPECT_EQ(heard.size(), 2);
     provider.removeListener(listener);
-    provider.onData(text(Json{{"eventid", "new_dialog_vrok"}}));
+    provider.onData(text(Json { { "eventid", "new_dialog_vrok" } }));
     EXPECT_EQ(heard.size(), 3);
     provider.removeListener(nullptr);
     provider.removeAllListeners();
-    provider.onData(text(Json{{"eventid", "new_dialog_vrok"}}));
+    provider.onData(text(Json { { "eventid", "new_dialog_vrok" } }));
     EXPECT_EQ(heard.size(), 3);
 }
 
@@ -123,11 +134,11 @@ TEST(EventsDispatch, ListenerRemovedByACallbackHearsNothingMoreAndTheOthersGoOn)
     provider.addListener(first);
     provider.addListener(second);
     provider.addListener(third);
-    provider.onData(text(Json{{"eventid", "new_dialog_vrok"}}));
-    EXPECT_EQ(order, (QStringList{QStringLiteral("first"), QStringLiteral("third")}));
+    provider.onData(text(Json { { "eventid", "new_dialog_vrok" } }));
+    EXPECT_EQ(order, (QStringList { QStringLiteral("first"), QStringLiteral("third") }));
     order.clear();
-    provider.onData(text(Json{{"eventid", "new_dialog_vrok"}}));
-    EXPECT_EQ(order, (QStringList{QStringLiteral("third"), QStringLiteral("added")}));
+    provider.onData(text(Json { { "eventid", "new_dialog_vrok" } }));
+    EXPECT_EQ(order, (QStringList { QStringLiteral("third"), QStringLiteral("added") }));
 }
 
 TEST(EventsReconnectPolicy, DelayGrowsWithJitterUpToTheCap)
@@ -141,8 +152,8 @@ TEST(EventsReconnectPolicy, DelayGrowsWithJitterUpToTheCap)
         double random;
         qint64 ms;
     };
-    const QList<Case> cases = {{2, 0.0, 250}, {2, 0.999999, 499}, {3, 0.0, 500}, {4, 0.5, 1500},
-                               {8, 0.0, 15000}, {9, 1.0, 30000}, {40, 0.0, 15000}, {1000, 1.0, 30000}};
+    const QList<Case> cases = { { 2, 0.0, 250 }, { 2, 0.999999, 499 }, { 3, 0.0, 500 }, { 4, 0.5, 1500 },
+        { 8, 0.0, 15000 }, { 9, 1.0, 30000 }, { 40, 0.0, 15000 }, { 1000, 1.0, 30000 } };
     for (const auto &c : cases) {
         r = c.random;
         EXPECT_EQ(policy.delayFor(c.failures).count(), c.ms) << c.failures << " " << c.random;

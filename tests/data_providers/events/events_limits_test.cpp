@@ -9,15 +9,14 @@
 #include <QPointer>
 #include <QWebSocket>
 #include <QWebSocketServer>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
-template <typename F>
-bool runUntil(F done, int ms = 5000)
+template <typename F> bool runUntil(F done, int ms = 5000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
@@ -53,7 +52,7 @@ struct EventServer {
     QString base() const { return QStringLiteral("ws://127.0.0.1:%1/notify/").arg(server.serverPort()); }
     QWebSocket *latest() const { return sockets.isEmpty() ? nullptr : sockets.last().data(); }
 
-    QWebSocketServer server{QStringLiteral("events"), QWebSocketServer::NonSecureMode};
+    QWebSocketServer server { QStringLiteral("events"), QWebSocketServer::NonSecureMode };
     QList<QPointer<QWebSocket>> sockets;
 };
 
@@ -64,7 +63,9 @@ struct SizeCase {
     bool delivered;
 };
 
-class MessageSize : public ::testing::TestWithParam<SizeCase> {};
+class MessageSize : public ::testing::TestWithParam<SizeCase>
+{
+};
 
 // Past the cap the channel drops the connection and opens a new one; the
 // oversized message never reaches the handler, the next ones do.
@@ -73,9 +74,9 @@ TEST_P(MessageSize, OverTheCapClosesAndReconnects)
     const SizeCase &c = GetParam();
     EventServer server;
     QStringList heard;
-    EventsWebSocketChannel channel(server.base(), QStringLiteral("127.0.0.1"),
-                                   [&heard](const QString &m) { heard << (m.size() > 64 ? QStringLiteral("big") : m); },
-                                   slowRetries());
+    EventsWebSocketChannel channel(
+        server.base(), QStringLiteral("127.0.0.1"),
+        [&heard](const QString &m) { heard << (m.size() > 64 ? QStringLiteral("big") : m); }, slowRetries());
     channel.setup(QStringLiteral("7"));
     test::waitOrThrow(channel.connect());
     ASSERT_TRUE(runUntil([&] { return server.latest() != nullptr; }));
@@ -87,7 +88,7 @@ TEST_P(MessageSize, OverTheCapClosesAndReconnects)
     if (c.delivered) {
         first->sendTextMessage(QStringLiteral("after"));
         ASSERT_TRUE(runUntil([&] { return heard.size() == 3; }));
-        EXPECT_EQ(heard, (QStringList{QStringLiteral("before"), QStringLiteral("big"), QStringLiteral("after")}));
+        EXPECT_EQ(heard, (QStringList { QStringLiteral("before"), QStringLiteral("big"), QStringLiteral("after") }));
         EXPECT_EQ(channel.attempts(), 1);
         return;
     }
@@ -97,18 +98,16 @@ TEST_P(MessageSize, OverTheCapClosesAndReconnects)
     server.latest()->sendTextMessage(QStringLiteral("after"));
     ASSERT_TRUE(runUntil([&] { return heard.size() == 2; }));
     runFor(50);
-    EXPECT_EQ(heard, (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+    EXPECT_EQ(heard, (QStringList { QStringLiteral("before"), QStringLiteral("after") }));
 }
 
 constexpr qint64 kCap = EventsWebSocketChannel::maxMessageBytes;
 
-INSTANTIATE_TEST_SUITE_P(
-    EventsLimits, MessageSize,
-    ::testing::Values(SizeCase{"just_under_the_cap", kCap - 64, 512 * 1024, true},
-                      SizeCase{"one_frame_over_the_cap", 2 * kCap, 4 * kCap, false},
-                      SizeCase{"one_frame_over_the_frame_cap", EventsWebSocketChannel::maxFrameBytes + 4096,
-                               4 * kCap, false},
-                      SizeCase{"many_small_frames_over_the_cap", kCap + 4096, 64 * 1024, false}),
+INSTANTIATE_TEST_SUITE_P(EventsLimits, MessageSize,
+    ::testing::Values(SizeCase { "just_under_the_cap", kCap - 64, 512 * 1024, true },
+        SizeCase { "one_frame_over_the_cap", 2 * kCap, 4 * kCap, false },
+        SizeCase { "one_frame_over_the_frame_cap", EventsWebSocketChannel::maxFrameBytes + 4096, 4 * kCap, false },
+        SizeCase { "many_small_frames_over_the_cap", kCap + 4096, 64 * 1024, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The handler runs in slices: here a fake clock makes each message take 5 ms
@@ -117,14 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EventsLimits, BurstIsHandedOnInSlicesInOrder)
 {
     QStringList seen;
-    EventsWebSocketChannel channel(QStringLiteral("ws://127.0.0.1:1/notify/"), QStringLiteral("x"),
-                                   [&seen](const QString &m) {
-                                       seen << m;
-                                       if (m == QLatin1String("m1"))
-                                           QMetaObject::invokeMethod(QCoreApplication::instance(),
-                                                                     [&seen] { seen << QStringLiteral("loop"); },
-                                                                     Qt::QueuedConnection);
-                                   });
+    EventsWebSocketChannel channel(
+        QStringLiteral("ws://127.0.0.1:1/notify/"), QStringLiteral("x"), [&seen](const QString &m) {
+            seen << m;
+            if (m == QLatin1String("m1"))
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [&seen] { seen << QStringLiteral("loop"); }, Qt::QueuedConnection);
+        });
     qint64 now = 0;
     channel.setClock([&now] { return now += 5'000'000; });
     for (int i = 1; i <= 7; ++i)
@@ -139,8 +137,8 @@ TEST(EventsLimits, BurstIsHandedOnInSlicesInOrder)
 TEST(EventsLimits, DisposeDropsWaitingMessages)
 {
     QStringList seen;
-    EventsWebSocketChannel channel(QStringLiteral("ws://127.0.0.1:1/notify/"), QStringLiteral("x"),
-                                   [&seen](const QString &m) { seen << m; });
+    EventsWebSocketChannel channel(
+        QStringLiteral("ws://127.0.0.1:1/notify/"), QStringLiteral("x"), [&seen](const QString &m) { seen << m; });
     channel.receive(QStringLiteral("late"));
     test::waitOrThrow(channel.dispose());
     runFor(50);
@@ -154,8 +152,8 @@ TEST(EventsLimits, OverfullInboxReconnectsAndLosesNothing)
 {
     EventServer server;
     int heard = 0;
-    EventsWebSocketChannel channel(server.base(), QStringLiteral("127.0.0.1"), [&heard](const QString &) { ++heard; },
-                                   slowRetries());
+    EventsWebSocketChannel channel(
+        server.base(), QStringLiteral("127.0.0.1"), [&heard](const QString &) { ++heard; }, slowRetries());
     channel.setup(QStringLiteral("7"));
     test::waitOrThrow(channel.connect());
     ASSERT_TRUE(runUntil([&] { return server.latest() != nullptr; }));

@@ -2,6 +2,7 @@
 #include "data_providers/local_storage/preferences_local_storage.h"
 #include "data_providers/local_storage/storage_checker.h"
 #include "data_providers/local_storage/user_data_protection.h"
+#include "support/await.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,50 +10,56 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "support/await.h"
-
 using namespace telvana;
 
-namespace {
+namespace
+{
 
-const Json kUser = {{"login", "olena@example.org"},
-                    {"qorPassword", "S1p-Secret-Passw0rd"},
-                    {"kongAuthKey", "kong-4f1e9a0c-api-key"},
-                    {"turnServers", {"turn:127.0.0.1:3478"}}};
+const Json kUser = { { "login", "olena@example.org" }, { "qorPassword", "S1p-Secret-Passw0rd" },
+    { "kongAuthKey", "kong-4f1e9a0c-api-key" }, { "turnServers", { "turn:127.0.0.1:3478" } } };
 
-class FixedDevice : public DeviceInfo {
+class FixedDevice : public DeviceInfo
+{
 public:
-    explicit FixedDevice(std::optional<QString> id) : id(std::move(id)) {}
+    explicit FixedDevice(std::optional<QString> id)
+        : id(std::move(id))
+    {
+    }
     std::optional<QString> deviceId() const override { return id; }
     std::optional<QString> id;
 };
 
 // Protection that can be switched to "keyring locked".
-class SwitchableProtection : public DataProtection {
+class SwitchableProtection : public DataProtection
+{
 public:
-    explicit SwitchableProtection(QString keyFile) : real(UserDataProtection::KeyStore::keyFile, keyFile) {}
+    explicit SwitchableProtection(QString keyFile)
+        : real(UserDataProtection::KeyStore::keyFile, keyFile)
+    {
+    }
     QCoro::Task<Result> protect(const QByteArray &plain) override
     {
         if (locked)
-            co_return Result{Status::unavailable, {}};
+            co_return Result { Status::unavailable, {} };
         co_return co_await real.protect(plain);
     }
     QCoro::Task<Result> unprotect(const QByteArray &bytes) override
     {
         if (locked)
-            co_return Result{Status::unavailable, {}};
+            co_return Result { Status::unavailable, {} };
         co_return co_await real.unprotect(bytes);
     }
     UserDataProtection real;
     bool locked = false;
 };
 
-class LocalStores : public ::testing::Test {
+class LocalStores : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     QString file() const { return dir.filePath(QStringLiteral("preferences.json")); }
-    std::shared_ptr<SwitchableProtection> protection =
-        std::make_shared<SwitchableProtection>(dir.filePath(QStringLiteral("keys/user.key")));
+    std::shared_ptr<SwitchableProtection> protection
+        = std::make_shared<SwitchableProtection>(dir.filePath(QStringLiteral("keys/user.key")));
 
     std::unique_ptr<EncryptedLocalStorage> encrypted(std::optional<QString> device = QStringLiteral("machine-1"))
     {
@@ -75,17 +82,17 @@ TEST_F(LocalStores, EncryptedStoreKeepsRecordsAcrossRestartsAndHidesSecrets)
         EXPECT_TRUE(store->wasReset()); // a new store
         QCoro::waitFor(store->set(QStringLiteral("_user"), kUser));
         EXPECT_EQ(store->get(QStringLiteral("_user")), kUser); // before the file write
-        QCoro::waitFor(store->set(QStringLiteral("settings"), Json{{"lang", "uk"}}));
-        QCoro::waitFor(store->set(QStringLiteral("settings"), Json{{"lang", "pl"}}));
+        QCoro::waitFor(store->set(QStringLiteral("settings"), Json { { "lang", "uk" } }));
+        QCoro::waitFor(store->set(QStringLiteral("settings"), Json { { "lang", "pl" } }));
         EXPECT_FALSE(store->get(QStringLiteral("app_info")).has_value());
     }
     auto reopened = encrypted();
     EXPECT_FALSE(reopened->wasReset());
     EXPECT_EQ(reopened->get(QStringLiteral("_user")), kUser);
-    EXPECT_EQ(reopened->get(QStringLiteral("settings")), (Json{{"lang", "pl"}}));
+    EXPECT_EQ(reopened->get(QStringLiteral("settings")), (Json { { "lang", "pl" } }));
 
     const QByteArray bytes = fileBytes();
-    for (const char *secret : {"S1p-Secret-Passw0rd", "kong-4f1e9a0c", "olena", "_user", "settings", "machine-1"})
+    for (const char *secret : { "S1p-Secret-Passw0rd", "kong-4f1e9a0c", "olena", "_user", "settings", "machine-1" })
         EXPECT_FALSE(bytes.contains(secret)) << secret;
     // Three entries of key material and two records: "settings" written twice is one entry.
     EXPECT_EQ(json::parse(bytes).size(), 5u);
@@ -116,7 +123,7 @@ TEST_F(LocalStores, LockedKeyringKeepsTheStoreIntact)
         EXPECT_FALSE(locked->isAvailable());
         EXPECT_FALSE(locked->wasReset());
         EXPECT_FALSE(locked->get(QStringLiteral("_user")).has_value());
-        QCoro::waitFor(locked->set(QStringLiteral("_user"), Json{{"login", "other"}})); // refused
+        QCoro::waitFor(locked->set(QStringLiteral("_user"), Json { { "login", "other" } })); // refused
     }
     EXPECT_EQ(fileBytes(), before);
     protection->locked = false;
@@ -128,7 +135,7 @@ TEST_F(LocalStores, TamperedValueReadsAsAbsent)
     {
         auto store = encrypted();
         QCoro::waitFor(store->set(QStringLiteral("_user"), kUser));
-        QCoro::waitFor(store->set(QStringLiteral("app_info"), Json{{"name", "Telvana"}}));
+        QCoro::waitFor(store->set(QStringLiteral("app_info"), Json { { "name", "Telvana" } }));
     }
     Json entries = json::parse(fileBytes());
     // Change one byte of every value that is not key material.
@@ -152,7 +159,7 @@ TEST_F(LocalStores, TamperedValueReadsAsAbsent)
 
 TEST_F(LocalStores, MissingKeyMaterialResetsTheStore)
 {
-    for (const char *missing : {"tvl.st", "tvl.ts", "tvl.tt"}) {
+    for (const char *missing : { "tvl.st", "tvl.ts", "tvl.tt" }) {
         {
             auto store = encrypted();
             QCoro::waitFor(store->set(QStringLiteral("_user"), kUser));
@@ -186,10 +193,11 @@ TEST_F(LocalStores, PlainStoreProtectsUserAndSettingsOnly)
         PreferencesLocalStorage store(protection, file());
         QCoro::waitFor(store.init());
         QCoro::waitFor(store.set(QStringLiteral("_user"), kUser));
-        QCoro::waitFor(store.set(QStringLiteral("app_info"), Json{{"name", "Telvana"}, {"version", "1.0.0"}}));
+        QCoro::waitFor(store.set(QStringLiteral("app_info"), Json { { "name", "Telvana" }, { "version", "1.0.0" } }));
     }
     const Json entries = json::parse(fileBytes());
-    EXPECT_EQ(json::parse(entries.at("app_info").get<std::string>()), (Json{{"name", "Telvana"}, {"version", "1.0.0"}}));
+    EXPECT_EQ(json::parse(entries.at("app_info").get<std::string>()),
+        (Json { { "name", "Telvana" }, { "version", "1.0.0" } }));
     EXPECT_FALSE(fileBytes().contains("S1p-Secret-Passw0rd"));
     PreferencesLocalStorage reopened(protection, file());
     QCoro::waitFor(reopened.init());
@@ -211,8 +219,8 @@ TEST_F(LocalStores, StorageCheckDeletesAFileThatIsNotJson)
     f.write("{\"tvl.ts\": \"abc\", broken");
     f.close();
     auto factory = [this]() -> std::unique_ptr<LocalStorage> {
-        return std::make_unique<EncryptedLocalStorage>(protection, std::make_shared<FixedDevice>(QStringLiteral("m")),
-                                                       file());
+        return std::make_unique<EncryptedLocalStorage>(
+            protection, std::make_shared<FixedDevice>(QStringLiteral("m")), file());
     };
     EXPECT_TRUE(QCoro::waitFor(StorageChecker::ensureInitialized(factory)));
     EXPECT_FALSE(QFileInfo::exists(file()));
@@ -235,8 +243,8 @@ TEST_F(LocalStores, StorageCheckHandsOverTheStoreItOpened)
     int made = 0;
     auto factory = [this, &made]() -> std::unique_ptr<LocalStorage> {
         ++made;
-        return std::make_unique<EncryptedLocalStorage>(protection, std::make_shared<FixedDevice>(QStringLiteral("machine-1")),
-                                                       file());
+        return std::make_unique<EncryptedLocalStorage>(
+            protection, std::make_shared<FixedDevice>(QStringLiteral("machine-1")), file());
     };
     std::unique_ptr<LocalStorage> store = test::waitOrThrow(StorageChecker::open(factory));
     ASSERT_TRUE(store);
@@ -253,8 +261,8 @@ TEST_F(LocalStores, StorageCheckOpensAnEmptyStoreInPlaceOfAFileThatIsNotJson)
     f.write("{\"tvl.ts\": \"abc\", broken");
     f.close();
     auto factory = [this]() -> std::unique_ptr<LocalStorage> {
-        return std::make_unique<EncryptedLocalStorage>(protection, std::make_shared<FixedDevice>(QStringLiteral("machine-1")),
-                                                       file());
+        return std::make_unique<EncryptedLocalStorage>(
+            protection, std::make_shared<FixedDevice>(QStringLiteral("machine-1")), file());
     };
     {
         std::unique_ptr<LocalStorage> store = test::waitOrThrow(StorageChecker::open(factory));
@@ -275,9 +283,9 @@ TEST(UserDataProtection, KeyFileIsPrivateAndBytesAreBoundToIt)
     UserDataProtection protection(UserDataProtection::KeyStore::keyFile, keyFile);
     const auto sealed = QCoro::waitFor(protection.protect("secret"));
     ASSERT_EQ(sealed.status, DataProtection::Status::ok);
-    EXPECT_EQ(QFileInfo(keyFile).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ReadUser | QFileDevice::WriteUser),
-              QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(keyFile).permissions()
+            & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+        QFileDevice::Permissions());
     UserDataProtection sameUser(UserDataProtection::KeyStore::keyFile, keyFile);
     EXPECT_EQ(QCoro::waitFor(sameUser.unprotect(sealed.data)).data, QByteArray("secret"));
     UserDataProtection otherUser(UserDataProtection::KeyStore::keyFile, dir.filePath(QStringLiteral("other.key")));

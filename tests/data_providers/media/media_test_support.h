@@ -13,11 +13,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <functional>
 #include <memory>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 // Spins the event loop until the condition holds; false after the bound.
 inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000)

@@ -1,7 +1,6 @@
-#include "media_test_support.h"
-
 #include "api/api_exceptions.h"
 #include "data_providers/media_path_guard.h"
+#include "media_test_support.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>
@@ -9,9 +8,11 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
-class MediaTransfersTest : public ::testing::Test {
+class MediaTransfersTest : public ::testing::Test
+{
 protected:
     MediaFixture f;
     QString dialogFolder(const QString &dialogId) const { return f.provider->mediaFolder() + u'/' + dialogId; }
@@ -32,9 +33,11 @@ QStringList filesUnder(const QString &folder)
 TEST_F(MediaTransfersTest, ImagesDownloadByThemselvesWithTheHashHeaderOtherMediaOnlyRegister)
 {
     f.seed(QStringLiteral("img1"), QStringLiteral("m1"), 1000);
-    const auto messages = QList<MessengerDialogChatMessage>{
-        MediaFixture::message(QStringLiteral("m1"), {MediaFixture::mediaItem(QStringLiteral("img1"), QStringLiteral("a.png"), QStringLiteral("image"))}),
-        MediaFixture::message(QStringLiteral("m2"), {MediaFixture::mediaItem(QStringLiteral("doc1"), QStringLiteral("doc.pdf"), QStringLiteral("file"))}),
+    const auto messages = QList<MessengerDialogChatMessage> {
+        MediaFixture::message(QStringLiteral("m1"),
+            { MediaFixture::mediaItem(QStringLiteral("img1"), QStringLiteral("a.png"), QStringLiteral("image")) }),
+        MediaFixture::message(QStringLiteral("m2"),
+            { MediaFixture::mediaItem(QStringLiteral("doc1"), QStringLiteral("doc.pdf"), QStringLiteral("file")) }),
     };
     waitOrThrow(f.provider->requestMediaFiles(QStringLiteral("d1"), QStringLiteral("u1"), messages));
 
@@ -43,7 +46,7 @@ TEST_F(MediaTransfersTest, ImagesDownloadByThemselvesWithTheHashHeaderOtherMedia
     const auto &request = f.sim.lastRequest();
     EXPECT_EQ(QString::fromStdString(request["path"].get<std::string>()), QStringLiteral("/storage/file/img1"));
     EXPECT_EQ(QString::fromStdString(request["headers"]["vex-media-hash"].get<std::string>()),
-              getMediaFileHash(QStringLiteral("img1"), QStringLiteral("m1")));
+        getMediaFileHash(QStringLiteral("img1"), QStringLiteral("m1")));
     EXPECT_FALSE(request["headers"]["vex-timestamp"].get<std::string>().empty());
 
     const auto rows = waitOrThrow(f.database->getMediaForDialog(QStringLiteral("d1")));
@@ -70,8 +73,8 @@ TEST_F(MediaTransfersTest, ImagesDownloadByThemselvesWithTheHashHeaderOtherMedia
 TEST_F(MediaTransfersTest, ConcurrentRequestsForOneMediaLeaveOneRowAndOneDownload)
 {
     f.seed(QStringLiteral("img1"), QStringLiteral("m1"), 5000);
-    const auto messages = QList<MessengerDialogChatMessage>{MediaFixture::message(
-        QStringLiteral("m1"), {MediaFixture::mediaItem(QStringLiteral("img1"), QStringLiteral("a.png"), QStringLiteral("image"))})};
+    const auto messages = QList<MessengerDialogChatMessage> { MediaFixture::message(QStringLiteral("m1"),
+        { MediaFixture::mediaItem(QStringLiteral("img1"), QStringLiteral("a.png"), QStringLiteral("image")) }) };
     auto first = f.provider->requestMediaFiles(QStringLiteral("d1"), QStringLiteral("u1"), messages);
     auto second = f.provider->requestMediaFiles(QStringLiteral("d1"), QStringLiteral("u1"), messages);
     waitOrThrow(std::move(first));
@@ -91,19 +94,20 @@ TEST_F(MediaTransfersTest, ManualDownloadReportsProgressIntoTheDownloadsFolder)
     const qint64 size = 3 * 1024 * 1024;
     f.seed(QStringLiteral("doc1"), QStringLiteral("m2"), size);
     const auto doc = MediaFixture::mediaItem(QStringLiteral("doc1"), QStringLiteral("doc.pdf"), QStringLiteral("file"));
-    waitOrThrow(f.provider->requestMediaFiles(QStringLiteral("d1"), QStringLiteral("u1"),
-                                              {MediaFixture::message(QStringLiteral("m2"), {doc})}));
+    waitOrThrow(f.provider->requestMediaFiles(
+        QStringLiteral("d1"), QStringLiteral("u1"), { MediaFixture::message(QStringLiteral("m2"), { doc }) }));
     QList<double> progress;
     QObject context;
-    f.provider->dialogMediaStream(QStringLiteral("d1"), &context, [&](const BaseMediaDataProvider::MediaStreamTable &table) {
-        const auto value = table.value(QStringLiteral("doc1"));
-        if (value.progress && (progress.isEmpty() || progress.last() != *value.progress))
-            progress << *value.progress;
-    });
+    f.provider->dialogMediaStream(
+        QStringLiteral("d1"), &context, [&](const BaseMediaDataProvider::MediaStreamTable &table) {
+            const auto value = table.value(QStringLiteral("doc1"));
+            if (value.progress && (progress.isEmpty() || progress.last() != *value.progress))
+                progress << *value.progress;
+        });
 
     // A media without a row is not downloaded on request.
     waitOrThrow(f.provider->downloadOnRequest(QStringLiteral("d1"),
-                                              MediaFixture::mediaItem(QStringLiteral("nope"), QStringLiteral("n.pdf"), QStringLiteral("file"))));
+        MediaFixture::mediaItem(QStringLiteral("nope"), QStringLiteral("n.pdf"), QStringLiteral("file"))));
     EXPECT_EQ(f.requestsTo(QStringLiteral("/storage/file/nope")), 0);
 
     waitOrThrow(f.provider->downloadOnRequest(QStringLiteral("d1"), doc));
@@ -118,7 +122,7 @@ TEST_F(MediaTransfersTest, ManualDownloadReportsProgressIntoTheDownloadsFolder)
     waitOrThrow(f.provider->downloadOnRequest(QStringLiteral("d1"), doc));
     EXPECT_TRUE(QFile::exists(f.provider->downloadsFolder() + QStringLiteral("/doc (1).pdf")));
     EXPECT_EQ(waitOrThrow(f.database->getMediaFilePath(waitOrThrow(f.database->getMedia(QStringLiteral("doc1")))->id)),
-              f.provider->downloadsFolder() + QStringLiteral("/doc (1).pdf"));
+        f.provider->downloadsFolder() + QStringLiteral("/doc (1).pdf"));
 }
 
 TEST_F(MediaTransfersTest, PauseKeepsThePartialFileAndResumeAsksForTheRest)
@@ -128,8 +132,8 @@ TEST_F(MediaTransfersTest, PauseKeepsThePartialFileAndResumeAsksForTheRest)
     DownloadTask task;
     task.taskId = BackgroundTransferManager::newTaskId();
     task.url = f.sim.url(QStringLiteral("/storage/file/big"));
-    task.headers = {{"vex-media-hash", getMediaFileHash(QStringLiteral("big"), QStringLiteral("m1")).toUtf8()},
-                    {"vex-timestamp", getTimestamp().toUtf8()}};
+    task.headers = { { "vex-media-hash", getMediaFileHash(QStringLiteral("big"), QStringLiteral("m1")).toUtf8() },
+        { "vex-timestamp", getTimestamp().toUtf8() } };
     task.fileName = QStringLiteral("big.bin");
     task.directory = f.root.filePath(QStringLiteral("out"));
     QList<TransferStatus> statuses;
@@ -168,7 +172,8 @@ TEST_F(MediaTransfersTest, FailedDownloadsRetryThenReportTheirStatus)
     EXPECT_EQ(waitOrThrow(f.transfers->download(task)).status, TransferStatus::notFound);
 
     // Server errors are retried, then the failure carries the service's description.
-    f.sim.script({{"path", "/storage/file/flaky"}, {"status", 500}, {"body", {{"error", {{"description", "Media already loaded or timed out"}}}}}});
+    f.sim.script({ { "path", "/storage/file/flaky" }, { "status", 500 },
+        { "body", { { "error", { { "description", "Media already loaded or timed out" } } } } } });
     task.taskId = BackgroundTransferManager::newTaskId();
     task.url = f.sim.url(QStringLiteral("/storage/file/flaky"));
     task.retries = 2;
@@ -186,8 +191,8 @@ TEST_F(MediaTransfersTest, CancelDeletesOnlyItsOwnPartialFile)
     const qint64 size = 24 * 1024 * 1024;
     f.seed(QStringLiteral("doc1"), QStringLiteral("m2"), size);
     const auto doc = MediaFixture::mediaItem(QStringLiteral("doc1"), QStringLiteral("doc.pdf"), QStringLiteral("file"));
-    waitOrThrow(f.provider->requestMediaFiles(QStringLiteral("d1"), QStringLiteral("u1"),
-                                              {MediaFixture::message(QStringLiteral("m2"), {doc})}));
+    waitOrThrow(f.provider->requestMediaFiles(
+        QStringLiteral("d1"), QStringLiteral("u1"), { MediaFixture::message(QStringLiteral("m2"), { doc }) }));
     // An earlier manual download of another media with the same name.
     QDir().mkpath(f.provider->downloadsFolder());
     {
@@ -197,11 +202,12 @@ TEST_F(MediaTransfersTest, CancelDeletesOnlyItsOwnPartialFile)
     }
     std::optional<QCoro::Task<>> canceling;
     QObject context;
-    f.provider->dialogMediaStream(QStringLiteral("d1"), &context, [&](const BaseMediaDataProvider::MediaStreamTable &table) {
-        const auto value = table.value(QStringLiteral("doc1"));
-        if (!canceling && value.progress && *value.progress > 0 && *value.progress < 1)
-            canceling.emplace(f.provider->cancelDownload(doc, QStringLiteral("d1")));
-    });
+    f.provider->dialogMediaStream(
+        QStringLiteral("d1"), &context, [&](const BaseMediaDataProvider::MediaStreamTable &table) {
+            const auto value = table.value(QStringLiteral("doc1"));
+            if (!canceling && value.progress && *value.progress > 0 && *value.progress < 1)
+                canceling.emplace(f.provider->cancelDownload(doc, QStringLiteral("d1")));
+        });
     waitOrThrow(f.provider->downloadOnRequest(QStringLiteral("d1"), doc));
     ASSERT_TRUE(canceling.has_value());
     waitOrThrow(std::move(*canceling));
@@ -233,13 +239,13 @@ TEST_F(MediaTransfersTest, AnUploadArrivesWholeAtItsUploadAddress)
     EXPECT_EQ(copy, dialogFolder(QStringLiteral("d1")) + QStringLiteral("/photo.png"));
     // A second copy of a file with the same name never takes the first one's place.
     EXPECT_EQ(waitOrThrow(f.provider->copyFileToAppMemory(picked, QStringLiteral("d1"))),
-              dialogFolder(QStringLiteral("d1")) + QStringLiteral("/photo (1).png"));
+        dialogFolder(QStringLiteral("d1")) + QStringLiteral("/photo (1).png"));
 
     PlatformMediaFile file;
     file.uploadUrl = f.sim.url(QStringLiteral("/storage/upload/upl-7")).toString();
     file.localPath = copy;
     file.file.name = QStringLiteral("photo.png");
-    waitOrThrow(f.provider->uploadMediaFiles(QStringLiteral("d1"), {file}, QStringLiteral("u1")));
+    waitOrThrow(f.provider->uploadMediaFiles(QStringLiteral("d1"), { file }, QStringLiteral("u1")));
     ASSERT_TRUE(waitUntil([&] {
         return f.provider->activeTaskIds().isEmpty()
             && f.provider->mediaStreamValues().value(QStringLiteral("upl-7")).taskStatus == TransferStatus::complete;
@@ -259,14 +265,15 @@ TEST_F(MediaTransfersTest, AnUploadArrivesWholeAtItsUploadAddress)
 
     // An address without a path segment fails the whole call before anything is written.
     file.uploadUrl = QStringLiteral("http://127.0.0.1:1");
-    EXPECT_THROW(waitOrThrow(f.provider->uploadMediaFiles(QStringLiteral("d2"), {file}, QStringLiteral("u1"))), ApiException);
+    EXPECT_THROW(
+        waitOrThrow(f.provider->uploadMediaFiles(QStringLiteral("d2"), { file }, QStringLiteral("u1"))), ApiException);
     EXPECT_TRUE(waitOrThrow(f.database->getMediaForDialog(QStringLiteral("d2"))).isEmpty());
 }
 
 TEST_F(MediaTransfersTest, IdsAndNamesThatTryToLeaveTheirFolderAreRefused)
 {
-    for (const QString &name : {QStringLiteral(""), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../x"),
-                                QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("x\ny"), QStringLiteral("nul\x01")}) {
+    for (const QString &name : { QStringLiteral(""), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../x"),
+             QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("x\ny"), QStringLiteral("nul\x01") }) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(MediaPathGuard::isSafeName(name));
         EXPECT_ANY_THROW(waitOrThrow(f.provider->copyVirtualFileToAppMemory("x", name, QStringLiteral("ok.txt"))));
@@ -276,12 +283,16 @@ TEST_F(MediaTransfersTest, IdsAndNamesThatTryToLeaveTheirFolderAreRefused)
 
     // A file name from the service: the task is refused before any request.
     f.seed(QStringLiteral("evil"), QStringLiteral("m1"), 10);
-    const auto evil = MediaFixture::mediaItem(QStringLiteral("evil"), QStringLiteral("../../evil.png"), QStringLiteral("image"));
-    EXPECT_THROW(waitOrThrow(f.provider->downloadFile(QStringLiteral("d1"), evil, QStringLiteral("m1"), 1)), MediaInvalidArgumentError);
-    waitOrThrow(f.provider->requestMediaFiles(QStringLiteral("d1"), QStringLiteral("u1"), {MediaFixture::message(QStringLiteral("m1"), {evil})}));
+    const auto evil
+        = MediaFixture::mediaItem(QStringLiteral("evil"), QStringLiteral("../../evil.png"), QStringLiteral("image"));
+    EXPECT_THROW(waitOrThrow(f.provider->downloadFile(QStringLiteral("d1"), evil, QStringLiteral("m1"), 1)),
+        MediaInvalidArgumentError);
+    waitOrThrow(f.provider->requestMediaFiles(
+        QStringLiteral("d1"), QStringLiteral("u1"), { MediaFixture::message(QStringLiteral("m1"), { evil }) }));
     // A dialog id from the service: nothing registered or written.
     const auto fine = MediaFixture::mediaItem(QStringLiteral("img"), QStringLiteral("a.png"), QStringLiteral("image"));
-    waitOrThrow(f.provider->requestMediaFiles(QStringLiteral("../../escape"), QStringLiteral("u1"), {MediaFixture::message(QStringLiteral("m1"), {fine})}));
+    waitOrThrow(f.provider->requestMediaFiles(QStringLiteral("../../escape"), QStringLiteral("u1"),
+        { MediaFixture::message(QStringLiteral("m1"), { fine }) }));
     EXPECT_EQ(f.requestsTo(QStringLiteral("/storage/file/evil")), 0);
     EXPECT_EQ(f.requestsTo(QStringLiteral("/storage/file/img")), 0);
     EXPECT_FALSE(QFile::exists(f.root.filePath(QStringLiteral("evil.png"))));
@@ -291,7 +302,8 @@ TEST_F(MediaTransfersTest, IdsAndNamesThatTryToLeaveTheirFolderAreRefused)
     // A link inside the dialog folder that points out of it.
     QDir().mkpath(dialogFolder(QStringLiteral("d1")));
     QDir().mkpath(f.root.filePath(QStringLiteral("outside")));
-    QFile::link(f.root.filePath(QStringLiteral("outside")), dialogFolder(QStringLiteral("d1")) + QStringLiteral("/link"));
+    QFile::link(
+        f.root.filePath(QStringLiteral("outside")), dialogFolder(QStringLiteral("d1")) + QStringLiteral("/link"));
     EXPECT_FALSE(MediaPathGuard::resolveInside(dialogFolder(QStringLiteral("d1")), QStringLiteral("link")).has_value());
 }
 
@@ -300,8 +312,10 @@ TEST_F(MediaTransfersTest, CacheSizeCountsEveryDialogAndClearingEmptiesFilesAndT
     EXPECT_EQ(waitOrThrow(f.provider->getMediaCacheSize()), 0);
     waitOrThrow(f.provider->deleteCachedMedia()); // no folder yet: fine
 
-    waitOrThrow(f.provider->copyVirtualFileToAppMemory(QByteArray(100, 'a'), QStringLiteral("d1"), QStringLiteral("a.txt")));
-    waitOrThrow(f.provider->copyVirtualFileToAppMemory(QByteArray(50, 'b'), QStringLiteral("d2"), QStringLiteral("b.txt")));
+    waitOrThrow(
+        f.provider->copyVirtualFileToAppMemory(QByteArray(100, 'a'), QStringLiteral("d1"), QStringLiteral("a.txt")));
+    waitOrThrow(
+        f.provider->copyVirtualFileToAppMemory(QByteArray(50, 'b'), QStringLiteral("d2"), QStringLiteral("b.txt")));
     MessengerMediaCompanion row;
     row.mediaId = QStringLiteral("x");
     row.userId = QStringLiteral("u1");
@@ -325,11 +339,13 @@ TEST_F(MediaTransfersTest, CacheSizeCountsEveryDialogAndClearingEmptiesFilesAndT
 
 TEST_F(MediaTransfersTest, AFailedUploadIsRetriedWhenItsMessageArrivesStillProcessing)
 {
-    const QString copy = waitOrThrow(f.provider->copyVirtualFileToAppMemory(pattern(4096), QStringLiteral("d1"), QStringLiteral("photo.png")));
-    f.sim.script({{"path", "/storage/upload/upl-9"}, {"times", 1}, {"status", 400},
-                  {"body", {{"error", {{"description", "Uploaded file is too big"}}}}}});
-    PlatformMediaFile file{f.sim.url(QStringLiteral("/storage/upload/upl-9")).toString(), copy, {QStringLiteral("photo.png"), 4096, {}}};
-    waitOrThrow(f.provider->uploadMediaFiles(QStringLiteral("d1"), {file}, QStringLiteral("u1")));
+    const QString copy = waitOrThrow(
+        f.provider->copyVirtualFileToAppMemory(pattern(4096), QStringLiteral("d1"), QStringLiteral("photo.png")));
+    f.sim.script({ { "path", "/storage/upload/upl-9" }, { "times", 1 }, { "status", 400 },
+        { "body", { { "error", { { "description", "Uploaded file is too big" } } } } } });
+    PlatformMediaFile file { f.sim.url(QStringLiteral("/storage/upload/upl-9")).toString(), copy,
+        { QStringLiteral("photo.png"), 4096, {} } };
+    waitOrThrow(f.provider->uploadMediaFiles(QStringLiteral("d1"), { file }, QStringLiteral("u1")));
     ASSERT_TRUE(waitUntil([&] {
         const auto value = f.provider->mediaStreamValues().value(QStringLiteral("upl-9"));
         return f.provider->activeTaskIds().isEmpty() && value.errorType == MediaErrorType::tooBigFile;
@@ -339,9 +355,9 @@ TEST_F(MediaTransfersTest, AFailedUploadIsRetriedWhenItsMessageArrivesStillProce
     // The employee's own message with the media still processing on the service.
     auto media = MediaFixture::mediaItem(QStringLiteral("upl-9"), QStringLiteral("photo.png"), QStringLiteral("image"));
     media.status = 0;
-    auto message = MediaFixture::message(QStringLiteral("m9"), {media});
+    auto message = MediaFixture::message(QStringLiteral("m9"), { media });
     message.direction = MessengerDialogChatMessageDirection::fromManager;
-    waitOrThrow(f.provider->requestMediaFiles(QStringLiteral("d1"), QStringLiteral("u1"), {message}));
+    waitOrThrow(f.provider->requestMediaFiles(QStringLiteral("d1"), QStringLiteral("u1"), { message }));
     ASSERT_TRUE(waitUntil([&] {
         return f.provider->activeTaskIds().isEmpty()
             && f.provider->mediaStreamValues().value(QStringLiteral("upl-9")).taskStatus == TransferStatus::complete;
@@ -368,7 +384,8 @@ TEST_F(MediaTransfersTest, AStatusLeftRunningWithNoTransferInFlightIsSettled)
     row.downloadStatus = QStringLiteral("running");
     waitOrThrow(f.database->insertMedia(row));
     const auto doc = MediaFixture::mediaItem(QStringLiteral("doc7"), QStringLiteral("doc.pdf"), QStringLiteral("file"));
-    waitOrThrow(f.provider->requestMediaFiles(QStringLiteral("d1"), QStringLiteral("u1"), {MediaFixture::message(QStringLiteral("m7"), {doc})}));
+    waitOrThrow(f.provider->requestMediaFiles(
+        QStringLiteral("d1"), QStringLiteral("u1"), { MediaFixture::message(QStringLiteral("m7"), { doc }) }));
     const auto stored = waitOrThrow(f.database->getMedia(QStringLiteral("doc7")));
     EXPECT_EQ(stored->downloadStatus, QStringLiteral("complete"));
     EXPECT_EQ(stored->type, QStringLiteral("file"));
@@ -392,7 +409,7 @@ TEST_F(MediaTransfersTest, DestroyingTheProviderWithAnUploadInFlightIsSafe)
     file.uploadUrl = f.sim.url(QStringLiteral("/storage/upload/upl-gone")).toString();
     file.localPath = picked;
     file.file.name = QStringLiteral("big.png");
-    waitOrThrow(f.provider->uploadMediaFiles(QStringLiteral("d1"), {file}, QStringLiteral("u1")));
+    waitOrThrow(f.provider->uploadMediaFiles(QStringLiteral("d1"), { file }, QStringLiteral("u1")));
     const QString taskId = f.provider->activeTaskIds().value(QStringLiteral("upl-gone"));
     ASSERT_FALSE(taskId.isEmpty());
     ASSERT_TRUE(f.transfers->isActive(taskId));
@@ -402,5 +419,6 @@ TEST_F(MediaTransfersTest, DestroyingTheProviderWithAnUploadInFlightIsSafe)
     for (int round = 0; round < 5; ++round)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     // The upload itself went on to the end.
-    EXPECT_EQ(QString::fromStdString(f.sim.lastRequest()["path"].get<std::string>()), QStringLiteral("/storage/upload/upl-gone"));
+    EXPECT_EQ(QString::fromStdString(f.sim.lastRequest()["path"].get<std::string>()),
+        QStringLiteral("/storage/upload/upl-gone"));
 }

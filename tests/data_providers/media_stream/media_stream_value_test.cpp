@@ -4,7 +4,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 MediaStreamValue valueOfType(const QString &type)
 {
@@ -17,9 +18,9 @@ MediaStreamValue valueOfType(const QString &type)
 TEST(MediaStreamValue, TypeComesFromTheMediaRow)
 {
     const std::pair<QString, MediaType> cases[] = {
-        {"image", MediaType::image}, {"video", MediaType::video}, {"audio", MediaType::audio},
-        {"text", MediaType::text},   {"pdf", MediaType::file},     {"Image", MediaType::file},
-        {"", MediaType::file}, // no type read: logged, taken for a file
+        { "image", MediaType::image }, { "video", MediaType::video }, { "audio", MediaType::audio },
+        { "text", MediaType::text }, { "pdf", MediaType::file }, { "Image", MediaType::file },
+        { "", MediaType::file }, // no type read: logged, taken for a file
     };
     for (const auto &[text, type] : cases)
         EXPECT_EQ(valueOfType(text).type(), type) << text.toStdString();

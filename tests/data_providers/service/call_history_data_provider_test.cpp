@@ -11,7 +11,8 @@ using test::ServiceSimulator;
 using test::testUser;
 using test::waitOrThrow;
 
-namespace {
+namespace
+{
 const QDateTime kNow(QDate(2026, 12, 17), QTime(0, 30, 0)); // local time
 }
 
@@ -23,24 +24,26 @@ TEST(CallHistoryDataProvider, CallListAddressKeepsItsShapeAndEncodesValues)
     EXPECT_EQ(size_t(calls.size()), ServiceSimulator::golden("my_call").size());
     EXPECT_EQ(calls, json::readList<MyCall>(ServiceSimulator::golden("my_call"), MyCall::fromJson));
     EXPECT_EQ(server.last()["target"],
-              "/api/calls/list?from=2026-12-16&filters=employee_number=214&auth-key=kong%26secret"
-              "&fields=client_id,calldate,caller,dst,disposition,billsec,call_type,client_name,orvnt_contact_id"
-              "&limit=50&order=calldate%20desc");
+        "/api/calls/list?from=2026-12-16&filters=employee_number=214&auth-key=kong%26secret"
+        "&fields=client_id,calldate,caller,dst,disposition,billsec,call_type,client_name,orvnt_contact_id"
+        "&limit=50&order=calldate%20desc");
 
     // An extension number cannot add a query parameter of its own.
     waitOrThrow(provider.getMyCallList("7", "1", "214&limit=9999", "k"));
-    EXPECT_NE(server.last()["target"].get<std::string>().find("from=2026-12-10&filters=employee_number=214%26limit%3D9999&"),
-              std::string::npos);
+    EXPECT_NE(
+        server.last()["target"].get<std::string>().find("from=2026-12-10&filters=employee_number=214%26limit%3D9999&"),
+        std::string::npos);
 }
 
 TEST(CallHistoryDataProvider, CallListFailures)
 {
     ServiceSimulator server;
     CallHistoryDataProvider provider(ServiceSimulator::client(), server.endpoints(), [] { return kNow; });
-    server.script({{"path", "/api/calls/list"}, {"times", 1}, {"status", 200}, {"body", Json::array()}});
+    server.script({ { "path", "/api/calls/list" }, { "times", 1 }, { "status", 200 }, { "body", Json::array() } });
     EXPECT_TRUE(waitOrThrow(provider.getMyCallList("1", "50", "214", "k")).isEmpty());
 
-    server.script({{"path", "/api/calls/list"}, {"times", 1}, {"status", 200}, {"body", {{"error", {{"message", "Invalid filter"}}}}}});
+    server.script({ { "path", "/api/calls/list" }, { "times", 1 }, { "status", 200 },
+        { "body", { { "error", { { "message", "Invalid filter" } } } } } });
     try {
         waitOrThrow(provider.getMyCallList("1", "50", "214", "k"));
         FAIL();
@@ -51,7 +54,7 @@ TEST(CallHistoryDataProvider, CallListFailures)
     EXPECT_EQ(test::failureKind(provider.getMyCallList("seven", "50", "214", "k")), "UnexpectedError");
     EXPECT_EQ(test::failureKind(provider.getMissedCallList("7", "many", 5021, 77, "k")), "UnexpectedError");
     EXPECT_EQ(server.count(), before);
-    server.script({{"path", "/api/calls/list"}, {"times", 1}, {"status", 401}, {"body", Json::object()}});
+    server.script({ { "path", "/api/calls/list" }, { "times", 1 }, { "status", 401 }, { "body", Json::object() } });
     EXPECT_EQ(test::failureKind(provider.getMyCallList("1", "50", "214", "k")), "UnauthorizedRequest");
 }
 
@@ -67,19 +70,22 @@ TEST(CallHistoryDataProvider, MissedCallsAskForTheDayRangeAndLimit)
     EXPECT_EQ(server.last()["path"], "/reports");
     EXPECT_EQ(server.last()["rpcMethod"], "getDataForMissedCallsForQOR");
     EXPECT_EQ(server.lastParams().dump(),
-              Json::parse(QStringLiteral(R"({"projectId":5021,"userId":77,"date":[%1,%2],"orderBy":{"column":"calldate","direction":"DESC"},"limit":[0,20]})")
-                              .arg(midnight)
-                              .arg(midnight + 86399)
-                              .toStdString())
-                  .dump());
+        Json::parse(
+            QStringLiteral(
+                R"({"projectId":5021,"userId":77,"date":[%1,%2],"orderBy":{"column":"calldate","direction":"DESC"},"limit":[0,20]})")
+                .arg(midnight)
+                .arg(midnight + 86399)
+                .toStdString())
+            .dump());
     EXPECT_EQ(server.lastHeader("apikey"), "kong-secret");
-    server.script({{"method", "getDataForMissedCallsForQOR"}, {"times", 1}, {"error", {{"code", -32000}, {"message", "No access"}}}});
+    server.script({ { "method", "getDataForMissedCallsForQOR" }, { "times", 1 },
+        { "error", { { "code", -32000 }, { "message", "No access" } } } });
     EXPECT_EQ(test::failureKind(provider.getMissedCallList("1", "20", 5021, 77, "k")), "ErrorResponse");
 }
 
 TEST(CallHistoryDataProvider, DateFromCountsWholeDaysBack)
 {
-    CallHistoryDataProvider provider(ServiceSimulator::client(), ApiEndpoints{}, [] { return kNow; });
+    CallHistoryDataProvider provider(ServiceSimulator::client(), ApiEndpoints {}, [] { return kNow; });
     EXPECT_EQ(provider.getDateFrom(0), QStringLiteral("2026-12-17"));
     EXPECT_EQ(provider.getDateFrom(1), QStringLiteral("2026-12-16"));
     EXPECT_EQ(provider.getDateFrom(7), QStringLiteral("2026-12-10"));
@@ -90,25 +96,27 @@ TEST(PowerDialerAPIDataProvider, FetchesTheNextRowAndAcknowledges)
     ServiceSimulator server;
     PowerDialerAPIDataProvider provider(ServiceSimulator::client(), server.endpoints());
     const PowerDialer row = waitOrThrow(provider.getPowerDialerData(testUser()));
-    EXPECT_EQ(row, (PowerDialer{88123, QStringLiteral("380671234567"), false, QStringLiteral("Шевченко Марія")}));
+    EXPECT_EQ(row, (PowerDialer { 88123, QStringLiteral("380671234567"), false, QStringLiteral("Шевченко Марія") }));
     EXPECT_EQ(server.last()["method"], "GET");
     EXPECT_EQ(server.last()["target"], "/power-dialer/campaign-rows/staffs/1209");
     EXPECT_EQ(server.lastHeader("x-project-id"), "5021");
     EXPECT_EQ(server.lastHeader("auth-key"), "kong-secret");
 
-    EXPECT_TRUE(waitOrThrow(provider.postCallCompletionStatus(88123, PowerDialerCallCompletionStatus::fail, testUser())));
+    EXPECT_TRUE(
+        waitOrThrow(provider.postCallCompletionStatus(88123, PowerDialerCallCompletionStatus::fail, testUser())));
     EXPECT_EQ(server.last()["method"], "POST");
     EXPECT_EQ(server.last()["target"], "/power-dialer/campaign-rows/88123/ack/fail");
     EXPECT_EQ(server.last()["body"], "{}");
     EXPECT_EQ(server.lastHeader("auth-key"), "kong-secret");
 
-    for (const Json &body : {Json{{"success", false}}, Json::object(), Json{{"success", "true"}}}) {
-        server.script({{"verb", "POST"}, {"times", 1}, {"status", 200}, {"body", body}});
-        EXPECT_FALSE(waitOrThrow(provider.postCallCompletionStatus(1, PowerDialerCallCompletionStatus::ok, testUser()))) << body.dump();
+    for (const Json &body : { Json { { "success", false } }, Json::object(), Json { { "success", "true" } } }) {
+        server.script({ { "verb", "POST" }, { "times", 1 }, { "status", 200 }, { "body", body } });
+        EXPECT_FALSE(waitOrThrow(provider.postCallCompletionStatus(1, PowerDialerCallCompletionStatus::ok, testUser())))
+            << body.dump();
     }
-    server.script({{"verb", "POST"}, {"times", 1}, {"status", 500}, {"body", Json::object()}});
+    server.script({ { "verb", "POST" }, { "times", 1 }, { "status", 500 }, { "body", Json::object() } });
     EXPECT_EQ(test::failureKind(provider.postCallCompletionStatus(1, PowerDialerCallCompletionStatus::ok, testUser())),
-              "InternalServerError");
+        "InternalServerError");
 }
 
 TEST(PowerDialerAPIDataProvider, ReadsRowsStrictly)
@@ -118,17 +126,18 @@ TEST(PowerDialerAPIDataProvider, ReadsRowsStrictly)
         std::string outcome; // phone|fio|last, or the failure kind
     };
     const Case cases[] = {
-        {R"({"campaignRow":{"id":5,"phone_number":"+1 (555) 010-0101","fio":"Ann"},"isLastNumber":true})", "15550100101|Ann|1"},
-        {R"({"campaignRow":{"id":5,"phone_number":null,"fio":null},"isLastNumber":false})", "||0"},
-        {R"({"isLastNumber":false})", "UnableToProcess"},
-        {R"({"campaignRow":{"id":"5"},"isLastNumber":false})", "UnableToProcess"},
-        {R"({"campaignRow":{"id":5},"isLastNumber":"no"})", "UnableToProcess"},
+        { R"({"campaignRow":{"id":5,"phone_number":"+1 (555) 010-0101","fio":"Ann"},"isLastNumber":true})",
+            "15550100101|Ann|1" },
+        { R"({"campaignRow":{"id":5,"phone_number":null,"fio":null},"isLastNumber":false})", "||0" },
+        { R"({"isLastNumber":false})", "UnableToProcess" },
+        { R"({"campaignRow":{"id":"5"},"isLastNumber":false})", "UnableToProcess" },
+        { R"({"campaignRow":{"id":5},"isLastNumber":"no"})", "UnableToProcess" },
     };
     ServiceSimulator server;
     PowerDialerAPIDataProvider provider(ServiceSimulator::client(), server.endpoints());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.body);
-        server.script({{"verb", "GET"}, {"times", 1}, {"status", 200}, {"body", Json::parse(c.body)}});
+        server.script({ { "verb", "GET" }, { "times", 1 }, { "status", 200 }, { "body", Json::parse(c.body) } });
         std::string outcome;
         try {
             const PowerDialer row = waitOrThrow(provider.getPowerDialerData(testUser()));

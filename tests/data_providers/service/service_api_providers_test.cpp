@@ -38,33 +38,53 @@ TEST(ServiceApiProviders, SendTheirParamsInOrder)
         const char *path, *method, *params;
     };
     const Case cases[] = {
-        {[&] { EXPECT_TRUE(waitOrThrow(vyd.setVydSipStatus(QStringLiteral("5021"), QStringLiteral("sip1"), true, 9))); },
-         "/qor", "catchVydSipStatus", R"({"projectId":"5021","sip":"sip1","vydOffline":false,"customStatusId":9})"},
-        {[&] { waitOrThrow(vyd.setVydSipStatus(QStringLiteral("5021"), QStringLiteral("sip1"), false, std::nullopt)); },
-         "/qor", "catchVydSipStatus", R"({"projectId":"5021","sip":"sip1","vydOffline":true,"customStatusId":null})"},
-        {[&] { EXPECT_EQ(waitOrThrow(statuses.getCustomStatusesList(5021)).size(), 3); },
-         "/v3", "getCustomStatuses", R"({"projectId":5021})"},
-        {[&] { EXPECT_EQ(waitOrThrow(version.checkQORVersion("Telvana", "main", "1.2.0", "abc", "linux")), QStringLiteral("none")); },
-         "/qor", "checkVersion", R"({"appName":"Telvana","branchName":"main","version":"1.2.0","commitHash":"abc","platform":"linux"})"},
-        {[&] { EXPECT_TRUE(waitOrThrow(statistic.setQORCallStatisticRedis(QStringLiteral("sip1"), QStringLiteral("5021")))); },
-         "/qor", "setTavixCallStatisticsRedis", R"({"sip":"sip1","projectId":"5021","isQORApp":true})"},
-        {[&] { EXPECT_TRUE(waitOrThrow(project.checkProjectStatusAndIsVydEnabled(QStringLiteral("sip1"), QStringLiteral("5021")))); },
-         "/qor", "checkProjectStatusAndIsVydEnabled", R"({"sipName":"sip1","projectId":"5021"})"},
-        {[&] { EXPECT_EQ(waitOrThrow(visitors.getClientOnSiteList(5021)).size(), qsizetype(ServiceSimulator::golden("clients_on_site").size())); },
-         "/integration", "getRealtimeUsers", R"({"projectId":5021})"},
-        {[&] {
-             const auto list = waitOrThrow(staff.getEmployeesList(5021, QStringLiteral("sip1"), QStringLiteral("kong"), 1209));
+        { [&] {
+             EXPECT_TRUE(waitOrThrow(vyd.setVydSipStatus(QStringLiteral("5021"), QStringLiteral("sip1"), true, 9)));
+         },
+            "/qor", "catchVydSipStatus", R"({"projectId":"5021","sip":"sip1","vydOffline":false,"customStatusId":9})" },
+        { [&] {
+             waitOrThrow(vyd.setVydSipStatus(QStringLiteral("5021"), QStringLiteral("sip1"), false, std::nullopt));
+         },
+            "/qor", "catchVydSipStatus",
+            R"({"projectId":"5021","sip":"sip1","vydOffline":true,"customStatusId":null})" },
+        { [&] { EXPECT_EQ(waitOrThrow(statuses.getCustomStatusesList(5021)).size(), 3); }, "/v3", "getCustomStatuses",
+            R"({"projectId":5021})" },
+        { [&] {
+             EXPECT_EQ(waitOrThrow(version.checkQORVersion("Telvana", "main", "1.2.0", "abc", "linux")),
+                 QStringLiteral("none"));
+         },
+            "/qor", "checkVersion",
+            R"({"appName":"Telvana","branchName":"main","version":"1.2.0","commitHash":"abc","platform":"linux"})" },
+        { [&] {
+             EXPECT_TRUE(
+                 waitOrThrow(statistic.setQORCallStatisticRedis(QStringLiteral("sip1"), QStringLiteral("5021"))));
+         },
+            "/qor", "setTavixCallStatisticsRedis", R"({"sip":"sip1","projectId":"5021","isQORApp":true})" },
+        { [&] {
+             EXPECT_TRUE(waitOrThrow(
+                 project.checkProjectStatusAndIsVydEnabled(QStringLiteral("sip1"), QStringLiteral("5021"))));
+         },
+            "/qor", "checkProjectStatusAndIsVydEnabled", R"({"sipName":"sip1","projectId":"5021"})" },
+        { [&] {
+             EXPECT_EQ(waitOrThrow(visitors.getClientOnSiteList(5021)).size(),
+                 qsizetype(ServiceSimulator::golden("clients_on_site").size()));
+         },
+            "/integration", "getRealtimeUsers", R"({"projectId":5021})" },
+        { [&] {
+             const auto list
+                 = waitOrThrow(staff.getEmployeesList(5021, QStringLiteral("sip1"), QStringLiteral("kong"), 1209));
              ASSERT_FALSE(list.isEmpty());
              EXPECT_EQ(list[0].staffId, QStringLiteral("1209"));
              EXPECT_EQ(server.lastHeader("auth-key"), "kong");
          },
-         "/v3", "getProjectStaffList", R"({"projectId":5021,"sip":"sip1"})"},
-        {[&] {
-             EXPECT_EQ(waitOrThrow(departments.getDepartmentsList(5021, QStringLiteral("sip1"), QStringLiteral("kong"))).size(),
-                       qsizetype(ServiceSimulator::golden("contact_book_departments").size()));
+            "/v3", "getProjectStaffList", R"({"projectId":5021,"sip":"sip1"})" },
+        { [&] {
+             EXPECT_EQ(waitOrThrow(departments.getDepartmentsList(5021, QStringLiteral("sip1"), QStringLiteral("kong")))
+                           .size(),
+                 qsizetype(ServiceSimulator::golden("contact_book_departments").size()));
              EXPECT_EQ(server.lastHeader("auth-key"), "kong");
          },
-         "/v3", "getDepartments", R"({"projectId":5021,"sip":"sip1"})"},
+            "/v3", "getDepartments", R"({"projectId":5021,"sip":"sip1"})" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.method);
@@ -92,13 +112,13 @@ TEST(ServiceApiProviders, ReadTheirAnswers)
     EmployeesAPIDataProvider staff(ServiceSimulator::client(), endpoints);
     DepartmentsDataProvider departments(ServiceSimulator::client(), endpoints);
     auto answer = [&](const char *method, const char *result) {
-        server.script({{"method", method}, {"times", 1}, {"result", Json::parse(result)}});
+        server.script({ { "method", method }, { "times", 1 }, { "result", Json::parse(result) } });
     };
 
     answer("checkVersion", R"({"severity":"major"})");
     EXPECT_EQ(waitOrThrow(version.checkQORVersion("a", "b", "c", "d", "e")), QStringLiteral("major"));
 
-    for (const char *result : {"false", "\"FAIL\"", "null"}) {
+    for (const char *result : { "false", "\"FAIL\"", "null" }) {
         answer("setTavixCallStatisticsRedis", result);
         EXPECT_FALSE(waitOrThrow(statistic.setQORCallStatisticRedis("s", "1"))) << result;
     }
@@ -108,13 +128,13 @@ TEST(ServiceApiProviders, ReadTheirAnswers)
         std::string outcome;
     };
     const ProjectCase projectCases[] = {
-        {R"({"newBilling":false,"vydProductEnabled":"?","projectStatus":"active","isVydEnabled":true})", "false"},
-        {R"({"newBilling":true,"vydProductEnabled":false,"projectStatus":"active","isVydEnabled":true})", "false"},
-        {R"({"newBilling":true,"vydProductEnabled":true,"projectStatus":"archive","isVydEnabled":true})", "false"},
-        {R"({"newBilling":true,"vydProductEnabled":true,"projectStatus":"new","isVydEnabled":true})", "false"},
-        {R"({"newBilling":true,"vydProductEnabled":true,"projectStatus":"active","isVydEnabled":false})", "false"},
-        {R"({"newBilling":true,"vydProductEnabled":true,"projectStatus":"active","isVydEnabled":true})", "true"},
-        {R"({"newBilling":"yes"})", "UnableToProcess"},
+        { R"({"newBilling":false,"vydProductEnabled":"?","projectStatus":"active","isVydEnabled":true})", "false" },
+        { R"({"newBilling":true,"vydProductEnabled":false,"projectStatus":"active","isVydEnabled":true})", "false" },
+        { R"({"newBilling":true,"vydProductEnabled":true,"projectStatus":"archive","isVydEnabled":true})", "false" },
+        { R"({"newBilling":true,"vydProductEnabled":true,"projectStatus":"new","isVydEnabled":true})", "false" },
+        { R"({"newBilling":true,"vydProductEnabled":true,"projectStatus":"active","isVydEnabled":false})", "false" },
+        { R"({"newBilling":true,"vydProductEnabled":true,"projectStatus":"active","isVydEnabled":true})", "true" },
+        { R"({"newBilling":"yes"})", "UnableToProcess" },
     };
     for (const ProjectCase &c : projectCases) {
         SCOPED_TRACE(c.result);
@@ -134,7 +154,7 @@ TEST(ServiceApiProviders, ReadTheirAnswers)
     answer("getClientIP", "null");
     EXPECT_EQ(waitOrThrow(ip.getClientIp()), std::nullopt);
 
-    for (const char *empty : {"[]", "{}"}) {
+    for (const char *empty : { "[]", "{}" }) {
         answer("getRealtimeUsers", empty);
         EXPECT_TRUE(waitOrThrow(visitors.getClientOnSiteList(1)).isEmpty());
     }
@@ -156,7 +176,8 @@ TEST(ServiceApiProviders, ReadTheirAnswers)
     for (size_t i = 0; i + 1 < order.size(); ++i)
         EXPECT_EQ(list[qsizetype(i + 1)].staffId.toStdString(), order[i]);
 
-    server.script({{"method", "checkVersion"}, {"times", 1}, {"error", {{"code", -32000}, {"message", "boom"}}}});
+    server.script(
+        { { "method", "checkVersion" }, { "times", 1 }, { "error", { { "code", -32000 }, { "message", "boom" } } } });
     EXPECT_EQ(test::failureKind(version.checkQORVersion("a", "b", "c", "d", "e")), "ErrorResponse");
 }
 
@@ -168,7 +189,8 @@ TEST(InsideInfoAPIDataProvider, CallerDataAndVisitorInsight)
     const CRMCallData data = waitOrThrow(provider.getCallerDataFromCRM("5021", "+38 (067) 123-45-67", "", ""));
     EXPECT_EQ(data, CRMCallData::fromJson(ServiceSimulator::golden("crm_caller_data")));
     EXPECT_EQ(server.last()["path"], "/integration");
-    EXPECT_EQ(server.lastParams().dump(), R"({"projectId":"5021","callerId":"380671234567","leadId":"","contactId":""})");
+    EXPECT_EQ(
+        server.lastParams().dump(), R"({"projectId":"5021","callerId":"380671234567","leadId":"","contactId":""})");
     waitOrThrow(provider.getCallerDataFromCRM("5021", "380671234567", "942", ""));
     EXPECT_EQ(server.lastParams().dump(), R"({"projectId":"5021","callerId":null,"leadId":"942","contactId":""})");
     waitOrThrow(provider.getCallerDataFromCRM("5021", "Ivan Franko", "", ""));
@@ -178,14 +200,16 @@ TEST(InsideInfoAPIDataProvider, CallerDataAndVisitorInsight)
     EXPECT_EQ(insight, InsideInfo::fromJson(ServiceSimulator::golden("insight_visitor"), "5021", "GA1.2"));
     const Json envelope = Json::parse(server.last()["body"].get<std::string>());
     EXPECT_EQ(envelope.dump(),
-              R"({"id":"999","jsonrpc":"2.0","method":"getQorVistrelData","params":{"projectId":"5021","clientId":"GA1.2","periodInDays":"7","allSessionsLimit":"10","allSessionsOffset":0}})");
+        R"({"id":"999","jsonrpc":"2.0","method":"getQorVistrelData","params":{"projectId":"5021","clientId":"GA1.2","periodInDays":"7","allSessionsLimit":"10","allSessionsOffset":0}})");
     EXPECT_EQ(server.lastHeader("apikey"), "kong-secret");
 
     // "No data" (32404) is an empty insight; any other error code is the server's error.
     EXPECT_EQ(waitOrThrow(provider.getQORInsideInfoData("5021", "unknown-1", "7", "10", "k")),
-              InsideInfo::fromJson(Json::object(), "5021", "unknown-1"));
-    server.script({{"method", "getQorVistrelData"}, {"times", 1}, {"error", {{"code", -32000}, {"message", "Server error"}}}});
+        InsideInfo::fromJson(Json::object(), "5021", "unknown-1"));
+    server.script({ { "method", "getQorVistrelData" }, { "times", 1 },
+        { "error", { { "code", -32000 }, { "message", "Server error" } } } });
     EXPECT_EQ(test::failureKind(provider.getQORInsideInfoData("5021", "GA1.2", "7", "10", "k")), "ErrorResponse");
-    server.script({{"method", "getCallerDataFromCRM"}, {"times", 1}, {"status", 500}, {"body", Json::object()}});
+    server.script(
+        { { "method", "getCallerDataFromCRM" }, { "times", 1 }, { "status", 500 }, { "body", Json::object() } });
     EXPECT_EQ(test::failureKind(provider.getCallerDataFromCRM("5021", "1", "", "")), "InternalServerError");
 }

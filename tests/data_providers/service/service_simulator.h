@@ -5,19 +5,20 @@
 
 #include "api/api_client.h"
 #include "data_providers/api_endpoints.h"
-#include <QUrl>
 #include "models/user.h"
 #include "simulator.h"
 #include "support/await.h"
 
 #include <QFile>
+#include <QUrl>
 #include <gtest/gtest.h>
-
 #include <memory>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-class ServiceSimulator {
+class ServiceSimulator
+{
 public:
     ServiceSimulator()
     {
@@ -85,13 +86,12 @@ inline User testUser()
     user.userId = 77;
     user.qorSip = QStringLiteral("sip301_orv");
     user.apiToken = QStringLiteral("api-token-1");
-    user.miniCrmAccess = MiniCrmAccess{QStringLiteral("bearer-1"), QStringLiteral("2099-01-01 00:00:00")};
+    user.miniCrmAccess = MiniCrmAccess { QStringLiteral("bearer-1"), QStringLiteral("2099-01-01 00:00:00") };
     return user;
 }
 
 // The failure kind that a task ends with ("" when it succeeds).
-template <typename T>
-std::string failureKind(QCoro::Task<T> task)
+template <typename T> std::string failureKind(QCoro::Task<T> task)
 {
     try {
         waitOrThrow(std::move(task));

@@ -1,9 +1,8 @@
 #include "models/custom_status.h"
-#include "models/settings.h"
-#include "models/user.h"
-
 #include "models/fixture_files.h"
 #include "models/json_edit.h"
+#include "models/settings.h"
+#include "models/user.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +10,13 @@ using namespace telvana;
 using telvana::test::edited;
 using telvana::test::removed;
 
-namespace {
+namespace
+{
 
-Json golden() { return test::serviceFixture("user.json"); }
+Json golden()
+{
+    return test::serviceFixture("user.json");
+}
 const Json null = Json(nullptr);
 
 TEST(UserJson, GoldenStoredUserRoundTripsByteForByte)
@@ -36,7 +39,7 @@ TEST(UserJson, GoldenStoredUserRoundTripsByteForByte)
 
 TEST(UserJson, SettingsAndPushTokensOfTheMapAreDropped)
 {
-    Json j = edited(golden(), "/pushTokens", Json::object({{"fcm", "t"}}));
+    Json j = edited(golden(), "/pushTokens", Json::object({ { "fcm", "t" } }));
     j["settings"] = Settings::defaultState().toBase64().toStdString();
     const User user = User::fromJson(j);
     EXPECT_FALSE(user.settings);
@@ -49,7 +52,7 @@ TEST(UserJson, FromAccountKeepsEveryAccountFieldButSettingsAndPushTokens)
 {
     const Account account = Account::fromJson(test::serviceFixture("account.json"));
     const User user = User::fromAccount(account, OnlineStatus(), "olena", "secret-pass", "sip-pass", "214",
-                                        std::nullopt, std::nullopt, std::nullopt, LoginType::googleOauth);
+        std::nullopt, std::nullopt, std::nullopt, LoginType::googleOauth);
     EXPECT_FALSE(user.settings);
     EXPECT_FALSE(user.pushTokens);
     Account expected = account;
@@ -68,12 +71,12 @@ TEST(UserCopy, ClearsOrKeepsTheTimedStatusEndAndTheTurnFields)
     User user = User::fromJson(golden());
     user.turnTtl = 1'900'000'000;
     user.turnPassword = QStringLiteral("turn-secret");
-    user.turnServers = QList<QString>{QStringLiteral("turn:127.0.0.1:3478")};
+    user.turnServers = QList<QString> { QStringLiteral("turn:127.0.0.1:3478") };
     user.settings = std::make_shared<const Settings>();
     ASSERT_TRUE(user.dndUntil);
 
     // Left out: kept (settings and push tokens never travel with a copy).
-    const User kept = user.copyWith({.appStatus = OnlineStatus()});
+    const User kept = user.copyWith({ .appStatus = OnlineStatus() });
     EXPECT_EQ(kept.appStatus, OnlineStatus());
     EXPECT_EQ(kept.dndUntil, user.dndUntil);
     EXPECT_EQ(kept.turnTtl, user.turnTtl);
@@ -83,10 +86,10 @@ TEST(UserCopy, ClearsOrKeepsTheTimedStatusEndAndTheTurnFields)
     EXPECT_EQ(kept.qorSip, user.qorSip);
 
     // Given as nothing: cleared.
-    const User cleared = user.copyWith({.dndUntil = std::optional<QDateTime>{},
-                                        .turnPassword = std::optional<QString>{},
-                                        .turnServers = std::optional<QList<QString>>{},
-                                        .turnTtl = std::optional<qint64>{}});
+    const User cleared = user.copyWith({ .dndUntil = std::optional<QDateTime> {},
+        .turnPassword = std::optional<QString> {},
+        .turnServers = std::optional<QList<QString>> {},
+        .turnTtl = std::optional<qint64> {} });
     EXPECT_FALSE(cleared.dndUntil);
     EXPECT_FALSE(cleared.turnTtl);
     EXPECT_FALSE(cleared.turnPassword);
@@ -95,7 +98,8 @@ TEST(UserCopy, ClearsOrKeepsTheTimedStatusEndAndTheTurnFields)
 
     // Given a value: replaced.
     const QDateTime later(QDate(2026, 12, 14), QTime(20, 0), Qt::LocalTime);
-    const User replaced = user.copyWith({.dndUntil = std::optional<QDateTime>(later), .turnTtl = std::optional<qint64>(5)});
+    const User replaced
+        = user.copyWith({ .dndUntil = std::optional<QDateTime>(later), .turnTtl = std::optional<qint64>(5) });
     EXPECT_EQ(replaced.dndUntil, later);
     EXPECT_EQ(replaced.turnTtl, 5);
 }
@@ -103,9 +107,9 @@ TEST(UserCopy, ClearsOrKeepsTheTimedStatusEndAndTheTurnFields)
 TEST(UserJson, EveryBuiltInAndCustomStatusRoundTrips)
 {
     const User base = User::fromJson(golden());
-    for (const AppStatus &status : {AppStatus(OnlineStatus()), AppStatus(Dnd1hStatus()), AppStatus(Dnd1dStatus()),
-                                    AppStatus(DndStatus()), AppStatus(CustomStatus(std::nullopt, 12, "Away")),
-                                    AppStatus(CustomStatus(DndTimerValue::oneDay, 40, "Vacation"))}) {
+    for (const AppStatus &status : { AppStatus(OnlineStatus()), AppStatus(Dnd1hStatus()), AppStatus(Dnd1dStatus()),
+             AppStatus(DndStatus()), AppStatus(CustomStatus(std::nullopt, 12, "Away")),
+             AppStatus(CustomStatus(DndTimerValue::oneDay, 40, "Vacation")) }) {
         User user = base;
         user.appStatus = status;
         EXPECT_EQ(User::fromJson(user.toJson()), user) << status.name.toStdString();
@@ -123,14 +127,14 @@ TEST(UserJson, DateTimesAreWrittenAsLocalTimeWithMilliseconds)
 
     // A text with a zone gives that instant.
     const User zoned = User::fromJson(edited(golden(), "/dndUntil", Json("2026-12-14T17:05:00Z")));
-    EXPECT_EQ(zoned.dndUntil->toMSecsSinceEpoch(),
-              QDateTime(QDate(2026, 12, 14), QTime(17, 5), Qt::UTC).toMSecsSinceEpoch());
+    EXPECT_EQ(
+        zoned.dndUntil->toMSecsSinceEpoch(), QDateTime(QDate(2026, 12, 14), QTime(17, 5), Qt::UTC).toMSecsSinceEpoch());
     EXPECT_EQ(User::fromJson(zoned.toJson()), zoned);
 }
 
 TEST(UserJson, AnUnreadableStatusGivesOnline)
 {
-    const User user = User::fromJson(edited(golden(), "/appStatus", Json::object({{"id", -1}})));
+    const User user = User::fromJson(edited(golden(), "/appStatus", Json::object({ { "id", -1 } })));
     EXPECT_EQ(user.appStatus, OnlineStatus());
 }
 
@@ -141,7 +145,9 @@ struct FailureCase {
     std::string expectedPath;
 };
 
-class UserRequiredKeys : public ::testing::TestWithParam<FailureCase> {};
+class UserRequiredKeys : public ::testing::TestWithParam<FailureCase>
+{
+};
 
 TEST_P(UserRequiredKeys, FailTheUserNamingTheKey)
 {
@@ -154,20 +160,19 @@ TEST_P(UserRequiredKeys, FailTheUserNamingTheKey)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UserRequiredKeys,
-    ::testing::Values(FailureCase{"appStatusMissing", "/appStatus", removed, "appStatus"},
-                      FailureCase{"appStatusNumber", "/appStatus", Json(1), "appStatus"},
-                      FailureCase{"usernameMissing", "/username", removed, "username"},
-                      FailureCase{"passwordNull", "/password", null, "password"},
-                      FailureCase{"qorPasswordNumber", "/qorPassword", Json(5), "qorPassword"},
-                      FailureCase{"qorSipNumber", "/qorSip", Json(214), "qorSip"},
-                      FailureCase{"loginTypeUnknown", "/loginType", Json("facebookOauth"), "loginType"},
-                      FailureCase{"loginTypeMissing", "/loginType", removed, "loginType"},
-                      FailureCase{"dndUntilNotADate", "/dndUntil", Json("tomorrow"), "dndUntil"},
-                      FailureCase{"projectStatusTimeNumber", "/projectStatusTime", Json(1765700000), "projectStatusTime"},
-                      FailureCase{"miniCrmTokenMissing", "/miniCrmAccess/token", removed, "miniCrmAccess.token"},
-                      FailureCase{"accountKeyMissing", "/kongAuthKey", removed, "kongAuthKey"}),
+INSTANTIATE_TEST_SUITE_P(Table, UserRequiredKeys,
+    ::testing::Values(FailureCase { "appStatusMissing", "/appStatus", removed, "appStatus" },
+        FailureCase { "appStatusNumber", "/appStatus", Json(1), "appStatus" },
+        FailureCase { "usernameMissing", "/username", removed, "username" },
+        FailureCase { "passwordNull", "/password", null, "password" },
+        FailureCase { "qorPasswordNumber", "/qorPassword", Json(5), "qorPassword" },
+        FailureCase { "qorSipNumber", "/qorSip", Json(214), "qorSip" },
+        FailureCase { "loginTypeUnknown", "/loginType", Json("facebookOauth"), "loginType" },
+        FailureCase { "loginTypeMissing", "/loginType", removed, "loginType" },
+        FailureCase { "dndUntilNotADate", "/dndUntil", Json("tomorrow"), "dndUntil" },
+        FailureCase { "projectStatusTimeNumber", "/projectStatusTime", Json(1765700000), "projectStatusTime" },
+        FailureCase { "miniCrmTokenMissing", "/miniCrmAccess/token", removed, "miniCrmAccess.token" },
+        FailureCase { "accountKeyMissing", "/kongAuthKey", removed, "kongAuthKey" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct LoginNameCase {
@@ -177,7 +182,9 @@ struct LoginNameCase {
     QString expected;
 };
 
-class UserLoginName : public ::testing::TestWithParam<LoginNameCase> {};
+class UserLoginName : public ::testing::TestWithParam<LoginNameCase>
+{
+};
 
 TEST_P(UserLoginName, FollowsTheWayOfSigningIn)
 {
@@ -189,12 +196,11 @@ TEST_P(UserLoginName, FollowsTheWayOfSigningIn)
     EXPECT_EQ(user.getUserNameForLogin(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UserLoginName,
-    ::testing::Values(LoginNameCase{"credentials", LoginType::credentials, QStringLiteral("apple-1"), " Olena.K "},
-                      LoginNameCase{"appleWithSocialId", LoginType::appleOauth, QStringLiteral("apple-1"), "apple-1"},
-                      LoginNameCase{"appleWithout", LoginType::appleOauth, std::nullopt, "42"},
-                      LoginNameCase{"googleWithSocialId", LoginType::googleOauth, QStringLiteral("g-9"), "42"}),
+INSTANTIATE_TEST_SUITE_P(Table, UserLoginName,
+    ::testing::Values(LoginNameCase { "credentials", LoginType::credentials, QStringLiteral("apple-1"), " Olena.K " },
+        LoginNameCase { "appleWithSocialId", LoginType::appleOauth, QStringLiteral("apple-1"), "apple-1" },
+        LoginNameCase { "appleWithout", LoginType::appleOauth, std::nullopt, "42" },
+        LoginNameCase { "googleWithSocialId", LoginType::googleOauth, QStringLiteral("g-9"), "42" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

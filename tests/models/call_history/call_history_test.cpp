@@ -1,8 +1,7 @@
-#include "models/missed_call.h"
-#include "models/my_call.h"
-
 #include "models/fixture_files.h"
 #include "models/json_edit.h"
+#include "models/missed_call.h"
+#include "models/my_call.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +9,15 @@ using namespace telvana;
 using telvana::test::edited;
 using telvana::test::removed;
 
-namespace {
+namespace
+{
 
 const Json null = Json(nullptr);
 
-QList<MyCall> myCalls() { return json::readList<MyCall>(test::serviceFixture("my_call.json"), MyCall::fromJson); }
+QList<MyCall> myCalls()
+{
+    return json::readList<MyCall>(test::serviceFixture("my_call.json"), MyCall::fromJson);
+}
 QList<MissedCall> missedCalls()
 {
     return json::readList<MissedCall>(test::serviceFixture("missed_call.json"), MissedCall::fromJson);
@@ -28,7 +31,7 @@ TEST(MyCallJson, GoldenCallListReads)
     EXPECT_EQ(calls[0].clientName, QStringLiteral("Петренко Іван"));
     EXPECT_EQ(calls[0].billsec, 125);
     EXPECT_EQ(calls[0].getCallerNumber(), "380445556677"); // outgoing: the called number
-    EXPECT_FALSE(calls[1].orvntContactId);                 // 0 means none
+    EXPECT_FALSE(calls[1].orvntContactId); // 0 means none
     EXPECT_EQ(calls[1].clientId, "");
     EXPECT_EQ(calls[1].getCallType(), "incoming");
     EXPECT_TRUE(calls[1].isNotSuccessFullCall());
@@ -58,7 +61,9 @@ struct Case {
     std::optional<qint64> contactId;
 };
 
-class MyCallRows : public ::testing::TestWithParam<Case> {};
+class MyCallRows : public ::testing::TestWithParam<Case>
+{
+};
 
 TEST_P(MyCallRows, ReadOrFailNamingTheKey)
 {
@@ -72,22 +77,23 @@ TEST_P(MyCallRows, ReadOrFailNamingTheKey)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MyCallRows,
-    ::testing::Values(Case{"contactIdZero", "/orvnt_contact_id", Json(0), "", std::nullopt},
-                      Case{"contactId57", "/orvnt_contact_id", Json(57), "", 57},
-                      Case{"contactIdMissing", "/orvnt_contact_id", removed, "", std::nullopt},
-                      Case{"contactIdText", "/orvnt_contact_id", Json("57"), "orvnt_contact_id", std::nullopt},
-                      Case{"contactIdFraction", "/orvnt_contact_id", Json(57.5), "orvnt_contact_id", std::nullopt},
-                      Case{"calldateMissing", "/calldate", removed, "calldate", std::nullopt},
-                      Case{"calldateNumber", "/calldate", Json(1765700000), "calldate", std::nullopt},
-                      Case{"calldateNull", "/calldate", null, "calldate", std::nullopt},
-                      Case{"billsecText", "/billsec", Json("125"), "billsec", std::nullopt},
-                      Case{"billsecMissing", "/billsec", removed, "", 5731},
-                      Case{"textFieldsAcceptAnyValue", "/client_name", Json(true), "", 5731}),
+INSTANTIATE_TEST_SUITE_P(Table, MyCallRows,
+    ::testing::Values(Case { "contactIdZero", "/orvnt_contact_id", Json(0), "", std::nullopt },
+        Case { "contactId57", "/orvnt_contact_id", Json(57), "", 57 },
+        Case { "contactIdMissing", "/orvnt_contact_id", removed, "", std::nullopt },
+        Case { "contactIdText", "/orvnt_contact_id", Json("57"), "orvnt_contact_id", std::nullopt },
+        Case { "contactIdFraction", "/orvnt_contact_id", Json(57.5), "orvnt_contact_id", std::nullopt },
+        Case { "calldateMissing", "/calldate", removed, "calldate", std::nullopt },
+        Case { "calldateNumber", "/calldate", Json(1765700000), "calldate", std::nullopt },
+        Case { "calldateNull", "/calldate", null, "calldate", std::nullopt },
+        Case { "billsecText", "/billsec", Json("125"), "billsec", std::nullopt },
+        Case { "billsecMissing", "/billsec", removed, "", 5731 },
+        Case { "textFieldsAcceptAnyValue", "/client_name", Json(true), "", 5731 }),
     [](const auto &info) { return std::string(info.param.name); });
 
-class MissedCallRows : public ::testing::TestWithParam<Case> {};
+class MissedCallRows : public ::testing::TestWithParam<Case>
+{
+};
 
 TEST_P(MissedCallRows, ReadOrFailNamingTheKey)
 {
@@ -100,23 +106,21 @@ TEST_P(MissedCallRows, ReadOrFailNamingTheKey)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MissedCallRows,
-    ::testing::Values(Case{"contactIdZeroText", "/orvnt_contact_id", Json("0"), "", std::nullopt},
-                      Case{"contactId57Text", "/orvnt_contact_id", Json("57"), "", 57},
-                      Case{"contactIdNotANumber", "/orvnt_contact_id", Json("abc"), "", std::nullopt},
-                      Case{"contactIdMissing", "/orvnt_contact_id", removed, "orvnt_contact_id", std::nullopt},
-                      Case{"contactIdNumber", "/orvnt_contact_id", Json(57), "orvnt_contact_id", std::nullopt},
-                      Case{"contactIdNull", "/orvnt_contact_id", null, "orvnt_contact_id", std::nullopt},
-                      Case{"calldateMissing", "/calldate", removed, "calldate", std::nullopt},
-                      Case{"clientAsNumber", "/client", Json(380445556677), "", 5731}),
+INSTANTIATE_TEST_SUITE_P(Table, MissedCallRows,
+    ::testing::Values(Case { "contactIdZeroText", "/orvnt_contact_id", Json("0"), "", std::nullopt },
+        Case { "contactId57Text", "/orvnt_contact_id", Json("57"), "", 57 },
+        Case { "contactIdNotANumber", "/orvnt_contact_id", Json("abc"), "", std::nullopt },
+        Case { "contactIdMissing", "/orvnt_contact_id", removed, "orvnt_contact_id", std::nullopt },
+        Case { "contactIdNumber", "/orvnt_contact_id", Json(57), "orvnt_contact_id", std::nullopt },
+        Case { "contactIdNull", "/orvnt_contact_id", null, "orvnt_contact_id", std::nullopt },
+        Case { "calldateMissing", "/calldate", removed, "calldate", std::nullopt },
+        Case { "clientAsNumber", "/client", Json(380445556677), "", 5731 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CallListJson, OneBadRowFailsTheListNamingIt)
 {
     const Json list = edited(test::serviceFixture("my_call.json"), "/2/calldate", removed);
-    const std::string error =
-        test::formatErrorOf([&] { json::readList<MyCall>(list, MyCall::fromJson); });
+    const std::string error = test::formatErrorOf([&] { json::readList<MyCall>(list, MyCall::fromJson); });
     EXPECT_EQ(error, "[2].calldate: missing");
 }
 
@@ -126,7 +130,9 @@ struct TypeCase {
     const char *number; // the number shown: caller "111" or dst "222"
 };
 
-class CallTypes : public ::testing::TestWithParam<TypeCase> {};
+class CallTypes : public ::testing::TestWithParam<TypeCase>
+{
+};
 
 TEST_P(CallTypes, DecideTheOtherPartysNumber)
 {
@@ -139,11 +145,10 @@ TEST_P(CallTypes, DecideTheOtherPartysNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CallTypes,
-                         ::testing::Values(TypeCase{"in", "incoming", "111"}, TypeCase{"transitin", "incoming", "111"},
-                                           TypeCase{"out", "outgoing", "222"},
-                                           TypeCase{"transitout", "outgoing", "222"},
-                                           TypeCase{"callback", "callback", "111"},
-                                           TypeCase{"IN", "internal", "111"}, TypeCase{"", "internal", "111"}));
+    ::testing::Values(TypeCase { "in", "incoming", "111" }, TypeCase { "transitin", "incoming", "111" },
+        TypeCase { "out", "outgoing", "222" }, TypeCase { "transitout", "outgoing", "222" },
+        TypeCase { "callback", "callback", "111" }, TypeCase { "IN", "internal", "111" },
+        TypeCase { "", "internal", "111" }));
 
 TEST(CallTime, IsTheTimeForTodayAndTheFullDateOtherwise)
 {
@@ -160,11 +165,11 @@ TEST(CallTime, IsTheTimeForTodayAndTheFullDateOtherwise)
 TEST(MyCall, SuccessfulDispositions)
 {
     MyCall call;
-    for (const char *d : {"ANSWERED", "PROPER", "REPEATED"}) {
+    for (const char *d : { "ANSWERED", "PROPER", "REPEATED" }) {
         call.disposition = d;
         EXPECT_FALSE(call.isNotSuccessFullCall()) << d;
     }
-    for (const char *d : {"", "answered", "BUSY", "NO ANSWER"}) {
+    for (const char *d : { "", "answered", "BUSY", "NO ANSWER" }) {
         call.disposition = d;
         EXPECT_TRUE(call.isNotSuccessFullCall()) << d;
     }
@@ -182,7 +187,8 @@ TEST(CallEquality, IgnoresTheContactId)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST(CallListJson, AnAbsurdlyNestedAnswerIsRefusedNotACrash)
 {

@@ -8,8 +8,14 @@ using namespace telvana;
 TEST(ChatMedia, RendersImagesExceptVectorAndLayeredFormats)
 {
     const std::vector<std::pair<const char *, bool>> cases = {
-        {"Logo.SVG", false}, {"scan.tiff", false}, {"icon.ico", false}, {"art.psd", false},
-        {"photo.tif", true},  {"GIF", true},        {"photo.jpg", true}, {"notsvg", false},
+        { "Logo.SVG", false },
+        { "scan.tiff", false },
+        { "icon.ico", false },
+        { "art.psd", false },
+        { "photo.tif", true },
+        { "GIF", true },
+        { "photo.jpg", true },
+        { "notsvg", false },
     };
     for (const auto &[name, render] : cases) {
         ChatMedia media;
@@ -25,18 +31,18 @@ TEST(ChatMedia, EqualityLeavesOutCustomPropertiesOnly)
     a.type = MediaType::image;
     a.progress = 0.25;
     ChatMedia b = a;
-    b.customProperties = Json{{"media", 1}};
+    b.customProperties = Json { { "media", 1 } };
     EXPECT_EQ(a, b);
     b.progress = 0.5;
     EXPECT_NE(a, b);
     b = a;
-    b.mimeType = ChatMimeType{MediaType::video, QStringLiteral("webm")};
+    b.mimeType = ChatMimeType { MediaType::video, QStringLiteral("webm") };
     EXPECT_NE(a, b);
 }
 
 TEST(ChatMessage, AuthorsCompareByIdentityAndMediaByValue)
 {
-    const auto user = std::make_shared<ChatUser>(ChatUser{QStringLiteral("7"), QStringLiteral("Ann")});
+    const auto user = std::make_shared<ChatUser>(ChatUser { QStringLiteral("7"), QStringLiteral("Ann") });
     const auto sameIdOtherObject = std::make_shared<ChatUser>(*user);
     ChatMessage a;
     a.user = user;
@@ -45,7 +51,7 @@ TEST(ChatMessage, AuthorsCompareByIdentityAndMediaByValue)
     ChatMedia media;
     media.fileName = QStringLiteral("f.pdf");
     media.progress = 0.1;
-    a.medias = QList<ChatMedia>{media};
+    a.medias = QList<ChatMedia> { media };
     ChatMessage b = a;
     EXPECT_EQ(a, b);
     b.user = sameIdOtherObject;
@@ -59,28 +65,29 @@ TEST(ChatMessage, AutoclosedOnlyWhenTheFlagIsTrue)
 {
     ChatMessage message;
     EXPECT_FALSE(message.isAutoclosed());
-    message.customProperties = Json{{"isAutoclosed", false}};
+    message.customProperties = Json { { "isAutoclosed", false } };
     EXPECT_FALSE(message.isAutoclosed());
-    message.customProperties = Json{{"isAutoclosed", "true"}};
+    message.customProperties = Json { { "isAutoclosed", "true" } };
     EXPECT_FALSE(message.isAutoclosed());
-    message.customProperties = Json{{"isAutoclosed", true}, {"id", "12"}};
+    message.customProperties = Json { { "isAutoclosed", true }, { "id", "12" } };
     EXPECT_TRUE(message.isAutoclosed());
 }
 
 TEST(ChatMessage, MapFormsHaveTheirKeysInOrder)
 {
-    const auto user = std::make_shared<ChatUser>(ChatUser{QStringLiteral("7"), QStringLiteral("Ann")});
+    const auto user = std::make_shared<ChatUser>(ChatUser { QStringLiteral("7"), QStringLiteral("Ann") });
     ChatMessage message;
     message.user = user;
     message.text = QStringLiteral("x");
     message.createdAt = QDateTime(QDate(2026, 12, 1), QTime(10, 0), QTimeZone::utc());
-    message.medias = QList<ChatMedia>{ChatMedia::gif(QStringLiteral("https://example.com/a.gif"))};
+    message.medias = QList<ChatMedia> { ChatMedia::gif(QStringLiteral("https://example.com/a.gif")) };
     const Json json = message.toJson();
     std::vector<std::string> keys;
     for (const auto &item : json.items())
         keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"user", "createdAt", "text", "medias", "quickReplies",
-                                              "customProperties", "mentions", "replyTo"}));
+    EXPECT_EQ(keys,
+        (std::vector<std::string> {
+            "user", "createdAt", "text", "medias", "quickReplies", "customProperties", "mentions", "replyTo" }));
     EXPECT_EQ(json["createdAt"], "2026-12-01T10:00:00.000Z");
     EXPECT_EQ(json["user"]["id"], "7");
     const Json &media = json["medias"][0];
@@ -101,11 +108,10 @@ TEST(ChatMessage, LocalTimeIsConvertedOnceFromTheMessagesZone)
         QString shown;
     };
     const std::vector<Case> cases = {
-        {"utc", QDateTime(QDate(2026, 12, 14), QTime(10, 5), QTimeZone::utc()), QStringLiteral("12:05")},
-        {"local", QDateTime(QDate(2026, 12, 14), QTime(10, 5)), QStringLiteral("10:05")},
-        {"offset +05:00", QDateTime(QDate(2026, 12, 14), QTime(10, 5), QTimeZone(5 * 3600)),
-         QStringLiteral("07:05")},
-        {"summer utc", QDateTime(QDate(2026, 7, 1), QTime(10, 5), QTimeZone::utc()), QStringLiteral("13:05")},
+        { "utc", QDateTime(QDate(2026, 12, 14), QTime(10, 5), QTimeZone::utc()), QStringLiteral("12:05") },
+        { "local", QDateTime(QDate(2026, 12, 14), QTime(10, 5)), QStringLiteral("10:05") },
+        { "offset +05:00", QDateTime(QDate(2026, 12, 14), QTime(10, 5), QTimeZone(5 * 3600)), QStringLiteral("07:05") },
+        { "summer utc", QDateTime(QDate(2026, 7, 1), QTime(10, 5), QTimeZone::utc()), QStringLiteral("13:05") },
     };
     for (const Case &c : cases) {
         ChatMessage message;

@@ -1,11 +1,11 @@
 #include "../service_records/service_fixture.h"
-
 #include "models/contact_book.h"
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 QList<Employee> staffFromFixture(qint64 myStaffId = 1203)
 {
@@ -16,8 +16,14 @@ QList<Employee> staffFromFixture(qint64 myStaffId = 1203)
     return out;
 }
 
-Json anEmployee() { return serviceFixture("contact_book_staff_list.json")["1200"]; }
-Json aDepartment() { return serviceFixture("contact_book_departments.json")[0]; }
+Json anEmployee()
+{
+    return serviceFixture("contact_book_staff_list.json")["1200"];
+}
+Json aDepartment()
+{
+    return serviceFixture("contact_book_departments.json")[0];
+}
 
 Employee employee(const char *fio, const char *email, const char *ext, bool online, QList<QString> departments)
 {
@@ -83,18 +89,25 @@ TEST(ContactBookRequired, WrongTypeNullAndMissingFail)
     const auto someDirections = [] { return Json::parse(R"({"main": [], "additional": []})"); };
     const auto readDirections = [](const Json &j) { EmployeeContacts::fromJson(j); };
     const Case cases[] = {
-        {readEmployee, anEmployee, "staffId", 1200},         {readEmployee, anEmployee, "status", "online"},
-        {readEmployee, anEmployee, "fio", 1},                {readEmployee, anEmployee, "email", false},
-        {readEmployee, anEmployee, "extensionNumber", 101},  {readEmployee, anEmployee, "directions", Json::array()},
-        {readEmployee, anEmployee, "departments", "d-1"},    {readDepartment, aDepartment, "id", 1},
-        {readDepartment, aDepartment, "name", 1},            {readDepartment, aDepartment, "project_id", 5021},
-        {readDepartment, aDepartment, "extension_number", 500}, {readDirection, aDirection, "type", 0},
-        {readDirection, aDirection, "direction", 301},       {readDirections, someDirections, "main", Json::object()},
-        {readDirections, someDirections, "additional", "x"},
+        { readEmployee, anEmployee, "staffId", 1200 },
+        { readEmployee, anEmployee, "status", "online" },
+        { readEmployee, anEmployee, "fio", 1 },
+        { readEmployee, anEmployee, "email", false },
+        { readEmployee, anEmployee, "extensionNumber", 101 },
+        { readEmployee, anEmployee, "directions", Json::array() },
+        { readEmployee, anEmployee, "departments", "d-1" },
+        { readDepartment, aDepartment, "id", 1 },
+        { readDepartment, aDepartment, "name", 1 },
+        { readDepartment, aDepartment, "project_id", 5021 },
+        { readDepartment, aDepartment, "extension_number", 500 },
+        { readDirection, aDirection, "type", 0 },
+        { readDirection, aDirection, "direction", 301 },
+        { readDirections, someDirections, "main", Json::object() },
+        { readDirections, someDirections, "additional", "x" },
     };
     for (const auto &c : cases) {
         ASSERT_EQ(failureOf([&] { c.read(c.sample()); }), "") << c.key;
-        for (const Json &bad : {c.bad, Json(nullptr), missing()}) {
+        for (const Json &bad : { c.bad, Json(nullptr), missing() }) {
             const std::string error = failureOf([&] { c.read(with(c.sample(), c.key, bad)); });
             EXPECT_EQ(error.rfind(std::string(c.key) + ":", 0), 0u) << c.key << " " << bad.dump() << ": " << error;
         }
@@ -103,15 +116,23 @@ TEST(ContactBookRequired, WrongTypeNullAndMissingFail)
 
 TEST(ContactBookRequired, DirectionTypesMustMatchExactly)
 {
-    for (const char *type : {"sip", "outerSip", "phone", "unknown"})
-        EXPECT_EQ(failureOf([&] { EmployeeContact::fromJson({{"type", type}, {"direction", "x"}}); }), "") << type;
-    for (const char *type : {"outersip", "SIP", "email", ""})
-        EXPECT_NE(failureOf([&] { EmployeeContact::fromJson({{"type", type}, {"direction", "x"}}); }), "") << type;
+    for (const char *type : { "sip", "outerSip", "phone", "unknown" })
+        EXPECT_EQ(failureOf([&] {
+            EmployeeContact::fromJson({ { "type", type }, { "direction", "x" } });
+        }),
+            "")
+            << type;
+    for (const char *type : { "outersip", "SIP", "email", "" })
+        EXPECT_NE(failureOf([&] {
+            EmployeeContact::fromJson({ { "type", type }, { "direction", "x" } });
+        }),
+            "")
+            << type;
 
     Json e = anEmployee();
     e["directions"]["additional"][0]["type"] = "outersip";
     EXPECT_EQ(failureOf([&] { Employee::fromJson(e, 1); }),
-              "directions.additional[0].type: unknown direction type \"outersip\"");
+        "directions.additional[0].type: unknown direction type \"outersip\"");
     Json dep = anEmployee();
     dep["departments"][0] = 1;
     EXPECT_EQ(failureOf([&] { Employee::fromJson(dep, 1); }), "departments[0]: expected string, got integer");
@@ -127,13 +148,12 @@ TEST(ContactBookDefaults, VrokIdIsOptional)
 TEST(ContactBookFilters, SearchLowerCasesNameAndEmailButNotTheExtension)
 {
     ContactBook book;
-    book.employees = {employee("Anna Kovalenko", "a.k@x.example", "201", true, {}),
-                      employee("Petro Koval", "ANNETTE@x.example", "202", true, {}),
-                      employee("Olena", "o@x.example", "110", false, {}),
-                      employee("Taras", "t@x.example", "305", true, {})};
-    EXPECT_EQ(fios(book.getEmployees("ann")), (QList<QString>{"Anna Kovalenko", "Petro Koval"}));
-    EXPECT_EQ(fios(book.getEmployees("10")), (QList<QString>{"Olena"}));
-    EXPECT_EQ(fios(book.getEmployees(" kov")), (QList<QString>{"Anna Kovalenko", "Petro Koval"}));
+    book.employees = { employee("Anna Kovalenko", "a.k@x.example", "201", true, {}),
+        employee("Petro Koval", "ANNETTE@x.example", "202", true, {}),
+        employee("Olena", "o@x.example", "110", false, {}), employee("Taras", "t@x.example", "305", true, {}) };
+    EXPECT_EQ(fios(book.getEmployees("ann")), (QList<QString> { "Anna Kovalenko", "Petro Koval" }));
+    EXPECT_EQ(fios(book.getEmployees("10")), (QList<QString> { "Olena" }));
+    EXPECT_EQ(fios(book.getEmployees(" kov")), (QList<QString> { "Anna Kovalenko", "Petro Koval" }));
     EXPECT_TRUE(book.getEmployees(" anna").isEmpty()) << "the leading blank is kept";
     EXPECT_EQ(fios(book.getEmployees()), fios(book.employees));
 }
@@ -141,21 +161,21 @@ TEST(ContactBookFilters, SearchLowerCasesNameAndEmailButNotTheExtension)
 TEST(ContactBookFilters, DepartmentsAndOnlineCombineAsAnd)
 {
     ContactBook book;
-    book.employees = {employee("A", "a@x", "1", true, {}), employee("B", "b@x", "2", true, {"d-1"}),
-                      employee("C", "c@x", "3", false, {"d-2", "d-1"}), employee("D", "d@x", "4", false, {}),
-                      employee("E", "e@x", "5", true, {"d-2"})};
-    EXPECT_EQ(fios(book.getEmployees({}, false, {"none"})), (QList<QString>{"A", "D"}));
-    EXPECT_EQ(fios(book.getEmployees({}, false, {"none", "d-1"})), (QList<QString>{"A", "B", "C", "D"}));
-    EXPECT_EQ(fios(book.getEmployees({}, true, {"none", "d-1"})), (QList<QString>{"A", "B"}));
-    EXPECT_EQ(fios(book.getEmployees({}, true)), (QList<QString>{"A", "B", "E"}));
-    EXPECT_EQ(fios(book.getEmployees("e@", true, {"d-2"})), (QList<QString>{"E"}));
+    book.employees = { employee("A", "a@x", "1", true, {}), employee("B", "b@x", "2", true, { "d-1" }),
+        employee("C", "c@x", "3", false, { "d-2", "d-1" }), employee("D", "d@x", "4", false, {}),
+        employee("E", "e@x", "5", true, { "d-2" }) };
+    EXPECT_EQ(fios(book.getEmployees({}, false, { "none" })), (QList<QString> { "A", "D" }));
+    EXPECT_EQ(fios(book.getEmployees({}, false, { "none", "d-1" })), (QList<QString> { "A", "B", "C", "D" }));
+    EXPECT_EQ(fios(book.getEmployees({}, true, { "none", "d-1" })), (QList<QString> { "A", "B" }));
+    EXPECT_EQ(fios(book.getEmployees({}, true)), (QList<QString> { "A", "B", "E" }));
+    EXPECT_EQ(fios(book.getEmployees("e@", true, { "d-2" })), (QList<QString> { "E" }));
 }
 
 TEST(ContactBookFilters, DepartmentSearch)
 {
     ContactBook book;
-    book.departments = json::readList<Department>(serviceFixture("contact_book_departments.json"),
-                                                  Department::fromJson);
+    book.departments
+        = json::readList<Department>(serviceFixture("contact_book_departments.json"), Department::fromJson);
     EXPECT_EQ(book.getDepartment().size(), 3);
     ASSERT_EQ(book.getDepartment("SUPP").size(), 1);
     EXPECT_EQ(book.getDepartment("SUPP")[0].id, "d-2");

@@ -1,13 +1,16 @@
 #include "../service_records/service_fixture.h"
-
 #include "models/crm_entity.h"
 
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
-Json callerData() { return serviceFixture("crm_caller_data.json"); }
+Json callerData()
+{
+    return serviceFixture("crm_caller_data.json");
+}
 
 CRMCallData names(const char *first, const char *patronymic, const char *last)
 {
@@ -42,7 +45,7 @@ TEST(CrmGolden, EventTextReadsTheOlderKeys)
 TEST(CrmDefaults, EmptyObject)
 {
     const auto data = CRMCallData::fromJson(Json::object());
-    EXPECT_EQ(data, CRMCallData{});
+    EXPECT_EQ(data, CRMCallData {});
     EXPECT_FALSE(data.getClientName());
     EXPECT_EQ(data.getOrganizationsNames(), "");
     EXPECT_FALSE(CRMEntity::listFromCRMCallData(data));
@@ -50,10 +53,10 @@ TEST(CrmDefaults, EmptyObject)
 
 TEST(CrmRequired, PresentValuesMustHaveTheirType)
 {
-    const std::pair<const char *, Json> cases[] = {
-        {"id", "12"},          {"firstName", 1},        {"lastName", false},          {"patronymic", 0},
-        {"contact", 1},        {"deal", Json::array()}, {"lead", Json::object()},     {"integrationIsActive", "true"},
-        {"crmDataIsPresent", 1}, {"organizations", "x"}, {"fullName", 1},            {"contactLink", 1}};
+    const std::pair<const char *, Json> cases[]
+        = { { "id", "12" }, { "firstName", 1 }, { "lastName", false }, { "patronymic", 0 }, { "contact", 1 },
+              { "deal", Json::array() }, { "lead", Json::object() }, { "integrationIsActive", "true" },
+              { "crmDataIsPresent", 1 }, { "organizations", "x" }, { "fullName", 1 }, { "contactLink", 1 } };
     for (const auto &[key, bad] : cases) {
         Json j = Json::object();
         j[key] = bad;
@@ -73,11 +76,11 @@ TEST(CrmKeys, FirstPresentKeyWins)
         const char *contact;
     };
     const Case cases[] = {
-        {R"({"fullName": "Only Full"})", "Only Full", ""},
-        {R"({"firstName": "F", "fullName": "Full"})", "F", ""},
-        {R"({"firstName": null, "fullName": "Full"})", "Full", ""},
-        {R"({"contact": null, "contactLink": "L"})", "", "L"},
-        {R"({"contact": "", "contactLink": "L"})", "", ""},
+        { R"({"fullName": "Only Full"})", "Only Full", "" },
+        { R"({"firstName": "F", "fullName": "Full"})", "F", "" },
+        { R"({"firstName": null, "fullName": "Full"})", "Full", "" },
+        { R"({"contact": null, "contactLink": "L"})", "", "L" },
+        { R"({"contact": "", "contactLink": "L"})", "", "" },
     };
     for (const auto &c : cases) {
         const auto d = CRMCallData::fromJson(Json::parse(c.json));
@@ -90,10 +93,10 @@ TEST(CrmKeys, FirstPresentKeyWins)
 TEST(CrmNames, ClientNameCollapsesBlanks)
 {
     const std::tuple<CRMCallData, std::optional<QString>> cases[] = {
-        {names("Anna", "", "Koval"), QString("Anna Koval")},
-        {names("", "", "Koval"), QString("Koval")},
-        {names("  Anna ", "", "  Koval"), QString("Anna Koval")},
-        {names("", "", ""), std::nullopt},
+        { names("Anna", "", "Koval"), QString("Anna Koval") },
+        { names("", "", "Koval"), QString("Koval") },
+        { names("  Anna ", "", "  Koval"), QString("Anna Koval") },
+        { names("", "", ""), std::nullopt },
     };
     for (const auto &[data, expected] : cases)
         EXPECT_EQ(data.getClientName(), expected);
@@ -124,24 +127,24 @@ TEST(CrmEntities, ListFromLinks)
     CRMCallData onlyContact;
     onlyContact.contact = "C";
     ASSERT_TRUE(CRMEntity::listFromCRMCallData(onlyContact));
-    EXPECT_EQ(*CRMEntity::listFromCRMCallData(onlyContact), (QList<CRMEntity>{CRMEntityContact("C")}));
+    EXPECT_EQ(*CRMEntity::listFromCRMCallData(onlyContact), (QList<CRMEntity> { CRMEntityContact("C") }));
 
     CRMCallData all;
     all.contact = "C";
     all.deal = "D";
     all.lead = "L";
     EXPECT_EQ(*CRMEntity::listFromCRMCallData(all),
-              (QList<CRMEntity>{CRMEntityLead("L"), CRMEntityDeal("D"), CRMEntityContact("C")}));
+        (QList<CRMEntity> { CRMEntityLead("L"), CRMEntityDeal("D"), CRMEntityContact("C") }));
 }
 
 TEST(CrmEntities, MergeKeepsTypeOrder)
 {
-    const QList<CRMEntity> first{CRMEntityLead("L1"), CRMEntityContact("C1")};
-    const QList<CRMEntity> second{CRMEntityContact("C2"), CRMEntityDeal("D2")};
+    const QList<CRMEntity> first { CRMEntityLead("L1"), CRMEntityContact("C1") };
+    const QList<CRMEntity> second { CRMEntityContact("C2"), CRMEntityDeal("D2") };
     EXPECT_EQ(CRMEntity::mergeEntities(first, second),
-              (QList<CRMEntity>{CRMEntityLead("L1"), CRMEntityDeal("D2"), CRMEntityContact("C2")}));
-    EXPECT_EQ(CRMEntity::mergeEntities({}, {CRMEntityDeal("a"), CRMEntityDeal("b")}),
-              (QList<CRMEntity>{CRMEntityDeal("b")}));
+        (QList<CRMEntity> { CRMEntityLead("L1"), CRMEntityDeal("D2"), CRMEntityContact("C2") }));
+    EXPECT_EQ(CRMEntity::mergeEntities({}, { CRMEntityDeal("a"), CRMEntityDeal("b") }),
+        (QList<CRMEntity> { CRMEntityDeal("b") }));
     EXPECT_TRUE(CRMEntity::mergeEntities({}, {}).isEmpty());
     EXPECT_EQ(crmEntityTypeName(CRMEntityType::deal), "Deal");
 }

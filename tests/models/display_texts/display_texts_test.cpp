@@ -1,5 +1,4 @@
 #include "../service_records/service_fixture.h"
-
 #include "models/client_on_site.h"
 #include "models/department.h"
 #include "models/employee.h"
@@ -11,7 +10,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 MessengerDialog dialog(const char *integration, const char *userName, const char *fio, const char *phone)
 {
@@ -33,13 +33,13 @@ TEST(DisplayTexts, DialogNameChoice)
         QString expected;
     };
     const Case cases[] = {
-        {dialog("telnyx", "+14155550132", "Ann", "14155550132"), pretty},
-        {dialog("chat", "Unknown User", "Ann", ""), "Ann"},
-        {dialog("chat", "Unknown User", "", ""), "Orvanta Chat"},
-        {dialog("chat", "Visitor 1", "", ""), "Visitor 1"},
-        {dialog("telegram", "oksana_p", "Оксана", ""), QString::fromUtf8("Оксана")},
-        {dialog("telegram", "Unknown User", "", ""), "Unknown User"},
-        {dialog("viber", "Andrii", "", "380671234567"), "Andrii"},
+        { dialog("telnyx", "+14155550132", "Ann", "14155550132"), pretty },
+        { dialog("chat", "Unknown User", "Ann", ""), "Ann" },
+        { dialog("chat", "Unknown User", "", ""), "Orvanta Chat" },
+        { dialog("chat", "Visitor 1", "", ""), "Visitor 1" },
+        { dialog("telegram", "oksana_p", "Оксана", ""), QString::fromUtf8("Оксана") },
+        { dialog("telegram", "Unknown User", "", ""), "Unknown User" },
+        { dialog("viber", "Andrii", "", "380671234567"), "Andrii" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.d.dialogName(), c.expected) << c.d.integrationName.toStdString();

@@ -3,15 +3,16 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 const fuzz::Registrar entries[] = {
-    {"json_read", fuzz::jsonEntry([](const Json &j) {
+    { "json_read", fuzz::jsonEntry([](const Json &j) {
          json::optString(j, "s");
          json::optInt(j, "i");
          json::optDouble(j, "d");
          json::optBool(j, "b");
          json::optList<QString>(j, "l", json::stringValue);
          json::reqNested(j, "n", [](const Json &n) { return json::reqInt(n, "i"); });
-     })},
+     }) },
 };
 } // namespace

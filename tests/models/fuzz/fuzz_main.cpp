@@ -8,14 +8,15 @@
 #include "fuzz_registry.h"
 
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 
-namespace telvana::fuzz {
+namespace telvana::fuzz
+{
 
-namespace {
+namespace
+{
 std::map<std::string, Entry> &entries()
 {
     static std::map<std::string, Entry> all;
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static int qtArgc = 1;
     static char qtName[] = "fuzz_models";
-    static char *qtArgv[] = {qtName, nullptr};
+    static char *qtArgv[] = { qtName, nullptr };
     static QCoreApplication app(qtArgc, qtArgv);
 
     if (const char *name = std::getenv("TELVANA_FUZZ_ENTRY")) {

@@ -15,7 +15,8 @@
 #include <functional>
 #include <string>
 
-namespace telvana::fuzz {
+namespace telvana::fuzz
+{
 
 using Entry = std::function<void(const std::string &input)>;
 
@@ -31,8 +32,7 @@ Entry jsonEntry(std::function<void(const Json &)> read);
 void check(bool condition, const char *what);
 
 // Reads the value, then checks that its JSON form reads back to an equal value.
-template <typename T>
-void roundTrip(const Json &j)
+template <typename T> void roundTrip(const Json &j)
 {
     const T value = T::fromJson(j);
     const Json written = value.toJson();

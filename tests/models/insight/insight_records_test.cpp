@@ -1,5 +1,4 @@
 #include "../service_records/service_fixture.h"
-
 #include "env_values.h"
 #include "models/client_on_site.h"
 #include "models/inside_info.h"
@@ -7,10 +6,17 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
-Json insight() { return serviceFixture("insight_visitor.json"); }
-Json aVisitor() { return serviceFixture("clients_on_site.json").begin().value(); }
+Json insight()
+{
+    return serviceFixture("insight_visitor.json");
+}
+Json aVisitor()
+{
+    return serviceFixture("clients_on_site.json").begin().value();
+}
 
 QString reportsBase()
 {
@@ -83,22 +89,34 @@ TEST(InsightRequired, WrongTypeNullAndMissingFail)
     const auto anEvent = [] { return insight()["allSessions"][0]["sessionData"][2]; };
     const auto readVisitor = [](const Json &j) { ClientOnSite::fromJson(j); };
     const Case cases[] = {
-        {readPage, aPage, "count", "6"},          {readPage, aPage, "lastIner", 1.5},
-        {readPage, aPage, "path", 1},             {readPage, aPage, "time", true},
-        {readPage, aPage, "title", 1},            {readSession, aSession, "sessionData", Json::object()},
-        {readSession, aSession, "summarySession", Json::array()}, {readSession, aSession, "utmSession", "x"},
-        {readSummary, aSummary, "dateOfSession", "1765690000"},  {readSummary, aSummary, "geostation", 1},
-        {readUtm, aUtm, "campaign", 1},           {readUtm, aUtm, "content", 1},
-        {readUtm, aUtm, "medium", 1},             {readUtm, aUtm, "referral", 1},
-        {readUtm, aUtm, "source", 1},             {readUtm, aUtm, "term", 1},
-        {readEvent, anEvent, "date", 1.5},        {readEvent, anEvent, "type", 1},
-        {readVisitor, aVisitor, "userfield", 380931112200LL}, {readVisitor, aVisitor, "pages", 3},
-        {readVisitor, aVisitor, "current_page", 1}, {readVisitor, aVisitor, "calldate", 1765699000},
-        {readVisitor, aVisitor, "client_id", 1},  {readVisitor, aVisitor, "session_duration", "120"},
+        { readPage, aPage, "count", "6" },
+        { readPage, aPage, "lastIner", 1.5 },
+        { readPage, aPage, "path", 1 },
+        { readPage, aPage, "time", true },
+        { readPage, aPage, "title", 1 },
+        { readSession, aSession, "sessionData", Json::object() },
+        { readSession, aSession, "summarySession", Json::array() },
+        { readSession, aSession, "utmSession", "x" },
+        { readSummary, aSummary, "dateOfSession", "1765690000" },
+        { readSummary, aSummary, "geostation", 1 },
+        { readUtm, aUtm, "campaign", 1 },
+        { readUtm, aUtm, "content", 1 },
+        { readUtm, aUtm, "medium", 1 },
+        { readUtm, aUtm, "referral", 1 },
+        { readUtm, aUtm, "source", 1 },
+        { readUtm, aUtm, "term", 1 },
+        { readEvent, anEvent, "date", 1.5 },
+        { readEvent, anEvent, "type", 1 },
+        { readVisitor, aVisitor, "userfield", 380931112200LL },
+        { readVisitor, aVisitor, "pages", 3 },
+        { readVisitor, aVisitor, "current_page", 1 },
+        { readVisitor, aVisitor, "calldate", 1765699000 },
+        { readVisitor, aVisitor, "client_id", 1 },
+        { readVisitor, aVisitor, "session_duration", "120" },
     };
     for (const auto &c : cases) {
         ASSERT_EQ(failureOf([&] { c.read(c.sample()); }), "") << c.key;
-        for (const Json &bad : {c.bad, Json(nullptr), missing()}) {
+        for (const Json &bad : { c.bad, Json(nullptr), missing() }) {
             const std::string error = failureOf([&] { c.read(with(c.sample(), c.key, bad)); });
             EXPECT_EQ(error.rfind(std::string(c.key) + ":", 0), 0u) << c.key << " " << bad.dump() << ": " << error;
         }
@@ -107,23 +125,23 @@ TEST(InsightRequired, WrongTypeNullAndMissingFail)
 
 TEST(InsightRequired, OptionalValuesMustStillHaveTheirType)
 {
-    for (const char *key : {"device", "browser", "referral", "geostation"})
-        EXPECT_NE(failureOf([&] { InsideInfo::fromJson(Json{{key, 1}}, "p", "c"); }), "") << key;
-    for (const char *key : {"countOfPagesViews", "totalCalls", "daysFromFirstSession"})
-        EXPECT_NE(failureOf([&] { InsideInfo::fromJson(Json{{key, 1.5}}, "p", "c"); }), "") << key;
-    EXPECT_NE(failureOf([] { InsideInfo::fromJson(Json{{"topPageviews", "x"}}, "p", "c"); }), "");
+    for (const char *key : { "device", "browser", "referral", "geostation" })
+        EXPECT_NE(failureOf([&] { InsideInfo::fromJson(Json { { key, 1 } }, "p", "c"); }), "") << key;
+    for (const char *key : { "countOfPagesViews", "totalCalls", "daysFromFirstSession" })
+        EXPECT_NE(failureOf([&] { InsideInfo::fromJson(Json { { key, 1.5 } }, "p", "c"); }), "") << key;
+    EXPECT_NE(failureOf([] { InsideInfo::fromJson(Json { { "topPageviews", "x" } }, "p", "c"); }), "");
     Json withNumericCall = insight()["allSessions"][0]["sessionData"][2];
     withNumericCall["callId"] = 1765690200;
-    EXPECT_EQ(failureOf([&] { SessionData::fromJson(withNumericCall, "p", "c"); }),
-              "callId: expected string, got integer");
+    EXPECT_EQ(
+        failureOf([&] { SessionData::fromJson(withNumericCall, "p", "c"); }), "callId: expected string, got integer");
 }
 
 TEST(InsightRequired, SummaryWithoutDateFailsTheWholeAnswer)
 {
     Json j = insight();
     j["allSessions"][1]["summarySession"].erase("dateOfSession");
-    EXPECT_EQ(failureOf([&] { InsideInfo::fromJson(j, "p", "c"); }),
-              "allSessions[1].summarySession.dateOfSession: missing");
+    EXPECT_EQ(
+        failureOf([&] { InsideInfo::fromJson(j, "p", "c"); }), "allSessions[1].summarySession.dateOfSession: missing");
     j = insight();
     j["allSessions"][1]["summarySession"].erase("browser");
     EXPECT_EQ(InsideInfo::fromJson(j, "p", "c").allSessions[1].summarySession.browser, "");
@@ -133,8 +151,10 @@ TEST(InsightSessions, CallLinkCarriesTheCallIdTwice)
 {
     const auto info = InsideInfo::fromJson(insight(), "5021", "GA1.2.1.2");
     const auto &events = info.allSessions[0].sessionData;
-    EXPECT_EQ(events[2].link, reportsBase() + "call_log/5021/client-card?uniqueId=1765690200.4411"
-                                              "&linkedId=1765690200.4411&clientId=GA1.2.1.2");
+    EXPECT_EQ(events[2].link,
+        reportsBase()
+            + "call_log/5021/client-card?uniqueId=1765690200.4411"
+              "&linkedId=1765690200.4411&clientId=GA1.2.1.2");
     EXPECT_EQ(events[0].link, "");
 }
 
@@ -144,7 +164,7 @@ TEST(InsightSessions, FirstPageViewOfAVisit)
     ASSERT_TRUE(info.allSessions[0].getSessionDataByType());
     EXPECT_EQ(info.allSessions[0].getSessionDataByType()->path, "/catalog/winter");
     Session calls;
-    calls.sessionData = {info.allSessions[0].sessionData[2]};
+    calls.sessionData = { info.allSessions[0].sessionData[2] };
     EXPECT_FALSE(calls.getSessionDataByType());
 }
 
@@ -175,7 +195,7 @@ TEST(ClientsOnSite, CalldateIsDecimalSecondsInText)
     const auto v = ClientOnSite::fromJson(with(aVisitor(), "calldate", "1700000000"));
     EXPECT_EQ(v.calldate.timeSpec(), Qt::LocalTime);
     EXPECT_EQ(v.calldate.toUTC(), QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20), Qt::UTC));
-    for (const char *bad : {"", "17e8", "1700000000.5", " 1700000000", "abc", "99999999999999999999"})
+    for (const char *bad : { "", "17e8", "1700000000.5", " 1700000000", "abc", "99999999999999999999" })
         EXPECT_NE(failureOf([&] { ClientOnSite::fromJson(with(aVisitor(), "calldate", bad)); }), "") << bad;
 }
 

@@ -1,5 +1,4 @@
 #include "../service_records/service_fixture.h"
-
 #include "models/attachments_type.h"
 #include "models/dialog_template_response.h"
 #include "models/messenger_integrations.h"
@@ -54,21 +53,27 @@ TEST(MessengerChannelRequired, WrongTypeNullAndMissingFail)
     const Json text = Json::parse(R"({"language": "uk", "text": "Привіт", "default": true})");
     const Json tpl = Json::parse(R"({"id": "t", "name": "n", "texts": []})");
     const Case cases[] = {
-        {[](const Json &j) { SMSMessengerIntegration::fromJson(j); }, Json::parse(R"({"integrationName": "telnyx", "botName": "b"})"), "integrationName", 1},
-        {[](const Json &j) { SMSMessengerIntegration::fromJson(j); }, Json::parse(R"({"integrationName": "telnyx", "botName": "b"})"), "botName", false},
-        {[](const Json &j) { SMSMessengerNumber::fromJson(j); }, Json::parse(R"({"n_alias": "+1", "integration": "telnyx"})"), "n_alias", 14155550100LL},
-        {[](const Json &j) { SMSMessengerNumber::fromJson(j); }, Json::parse(R"({"n_alias": "+1", "integration": "telnyx"})"), "integration", Json::array()},
-        {[](const Json &j) { DialogTemplateText::fromJson(j); }, text, "language", 1},
-        {[](const Json &j) { DialogTemplateText::fromJson(j); }, text, "text", 1},
-        {[](const Json &j) { DialogTemplateText::fromJson(j); }, text, "default", "true"},
-        {[](const Json &j) { DialogTemplate::fromJson(j); }, tpl, "id", 1},
-        {[](const Json &j) { DialogTemplate::fromJson(j); }, tpl, "texts", Json::object()},
-        {[](const Json &j) { DialogTemplateResponse::fromJson(j); }, Json::parse(R"({"templates": [], "languagesList": []})"), "templates", Json::object()},
-        {[](const Json &j) { DialogTemplateResponse::fromJson(j); }, Json::parse(R"({"templates": [], "languagesList": []})"), "languagesList", "uk"},
+        { [](const Json &j) { SMSMessengerIntegration::fromJson(j); },
+            Json::parse(R"({"integrationName": "telnyx", "botName": "b"})"), "integrationName", 1 },
+        { [](const Json &j) { SMSMessengerIntegration::fromJson(j); },
+            Json::parse(R"({"integrationName": "telnyx", "botName": "b"})"), "botName", false },
+        { [](const Json &j) { SMSMessengerNumber::fromJson(j); },
+            Json::parse(R"({"n_alias": "+1", "integration": "telnyx"})"), "n_alias", 14155550100LL },
+        { [](const Json &j) { SMSMessengerNumber::fromJson(j); },
+            Json::parse(R"({"n_alias": "+1", "integration": "telnyx"})"), "integration", Json::array() },
+        { [](const Json &j) { DialogTemplateText::fromJson(j); }, text, "language", 1 },
+        { [](const Json &j) { DialogTemplateText::fromJson(j); }, text, "text", 1 },
+        { [](const Json &j) { DialogTemplateText::fromJson(j); }, text, "default", "true" },
+        { [](const Json &j) { DialogTemplate::fromJson(j); }, tpl, "id", 1 },
+        { [](const Json &j) { DialogTemplate::fromJson(j); }, tpl, "texts", Json::object() },
+        { [](const Json &j) { DialogTemplateResponse::fromJson(j); },
+            Json::parse(R"({"templates": [], "languagesList": []})"), "templates", Json::object() },
+        { [](const Json &j) { DialogTemplateResponse::fromJson(j); },
+            Json::parse(R"({"templates": [], "languagesList": []})"), "languagesList", "uk" },
     };
     for (const auto &c : cases) {
         ASSERT_EQ(failureOf([&] { c.read(c.sample); }), "") << c.key;
-        for (const Json &bad : {c.bad, Json(nullptr), missing()}) {
+        for (const Json &bad : { c.bad, Json(nullptr), missing() }) {
             const std::string error = failureOf([&] { c.read(with(c.sample, c.key, bad)); });
             EXPECT_EQ(error.rfind(std::string(c.key) + ":", 0), 0u) << c.key << " " << bad.dump() << ": " << error;
         }
@@ -95,12 +100,12 @@ TEST(MessengerChannelTemplates, LanguagesListAsListOrObject)
 {
     auto read = [](const char *languages) {
         return DialogTemplateResponse::fromJson(
-                   Json::parse(std::string(R"({"templates": [], "languagesList": )") + languages + "}"))
+            Json::parse(std::string(R"({"templates": [], "languagesList": )") + languages + "}"))
             .languagesList;
     };
-    EXPECT_EQ(read(R"(["uk", 2])"), (QList<QString>{"uk", "2"}));
-    EXPECT_EQ(read(R"({"b": "en", "a": "uk"})"), (QList<QString>{"en", "uk"}));
-    EXPECT_EQ(read(R"([])"), QList<QString>{});
+    EXPECT_EQ(read(R"(["uk", 2])"), (QList<QString> { "uk", "2" }));
+    EXPECT_EQ(read(R"({"b": "en", "a": "uk"})"), (QList<QString> { "en", "uk" }));
+    EXPECT_EQ(read(R"([])"), QList<QString> {});
     EXPECT_EQ(failureOf([&] { read(R"(["uk", {"x": 1}])"); }), "languagesList[1]: expected text or number, got object");
     EXPECT_NE(failureOf([&] { read("3"); }), "");
 }
@@ -113,12 +118,11 @@ TEST(MessengerChannelTemplates, NameIsOptional)
 
 TEST(MessengerChannels, FromString)
 {
-    const std::pair<const char *, MessengerIntegrations> cases[] = {
-        {"telegram", MessengerIntegrations::telegram}, {"viber", MessengerIntegrations::viber},
-        {"facebookMessenger", MessengerIntegrations::messenger}, {"chat", MessengerIntegrations::chat},
-        {"sms", MessengerIntegrations::sms}, {"messenger", MessengerIntegrations::unknown},
-        {"Telegram", MessengerIntegrations::unknown}, {"telnyx", MessengerIntegrations::unknown},
-        {"", MessengerIntegrations::unknown}};
+    const std::pair<const char *, MessengerIntegrations> cases[] = { { "telegram", MessengerIntegrations::telegram },
+        { "viber", MessengerIntegrations::viber }, { "facebookMessenger", MessengerIntegrations::messenger },
+        { "chat", MessengerIntegrations::chat }, { "sms", MessengerIntegrations::sms },
+        { "messenger", MessengerIntegrations::unknown }, { "Telegram", MessengerIntegrations::unknown },
+        { "telnyx", MessengerIntegrations::unknown }, { "", MessengerIntegrations::unknown } };
     for (const auto &[name, expected] : cases)
         EXPECT_EQ(messengerIntegrationFromString(name), expected) << name;
 }
@@ -131,12 +135,9 @@ TEST(MessengerChannels, SizeLimits)
         C channel;
         qint64 image, video, audio, file;
     };
-    const Case cases[] = {{C::telegram, 5242880, 20971520, 20971520, 20971520},
-                          {C::viber, 1048576, 27262976, 51380224, 51380224},
-                          {C::messenger, 8388608, 26214400, 26214400, 26214400},
-                          {C::chat, 5242880, 20971520, 20971520, 20971520},
-                          {C::sms, 0, 0, 0, 0},
-                          {C::unknown, 0, 0, 0, 0}};
+    const Case cases[] = { { C::telegram, 5242880, 20971520, 20971520, 20971520 },
+        { C::viber, 1048576, 27262976, 51380224, 51380224 }, { C::messenger, 8388608, 26214400, 26214400, 26214400 },
+        { C::chat, 5242880, 20971520, 20971520, 20971520 }, { C::sms, 0, 0, 0, 0 }, { C::unknown, 0, 0, 0, 0 } };
     for (const auto &c : cases) {
         EXPECT_EQ(getSizeLimit(c.channel, M::image), c.image);
         EXPECT_EQ(getSizeLimit(c.channel, M::video), c.video);
@@ -179,26 +180,28 @@ TEST(MessengerChannels, PickerTitleNamesTheLimits)
 {
     // The English text of each key, with the channel's limits filled in.
     EXPECT_EQ(pickerTitle(MessengerIntegrations::viber),
-              "Select up to 10 files. Images up to 1 MB, videos up to 26 MB, files up to 49 MB");
-    EXPECT_EQ(pickerTitle(MessengerIntegrations::telegram), "Select up to 10 files. Images up to 5 MB, files up to 20 MB");
+        "Select up to 10 files. Images up to 1 MB, videos up to 26 MB, files up to 49 MB");
+    EXPECT_EQ(
+        pickerTitle(MessengerIntegrations::telegram), "Select up to 10 files. Images up to 5 MB, files up to 20 MB");
     EXPECT_EQ(messengerIntegrationLabel(MessengerIntegrations::messenger), "Messenger");
     EXPECT_EQ(messengerIntegrationLabel(MessengerIntegrations::sms), "SMS");
 }
 
 TEST(MessengerChannels, SmsServiceNames)
 {
-    for (const char *name : {"telnyx", "peoplefone", "didww", "turbosms"})
+    for (const char *name : { "telnyx", "peoplefone", "didww", "turbosms" })
         EXPECT_TRUE(SMSMessengerIntegration::checkIntegrationIsSMSService(name)) << name;
-    for (const char *name : {"Telnyx", "sms", "telegram", "", "telnyx "})
+    for (const char *name : { "Telnyx", "sms", "telegram", "", "telnyx " })
         EXPECT_FALSE(SMSMessengerIntegration::checkIntegrationIsSMSService(name)) << name;
 }
 
 TEST(MessengerChannels, RequestPhoneNumberSentences)
 {
-    EXPECT_EQ(RequestPhoneNumberOptions::options(), (QList<QString>{"English", "Ukrainian", "Bulgarian", "Russian"}));
+    EXPECT_EQ(
+        RequestPhoneNumberOptions::options(), (QList<QString> { "English", "Ukrainian", "Bulgarian", "Russian" }));
     EXPECT_EQ(RequestPhoneNumberOptions::getMessage("Bulgarian"), RequestPhoneNumberOptions::getMessage("English"));
     EXPECT_EQ(RequestPhoneNumberOptions::getMessage("English"),
-              "Please, press the button in the chat menu to share your contact info");
+        "Please, press the button in the chat menu to share your contact info");
     EXPECT_TRUE(RequestPhoneNumberOptions::getMessage("Ukrainian").startsWith(QString::fromUtf8("Будь ласка")));
     try {
         RequestPhoneNumberOptions::getMessage("German");

@@ -1,5 +1,4 @@
 #include "../service_records/service_fixture.h"
-
 #include "models/messenger_dialog.h"
 #include "models/messenger_dialog_chat.h"
 #include "models/messenger_wss_dialog_chat.h"
@@ -13,7 +12,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 Json aMessage()
 {
@@ -66,8 +66,8 @@ TEST(MessengerGolden, EventPayloadsRoundTrip)
     EXPECT_EQ(fixtureForm(event), fixtureText("events_message_from_vrok.json"));
 
     const QByteArray uploaded = serviceFixtureBytes("events_message_media_uploaded.json");
-    EXPECT_EQ(MessengerWSSMediaUploaded::fromJson(json::parse(uploaded)).toJson().dump(2) + "\n",
-              uploaded.toStdString());
+    EXPECT_EQ(
+        MessengerWSSMediaUploaded::fromJson(json::parse(uploaded)).toJson().dump(2) + "\n", uploaded.toStdString());
 
     const QByteArray failed = serviceFixtureBytes("events_message_media_download_fail.json");
     EXPECT_EQ(MessengerWSSMediaError::fromJson(json::parse(failed)).toJson().dump(2) + "\n", failed.toStdString());
@@ -83,13 +83,15 @@ struct RequiredCase {
     Json badValue;
 };
 
-class MessengerRequiredKeys : public ::testing::TestWithParam<RequiredCase> {};
+class MessengerRequiredKeys : public ::testing::TestWithParam<RequiredCase>
+{
+};
 
 TEST_P(MessengerRequiredKeys, WrongTypeNullAndMissingFailNamingTheKey)
 {
     const auto &c = GetParam();
     ASSERT_EQ(failureOf([&] { c.read(c.sample()); }), "") << "sample must read";
-    for (const Json &bad : {c.badValue, Json(nullptr), missing()}) {
+    for (const Json &bad : { c.badValue, Json(nullptr), missing() }) {
         const std::string error = failureOf([&] { c.read(with(c.sample(), c.key, bad)); });
         EXPECT_EQ(error.rfind(std::string(c.key) + ":", 0), 0u) << c.key << " with " << bad.dump() << ": " << error;
     }
@@ -102,49 +104,60 @@ const auto readUploaded = [](const Json &j) { MessengerWSSMediaUploaded::fromJso
 const auto readMediaError = [](const Json &j) { MessengerWSSMediaError::fromJson(j); };
 const auto readNewMessage = [](const Json &j) { MessengerWSSDialogChat::fromJson(j); };
 
-Json aChat() { return serviceFixture("messenger_history_page.json"); }
-Json anUpload() { return serviceFixture("events_message_media_uploaded.json"); }
-Json aMediaError() { return serviceFixture("events_message_media_download_fail.json"); }
-Json aNewMessage() { return serviceFixture("events_message_from_vrok.json")["text"]; }
+Json aChat()
+{
+    return serviceFixture("messenger_history_page.json");
+}
+Json anUpload()
+{
+    return serviceFixture("events_message_media_uploaded.json");
+}
+Json aMediaError()
+{
+    return serviceFixture("events_message_media_download_fail.json");
+}
+Json aNewMessage()
+{
+    return serviceFixture("events_message_from_vrok.json")["text"];
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, MessengerRequiredKeys,
-    ::testing::Values(
-        RequiredCase{"dialog_id", readDialog, aDialog, "id", 40210},
-        RequiredCase{"dialog_external_chat_id", readDialog, aDialog, "external_chat_id", 5},
-        RequiredCase{"dialog_userName", readDialog, aDialog, "userName", true},
-        RequiredCase{"dialog_integrationName", readDialog, aDialog, "integrationName", Json::array()},
-        RequiredCase{"dialog_googleClientId", readDialog, aDialog, "googleClientId", 1},
-        RequiredCase{"dialog_fio", readDialog, aDialog, "fio", Json::object()},
-        RequiredCase{"dialog_phone", readDialog, aDialog, "phone", 380671234567LL},
-        RequiredCase{"message_system", readMessage, aMessage, "system", "false"},
-        RequiredCase{"message_timestamp", readMessage, aMessage, "timestamp", "2026-12-14"},
-        RequiredCase{"chat_messages", readChat, aChat, "messages", Json::object()},
-        RequiredCase{"chat_client", readChat, aChat, "client", 5},
-        RequiredCase{"chat_fio", readChat, aChat, "fio", false},
-        RequiredCase{"chat_phone", readChat, aChat, "phone", 380671234567LL},
-        RequiredCase{"chat_needIntroduce", readChat, aChat, "needIntroduce", 0},
-        RequiredCase{"chat_isLastMessages", readChat, aChat, "isLastMessages", "true"},
-        RequiredCase{"new_message_dialog_id", readNewMessage, aNewMessage, "dialog_id", 1},
-        RequiredCase{"new_message_lastMessage", readNewMessage, aNewMessage, "lastMessage", aMessage()},
-        RequiredCase{"new_message_client", readNewMessage, aNewMessage, "client", 1},
-        RequiredCase{"uploaded_id", readUploaded, anUpload, "id", 1},
-        RequiredCase{"uploaded_dialog_id", readUploaded, anUpload, "dialog_id", 1},
-        RequiredCase{"uploaded_eventid", readUploaded, anUpload, "eventid", 1},
-        RequiredCase{"uploaded_type", readUploaded, anUpload, "type", 1},
-        RequiredCase{"uploaded_meta", readUploaded, anUpload, "meta", "{}"},
-        RequiredCase{"media_error_id", readMediaError, aMediaError, "id", 1},
-        RequiredCase{"media_error_dialog_id", readMediaError, aMediaError, "dialog_id", 1},
-        RequiredCase{"media_error_eventid", readMediaError, aMediaError, "eventid", 1},
-        RequiredCase{"media_error_type", readMediaError, aMediaError, "type", 1},
-        RequiredCase{"media_error_file_name", readMediaError, aMediaError, "file_name", 1}),
+INSTANTIATE_TEST_SUITE_P(Records, MessengerRequiredKeys,
+    ::testing::Values(RequiredCase { "dialog_id", readDialog, aDialog, "id", 40210 },
+        RequiredCase { "dialog_external_chat_id", readDialog, aDialog, "external_chat_id", 5 },
+        RequiredCase { "dialog_userName", readDialog, aDialog, "userName", true },
+        RequiredCase { "dialog_integrationName", readDialog, aDialog, "integrationName", Json::array() },
+        RequiredCase { "dialog_googleClientId", readDialog, aDialog, "googleClientId", 1 },
+        RequiredCase { "dialog_fio", readDialog, aDialog, "fio", Json::object() },
+        RequiredCase { "dialog_phone", readDialog, aDialog, "phone", 380671234567LL },
+        RequiredCase { "message_system", readMessage, aMessage, "system", "false" },
+        RequiredCase { "message_timestamp", readMessage, aMessage, "timestamp", "2026-12-14" },
+        RequiredCase { "chat_messages", readChat, aChat, "messages", Json::object() },
+        RequiredCase { "chat_client", readChat, aChat, "client", 5 },
+        RequiredCase { "chat_fio", readChat, aChat, "fio", false },
+        RequiredCase { "chat_phone", readChat, aChat, "phone", 380671234567LL },
+        RequiredCase { "chat_needIntroduce", readChat, aChat, "needIntroduce", 0 },
+        RequiredCase { "chat_isLastMessages", readChat, aChat, "isLastMessages", "true" },
+        RequiredCase { "new_message_dialog_id", readNewMessage, aNewMessage, "dialog_id", 1 },
+        RequiredCase { "new_message_lastMessage", readNewMessage, aNewMessage, "lastMessage", aMessage() },
+        RequiredCase { "new_message_client", readNewMessage, aNewMessage, "client", 1 },
+        RequiredCase { "uploaded_id", readUploaded, anUpload, "id", 1 },
+        RequiredCase { "uploaded_dialog_id", readUploaded, anUpload, "dialog_id", 1 },
+        RequiredCase { "uploaded_eventid", readUploaded, anUpload, "eventid", 1 },
+        RequiredCase { "uploaded_type", readUploaded, anUpload, "type", 1 },
+        RequiredCase { "uploaded_meta", readUploaded, anUpload, "meta", "{}" },
+        RequiredCase { "media_error_id", readMediaError, aMediaError, "id", 1 },
+        RequiredCase { "media_error_dialog_id", readMediaError, aMediaError, "dialog_id", 1 },
+        RequiredCase { "media_error_eventid", readMediaError, aMediaError, "eventid", 1 },
+        RequiredCase { "media_error_type", readMediaError, aMediaError, "type", 1 },
+        RequiredCase { "media_error_file_name", readMediaError, aMediaError, "file_name", 1 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(MessengerRequired, NestedKeysAreNamedWithTheirPath)
 {
     Json upload = anUpload();
     upload["meta"]["size"] = 1.5;
-    EXPECT_EQ(failureOf([&] { MessengerWSSMediaUploaded::fromJson(upload); }), "meta.size: expected integer, got float");
+    EXPECT_EQ(
+        failureOf([&] { MessengerWSSMediaUploaded::fromJson(upload); }), "meta.size: expected integer, got float");
     upload = anUpload();
     upload["meta"].erase("thumbnail");
     EXPECT_EQ(failureOf([&] { MessengerWSSMediaUploaded::fromJson(upload); }), "meta.thumbnail: missing");
@@ -152,16 +165,16 @@ TEST(MessengerRequired, NestedKeysAreNamedWithTheirPath)
     Json chat = aChat();
     chat["messages"][7]["timestamp"]["timezone_type"] = "3";
     EXPECT_EQ(failureOf([&] { MessengerDialogChat::fromJson(chat, "d"); }),
-              "messages[7].timestamp.timezone_type: expected integer, got string");
+        "messages[7].timestamp.timezone_type: expected integer, got string");
     chat = aChat();
     chat["messages"][4]["media"][1]["size"] = "big";
     EXPECT_EQ(failureOf([&] { MessengerDialogChat::fromJson(chat, "d"); }),
-              "messages[4].media[1].size: expected number, got string");
+        "messages[4].media[1].size: expected number, got string");
 }
 
 TEST(MessengerRequired, NonObjectsAreRefused)
 {
-    for (const Json &bad : {Json(nullptr), Json(3), Json("x"), Json::array()}) {
+    for (const Json &bad : { Json(nullptr), Json(3), Json("x"), Json::array() }) {
         EXPECT_NE(failureOf([&] { MessengerDialog::fromJson(bad); }), "");
         EXPECT_NE(failureOf([&] { MessengerDialogChatMessage::fromJson(bad); }), "");
         EXPECT_NE(failureOf([&] { MessengerDialogChat::fromJson(bad, "d"); }), "");
@@ -177,7 +190,8 @@ TEST(MessengerRequired, NonObjectsAreRefused)
 TEST(MessengerDefaults, DialogOptionalKeysMissing)
 {
     Json j = aDialog();
-    for (const char *key : {"lastMessage", "lastMessageMediaType", "direction", "transferredByFio", "lastMessageTime"})
+    for (const char *key :
+        { "lastMessage", "lastMessageMediaType", "direction", "transferredByFio", "lastMessageTime" })
         j.erase(key);
     const auto d = MessengerDialog::fromJson(j);
     EXPECT_EQ(d.lastMessage, "This is not text message");
@@ -189,15 +203,16 @@ TEST(MessengerDefaults, DialogOptionalKeysMissing)
 
 TEST(MessengerDefaults, LastMessageEmptyOrNullReadsTheTranslatedPhrase)
 {
-    for (const Json &value : {Json(""), Json(nullptr)})
-        EXPECT_EQ(MessengerDialog::fromJson(with(aDialog(), "lastMessage", value)).lastMessage, "This is not text message");
+    for (const Json &value : { Json(""), Json(nullptr) })
+        EXPECT_EQ(
+            MessengerDialog::fromJson(with(aDialog(), "lastMessage", value)).lastMessage, "This is not text message");
     EXPECT_NE(failureOf([] { MessengerDialog::fromJson(with(aDialog(), "lastMessage", 5)); }), "");
 }
 
 TEST(MessengerDefaults, MessageOptionalKeysMissing)
 {
     Json j = aMessage();
-    for (const char *key : {"message_id", "text", "auto_closed", "direction", "media", "error", "dialog_session_id"})
+    for (const char *key : { "message_id", "text", "auto_closed", "direction", "media", "error", "dialog_session_id" })
         j.erase(key);
     const auto m = MessengerDialogChatMessage::fromJson(j);
     EXPECT_EQ(m.id, "null");
@@ -213,13 +228,14 @@ TEST(MessengerDefaults, MessageIdIsTheTextFormOfTheValue)
 {
     EXPECT_EQ(MessengerDialogChatMessage::fromJson(with(aMessage(), "message_id", 918301)).id, "918301");
     EXPECT_EQ(MessengerDialogChatMessage::fromJson(with(aMessage(), "message_id", "abc")).id, "abc");
-    EXPECT_NE(failureOf([] { MessengerDialogChatMessage::fromJson(with(aMessage(), "message_id", Json::object())); }), "");
+    EXPECT_NE(
+        failureOf([] { MessengerDialogChatMessage::fromJson(with(aMessage(), "message_id", Json::object())); }), "");
 }
 
 TEST(MessengerDefaults, EmptyTextWithMediaReadsEmpty)
 {
     Json j = with(aMessage(), "text", "");
-    j["media"] = Json::array({aMedia()});
+    j["media"] = Json::array({ aMedia() });
     EXPECT_EQ(MessengerDialogChatMessage::fromJson(j).text, "");
     EXPECT_EQ(MessengerDialogChatMessage::fromJson(with(aMessage(), "text", "")).text, "This is not text message");
 }
@@ -230,7 +246,7 @@ TEST(MessengerDefaults, MediaOptionalKeysMissing)
     EXPECT_EQ(media.id, "");
     EXPECT_EQ(media.fileName, "");
     EXPECT_EQ(media.fileType, "file");
-    EXPECT_EQ(media.mimeType, (MessengerMimeType{MediaType::file, "null"}));
+    EXPECT_EQ(media.mimeType, (MessengerMimeType { MediaType::file, "null" }));
     EXPECT_EQ(media.size, 0);
     EXPECT_EQ(media.status, 0);
     EXPECT_FALSE(media.thumbnail);
@@ -261,9 +277,9 @@ struct DirectionCase {
 TEST(MessengerEdges, DirectionReadsByTextForm)
 {
     using D = MessengerDialogChatMessageDirection;
-    const DirectionCase cases[] = {{"0", D::fromManager}, {0, D::fromManager},   {1, D::fromClient},
-                                   {"1", D::fromClient},  {nullptr, D::fromClient}, {missing(), D::fromClient},
-                                   {0.0, D::fromClient},  {false, D::fromClient}, {" 0", D::fromClient}};
+    const DirectionCase cases[] = { { "0", D::fromManager }, { 0, D::fromManager }, { 1, D::fromClient },
+        { "1", D::fromClient }, { nullptr, D::fromClient }, { missing(), D::fromClient }, { 0.0, D::fromClient },
+        { false, D::fromClient }, { " 0", D::fromClient } };
     for (const auto &c : cases) {
         EXPECT_EQ(MessengerDialog::fromJson(with(aDialog(), "direction", c.value)).direction, c.expected) << c.value;
         EXPECT_EQ(MessengerDialogChatMessage::fromJson(with(aMessage(), "direction", c.value)).direction, c.expected)
@@ -279,9 +295,9 @@ TEST(MessengerEdges, LastMessageTimeIsLocalTimeOfUnixSeconds)
     EXPECT_EQ(d.lastMessageTime->toUTC(), QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20), Qt::UTC));
     EXPECT_FALSE(MessengerDialog::fromJson(with(aDialog(), "lastMessageTime", nullptr)).lastMessageTime);
     EXPECT_EQ(failureOf([] { MessengerDialog::fromJson(with(aDialog(), "lastMessageTime", 1700000000.5)); }),
-              "lastMessageTime: expected integer, got float");
+        "lastMessageTime: expected integer, got float");
     EXPECT_EQ(failureOf([] { MessengerDialog::fromJson(with(aDialog(), "lastMessageTime", 9223372036854775807LL)); }),
-              "lastMessageTime: time out of range");
+        "lastMessageTime: time out of range");
 }
 
 struct FileTypeCase {
@@ -292,9 +308,9 @@ struct FileTypeCase {
 
 TEST(MessengerEdges, GifFilesAreImagesOnlyWhenSentAsFiles)
 {
-    const FileTypeCase cases[] = {{missing(), "Funny.GIF", "image"}, {"file", "cat.gif", "image"},
-                                  {"video", "clip.gif", "video"},    {missing(), "notes.txt", "file"},
-                                  {"audio", "a.ogg", "audio"},       {missing(), "", "file"}};
+    const FileTypeCase cases[]
+        = { { missing(), "Funny.GIF", "image" }, { "file", "cat.gif", "image" }, { "video", "clip.gif", "video" },
+              { missing(), "notes.txt", "file" }, { "audio", "a.ogg", "audio" }, { missing(), "", "file" } };
     for (const auto &c : cases) {
         Json j = with(aMedia(), "file_type", c.fileType);
         j["file_name"] = c.fileName;
@@ -312,22 +328,21 @@ struct MimeCase {
 
 TEST(MessengerEdges, MimeTypeRule)
 {
-    const MimeCase cases[] = {{"image/png", MediaType::image, "png"},     {"application/pdf", MediaType::file, "pdf"},
-                              {missing(), MediaType::file, "null"},       {"image", MediaType::file, "null"},
-                              {"video/mp4/extra", MediaType::video, "mp4"}, {"text/plain", MediaType::text, "plain"},
-                              {"audio/ogg", MediaType::audio, "ogg"},     {"/x", MediaType::file, "x"}};
+    const MimeCase cases[] = { { "image/png", MediaType::image, "png" }, { "application/pdf", MediaType::file, "pdf" },
+        { missing(), MediaType::file, "null" }, { "image", MediaType::file, "null" },
+        { "video/mp4/extra", MediaType::video, "mp4" }, { "text/plain", MediaType::text, "plain" },
+        { "audio/ogg", MediaType::audio, "ogg" }, { "/x", MediaType::file, "x" } };
     for (const auto &c : cases)
         EXPECT_EQ(MessengerDialogMedia::fromMap(with(aMedia(), "mime_type", c.value)).mimeType,
-                  (MessengerMimeType{c.type, c.subtype}))
+            (MessengerMimeType { c.type, c.subtype }))
             << c.value;
 }
 
 TEST(MessengerEdges, FileNamesArePercentDecodedWhenTheyDecode)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"my%20file.pdf", "my file.pdf"}, {"100%.pdf", "100%.pdf"},       {"a%zz.txt", "a%zz.txt"},
-        {"a+b.txt", "a+b.txt"},           {"%D0%A4%D0%BE%D1%82%D0%BE.jpg", "Фото.jpg"},
-        {"bad%FF.txt", "bad%FF.txt"},     {"end%2", "end%2"}};
+    const std::pair<const char *, const char *> cases[] = { { "my%20file.pdf", "my file.pdf" },
+        { "100%.pdf", "100%.pdf" }, { "a%zz.txt", "a%zz.txt" }, { "a+b.txt", "a+b.txt" },
+        { "%D0%A4%D0%BE%D1%82%D0%BE.jpg", "Фото.jpg" }, { "bad%FF.txt", "bad%FF.txt" }, { "end%2", "end%2" } };
     for (const auto &[raw, expected] : cases)
         EXPECT_EQ(MessengerDialogMedia::fromMap(with(aMedia(), "file_name", raw)).fileName, QString::fromUtf8(expected))
             << raw;
@@ -335,26 +350,25 @@ TEST(MessengerEdges, FileNamesArePercentDecodedWhenTheyDecode)
 
 TEST(MessengerEdges, StatusNumbers)
 {
-    const std::pair<Json, MediaStatus> cases[] = {{0, MediaStatus::processing}, {1, MediaStatus::success},
-                                                  {-3, MediaStatus::cancelled}, {2, MediaStatus::error},
-                                                  {-1, MediaStatus::error},     {-2, MediaStatus::error},
-                                                  {1.9, MediaStatus::success}};
+    const std::pair<Json, MediaStatus> cases[] = { { 0, MediaStatus::processing }, { 1, MediaStatus::success },
+        { -3, MediaStatus::cancelled }, { 2, MediaStatus::error }, { -1, MediaStatus::error },
+        { -2, MediaStatus::error }, { 1.9, MediaStatus::success } };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(MessengerDialogMedia::fromMap(with(aMedia(), "status", value)).mediaStatus(), expected) << value;
     EXPECT_EQ(MessengerDialogMedia::fromMap(with(aMedia(), "size", 1024.75)).size, 1024);
-    EXPECT_EQ(failureOf([] { MessengerDialogMedia::fromMap(with(aMedia(), "size", 1e300)); }), "size: number out of range");
+    EXPECT_EQ(
+        failureOf([] { MessengerDialogMedia::fromMap(with(aMedia(), "size", 1e300)); }), "size: number out of range");
 }
 
 TEST(MessengerEdges, ServerErrorTextsAreComparedExactly)
 {
-    const std::pair<const char *, MessengerMessageError> cases[] = {
-        {"Uploaded file is too big", MessengerMessageError::tooBigFile},
-        {"Unsupported media extension error", MessengerMessageError::unsupportedFileExtension},
-        {"Media already loaded or timed out", MessengerMessageError::expiredUrl},
-        {"Media timed out", MessengerMessageError::expiredUrl},
-        {"Error opening file", MessengerMessageError::cantOpen},
-        {"Media timed out ", MessengerMessageError::unknown},
-        {"", MessengerMessageError::unknown}};
+    const std::pair<const char *, MessengerMessageError> cases[]
+        = { { "Uploaded file is too big", MessengerMessageError::tooBigFile },
+              { "Unsupported media extension error", MessengerMessageError::unsupportedFileExtension },
+              { "Media already loaded or timed out", MessengerMessageError::expiredUrl },
+              { "Media timed out", MessengerMessageError::expiredUrl },
+              { "Error opening file", MessengerMessageError::cantOpen },
+              { "Media timed out ", MessengerMessageError::unknown }, { "", MessengerMessageError::unknown } };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(MessengerDialogChatMessage::fromJson(with(aMessage(), "error", text)).error, expected) << text;
     EXPECT_NE(failureOf([] { MessengerDialogChatMessage::fromJson(with(aMessage(), "error", 3)); }), "");
@@ -363,14 +377,15 @@ TEST(MessengerEdges, ServerErrorTextsAreComparedExactly)
 TEST(MessengerEdges, SystemMessagesAreDropped)
 {
     Json page = aChat();
-    page["messages"] = Json::array({aMessage(), with(aMessage(), "system", true), with(aMessage(), "message_id", "78")});
+    page["messages"]
+        = Json::array({ aMessage(), with(aMessage(), "system", true), with(aMessage(), "message_id", "78") });
     const auto chat = MessengerDialogChat::fromJson(page, "d");
     ASSERT_EQ(chat.messages.size(), 2);
     EXPECT_EQ(chat.messages[0].id, "77");
     EXPECT_EQ(chat.messages[1].id, "78");
 
     Json event = aNewMessage();
-    event["lastMessage"] = Json::array({with(aMessage(), "system", true)});
+    event["lastMessage"] = Json::array({ with(aMessage(), "system", true) });
     EXPECT_TRUE(MessengerWSSDialogChat::fromJson(event).messages.isEmpty());
 }
 
@@ -387,7 +402,7 @@ TEST(MessengerEdges, MessageEqualityIgnoresSessionAndTreatsAbsentAsEmpty)
     auto b = a;
     b.dialogSessionId = "other";
     EXPECT_EQ(a, b);
-    b.media = QList<MessengerDialogMedia>{};
+    b.media = QList<MessengerDialogMedia> {};
     EXPECT_EQ(a, b);
     b.error = MessengerMessageError::unknown;
     EXPECT_NE(a, b);
@@ -403,12 +418,12 @@ TEST(MessengerEdges, ClientNamePrefersFio)
 
 TEST(MessengerEdges, DialogChannelFlags)
 {
-    const std::tuple<const char *, bool, bool, MessengerIntegrations> cases[] = {
-        {"chat", true, false, MessengerIntegrations::chat},
-        {"telnyx", false, true, MessengerIntegrations::unknown},
-        {"turbosms", false, true, MessengerIntegrations::unknown},
-        {"Telnyx", false, false, MessengerIntegrations::unknown},
-        {"facebookMessenger", false, false, MessengerIntegrations::messenger}};
+    const std::tuple<const char *, bool, bool, MessengerIntegrations> cases[]
+        = { { "chat", true, false, MessengerIntegrations::chat },
+              { "telnyx", false, true, MessengerIntegrations::unknown },
+              { "turbosms", false, true, MessengerIntegrations::unknown },
+              { "Telnyx", false, false, MessengerIntegrations::unknown },
+              { "facebookMessenger", false, false, MessengerIntegrations::messenger } };
     for (const auto &[name, isChat, isSms, integration] : cases) {
         const auto d = MessengerDialog::fromJson(with(aDialog(), "integrationName", name));
         EXPECT_EQ(d.isChat(), isChat) << name;
@@ -455,9 +470,9 @@ TEST(MessengerMediaUpdate, SeveralMatchesLastOneWins)
     Json page = aChat();
     Json pending = with(aMedia(), "status", 0);
     page["messages"] = Json::array();
-    for (const char *id : {"1", "2", "3"}) {
+    for (const char *id : { "1", "2", "3" }) {
         Json m = with(aMessage(), "message_id", id);
-        m["media"] = std::string(id) == "2" ? Json::array() : Json::array({pending});
+        m["media"] = std::string(id) == "2" ? Json::array() : Json::array({ pending });
         page["messages"].push_back(m);
     }
     const auto chat = MessengerDialogChat::fromJson(page, "d");
@@ -474,12 +489,13 @@ TEST(MessengerMediaUpdate, FromMediaEvent)
     EXPECT_EQ(media.id, "md-91bd07");
     EXPECT_EQ(media.fileName, "price list.png");
     EXPECT_EQ(media.fileType, "image");
-    EXPECT_EQ(media.mimeType, (MessengerMimeType{MediaType::image, "png"}));
+    EXPECT_EQ(media.mimeType, (MessengerMimeType { MediaType::image, "png" }));
     EXPECT_EQ(media.size, 204817);
     EXPECT_EQ(media.mediaStatus(), MediaStatus::success);
     EXPECT_TRUE(media.thumbnail);
-    EXPECT_EQ(media.toString(), "MessengerDialogChatMedia(id: md-91bd07, fileName: price list.png, fileType: image, "
-                                "mimeType: image/png, size: 204817, status: 1, thumbnail: true)");
+    EXPECT_EQ(media.toString(),
+        "MessengerDialogChatMedia(id: md-91bd07, fileName: price list.png, fileType: image, "
+        "mimeType: image/png, size: 204817, status: 1, thumbnail: true)");
 }
 
 // ---- the local shell of an outgoing message
@@ -509,7 +525,8 @@ TEST(MessengerTimestamp, LocalStampNamesTheSystemsZone)
     const QByteArray before = qgetenv("TZ");
     qputenv("TZ", "Europe/Kyiv");
     tzset();
-    const auto stamp = MessengerDialogChatMessageTimestamp::local(QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::LocalTime));
+    const auto stamp
+        = MessengerDialogChatMessageTimestamp::local(QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::LocalTime));
     EXPECT_EQ(stamp.timezone, "Europe/Kyiv"); // not "EEST"
     EXPECT_EQ(stamp.timezoneType, 3);
     if (before.isEmpty())

@@ -1,5 +1,4 @@
 #include "../service_records/service_fixture.h"
-
 #include "models/clients_data.h"
 #include "models/delete_direction.h"
 #include "models/mini_crm_access.h"
@@ -8,10 +7,17 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
-Json aClient() { return serviceFixture("minicrm_contact.json"); }
-Json aPage() { return serviceFixture("minicrm_contacts_page.json"); }
+Json aClient()
+{
+    return serviceFixture("minicrm_contact.json");
+}
+Json aPage()
+{
+    return serviceFixture("minicrm_contacts_page.json");
+}
 
 ClientContact contact(ClientContactType type, qint64 id, const char *value)
 {
@@ -58,12 +64,12 @@ TEST(MiniCrmPage, ShortPageOrMissingViewUsesTheRequestedPage)
         qint64 current, next;
     };
     const Case cases[] = {
-        {"49 members", [](Json &p) { p["hydra:member"].erase(49); }, 3, 3},
-        {"no view", [](Json &p) { p.erase("hydra:view"); }, 3, 3},
-        {"no next", [](Json &p) { p["hydra:view"].erase("hydra:next"); }, 2, 2},
-        {"no @id", [](Json &p) { p["hydra:view"].erase("@id"); }, 3, 3},
-        {"next without page", [](Json &p) { p["hydra:view"]["hydra:next"] = "/contacts?itemsPerPage=50"; }, 2, 2},
-        {"no total", [](Json &p) { p.erase("hydra:totalItems"); }, 2, 3},
+        { "49 members", [](Json &p) { p["hydra:member"].erase(49); }, 3, 3 },
+        { "no view", [](Json &p) { p.erase("hydra:view"); }, 3, 3 },
+        { "no next", [](Json &p) { p["hydra:view"].erase("hydra:next"); }, 2, 2 },
+        { "no @id", [](Json &p) { p["hydra:view"].erase("@id"); }, 3, 3 },
+        { "next without page", [](Json &p) { p["hydra:view"]["hydra:next"] = "/contacts?itemsPerPage=50"; }, 2, 2 },
+        { "no total", [](Json &p) { p.erase("hydra:totalItems"); }, 2, 3 },
     };
     for (const auto &c : cases) {
         Json page = aPage();
@@ -82,7 +88,7 @@ TEST(MiniCrmPage, OneBadClientFailsThePage)
     Json page = aPage();
     page["hydra:member"][17]["projectId"] = "5021";
     EXPECT_EQ(failureOf([&] { ClientsData::fromHydraPage(page, 1); }),
-              "hydra:member[17].projectId: expected integer, got string");
+        "hydra:member[17].projectId: expected integer, got string");
     page = aPage();
     page["hydra:view"]["@id"] = "/contacts?page=two";
     EXPECT_NE(failureOf([&] { ClientsData::fromHydraPage(page, 1); }), "");
@@ -104,28 +110,28 @@ TEST(MiniCrmRequired, WrongTypeNullAndMissingFail)
     const auto anAccess = [] { return Json::parse(R"({"expired": "2026-12-14 19:00:00", "token": "t"})"); };
     const auto readAccess = [](const Json &j) { MiniCrmAccess::fromJson(j); };
     const Case cases[] = {
-        {readClient, aClient, "@id", 3342},
-        {readClient, aClient, "@type", 1},
-        {readClient, aClient, "projectId", 5021.0},
-        {readClient, aClient, "fullName", Json::array()},
-        {readClient, aClient, "contactDirections", Json::object()},
-        {readClient, aClient, "organizations", "none"},
-        {readOrganization, anOrganization, "@type", 1},
-        {readOrganization, anOrganization, "@id", 1},
-        {readOrganization, anOrganization, "id", "112"},
-        {readOrganization, anOrganization, "projectId", 1.5},
-        {readOrganization, anOrganization, "name", 1},
-        {readOrganization, anOrganization, "deleted", 0},
-        {readDirection, aDirection, "id", "33420"},
-        {readDirection, aDirection, "name", 1},
-        {readDirection, aDirection, "value", 380671000000LL},
-        {readDirection, aDirection, "type", "fax"},
-        {readAccess, anAccess, "token", 1},
-        {readAccess, anAccess, "expired", 1},
+        { readClient, aClient, "@id", 3342 },
+        { readClient, aClient, "@type", 1 },
+        { readClient, aClient, "projectId", 5021.0 },
+        { readClient, aClient, "fullName", Json::array() },
+        { readClient, aClient, "contactDirections", Json::object() },
+        { readClient, aClient, "organizations", "none" },
+        { readOrganization, anOrganization, "@type", 1 },
+        { readOrganization, anOrganization, "@id", 1 },
+        { readOrganization, anOrganization, "id", "112" },
+        { readOrganization, anOrganization, "projectId", 1.5 },
+        { readOrganization, anOrganization, "name", 1 },
+        { readOrganization, anOrganization, "deleted", 0 },
+        { readDirection, aDirection, "id", "33420" },
+        { readDirection, aDirection, "name", 1 },
+        { readDirection, aDirection, "value", 380671000000LL },
+        { readDirection, aDirection, "type", "fax" },
+        { readAccess, anAccess, "token", 1 },
+        { readAccess, anAccess, "expired", 1 },
     };
     for (const auto &c : cases) {
         ASSERT_EQ(failureOf([&] { c.read(c.sample()); }), "") << c.key;
-        for (const Json &bad : {c.bad, Json(nullptr), missing()}) {
+        for (const Json &bad : { c.bad, Json(nullptr), missing() }) {
             const std::string error = failureOf([&] { c.read(with(c.sample(), c.key, bad)); });
             EXPECT_EQ(error.rfind(std::string(c.key) + ":", 0), 0u) << c.key << " " << bad.dump() << ": " << error;
         }
@@ -135,8 +141,8 @@ TEST(MiniCrmRequired, WrongTypeNullAndMissingFail)
 TEST(MiniCrmDefaults, OptionalKeysOfAClient)
 {
     Json j = aClient();
-    for (const char *key : {"id", "contactLink", "leadLink", "dealLink", "responsible", "externalId", "leadId",
-                            "staffId", "googleClientId", "origin", "syncedAt", "isImportedFromPhone"})
+    for (const char *key : { "id", "contactLink", "leadLink", "dealLink", "responsible", "externalId", "leadId",
+             "staffId", "googleClientId", "origin", "syncedAt", "isImportedFromPhone" })
         j.erase(key);
     const auto c = Client::fromJson(j);
     EXPECT_FALSE(c.id);
@@ -153,18 +159,18 @@ TEST(MiniCrmDefaults, PhotoMustBeAbsentInServerAnswers)
 {
     EXPECT_EQ(failureOf([] { Client::fromJson(with(aClient(), "photo", nullptr)); }), "");
     EXPECT_EQ(failureOf([] { Client::fromJson(with(aClient(), "photo", "iVBORw0KGgo=")); }),
-              "photo: expected no value, got string");
+        "photo: expected no value, got string");
 }
 
 TEST(MiniCrmDirections, TypeIsReadLowerCasedAndUnknownIsDropped)
 {
     auto direction = [](const Json &type, qint64 id) {
-        return Json{{"@id", "/contact_directions/" + std::to_string(id)}, {"@type", "ContactDirections"},
-                    {"id", id}, {"type", type}, {"name", "work"}, {"value", "v" + std::to_string(id)},
-                    {"deleted", false}, {"contact", "/contacts/1"}};
+        return Json { { "@id", "/contact_directions/" + std::to_string(id) }, { "@type", "ContactDirections" },
+            { "id", id }, { "type", type }, { "name", "work" }, { "value", "v" + std::to_string(id) },
+            { "deleted", false }, { "contact", "/contacts/1" } };
     };
-    const Json list = Json::array({direction("PHONE", 1), direction("unknown", 2), direction("Email", 3),
-                                   direction("messenger", 4), direction("phone", 5)});
+    const Json list = Json::array({ direction("PHONE", 1), direction("unknown", 2), direction("Email", 3),
+        direction("messenger", 4), direction("phone", 5) });
     const auto contacts = ClientContacts::fromJson(list);
     ASSERT_EQ(contacts.phones.size(), 2);
     EXPECT_EQ(contacts.phones[0].id, 1);
@@ -173,12 +179,12 @@ TEST(MiniCrmDirections, TypeIsReadLowerCasedAndUnknownIsDropped)
     EXPECT_EQ(contacts.messengers.size(), 1);
     EXPECT_FALSE(contacts.phones[0].isNew);
 
-    for (const Json &bad : {Json("fax"), Json(3), Json(nullptr)})
-        EXPECT_NE(failureOf([&] { ClientContacts::fromJson(Json::array({direction(bad, 9)})); }), "") << bad;
+    for (const Json &bad : { Json("fax"), Json(3), Json(nullptr) })
+        EXPECT_NE(failureOf([&] { ClientContacts::fromJson(Json::array({ direction(bad, 9) })); }), "") << bad;
     Json client = aClient();
     client["contactDirections"].push_back(direction("skype", 9));
-    EXPECT_EQ(failureOf([&] { Client::fromJson(client); }),
-              "contactDirections[2].type: unknown direction type \"skype\"");
+    EXPECT_EQ(
+        failureOf([&] { Client::fromJson(client); }), "contactDirections[2].type: unknown direction type \"skype\"");
 }
 
 TEST(MiniCrmDirections, EqualityIgnoresIriAndNewFlag)
@@ -199,26 +205,26 @@ TEST(MiniCrmClient, AddNewContactStopsAtFive)
         client = Client::addNewContact(client, contact(ClientContactType::phone, i, "380"), ClientContactType::phone);
     ASSERT_EQ(client.contactDirections.phones.size(), 5);
     const Client before = client;
-    const Client after = Client::addNewContact(client, contact(ClientContactType::phone, 9, "381"),
-                                               ClientContactType::phone);
+    const Client after
+        = Client::addNewContact(client, contact(ClientContactType::phone, 9, "381"), ClientContactType::phone);
     EXPECT_EQ(after.contactDirections.phones, before.contactDirections.phones);
     EXPECT_EQ(client, before) << "the caller's client is unchanged";
 
-    const Client withEmail = Client::addNewContact(before, contact(ClientContactType::email, 20, "a@b"),
-                                                   ClientContactType::email);
+    const Client withEmail
+        = Client::addNewContact(before, contact(ClientContactType::email, 20, "a@b"), ClientContactType::email);
     EXPECT_EQ(withEmail.contactDirections.emails.size(), 1);
     EXPECT_TRUE(before.contactDirections.emails.isEmpty());
-    const Client other = Client::addNewContact(before, contact(ClientContactType::unknown, 21, "x"),
-                                               ClientContactType::unknown);
+    const Client other
+        = Client::addNewContact(before, contact(ClientContactType::unknown, 21, "x"), ClientContactType::unknown);
     EXPECT_EQ(other.contactDirections.messengers.size(), 1);
 }
 
 TEST(MiniCrmClient, RemoveDirection)
 {
     ClientContacts contacts;
-    contacts.phones = {contact(ClientContactType::phone, 7, "1")};
-    contacts.emails = {contact(ClientContactType::email, 7, "a@x"), contact(ClientContactType::email, 8, "b@x"),
-                       contact(ClientContactType::email, 7, "c@x")};
+    contacts.phones = { contact(ClientContactType::phone, 7, "1") };
+    contacts.emails = { contact(ClientContactType::email, 7, "a@x"), contact(ClientContactType::email, 8, "b@x"),
+        contact(ClientContactType::email, 7, "c@x") };
     const auto removed = ClientContacts::removeDirection(contacts, ClientContactType::email, 7);
     ASSERT_EQ(removed.emails.size(), 1);
     EXPECT_EQ(removed.emails[0].id, 8);
@@ -230,14 +236,14 @@ TEST(MiniCrmClient, RemoveDirection)
 TEST(MiniCrmClient, MainContactAndFlags)
 {
     Client c;
-    c.contactDirections.emails = {contact(ClientContactType::email, 1, "first@x"),
-                                  contact(ClientContactType::email, 2, "second@x")};
+    c.contactDirections.emails
+        = { contact(ClientContactType::email, 1, "first@x"), contact(ClientContactType::email, 2, "second@x") };
     ASSERT_TRUE(c.mainContact());
     EXPECT_EQ(c.mainContact()->value, "first@x");
     EXPECT_FALSE(c.getMainPhone());
 
     Client m;
-    m.contactDirections.messengers = {contact(ClientContactType::messenger, 1, "https://t.me/x")};
+    m.contactDirections.messengers = { contact(ClientContactType::messenger, 1, "https://t.me/x") };
     EXPECT_FALSE(m.hasMainContact());
     EXPECT_TRUE(m.hasAnyContact());
     EXPECT_FALSE(m.mainContact());
@@ -245,8 +251,8 @@ TEST(MiniCrmClient, MainContactAndFlags)
 
 TEST(MiniCrmClient, NewClientFromTemplate)
 {
-    const auto c = Client::newClientFromTemplate(contact(ClientContactType::email, 1, "a@x"), "Ann",
-                                                 QString("GA1.2.3.4"), 5021);
+    const auto c
+        = Client::newClientFromTemplate(contact(ClientContactType::email, 1, "a@x"), "Ann", QString("GA1.2.3.4"), 5021);
     EXPECT_EQ(c.atId, "");
     EXPECT_EQ(c.atType, "");
     EXPECT_FALSE(c.id);
@@ -268,7 +274,7 @@ TEST(MiniCrmClient, OrganizationNames)
     two.list.append(two.list.first());
     two.list.last().name = "Orvanta Retail";
     EXPECT_EQ(two.getNames(), QString::fromUtf8("ТОВ Зоря 42, Orvanta Retail"));
-    EXPECT_EQ(Organizations{}.getNames(), "");
+    EXPECT_EQ(Organizations {}.getNames(), "");
 }
 
 TEST(MiniCrmEditor, SaveRowsByState)
@@ -290,14 +296,14 @@ TEST(MiniCrmEditor, SaveRowsByState)
         const char *expected;
     };
     const Case cases[] = {
-        {"new row", row(true, std::nullopt, std::nullopt, "a@x"),
-         R"({"value":"a@x","name":"work","@type":"ContactDirections","type":"email"})"},
-        {"changed saved row", row(false, QString("old@x"), QString("/contact_directions/4"), "new@x"),
-         R"({"value":"new@x","@id":"/contact_directions/4"})"},
-        {"unchanged saved row", row(false, QString("a@x"), QString("/contact_directions/4"), "a@x"),
-         R"({"@id":"/contact_directions/4"})"},
-        {"edited back to its initial value", row(false, QString("a@x"), QString("/contact_directions/4"), "a@x"),
-         R"({"@id":"/contact_directions/4"})"},
+        { "new row", row(true, std::nullopt, std::nullopt, "a@x"),
+            R"({"value":"a@x","name":"work","@type":"ContactDirections","type":"email"})" },
+        { "changed saved row", row(false, QString("old@x"), QString("/contact_directions/4"), "new@x"),
+            R"({"value":"new@x","@id":"/contact_directions/4"})" },
+        { "unchanged saved row", row(false, QString("a@x"), QString("/contact_directions/4"), "a@x"),
+            R"({"@id":"/contact_directions/4"})" },
+        { "edited back to its initial value", row(false, QString("a@x"), QString("/contact_directions/4"), "a@x"),
+            R"({"@id":"/contact_directions/4"})" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.data.toJson().dump(), c.expected) << c.name;

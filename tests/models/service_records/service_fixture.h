@@ -7,16 +7,19 @@
 
 #include <QFile>
 #include <QString>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 inline QByteArray serviceFixtureBytes(const char *name)
 {
@@ -26,15 +29,27 @@ inline QByteArray serviceFixtureBytes(const char *name)
     return file.readAll();
 }
 
-inline Json serviceFixture(const char *name) { return json::parse(serviceFixtureBytes(name)); }
+inline Json serviceFixture(const char *name)
+{
+    return json::parse(serviceFixtureBytes(name));
+}
 
 // The text a record's JSON form prints as, for comparing key order and values at once.
-inline std::string printed(const Json &j) { return j.dump(2); }
+inline std::string printed(const Json &j)
+{
+    return j.dump(2);
+}
 
 // The fixture files' own layout: two-space indent, UTF-8, final newline. A record's JSON
 // form in this layout must equal the golden file byte for byte.
-inline std::string fixtureForm(const Json &j) { return j.dump(2) + "\n"; }
-inline std::string fixtureText(const char *name) { return serviceFixtureBytes(name).toStdString(); }
+inline std::string fixtureForm(const Json &j)
+{
+    return j.dump(2) + "\n";
+}
+inline std::string fixtureText(const char *name)
+{
+    return serviceFixtureBytes(name).toStdString();
+}
 
 // Runs `read` and returns the error's text, or "" when it did not fail.
 inline std::string failureOf(const std::function<void()> &read)
@@ -57,6 +72,9 @@ inline Json with(Json j, const char *key, const Json &value)
     return j;
 }
 
-inline Json missing() { return Json(Json::value_t::discarded); }
+inline Json missing()
+{
+    return Json(Json::value_t::discarded);
+}
 
 } // namespace telvana::test

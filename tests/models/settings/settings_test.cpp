@@ -1,7 +1,6 @@
-#include "models/settings.h"
-
 #include "models/fixture_files.h"
 #include "models/json_edit.h"
+#include "models/settings.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -10,9 +9,13 @@ using namespace telvana;
 using telvana::test::edited;
 using telvana::test::removed;
 
-namespace {
+namespace
+{
 
-Json golden() { return test::serviceFixture("settings.json"); }
+Json golden()
+{
+    return test::serviceFixture("settings.json");
+}
 
 TEST(SettingsJson, GoldenTreeRoundTripsByteForByte)
 {
@@ -51,10 +54,10 @@ TEST(SettingsJson, BranchesAreWrittenInTheirOrder)
     const Json written = Settings::defaultState().toJson();
     for (const auto &[key, value] : written.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"accountsSettings", "applicationSettings",
-                                              "notificationsAndSoundsSettings", "vistrelSettings",
-                                              "callHistorySettings", "voIPSettings", "powerDialerSettings",
-                                              "debugSettings", "mediaSettings", "hotkeysSettings"}));
+    EXPECT_EQ(keys,
+        (std::vector<std::string> { "accountsSettings", "applicationSettings", "notificationsAndSoundsSettings",
+            "vistrelSettings", "callHistorySettings", "voIPSettings", "powerDialerSettings", "debugSettings",
+            "mediaSettings", "hotkeysSettings" }));
 }
 
 TEST(SettingsJson, WholeNumbersWhereFractionsAreStoredAreReadAndWrittenBackWithAFraction)
@@ -78,7 +81,9 @@ struct OptionalCase {
     std::function<bool(const Settings &)> check;
 };
 
-class SettingsOptionalKeys : public ::testing::TestWithParam<OptionalCase> {};
+class SettingsOptionalKeys : public ::testing::TestWithParam<OptionalCase>
+{
+};
 
 TEST_P(SettingsOptionalKeys, MissingOrNullGivesTheDefault)
 {
@@ -89,55 +94,53 @@ TEST_P(SettingsOptionalKeys, MissingOrNullGivesTheDefault)
 
 const Json null = Json(nullptr);
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsOptionalKeys,
-    ::testing::Values(
-        OptionalCase{"powerDialerMissing", "/powerDialerSettings", removed,
-                     [](const Settings &s) { return *s.powerDialerSettings == PowerDialerSettings{}; }},
-        OptionalCase{"powerDialerNull", "/powerDialerSettings", null,
-                     [](const Settings &s) {
-                         return s.powerDialerSettings->timeoutBetweenCalls == "60"
-                             && s.powerDialerSettings->dialingDuration == "30" && !s.powerDialerSettings->isPriority;
-                     }},
-        OptionalCase{"powerDialerTimeoutNull", "/powerDialerSettings/timeoutBetweenCalls", null,
-                     [](const Settings &s) {
-                         return s.powerDialerSettings->timeoutBetweenCalls == "60"
-                             && s.powerDialerSettings->dialingDuration == "45";
-                     }},
-        OptionalCase{"powerDialerDurationMissing", "/powerDialerSettings/dialingDuration", removed,
-                     [](const Settings &s) { return s.powerDialerSettings->dialingDuration == "30"; }},
-        OptionalCase{"debugMissing", "/debugSettings", removed,
-                     [](const Settings &s) { return s.debugSettings.registrationServer.isEmpty(); }},
-        OptionalCase{"debugNull", "/debugSettings", null,
-                     [](const Settings &s) { return s.debugSettings.registrationServer.isEmpty(); }},
-        OptionalCase{"mediaMissing", "/mediaSettings", removed,
-                     [](const Settings &s) { return s.mediaSettings.allowCellular; }},
-        OptionalCase{"mediaNull", "/mediaSettings", null,
-                     [](const Settings &s) { return s.mediaSettings.allowCellular; }},
-        OptionalCase{"allowCellularMissing", "/mediaSettings/allowCellular", removed,
-                     [](const Settings &s) { return s.mediaSettings.allowCellular; }},
-        OptionalCase{"appWidthMissing", "/applicationSettings/appWidth", removed,
-                     [](const Settings &s) { return s.applicationSettings.appWidth == 400.0; }},
-        OptionalCase{"appHeightNull", "/applicationSettings/appHeight", null,
-                     [](const Settings &s) { return s.applicationSettings.appHeight == 710.0; }},
-        OptionalCase{"callSoundMissing", "/notificationsAndSoundsSettings/isCallSoundNotificationEnabled", removed,
-                     [](const Settings &s) { return s.notificationsAndSoundsSettings.isCallSoundNotificationEnabled; }},
-        OptionalCase{"audioInputMissing", "/notificationsAndSoundsSettings/audioInput", removed,
-                     [](const Settings &s) { return !s.notificationsAndSoundsSettings.audioInput; }},
-        OptionalCase{"audioInputTypeMissing", "/notificationsAndSoundsSettings/audioInput/type", removed,
-                     [](const Settings &s) {
-                         return s.notificationsAndSoundsSettings.audioInput->type == AudioDeviceType::unknown;
-                     }},
-        OptionalCase{"useTurnMissing", "/voIPSettings/useTurn", removed,
-                     [](const Settings &s) { return !s.voIPSettings.useTurn; }},
-        OptionalCase{"turnModeNull", "/voIPSettings/turnMode", null,
-                     [](const Settings &s) { return s.voIPSettings.turnMode == TurnMode::all; }},
-        OptionalCase{"turnModeCapitals", "/voIPSettings/turnMode", Json("RELAY"),
-                     [](const Settings &s) { return s.voIPSettings.turnMode == TurnMode::all; }},
-        OptionalCase{"turnModeOther", "/voIPSettings/turnMode", Json("tcp"),
-                     [](const Settings &s) { return s.voIPSettings.turnMode == TurnMode::all; }},
-        OptionalCase{"acceptHotkeyMissing", "/hotkeysSettings/isAcceptCallEnabled", removed,
-                     [](const Settings &s) { return !s.hotkeysSettings.isAcceptCallEnabled; }}),
+INSTANTIATE_TEST_SUITE_P(Table, SettingsOptionalKeys,
+    ::testing::Values(OptionalCase { "powerDialerMissing", "/powerDialerSettings", removed,
+                          [](const Settings &s) { return *s.powerDialerSettings == PowerDialerSettings {}; } },
+        OptionalCase { "powerDialerNull", "/powerDialerSettings", null,
+            [](const Settings &s) {
+                return s.powerDialerSettings->timeoutBetweenCalls == "60"
+                    && s.powerDialerSettings->dialingDuration == "30" && !s.powerDialerSettings->isPriority;
+            } },
+        OptionalCase { "powerDialerTimeoutNull", "/powerDialerSettings/timeoutBetweenCalls", null,
+            [](const Settings &s) {
+                return s.powerDialerSettings->timeoutBetweenCalls == "60"
+                    && s.powerDialerSettings->dialingDuration == "45";
+            } },
+        OptionalCase { "powerDialerDurationMissing", "/powerDialerSettings/dialingDuration", removed,
+            [](const Settings &s) { return s.powerDialerSettings->dialingDuration == "30"; } },
+        OptionalCase { "debugMissing", "/debugSettings", removed,
+            [](const Settings &s) { return s.debugSettings.registrationServer.isEmpty(); } },
+        OptionalCase { "debugNull", "/debugSettings", null,
+            [](const Settings &s) { return s.debugSettings.registrationServer.isEmpty(); } },
+        OptionalCase { "mediaMissing", "/mediaSettings", removed,
+            [](const Settings &s) { return s.mediaSettings.allowCellular; } },
+        OptionalCase {
+            "mediaNull", "/mediaSettings", null, [](const Settings &s) { return s.mediaSettings.allowCellular; } },
+        OptionalCase { "allowCellularMissing", "/mediaSettings/allowCellular", removed,
+            [](const Settings &s) { return s.mediaSettings.allowCellular; } },
+        OptionalCase { "appWidthMissing", "/applicationSettings/appWidth", removed,
+            [](const Settings &s) { return s.applicationSettings.appWidth == 400.0; } },
+        OptionalCase { "appHeightNull", "/applicationSettings/appHeight", null,
+            [](const Settings &s) { return s.applicationSettings.appHeight == 710.0; } },
+        OptionalCase { "callSoundMissing", "/notificationsAndSoundsSettings/isCallSoundNotificationEnabled", removed,
+            [](const Settings &s) { return s.notificationsAndSoundsSettings.isCallSoundNotificationEnabled; } },
+        OptionalCase { "audioInputMissing", "/notificationsAndSoundsSettings/audioInput", removed,
+            [](const Settings &s) { return !s.notificationsAndSoundsSettings.audioInput; } },
+        OptionalCase { "audioInputTypeMissing", "/notificationsAndSoundsSettings/audioInput/type", removed,
+            [](const Settings &s) {
+                return s.notificationsAndSoundsSettings.audioInput->type == AudioDeviceType::unknown;
+            } },
+        OptionalCase { "useTurnMissing", "/voIPSettings/useTurn", removed,
+            [](const Settings &s) { return !s.voIPSettings.useTurn; } },
+        OptionalCase { "turnModeNull", "/voIPSettings/turnMode", null,
+            [](const Settings &s) { return s.voIPSettings.turnMode == TurnMode::all; } },
+        OptionalCase { "turnModeCapitals", "/voIPSettings/turnMode", Json("RELAY"),
+            [](const Settings &s) { return s.voIPSettings.turnMode == TurnMode::all; } },
+        OptionalCase { "turnModeOther", "/voIPSettings/turnMode", Json("tcp"),
+            [](const Settings &s) { return s.voIPSettings.turnMode == TurnMode::all; } },
+        OptionalCase { "acceptHotkeyMissing", "/hotkeysSettings/isAcceptCallEnabled", removed,
+            [](const Settings &s) { return !s.hotkeysSettings.isAcceptCallEnabled; } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct FailureCase {
@@ -147,7 +150,9 @@ struct FailureCase {
     std::string expectedPath; // the error names this key path
 };
 
-class SettingsRequiredKeys : public ::testing::TestWithParam<FailureCase> {};
+class SettingsRequiredKeys : public ::testing::TestWithParam<FailureCase>
+{
+};
 
 TEST_P(SettingsRequiredKeys, FailTheWholeTreeNamingTheKey)
 {
@@ -165,45 +170,44 @@ TEST_P(SettingsRequiredKeys, FailTheWholeTreeNamingTheKey)
     EXPECT_EQ(Settings::fromBase64(base64), Settings::defaultState());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsRequiredKeys,
-    ::testing::Values(
-        FailureCase{"hotkeysMissing", "/hotkeysSettings", removed, "hotkeysSettings"},
-        FailureCase{"accountsNull", "/accountsSettings", null, "accountsSettings"},
-        FailureCase{"accountsNotAList", "/accountsSettings/accounts", Json::object(), "accountsSettings.accounts"},
-        FailureCase{"accountWithoutKongAuthKey", "/accountsSettings/accounts/0/kongAuthKey", removed,
-                    "accountsSettings.accounts[0].kongAuthKey"},
-        FailureCase{"accountNotAnObject", "/accountsSettings/accounts/0", Json("x"), "accountsSettings.accounts[0]"},
-        FailureCase{"langNull", "/applicationSettings/lang", null, "applicationSettings.lang"},
-        FailureCase{"alwaysOnTopText", "/applicationSettings/alwaysOnTop", Json("true"),
-                    "applicationSettings.alwaysOnTop"},
-        FailureCase{"appWidthText", "/applicationSettings/appWidth", Json("400.0"), "applicationSettings.appWidth"},
-        FailureCase{"volumeMissing", "/notificationsAndSoundsSettings/ringtoneVolumeLevel", removed,
-                    "notificationsAndSoundsSettings.ringtoneVolumeLevel"},
-        FailureCase{"volumeText", "/notificationsAndSoundsSettings/ringtoneVolumeLevel", Json("100"),
-                    "notificationsAndSoundsSettings.ringtoneVolumeLevel"},
-        FailureCase{"pushSwitchNull", "/notificationsAndSoundsSettings/isMessengerPushNotificationEnabled", null,
-                    "notificationsAndSoundsSettings.isMessengerPushNotificationEnabled"},
-        FailureCase{"audioDeviceTypeOutOfRange", "/notificationsAndSoundsSettings/audioInput/type", Json(3),
-                    "notificationsAndSoundsSettings.audioInput.type"},
-        FailureCase{"audioDeviceNotAnObject", "/notificationsAndSoundsSettings/audioOutput", Json("speaker"),
-                    "notificationsAndSoundsSettings.audioOutput"},
-        FailureCase{"periodAsNumber", "/vistrelSettings/periodInDays", Json(7), "vistrelSettings.periodInDays"},
-        FailureCase{"vistrelFlagMissing", "/vistrelSettings/enabledGeneralInfo", removed,
-                    "vistrelSettings.enabledGeneralInfo"},
-        FailureCase{"callsLimitMissing", "/callHistorySettings/callsLimit", removed, "callHistorySettings.callsLimit"},
-        FailureCase{"declineInboundNull", "/voIPSettings/declineInbound", null, "voIPSettings.declineInbound"},
-        FailureCase{"stunServerMissing", "/voIPSettings/userSTUNServer", removed, "voIPSettings.userSTUNServer"},
-        FailureCase{"turnModeNumber", "/voIPSettings/turnMode", Json(1), "voIPSettings.turnMode"},
-        FailureCase{"isPriorityText", "/powerDialerSettings/isPriority", Json("yes"),
-                    "powerDialerSettings.isPriority"},
-        FailureCase{"timeoutAsNumber", "/powerDialerSettings/timeoutBetweenCalls", Json(60),
-                    "powerDialerSettings.timeoutBetweenCalls"},
-        FailureCase{"debugBranchWithoutServer", "/debugSettings/registrationServer", removed,
-                    "debugSettings.registrationServer"},
-        FailureCase{"allowCellularNumber", "/mediaSettings/allowCellular", Json(1), "mediaSettings.allowCellular"},
-        FailureCase{"olderHotkeyText", "/hotkeysSettings/isDeclineCallEnabled", Json("true"),
-                    "hotkeysSettings.isDeclineCallEnabled"}),
+INSTANTIATE_TEST_SUITE_P(Table, SettingsRequiredKeys,
+    ::testing::Values(FailureCase { "hotkeysMissing", "/hotkeysSettings", removed, "hotkeysSettings" },
+        FailureCase { "accountsNull", "/accountsSettings", null, "accountsSettings" },
+        FailureCase { "accountsNotAList", "/accountsSettings/accounts", Json::object(), "accountsSettings.accounts" },
+        FailureCase { "accountWithoutKongAuthKey", "/accountsSettings/accounts/0/kongAuthKey", removed,
+            "accountsSettings.accounts[0].kongAuthKey" },
+        FailureCase { "accountNotAnObject", "/accountsSettings/accounts/0", Json("x"), "accountsSettings.accounts[0]" },
+        FailureCase { "langNull", "/applicationSettings/lang", null, "applicationSettings.lang" },
+        FailureCase {
+            "alwaysOnTopText", "/applicationSettings/alwaysOnTop", Json("true"), "applicationSettings.alwaysOnTop" },
+        FailureCase { "appWidthText", "/applicationSettings/appWidth", Json("400.0"), "applicationSettings.appWidth" },
+        FailureCase { "volumeMissing", "/notificationsAndSoundsSettings/ringtoneVolumeLevel", removed,
+            "notificationsAndSoundsSettings.ringtoneVolumeLevel" },
+        FailureCase { "volumeText", "/notificationsAndSoundsSettings/ringtoneVolumeLevel", Json("100"),
+            "notificationsAndSoundsSettings.ringtoneVolumeLevel" },
+        FailureCase { "pushSwitchNull", "/notificationsAndSoundsSettings/isMessengerPushNotificationEnabled", null,
+            "notificationsAndSoundsSettings.isMessengerPushNotificationEnabled" },
+        FailureCase { "audioDeviceTypeOutOfRange", "/notificationsAndSoundsSettings/audioInput/type", Json(3),
+            "notificationsAndSoundsSettings.audioInput.type" },
+        FailureCase { "audioDeviceNotAnObject", "/notificationsAndSoundsSettings/audioOutput", Json("speaker"),
+            "notificationsAndSoundsSettings.audioOutput" },
+        FailureCase { "periodAsNumber", "/vistrelSettings/periodInDays", Json(7), "vistrelSettings.periodInDays" },
+        FailureCase { "vistrelFlagMissing", "/vistrelSettings/enabledGeneralInfo", removed,
+            "vistrelSettings.enabledGeneralInfo" },
+        FailureCase {
+            "callsLimitMissing", "/callHistorySettings/callsLimit", removed, "callHistorySettings.callsLimit" },
+        FailureCase { "declineInboundNull", "/voIPSettings/declineInbound", null, "voIPSettings.declineInbound" },
+        FailureCase { "stunServerMissing", "/voIPSettings/userSTUNServer", removed, "voIPSettings.userSTUNServer" },
+        FailureCase { "turnModeNumber", "/voIPSettings/turnMode", Json(1), "voIPSettings.turnMode" },
+        FailureCase {
+            "isPriorityText", "/powerDialerSettings/isPriority", Json("yes"), "powerDialerSettings.isPriority" },
+        FailureCase { "timeoutAsNumber", "/powerDialerSettings/timeoutBetweenCalls", Json(60),
+            "powerDialerSettings.timeoutBetweenCalls" },
+        FailureCase { "debugBranchWithoutServer", "/debugSettings/registrationServer", removed,
+            "debugSettings.registrationServer" },
+        FailureCase { "allowCellularNumber", "/mediaSettings/allowCellular", Json(1), "mediaSettings.allowCellular" },
+        FailureCase { "olderHotkeyText", "/hotkeysSettings/isDeclineCallEnabled", Json("true"),
+            "hotkeysSettings.isDeclineCallEnabled" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct HotkeyCase {
@@ -211,24 +215,26 @@ struct HotkeyCase {
     bool declineEnd;
 };
 
-class OlderHotkeys : public ::testing::TestWithParam<HotkeyCase> {};
+class OlderHotkeys : public ::testing::TestWithParam<HotkeyCase>
+{
+};
 
 TEST_P(OlderHotkeys, ReadIntoTheDeclineOrEndHotkey)
 {
     const HotkeysSettings hotkeys = HotkeysSettings::fromJson(json::parse(std::string(GetParam().json)));
     EXPECT_EQ(hotkeys.isDeclineEndCallEnabled, GetParam().declineEnd);
     EXPECT_EQ(hotkeys.toJson().dump(),
-              std::string("{\"isAcceptCallEnabled\":false,\"isDeclineEndCallEnabled\":")
-                  + (GetParam().declineEnd ? "true" : "false") + "}");
+        std::string("{\"isAcceptCallEnabled\":false,\"isDeclineEndCallEnabled\":")
+            + (GetParam().declineEnd ? "true" : "false") + "}");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OlderHotkeys,
-                         ::testing::Values(HotkeyCase{R"({"isDeclineCallEnabled": true, "isEndCallEnabled": false})", true},
-                                           HotkeyCase{R"({"isEndCallEnabled": true})", true},
-                                           HotkeyCase{R"({"isDeclineCallEnabled": false, "isEndCallEnabled": null})", false},
-                                           HotkeyCase{R"({})", false},
-                                           HotkeyCase{R"({"isDeclineEndCallEnabled": false, "isDeclineCallEnabled": true})", false},
-                                           HotkeyCase{R"({"isDeclineEndCallEnabled": null, "isDeclineCallEnabled": true})", true}));
+    ::testing::Values(HotkeyCase { R"({"isDeclineCallEnabled": true, "isEndCallEnabled": false})", true },
+        HotkeyCase { R"({"isEndCallEnabled": true})", true },
+        HotkeyCase { R"({"isDeclineCallEnabled": false, "isEndCallEnabled": null})", false },
+        HotkeyCase { R"({})", false },
+        HotkeyCase { R"({"isDeclineEndCallEnabled": false, "isDeclineCallEnabled": true})", false },
+        HotkeyCase { R"({"isDeclineEndCallEnabled": null, "isDeclineCallEnabled": true})", true }));
 
 TEST(SettingsCloudForm, IsStandardBase64OfTheCompactJsonText)
 {
@@ -245,27 +251,29 @@ struct CorruptCloudCase {
     std::optional<QString> text;
 };
 
-class SettingsCorruptCloudForm : public ::testing::TestWithParam<CorruptCloudCase> {};
+class SettingsCorruptCloudForm : public ::testing::TestWithParam<CorruptCloudCase>
+{
+};
 
 TEST_P(SettingsCorruptCloudForm, GivesTheDefaults)
 {
     EXPECT_EQ(Settings::fromBase64(GetParam().text), Settings::defaultState());
 }
 
-QString base64Of(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); }
+QString base64Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsCorruptCloudForm,
-    ::testing::Values(CorruptCloudCase{"nothing", std::nullopt}, CorruptCloudCase{"empty", QString()},
-                      CorruptCloudCase{"notBase64", QStringLiteral("this is *not* base64!")},
-                      CorruptCloudCase{"nonLatinCharacters", QStringLiteral("eyJh\u0436\u0436==")},
-                      CorruptCloudCase{"truncated", base64Of(QByteArray::fromStdString(
-                                                                 Settings::defaultState().toJson().dump()))
-                                                        .left(40)},
-                      CorruptCloudCase{"jsonList", base64Of("[1,2,3]")},
-                      CorruptCloudCase{"emptyObject", base64Of("{}")},
-                      CorruptCloudCase{"notUtf8", base64Of("{\"accountsSettings\":\"\xff\xfe\"}")},
-                      CorruptCloudCase{"hugeNumber", base64Of("{\"x\": 1e999}")}),
+INSTANTIATE_TEST_SUITE_P(Table, SettingsCorruptCloudForm,
+    ::testing::Values(CorruptCloudCase { "nothing", std::nullopt }, CorruptCloudCase { "empty", QString() },
+        CorruptCloudCase { "notBase64", QStringLiteral("this is *not* base64!") },
+        CorruptCloudCase { "nonLatinCharacters", QStringLiteral("eyJh\u0436\u0436==") },
+        CorruptCloudCase {
+            "truncated", base64Of(QByteArray::fromStdString(Settings::defaultState().toJson().dump())).left(40) },
+        CorruptCloudCase { "jsonList", base64Of("[1,2,3]") }, CorruptCloudCase { "emptyObject", base64Of("{}") },
+        CorruptCloudCase { "notUtf8", base64Of("{\"accountsSettings\":\"\xff\xfe\"}") },
+        CorruptCloudCase { "hugeNumber", base64Of("{\"x\": 1e999}") }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SettingsCopies, ShareOnePowerDialerBranchAndCompareItByValue)
@@ -310,7 +318,7 @@ TEST(SettingsCopy, ChangesBranchesAndNeverReplacesThePowerDialer)
     Settings settings = Settings::defaultState();
     ApplicationSettings application = settings.applicationSettings;
     application.lang = QStringLiteral("uk");
-    const Settings copy = settings.copyWith({.applicationSettings = application});
+    const Settings copy = settings.copyWith({ .applicationSettings = application });
     EXPECT_EQ(copy.applicationSettings.lang, "uk");
     EXPECT_EQ(settings.applicationSettings.lang, "en");
     EXPECT_EQ(copy.voIPSettings, settings.voIPSettings);

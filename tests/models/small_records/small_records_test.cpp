@@ -1,16 +1,16 @@
 #include "models/audio_device.h"
+#include "models/fixture_files.h"
 #include "models/google_sign_in_args.h"
 #include "models/login_type.h"
 #include "models/turn_mode.h"
-
-#include "models/fixture_files.h"
 
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 TEST(AudioDeviceJson, GoldenDeviceListRoundTripsByteForByte)
 {
@@ -31,7 +31,9 @@ struct DeviceCase {
     AudioDeviceType type;
 };
 
-class AudioDeviceKeys : public ::testing::TestWithParam<DeviceCase> {};
+class AudioDeviceKeys : public ::testing::TestWithParam<DeviceCase>
+{
+};
 
 TEST_P(AudioDeviceKeys, ReadOrFailNamingTheKey)
 {
@@ -44,25 +46,23 @@ TEST_P(AudioDeviceKeys, ReadOrFailNamingTheKey)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AudioDeviceKeys,
-    ::testing::Values(
-        DeviceCase{"typeMissing", R"({"id": "a", "label": "A"})", "", AudioDeviceType::unknown},
-        DeviceCase{"typeNull", R"({"id": "a", "label": "A", "type": null})", "", AudioDeviceType::unknown},
-        DeviceCase{"output", R"({"id": "a", "label": "A", "type": 1})", "", AudioDeviceType::output},
-        DeviceCase{"typeThree", R"({"id": "a", "label": "A", "type": 3})", "type: no audio device type has the index 3",
-                   AudioDeviceType::unknown},
-        DeviceCase{"typeNegative", R"({"id": "a", "label": "A", "type": -1})",
-                   "type: no audio device type has the index -1", AudioDeviceType::unknown},
-        DeviceCase{"typeText", R"({"id": "a", "label": "A", "type": "input"})", "type: expected integer, got string",
-                   AudioDeviceType::unknown},
-        DeviceCase{"idMissing", R"({"label": "A"})", "id: missing", AudioDeviceType::unknown},
-        DeviceCase{"labelNull", R"({"id": "a", "label": null})", "label: null", AudioDeviceType::unknown}),
+INSTANTIATE_TEST_SUITE_P(Table, AudioDeviceKeys,
+    ::testing::Values(DeviceCase { "typeMissing", R"({"id": "a", "label": "A"})", "", AudioDeviceType::unknown },
+        DeviceCase { "typeNull", R"({"id": "a", "label": "A", "type": null})", "", AudioDeviceType::unknown },
+        DeviceCase { "output", R"({"id": "a", "label": "A", "type": 1})", "", AudioDeviceType::output },
+        DeviceCase { "typeThree", R"({"id": "a", "label": "A", "type": 3})",
+            "type: no audio device type has the index 3", AudioDeviceType::unknown },
+        DeviceCase { "typeNegative", R"({"id": "a", "label": "A", "type": -1})",
+            "type: no audio device type has the index -1", AudioDeviceType::unknown },
+        DeviceCase { "typeText", R"({"id": "a", "label": "A", "type": "input"})", "type: expected integer, got string",
+            AudioDeviceType::unknown },
+        DeviceCase { "idMissing", R"({"label": "A"})", "id: missing", AudioDeviceType::unknown },
+        DeviceCase { "labelNull", R"({"id": "a", "label": null})", "label: null", AudioDeviceType::unknown }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AudioDevice, UnknownWritesIndexTwoAndTextForm)
 {
-    const AudioDevice d{"default", "Default", AudioDeviceType::unknown};
+    const AudioDevice d { "default", "Default", AudioDeviceType::unknown };
     EXPECT_EQ(d.toJson().dump(), R"({"id":"default","label":"Default","type":2})");
     EXPECT_EQ(d.toString(), "id: default, label: Default, type: unknown");
     EXPECT_EQ(AudioDevice::fromMediaDeviceInfo("m", "Mic", "audioinput").type, AudioDeviceType::input);
@@ -72,16 +72,16 @@ TEST(AudioDevice, UnknownWritesIndexTwoAndTextForm)
 
 TEST(GoogleSignInArgs, AuthorisationAddressCarriesTheSevenParametersInOrder)
 {
-    const GoogleSignInArgs args{"1234-abc.apps.example", "email profile", "code", "select_account consent",
-                                "n0nce/+=", "http://127.0.0.1:18080/oauth/return", "St4te-x_y"};
+    const GoogleSignInArgs args { "1234-abc.apps.example", "email profile", "code", "select_account consent",
+        "n0nce/+=", "http://127.0.0.1:18080/oauth/return", "St4te-x_y" };
     const QUrl url = args.urlToGoogleSingIn("accounts.idp.example");
     EXPECT_EQ(url.scheme(), "https");
     EXPECT_EQ(url.host(), "accounts.idp.example");
     EXPECT_EQ(url.path(), "/o/oauth2/v2/auth");
     EXPECT_EQ(url.query(QUrl::FullyEncoded).toStdString(),
-              "scope=email+profile&response_type=code"
-              "&redirect_uri=http%3A%2F%2F127.0.0.1%3A18080%2Foauth%2Freturn&client_id=1234-abc.apps.example"
-              "&state=St4te-x_y&nonce=n0nce%2F%2B%3D&prompt=select_account+consent");
+        "scope=email+profile&response_type=code"
+        "&redirect_uri=http%3A%2F%2F127.0.0.1%3A18080%2Foauth%2Freturn&client_id=1234-abc.apps.example"
+        "&state=St4te-x_y&nonce=n0nce%2F%2B%3D&prompt=select_account+consent");
     EXPECT_TRUE(url.isValid());
     // The simulator of the local profile is reached by plain HTTP.
     const QUrl local = args.urlToGoogleSingIn("http://127.0.0.1:18080");
@@ -93,7 +93,7 @@ TEST(GoogleSignInArgs, AuthorisationAddressCarriesTheSevenParametersInOrder)
 TEST(TurnMode, OnlyRelayReadsAsRelay)
 {
     EXPECT_EQ(turnModeFromName("relay"), TurnMode::relay);
-    for (const char *other : {"all", "RELAY", "Relay", "", "tcp"})
+    for (const char *other : { "all", "RELAY", "Relay", "", "tcp" })
         EXPECT_EQ(turnModeFromName(other), TurnMode::all) << other;
     EXPECT_EQ(turnModeName(TurnMode::relay), "relay");
     EXPECT_EQ(turnModeName(TurnMode::all), "all");

@@ -5,14 +5,15 @@
 
 #include <QUuid>
 #include <gtest/gtest.h>
-
 #include <type_traits>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
-class FakeSipCall : public SipCallHandle {
+class FakeSipCall : public SipCallHandle
+{
 public:
     bool onHold = false;
     bool isOnHold() const override { return onHold; }
@@ -24,7 +25,9 @@ struct DurationCase {
     qint64 seconds;
 };
 
-class ExtendedCallDuration : public ::testing::TestWithParam<DurationCase> {};
+class ExtendedCallDuration : public ::testing::TestWithParam<DurationCase>
+{
+};
 
 TEST_P(ExtendedCallDuration, RoundsHalfSecondsAwayFromZero)
 {
@@ -36,10 +39,9 @@ TEST_P(ExtendedCallDuration, RoundsHalfSecondsAwayFromZero)
 constexpr qint64 kStart = 1797350400000;
 
 INSTANTIATE_TEST_SUITE_P(Table, ExtendedCallDuration,
-                         ::testing::Values(DurationCase{0, kStart, 0}, DurationCase{kStart, kStart + 1499, 1},
-                                           DurationCase{kStart, kStart + 1500, 2}, DurationCase{kStart, kStart, 0},
-                                           DurationCase{kStart, kStart + 3725000, 3725},
-                                           DurationCase{kStart, kStart - 1500, -2}));
+    ::testing::Values(DurationCase { 0, kStart, 0 }, DurationCase { kStart, kStart + 1499, 1 },
+        DurationCase { kStart, kStart + 1500, 2 }, DurationCase { kStart, kStart, 0 },
+        DurationCase { kStart, kStart + 3725000, 3725 }, DurationCase { kStart, kStart - 1500, -2 }));
 
 TEST(ExtendedCall, IsSharedByIdentityAndChangedInPlace)
 {
@@ -69,10 +71,10 @@ TEST(ExtendedCall, EachCallHasAFreshVersion4Uuid)
 TEST(ExtendedCall, TypesKeepTheirPositions)
 {
     const std::pair<ExtendedCallTypes, int> positions[] = {
-        {ExtendedCallTypes::powerDialer, 0},
-        {ExtendedCallTypes::incoming, 1},
-        {ExtendedCallTypes::outgoing, 2},
-        {ExtendedCallTypes::deepLinkSpy, 4},
+        { ExtendedCallTypes::powerDialer, 0 },
+        { ExtendedCallTypes::incoming, 1 },
+        { ExtendedCallTypes::outgoing, 2 },
+        { ExtendedCallTypes::deepLinkSpy, 4 },
     };
     for (const auto &[type, position] : positions)
         EXPECT_EQ(static_cast<int>(type), position);
@@ -101,8 +103,8 @@ TEST(ExtendedCall, TypeAndHoldQuestions)
 
 TEST(ExtendedCall, KeyPrefersTheUniqueIdHeaderThenTheSipCallId)
 {
-    EXPECT_EQ(ExtendedCall::keyFor(QStringLiteral("1765700000.4411"), QStringLiteral("abc@host"), 77),
-              "1765700000.4411");
+    EXPECT_EQ(
+        ExtendedCall::keyFor(QStringLiteral("1765700000.4411"), QStringLiteral("abc@host"), 77), "1765700000.4411");
     EXPECT_EQ(ExtendedCall::keyFor(std::nullopt, QStringLiteral("abc@host"), 77), "abc@host");
     EXPECT_EQ(ExtendedCall::keyFor(std::nullopt, std::nullopt, 77), "77");
 }
@@ -124,12 +126,12 @@ TEST(PowerDialer, CompletionStatusIsSentByName)
 {
     EXPECT_EQ(powerDialerCallCompletionStatusName(PowerDialerCallCompletionStatus::ok), "ok");
     EXPECT_EQ(powerDialerCallCompletionStatusName(PowerDialerCallCompletionStatus::fail), "fail");
-    EXPECT_NE((PowerDialer{1, "380671234567", false, ""}), (PowerDialer{1, "380671234567", true, ""}));
+    EXPECT_NE((PowerDialer { 1, "380671234567", false, "" }), (PowerDialer { 1, "380671234567", true, "" }));
 }
 
 TEST(CallTagReplaces, BuildsTheReplacesComponent)
 {
-    const CallTagReplaces replaces{"a84b4c76e66710@pc33.example", "1928301774", "314159"};
+    const CallTagReplaces replaces { "a84b4c76e66710@pc33.example", "1928301774", "314159" };
     EXPECT_EQ(replaces.replacesParameter(), "a84b4c76e66710%40pc33.example%3Bto-tag%3D314159%3Bfrom-tag%3D1928301774");
 }
 

@@ -7,7 +7,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 std::shared_ptr<const CRMCallData> crmData(const QString &firstName, const QStringList &organizations)
 {
@@ -48,7 +49,7 @@ TEST(ExtendedCallTexts, OrganisationsFallBackWhenTheCrmListsNone)
     EXPECT_EQ(call.getOrganizations("Acme"), "Acme");
     call.crmCallData = crmData(QStringLiteral("Марія"), {});
     EXPECT_EQ(call.getOrganizations("Acme"), "Acme");
-    call.crmCallData = crmData(QStringLiteral("Марія"), {"Acme Logistics", "Acme Retail"});
+    call.crmCallData = crmData(QStringLiteral("Марія"), { "Acme Logistics", "Acme Retail" });
     EXPECT_EQ(call.getOrganizations("Acme"), "Acme Logistics, Acme Retail");
 }
 

@@ -2,23 +2,24 @@
 #include "media/system_audio_devices.h"
 #include "repositories/audio_device_repository.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoroTask>
+#include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 // Counts what the provider asks of the system facility.
-class RecordingSystem : public media::SystemAudioDevices {
+class RecordingSystem : public media::SystemAudioDevices
+{
 public:
     int defaultAsks = 0;
     QStringList setDefaults;
     QCoro::Task<std::optional<Device>> defaultDevice(Kind) override
     {
         ++defaultAsks;
-        co_return Device{QStringLiteral("sys"), QStringLiteral("System")};
+        co_return Device { QStringLiteral("sys"), QStringLiteral("System") };
     }
     QCoro::Task<> setDefaultDevice(Kind, QString id) override
     {
@@ -46,7 +47,7 @@ TEST(AudioDeviceRepositoryWithoutServer, AnswersWithoutDevicesAndNeverFails)
     EXPECT_FALSE(QCoro::waitFor(repository.checkAudioDevicesAreAvailable()));
 
     // Selecting still reaches the system facility for the output, never for the input.
-    QCoro::waitFor(repository.setOutputDevice({QStringLiteral("gone"), QString(), AudioDeviceType::output}));
-    QCoro::waitFor(repository.setInputDevice({QStringLiteral("gone-mic"), QString(), AudioDeviceType::input}));
-    EXPECT_EQ(system->setDefaults, QStringList{QStringLiteral("gone")});
+    QCoro::waitFor(repository.setOutputDevice({ QStringLiteral("gone"), QString(), AudioDeviceType::output }));
+    QCoro::waitFor(repository.setInputDevice({ QStringLiteral("gone-mic"), QString(), AudioDeviceType::input }));
+    EXPECT_EQ(system->setDefaults, QStringList { QStringLiteral("gone") });
 }

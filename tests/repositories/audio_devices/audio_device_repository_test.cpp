@@ -2,13 +2,11 @@
 #include "media/pulse_audio_system.h"
 #include "repositories/audio_device_repository.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoroTask>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
-
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 QT_BEGIN_NAMESPACE
@@ -20,15 +18,16 @@ QT_END_NAMESPACE
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 QString pactl(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("pactl"), arguments);
     if (!process.waitForFinished(5000) || process.exitCode() != 0) {
-        ADD_FAILURE() << "pactl " << arguments.join(QLatin1Char(' ')).toStdString() << " failed: "
-                      << process.readAllStandardError().toStdString();
+        ADD_FAILURE() << "pactl " << arguments.join(QLatin1Char(' ')).toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -43,20 +42,23 @@ bool contains(const std::optional<QList<AudioDevice>> &devices, const QString &i
 struct NullSink {
     QString name;
     QString module;
-    NullSink(const QString &sinkName, const QString &description) : name(sinkName)
+    NullSink(const QString &sinkName, const QString &description)
+        : name(sinkName)
     {
-        module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + sinkName,
-                        QStringLiteral("sink_properties=device.description=") + description});
+        module = pactl({ QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+            QStringLiteral("sink_name=") + sinkName,
+            QStringLiteral("sink_properties=device.description=") + description });
     }
     ~NullSink()
     {
         if (!module.isEmpty()) {
-            pactl({QStringLiteral("unload-module"), module});
+            pactl({ QStringLiteral("unload-module"), module });
         }
     }
 };
 
-class AudioDeviceRepositoryTest : public ::testing::Test {
+class AudioDeviceRepositoryTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -78,7 +80,7 @@ TEST_F(AudioDeviceRepositoryTest, NullSinkAppearsInTheListsWithTheIdsThePipeline
     const auto outputs = QCoro::waitFor(repository->getOutputDevices());
     ASSERT_TRUE(outputs.has_value());
     const auto speaker = std::find_if(outputs->begin(), outputs->end(),
-                                      [](const AudioDevice &d) { return d.id == QStringLiteral("telvana_null_a"); });
+        [](const AudioDevice &d) { return d.id == QStringLiteral("telvana_null_a"); });
     ASSERT_NE(speaker, outputs->end());
     EXPECT_EQ(speaker->label, QStringLiteral("Telvana_Speaker_A"));
     EXPECT_EQ(speaker->type, AudioDeviceType::output);
@@ -95,10 +97,10 @@ TEST_F(AudioDeviceRepositoryTest, NullSinkAppearsInTheListsWithTheIdsThePipeline
 TEST_F(AudioDeviceRepositoryTest, NewSinkRaisesAChangeNoticeEvenWhenAnEarlierListenerFails)
 {
     auto failing = std::make_shared<AudioDevicesChangeListener>(
-        AudioDevicesChangeListener{[](const QString &) { throw std::runtime_error("listener failure"); }});
+        AudioDevicesChangeListener { [](const QString &) { throw std::runtime_error("listener failure"); } });
     QStringList notices;
     auto counting = std::make_shared<AudioDevicesChangeListener>(
-        AudioDevicesChangeListener{[&notices](const QString &notice) { notices << notice; }});
+        AudioDevicesChangeListener { [&notices](const QString &notice) { notices << notice; } });
     repository->addListener(failing);
     repository->addListener(counting);
     repository->addListener(nullptr);
@@ -106,7 +108,8 @@ TEST_F(AudioDeviceRepositoryTest, NewSinkRaisesAChangeNoticeEvenWhenAnEarlierLis
     NullSink headset(QStringLiteral("telvana_null_headset"), QStringLiteral("Telvana_Headset"));
     ASSERT_FALSE(headset.module.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !notices.isEmpty() && contains(QCoro::waitFor(repository->getOutputDevices()), headset.name); }, 5000));
+        [&] { return !notices.isEmpty() && contains(QCoro::waitFor(repository->getOutputDevices()), headset.name); },
+        5000));
     EXPECT_EQ(notices.first(), QStringLiteral("devicechange"));
 
     // A removed listener hears nothing more.
@@ -121,22 +124,27 @@ TEST_F(AudioDeviceRepositoryTest, NewSinkRaisesAChangeNoticeEvenWhenAnEarlierLis
 TEST_F(AudioDeviceRepositoryTest, ChoosingAnOutputMakesItTheSystemDefaultButAnInputDoesNot)
 {
     NullSink headset(QStringLiteral("telvana_null_choice"), QStringLiteral("Telvana_Choice"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return contains(QCoro::waitFor(repository->getOutputDevices()), headset.name); }, 5000));
-    QCoro::waitFor(repository->setOutputDevice({headset.name, QStringLiteral("Telvana_Choice"), AudioDeviceType::output}));
-    EXPECT_EQ(pactl({QStringLiteral("get-default-sink")}), headset.name);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return contains(QCoro::waitFor(repository->getOutputDevices()), headset.name); }, 5000));
+    QCoro::waitFor(
+        repository->setOutputDevice({ headset.name, QStringLiteral("Telvana_Choice"), AudioDeviceType::output }));
+    EXPECT_EQ(pactl({ QStringLiteral("get-default-sink") }), headset.name);
     EXPECT_EQ(engine->selectedAudioOutput(), headset.name) << "calls use the chosen output";
     const auto defaultOutput = QCoro::waitFor(repository->getDefaultOutputDevice());
     ASSERT_TRUE(defaultOutput.has_value());
-    EXPECT_EQ(*defaultOutput, (AudioDevice{headset.name, QStringLiteral("Telvana_Choice"), AudioDeviceType::output}));
+    EXPECT_EQ(
+        *defaultOutput, (AudioDevice { headset.name, QStringLiteral("Telvana_Choice"), AudioDeviceType::output }));
 
     // (PulseAudio itself may move an automatic default source along with the sink.)
-    const QString sourceBefore = pactl({QStringLiteral("get-default-source")});
-    const QString monitor = sourceBefore == headset.name + QStringLiteral(".monitor") ? QStringLiteral("telvana_null_a.monitor")
-                                                                                      : headset.name + QStringLiteral(".monitor");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return contains(QCoro::waitFor(repository->getInputDevices()), monitor); }, 5000));
-    QCoro::waitFor(repository->setInputDevice({monitor, QString(), AudioDeviceType::input}));
+    const QString sourceBefore = pactl({ QStringLiteral("get-default-source") });
+    const QString monitor = sourceBefore == headset.name + QStringLiteral(".monitor")
+        ? QStringLiteral("telvana_null_a.monitor")
+        : headset.name + QStringLiteral(".monitor");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return contains(QCoro::waitFor(repository->getInputDevices()), monitor); }, 5000));
+    QCoro::waitFor(repository->setInputDevice({ monitor, QString(), AudioDeviceType::input }));
     EXPECT_EQ(engine->selectedAudioInput(), monitor) << "calls use the chosen input";
-    EXPECT_EQ(pactl({QStringLiteral("get-default-source")}), sourceBefore) << "the system's recording default stays";
+    EXPECT_EQ(pactl({ QStringLiteral("get-default-source") }), sourceBefore) << "the system's recording default stays";
 
     const auto defaultInput = QCoro::waitFor(repository->getDefaultInputDevice());
     ASSERT_TRUE(defaultInput.has_value());
@@ -144,10 +152,10 @@ TEST_F(AudioDeviceRepositoryTest, ChoosingAnOutputMakesItTheSystemDefaultButAnIn
     EXPECT_EQ(defaultInput->type, AudioDeviceType::input);
 
     // Unknown devices are refused by the engine and only logged; the choice stays.
-    QCoro::waitFor(repository->setOutputDevice({QStringLiteral("no_such_sink"), QString(), AudioDeviceType::output}));
+    QCoro::waitFor(repository->setOutputDevice({ QStringLiteral("no_such_sink"), QString(), AudioDeviceType::output }));
     EXPECT_EQ(engine->selectedAudioOutput(), headset.name);
-    EXPECT_EQ(pactl({QStringLiteral("get-default-sink")}), headset.name);
-    pactl({QStringLiteral("set-default-sink"), QStringLiteral("telvana_null_a")});
+    EXPECT_EQ(pactl({ QStringLiteral("get-default-sink") }), headset.name);
+    pactl({ QStringLiteral("set-default-sink"), QStringLiteral("telvana_null_a") });
 }
 
 TEST_F(AudioDeviceRepositoryTest, CaptureCheckAnswers)
@@ -161,11 +169,13 @@ TEST(AudioDeviceMapping, EngineKindsMapToDeviceTypes)
         const char *kind;
         AudioDeviceType type;
     };
-    for (const Case &c : {Case{"audioinput", AudioDeviceType::input}, Case{"audiooutput", AudioDeviceType::output},
-                          Case{"videoinput", AudioDeviceType::unknown}, Case{"", AudioDeviceType::unknown}}) {
-        const AudioDevice device = audioDeviceFromMediaDeviceInfo({QStringLiteral("id1"), QStringLiteral("Label"), QLatin1String(c.kind), false});
-        EXPECT_EQ(device, (AudioDevice{QStringLiteral("id1"), QStringLiteral("Label"), c.type})) << c.kind;
+    for (const Case &c :
+        { Case { "audioinput", AudioDeviceType::input }, Case { "audiooutput", AudioDeviceType::output },
+            Case { "videoinput", AudioDeviceType::unknown }, Case { "", AudioDeviceType::unknown } }) {
+        const AudioDevice device = audioDeviceFromMediaDeviceInfo(
+            { QStringLiteral("id1"), QStringLiteral("Label"), QLatin1String(c.kind), false });
+        EXPECT_EQ(device, (AudioDevice { QStringLiteral("id1"), QStringLiteral("Label"), c.type })) << c.kind;
     }
-    EXPECT_EQ((AudioDevice{QStringLiteral("x"), QStringLiteral("Mic"), AudioDeviceType::unknown}).toString(),
-              QStringLiteral("id: x, label: Mic, type: unknown"));
+    EXPECT_EQ((AudioDevice { QStringLiteral("x"), QStringLiteral("Mic"), AudioDeviceType::unknown }).toString(),
+        QStringLiteral("id: x, label: Mic, type: unknown"));
 }

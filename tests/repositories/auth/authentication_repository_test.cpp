@@ -18,19 +18,24 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
-class FixedDevice : public DeviceInfo {
+class FixedDevice : public DeviceInfo
+{
 public:
-    explicit FixedDevice(QString id) : id(std::move(id)) {}
+    explicit FixedDevice(QString id)
+        : id(std::move(id))
+    {
+    }
     std::optional<QString> deviceId() const override { return id; }
     QString id;
 };
 
 using test::LockableProtection;
 
-std::shared_ptr<EncryptedLocalStorage> openStore(const QString &file, const QString &keyFile, const QString &device,
-                                                 bool locked = false)
+std::shared_ptr<EncryptedLocalStorage> openStore(
+    const QString &file, const QString &keyFile, const QString &device, bool locked = false)
 {
     auto protection = std::make_shared<LockableProtection>(keyFile);
     protection->locked = locked;
@@ -49,7 +54,8 @@ struct Recorded {
     QList<bool> preventClose;
 };
 
-class SignIn : public ::testing::Test {
+class SignIn : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("preferences.json"));
@@ -91,10 +97,10 @@ protected:
     {
         const QList<Account> accounts = test::waitOrThrow(repository->login(login, password, LoginType::credentials));
         const Account &account = accounts.at(accountIndex);
-        const QString sipPassword = test::waitOrThrow(repository->authSips(
-            login.trimmed(), password.trimmed(), {account.sipForQor.first()}, LoginType::credentials, account.id, account.vrokId));
-        const User user = User::fromAccount(account, OnlineStatus(), login, password, sipPassword, account.sipForQor.first(),
-                                            std::nullopt, std::nullopt, std::nullopt, LoginType::credentials);
+        const QString sipPassword = test::waitOrThrow(repository->authSips(login.trimmed(), password.trimmed(),
+            { account.sipForQor.first() }, LoginType::credentials, account.id, account.vrokId));
+        const User user = User::fromAccount(account, OnlineStatus(), login, password, sipPassword,
+            account.sipForQor.first(), std::nullopt, std::nullopt, std::nullopt, LoginType::credentials);
         repository->authorization(user, accounts);
         repository->applyDebugLevel(account.debugLevel());
         return user;
@@ -130,11 +136,13 @@ TEST_F(SignIn, SignInStoresTheUserEncryptedAndANewProcessReadsIt)
     ASSERT_TRUE(stored.has_value());
     ASSERT_EQ(stored->accountsSettings.accounts.size(), 1);
     EXPECT_EQ(stored->accountsSettings.accounts.first().id, 4021);
-    EXPECT_EQ(statuses, (QList<AuthenticationStatus>{AuthenticationStatus::unauthenticated, AuthenticationStatus::authenticated}));
+    EXPECT_EQ(statuses,
+        (QList<AuthenticationStatus> { AuthenticationStatus::unauthenticated, AuthenticationStatus::authenticated }));
 
     const QByteArray bytes = fileBytes();
     ASSERT_FALSE(bytes.isEmpty());
-    for (const char *secret : {"demo-sip-1001", "demo-password", "demo-project-api-key", "demo-person-api-token", "anna"})
+    for (const char *secret :
+        { "demo-sip-1001", "demo-password", "demo-project-api-key", "demo-person-api-token", "anna" })
         EXPECT_FALSE(bytes.contains(secret)) << secret;
 
     // Another process opens the same file and finds the user.
@@ -143,7 +151,8 @@ TEST_F(SignIn, SignInStoresTheUserEncryptedAndANewProcessReadsIt)
     env.insert(QString::fromLatin1(kStoreFileVariable), file);
     env.insert(QString::fromLatin1(kKeyFileVariable), keyFile);
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StoreReader.ReadsTheSignedInUser")});
+    child.start(
+        QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=StoreReader.ReadsTheSignedInUser") });
     ASSERT_TRUE(child.waitForFinished(30000));
     const QByteArray output = child.readAllStandardOutput();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
@@ -173,26 +182,29 @@ TEST_F(SignIn, SignInListsAccountsInOrderAndSwitchesDebugOnForTheAccountsLevel)
     const Settings stored = *settings->getSettings();
     for (const Account &account : stored.accountsSettings.accounts)
         hosts << account.host;
-    EXPECT_EQ(hosts, (QStringList{"c-branch", "b-branch", "a-branch", "0-archive"}));
-    EXPECT_EQ(recorded.debugModes, QList<DebugLevel>{DebugLevel::admin});
+    EXPECT_EQ(hosts, (QStringList { "c-branch", "b-branch", "a-branch", "0-archive" }));
+    EXPECT_EQ(recorded.debugModes, QList<DebugLevel> { DebugLevel::admin });
     EXPECT_EQ(recorded.enabled, 1);
 }
 
 TEST_F(SignIn, FailedSignOutKeepsTheUserSignedIn)
 {
     AppInfoDataProvider appInfo(store);
-    test::waitOrThrow(appInfo.setAppInfo(AppInfo{"Telvana", "1.0.0", "main", "abc", "linux"}));
+    test::waitOrThrow(appInfo.setAppInfo(AppInfo { "Telvana", "1.0.0", "main", "abc", "linux" }));
     signIn(QStringLiteral("anna.petrova"), QStringLiteral("demo-password"));
     listen();
 
-    server.script({{"method", "qorApplicationLogout"}, {"error", {{"code", -32000}, {"message", "Logout failed"}}}, {"times", 1}});
+    server.script({ { "method", "qorApplicationLogout" },
+        { "error", { { "code", -32000 }, { "message", "Logout failed" } } }, { "times", 1 } });
     EXPECT_THROW(test::waitOrThrow(repository->logout()), ErrorResponse);
-    server.script({{"method", "qorApplicationLogout"}, {"status", 503}, {"body", {{"message", "down"}}}, {"times", 1}});
+    server.script({ { "method", "qorApplicationLogout" }, { "status", 503 }, { "body", { { "message", "down" } } },
+        { "times", 1 } });
     EXPECT_THROW(test::waitOrThrow(repository->logout()), ServiceUnavailable);
     EXPECT_TRUE(users->getUser().has_value());
     EXPECT_TRUE(settings->getSettings().has_value());
     EXPECT_EQ(recorded.disabled, 0);
-    EXPECT_EQ(statuses, (QList<AuthenticationStatus>{AuthenticationStatus::authenticated, AuthenticationStatus::authenticated}));
+    EXPECT_EQ(statuses,
+        (QList<AuthenticationStatus> { AuthenticationStatus::authenticated, AuthenticationStatus::authenticated }));
 
     test::waitOrThrow(repository->logout(true, true));
     EXPECT_FALSE(users->getUser().has_value());
@@ -201,13 +213,13 @@ TEST_F(SignIn, FailedSignOutKeepsTheUserSignedIn)
     EXPECT_EQ(statuses.last(), AuthenticationStatus::conflictUnauthenticated);
     EXPECT_EQ(recorded.debugModes.last(), DebugLevel::none);
     EXPECT_EQ(recorded.disabled, 1);
-    EXPECT_EQ(recorded.preventClose, QList<bool>{false});
+    EXPECT_EQ(recorded.preventClose, QList<bool> { false });
 }
 
 TEST_F(SignIn, SignOutWithoutUserSendsNothingAndStillReports)
 {
     listen(); // no stored user: checkUser signs out
-    EXPECT_EQ(statuses, QList<AuthenticationStatus>{AuthenticationStatus::unauthenticated});
+    EXPECT_EQ(statuses, QList<AuthenticationStatus> { AuthenticationStatus::unauthenticated });
     test::waitOrThrow(repository->logout(false, true));
     EXPECT_EQ(statuses.last(), AuthenticationStatus::projectNoActive);
     EXPECT_EQ(requestsOf("qorApplicationLogout"), 0);
@@ -219,17 +231,20 @@ TEST_F(SignIn, FailedSignInLeavesTheSettingsAlone)
     Settings mine = Settings::defaultState();
     mine.applicationSettings.appWidth = 777;
     settings->setSettings(mine);
-    server.script({{"method", "qorApplicationGetSips"}, {"status", 500}, {"body", {{"message", "boom"}}}, {"times", 1}});
-    EXPECT_THROW(test::waitOrThrow(repository->login(QStringLiteral("anna.petrova"), QStringLiteral("demo-password"),
-                                                     LoginType::credentials)),
-                 InternalServerError);
-    EXPECT_THROW(test::waitOrThrow(repository->login(QStringLiteral("anna.petrova"), QStringLiteral("wrong"),
-                                                     LoginType::credentials)),
-                 ErrorResponse);
+    server.script({ { "method", "qorApplicationGetSips" }, { "status", 500 }, { "body", { { "message", "boom" } } },
+        { "times", 1 } });
+    EXPECT_THROW(test::waitOrThrow(repository->login(
+                     QStringLiteral("anna.petrova"), QStringLiteral("demo-password"), LoginType::credentials)),
+        InternalServerError);
+    EXPECT_THROW(test::waitOrThrow(repository->login(
+                     QStringLiteral("anna.petrova"), QStringLiteral("wrong"), LoginType::credentials)),
+        ErrorResponse);
     EXPECT_EQ(settings->getSettings()->applicationSettings.appWidth, 777);
     // A successful sign-in resets them.
-    test::waitOrThrow(repository->login(QStringLiteral("anna.petrova"), QStringLiteral("demo-password"), LoginType::credentials));
-    EXPECT_EQ(settings->getSettings()->applicationSettings.appWidth, Settings::defaultState().applicationSettings.appWidth);
+    test::waitOrThrow(
+        repository->login(QStringLiteral("anna.petrova"), QStringLiteral("demo-password"), LoginType::credentials));
+    EXPECT_EQ(
+        settings->getSettings()->applicationSettings.appWidth, Settings::defaultState().applicationSettings.appWidth);
     EXPECT_FALSE(users->getUser().has_value());
 }
 
@@ -244,13 +259,14 @@ TEST_F(SignIn, RefreshKeepsTheSessionAndARefusedPasswordSignsOut)
 
     test::waitOrThrow(repository->refreshUser());
     const User refreshed = *users->getUser();
-    EXPECT_EQ(refreshed.appStatus, Dnd1hStatus());                             // kept
+    EXPECT_EQ(refreshed.appStatus, Dnd1hStatus()); // kept
     EXPECT_EQ(refreshed.kongAuthKey, QStringLiteral("demo-project-api-key")); // fresh from the service
     EXPECT_EQ(refreshed.qorPassword, QStringLiteral("demo-sip-1001"));
     EXPECT_TRUE(recorded.debugModes.isEmpty()); // debug level none changes nothing
 
     // A transport failure keeps the employee signed in.
-    server.script({{"method", "qorApplicationGetSips"}, {"status", 503}, {"body", {{"message", "down"}}}, {"times", 1}});
+    server.script({ { "method", "qorApplicationGetSips" }, { "status", 503 }, { "body", { { "message", "down" } } },
+        { "times", 1 } });
     EXPECT_THROW(test::waitOrThrow(repository->refreshUser()), ServiceUnavailable);
     EXPECT_TRUE(users->getUser().has_value());
 
@@ -277,7 +293,7 @@ TEST_F(SignIn, AnotherDeviceIdSignsOutButALockedKeyringDoesNot)
     open(QStringLiteral("machine-2")); // the file copied to another machine
     EXPECT_FALSE(users->getUser().has_value());
     listen();
-    EXPECT_EQ(statuses, QList<AuthenticationStatus>{AuthenticationStatus::unauthenticated});
+    EXPECT_EQ(statuses, QList<AuthenticationStatus> { AuthenticationStatus::unauthenticated });
 }
 
 TEST_F(SignIn, TurnCredentialsBackendReadsAndUpdatesTheStoredUser)
@@ -292,11 +308,12 @@ TEST_F(SignIn, TurnCredentialsBackendReadsAndUpdatesTheStoredUser)
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->loginName, QStringLiteral("anna.petrova"));
     EXPECT_EQ(stored->loginType, QStringLiteral("credentials"));
-    const Json answer = test::waitOrThrow(backend.requestTurnCredentials(stored->loginName, stored->password, stored->loginType));
+    const Json answer
+        = test::waitOrThrow(backend.requestTurnCredentials(stored->loginName, stored->password, stored->loginType));
     EXPECT_TRUE(backend.storeTurnCredentials(answer));
     EXPECT_EQ(users->getUser()->turnPassword, QStringLiteral("demo-turn-credential"));
     EXPECT_EQ(users->getUser()->turnTtl, answer["turnTtl"].get<qint64>());
-    EXPECT_TRUE(backend.storeTurnCredentials(Json{{"turnTtl", 5}}));
+    EXPECT_TRUE(backend.storeTurnCredentials(Json { { "turnTtl", 5 } }));
     EXPECT_FALSE(users->getUser()->turnPassword.has_value());
     EXPECT_FALSE(fileBytes().contains("demo-turn-credential"));
 }

@@ -10,7 +10,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 TEST(UserPresenceOnTheWire, AnOnlineEmployeeIsNotReportedOffline)
 {
@@ -18,14 +19,14 @@ TEST(UserPresenceOnTheWire, AnOnlineEmployeeIsNotReportedOffline)
     auto users = std::make_shared<UserDataProvider>(std::make_shared<test::MemoryStorage>());
     auto vyd = std::make_shared<VYDAPIDataProvider>(nullptr, ApiEndpoints::withOrigin(simulator.url(QString())));
     UserRepository repository(users, UserRepository::sendingThrough(vyd),
-                              [](qint64) -> QCoro::Task<QList<CustomStatus>> { co_return QList<CustomStatus>{}; });
+        [](qint64) -> QCoro::Task<QList<CustomStatus>> { co_return QList<CustomStatus> {}; });
 
-    const std::pair<AppStatus, bool> cases[] = {{OnlineStatus(), false}, {Dnd1hStatus(), true}};
+    const std::pair<AppStatus, bool> cases[] = { { OnlineStatus(), false }, { Dnd1hStatus(), true } };
     for (const auto &[status, offlineOnTheWire] : cases) {
         Account account;
         account.id = 4021;
         users->setUser(User::fromAccount(account, status, "anna", "pw", "s", "anna_1001", std::nullopt, std::nullopt,
-                                         std::nullopt, LoginType::credentials));
+            std::nullopt, LoginType::credentials));
         ASSERT_TRUE(test::waitOrThrow(repository.sendVydSipStatus(std::nullopt)));
         const auto &request = simulator.lastRequest();
         ASSERT_EQ(request.value("rpcMethod", std::string()), "catchVydSipStatus");

@@ -5,12 +5,12 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 struct VydCall {
     QString projectId;
@@ -19,12 +19,14 @@ struct VydCall {
     std::optional<qint64> customStatusId;
 };
 
-class UserRepositoryTest : public ::testing::Test {
+class UserRepositoryTest : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     std::shared_ptr<PreferencesLocalStorage> store = [this] {
         auto s = std::make_shared<PreferencesLocalStorage>(
-            std::make_shared<UserDataProtection>(UserDataProtection::KeyStore::keyFile, dir.filePath(QStringLiteral("k"))),
+            std::make_shared<UserDataProtection>(
+                UserDataProtection::KeyStore::keyFile, dir.filePath(QStringLiteral("k"))),
             dir.filePath(QStringLiteral("preferences.json")));
         test::waitOrThrow(s->init());
         return s;
@@ -35,27 +37,26 @@ protected:
     qint64 now = 1'000'000;
     bool vydFails = false;
 
-    UserRepository repository{
-        users,
+    UserRepository repository { users,
         [this](QString projectId, QString qorSip, bool online, std::optional<qint64> id) -> QCoro::Task<bool> {
             if (vydFails)
                 throw std::runtime_error("auto-dialer down");
-            vydCalls.append({projectId, qorSip, online, id});
+            vydCalls.append({ projectId, qorSip, online, id });
             co_return true;
         },
         [this](qint64 projectId) -> QCoro::Task<QList<CustomStatus>> {
             fetchedProjects << projectId;
-            co_return QList<CustomStatus>{CustomStatus(std::nullopt, 7, QStringLiteral("Lunch"))};
+            co_return QList<CustomStatus> { CustomStatus(std::nullopt, 7, QStringLiteral("Lunch")) };
         },
-        [this] { return now; }};
+        [this] { return now; } };
 
     void storeUser(AppStatus status)
     {
         Account account;
         account.id = 4021;
-        repository.setUser(User::fromAccount(account, status, QStringLiteral("anna"), QStringLiteral("pw"), QStringLiteral("s"),
-                                             QStringLiteral("anna_1001"), std::nullopt, std::nullopt, std::nullopt,
-                                             LoginType::credentials));
+        repository.setUser(
+            User::fromAccount(account, status, QStringLiteral("anna"), QStringLiteral("pw"), QStringLiteral("s"),
+                QStringLiteral("anna_1001"), std::nullopt, std::nullopt, std::nullopt, LoginType::credentials));
     }
 };
 
@@ -84,7 +85,7 @@ TEST_F(UserRepositoryTest, CustomStatusesComeThroughAFiveSecondCache)
     storeUser(OnlineStatus());
     EXPECT_EQ(test::waitOrThrow(repository.getCustomStatusesCached()).size(), 1);
     EXPECT_EQ(test::waitOrThrow(repository.getCustomStatusesCached()).size(), 1);
-    EXPECT_EQ(fetchedProjects, QList<qint64>{4021});
+    EXPECT_EQ(fetchedProjects, QList<qint64> { 4021 });
     now += 5001;
     test::waitOrThrow(repository.getCustomStatusesCached());
     EXPECT_EQ(fetchedProjects.size(), 2);

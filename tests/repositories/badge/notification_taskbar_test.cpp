@@ -5,20 +5,20 @@
 #include "repositories/notification_taskbar_repository.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
-#include <QDBusArgument>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QVariantMap>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 struct Update {
     QString appUri;
@@ -27,7 +27,8 @@ struct Update {
     bool urgent = false;
 };
 
-class UpdateReceiver : public QObject {
+class UpdateReceiver : public QObject
+{
     Q_OBJECT
 public:
     QList<Update> updates;
@@ -45,8 +46,7 @@ public Q_SLOTS:
     }
 };
 
-template <typename F>
-bool runUntil(F done, int ms = 5000)
+template <typename F> bool runUntil(F done, int ms = 5000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
@@ -55,12 +55,13 @@ bool runUntil(F done, int ms = 5000)
 }
 
 // A session bus of the test's own.
-class PrivateBus {
+class PrivateBus
+{
 public:
     PrivateBus()
     {
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                      QStringLiteral("--print-address=1")});
+        daemon.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
         if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
             address = QString::fromUtf8(daemon.readLine()).trimmed();
     }
@@ -79,7 +80,8 @@ public:
 
 TEST(TaskbarBadge, NumberChoosesTheBadgeImage)
 {
-    const QList<QPair<int, QString>> cases = {{-3, "dot"}, {0, "dot"}, {1, "1"}, {5, "5"}, {9, "9"}, {10, "9+"}, {250, "9+"}};
+    const QList<QPair<int, QString>> cases
+        = { { -3, "dot" }, { 0, "dot" }, { 1, "1" }, { 5, "5" }, { 9, "9" }, { 10, "9+" }, { 250, "9+" } };
     for (const auto &[number, text] : cases) {
         EXPECT_EQ(WindowsNotificationTaskbar::badgeText(number), text) << number;
         const QString path = QStringLiteral(":/") + WindowsNotificationTaskbar::assetPath(text);
@@ -97,11 +99,11 @@ TEST(TaskbarBadge, PublishedOnTheLauncherEntryAndDrawnOverTheWindowIcon)
     ASSERT_TRUE(sender.isConnected());
     ASSERT_TRUE(watcher.isConnected());
     UpdateReceiver receiver;
-    ASSERT_TRUE(watcher.connect(QString(), QString(), QString::fromLatin1(LauncherEntryBadge::interfaceName), QStringLiteral("Update"),
-                                &receiver, SLOT(onUpdate(QDBusMessage))));
+    ASSERT_TRUE(watcher.connect(QString(), QString(), QString::fromLatin1(LauncherEntryBadge::interfaceName),
+        QStringLiteral("Update"), &receiver, SLOT(onUpdate(QDBusMessage))));
     // Let the match rule reach the bus before anything is sent.
-    watcher.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+    watcher.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
 
     QList<QIcon> icons;
     QPixmap plain(32, 32);
@@ -141,7 +143,8 @@ TEST(TaskbarBadge, PublishedOnTheLauncherEntryAndDrawnOverTheWindowIcon)
     EXPECT_NE(icons[0].pixmap(32, 32).toImage(), icons[1].pixmap(32, 32).toImage()); // "3" and "9+"
 }
 
-namespace {
+namespace
+{
 
 // A taskbar whose launcher entry reaches no bus and whose window icon (the
 // plain pixmap) goes to `icons`.

@@ -1,5 +1,4 @@
 #include "data_providers/media/media_test_support.h"
-
 #include "repositories/media_repository.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +6,8 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 // The repository over the fixture's provider (it owns a provider of its own, sharing
 // the fixture's database, transfer manager and folders).
@@ -20,8 +20,8 @@ std::unique_ptr<MediaRepository> repositoryFor(MediaFixture &f, std::optional<QS
     options.downloadsFolder = f.provider->downloadsFolder();
     options.storageUrl = f.sim.url(QStringLiteral("/storage")).toString();
     options.mediaUrl = f.sim.url(QStringLiteral("/media")).toString();
-    return std::make_unique<MediaRepository>([&userId] { return userId; },
-                                             std::make_unique<DesktopMediaDataProvider>(options));
+    return std::make_unique<MediaRepository>(
+        [&userId] { return userId; }, std::make_unique<DesktopMediaDataProvider>(options));
 }
 
 } // namespace
@@ -32,9 +32,11 @@ TEST(MediaRepositoryTest, WithoutAUserNothingIsRegisteredOrDownloaded)
     std::optional<QString> userId;
     auto repository = repositoryFor(f, userId);
     f.seed(QStringLiteral("img1"), QStringLiteral("m1"), 100);
-    repository->requestMediaFiles(QStringLiteral("d1"), {MediaFixture::message(QStringLiteral("m1"), {MediaFixture::mediaItem(
-                                                            QStringLiteral("img1"), QStringLiteral("a.png"), QStringLiteral("image"))})});
-    waitOrThrow(repository->uploadMediaFiles(QStringLiteral("d1"), {PlatformMediaFile{QStringLiteral("http://127.0.0.1:1/media/upload/u"), {}, {}}}));
+    repository->requestMediaFiles(QStringLiteral("d1"),
+        { MediaFixture::message(QStringLiteral("m1"),
+            { MediaFixture::mediaItem(QStringLiteral("img1"), QStringLiteral("a.png"), QStringLiteral("image")) }) });
+    waitOrThrow(repository->uploadMediaFiles(
+        QStringLiteral("d1"), { PlatformMediaFile { QStringLiteral("http://127.0.0.1:1/media/upload/u"), {}, {} } }));
     EXPECT_TRUE(waitOrThrow(repository->getUsersAllDialogIds()).isEmpty());
     QCoreApplication::processEvents();
     EXPECT_TRUE(waitOrThrow(f.database->getMediaForDialog(QStringLiteral("d1"))).isEmpty());
@@ -47,15 +49,18 @@ TEST(MediaRepositoryTest, MediaOfDialogsNoLongerOpenCanBeRemovedWhileOpenOnesSta
     MediaFixture f;
     std::optional<QString> userId = QStringLiteral("u1");
     auto repository = repositoryFor(f, userId);
-    for (const QString &dialog : {QStringLiteral("open"), QStringLiteral("closed")}) {
+    for (const QString &dialog : { QStringLiteral("open"), QStringLiteral("closed") }) {
         const QString mediaId = QStringLiteral("img-") + dialog;
         f.seed(mediaId, QStringLiteral("m-") + dialog, 64);
-        repository->requestMediaFiles(dialog, {MediaFixture::message(QStringLiteral("m-") + dialog,
-                                                                     {MediaFixture::mediaItem(mediaId, QStringLiteral("a.png"), QStringLiteral("image"))})});
+        repository->requestMediaFiles(dialog,
+            { MediaFixture::message(QStringLiteral("m-") + dialog,
+                { MediaFixture::mediaItem(mediaId, QStringLiteral("a.png"), QStringLiteral("image")) }) });
     }
-    ASSERT_TRUE(waitUntil([&] { return f.requestsTo(QStringLiteral("/storage/file/img-closed")) == 1
-                                    && f.requestsTo(QStringLiteral("/storage/file/img-open")) == 1
-                                    && repository->provider().activeTaskIds().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return f.requestsTo(QStringLiteral("/storage/file/img-closed")) == 1
+            && f.requestsTo(QStringLiteral("/storage/file/img-open")) == 1
+            && repository->provider().activeTaskIds().isEmpty();
+    }));
     const QStringList dialogs = waitOrThrow(repository->getUsersAllDialogIds());
     EXPECT_EQ(dialogs.size(), 2);
 
@@ -64,7 +69,7 @@ TEST(MediaRepositoryTest, MediaOfDialogsNoLongerOpenCanBeRemovedWhileOpenOnesSta
         if (dialog != u"open")
             waitOrThrow(repository->removeMedia(dialog));
     }
-    EXPECT_EQ(waitOrThrow(repository->getUsersAllDialogIds()), QStringList{QStringLiteral("open")});
+    EXPECT_EQ(waitOrThrow(repository->getUsersAllDialogIds()), QStringList { QStringLiteral("open") });
     EXPECT_FALSE(QFileInfo::exists(f.provider->mediaFolder() + QStringLiteral("/closed")));
     EXPECT_TRUE(QFileInfo::exists(f.provider->mediaFolder() + QStringLiteral("/open/a.png")));
 

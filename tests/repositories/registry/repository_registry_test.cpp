@@ -1,23 +1,23 @@
-#include "support/memory_storage.h"
 #include "data_providers/local_storage/local_storage.h"
+#include "repositories/call_control_repository.h"
 #include "repositories/call_history_repository.h"
 #include "repositories/contact_book_repository.h"
 #include "repositories/events_repository.h"
 #include "repositories/repository_registry.h"
-#include "repositories/call_control_repository.h"
 #include "repositories/settings_repository.h"
 #include "repositories/sipua_repository.h"
 #include "repositories/telephony_data_store_repository.h"
 #include "repositories/user_repository.h"
+#include "support/memory_storage.h"
 
 #include <QCoreApplication>
 #include <QHash>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 using test::MemoryStorage;
 

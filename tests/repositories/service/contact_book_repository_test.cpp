@@ -7,18 +7,19 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 struct Fixture {
     Fixture() { store.user = testUser(); }
     ServiceSimulator server;
     UserStore store;
     ManualClock clock;
-    ContactBookRepository repository{store.access(),
-                                     std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), server.endpoints()),
-                                     std::make_shared<EmployeesAPIDataProvider>(ServiceSimulator::client(), server.endpoints()),
-                                     std::make_shared<DepartmentsDataProvider>(ServiceSimulator::client(), server.endpoints()),
-                                     clock.local(), clock.cache()};
+    ContactBookRepository repository { store.access(),
+        std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), server.endpoints()),
+        std::make_shared<EmployeesAPIDataProvider>(ServiceSimulator::client(), server.endpoints()),
+        std::make_shared<DepartmentsDataProvider>(ServiceSimulator::client(), server.endpoints()), clock.local(),
+        clock.cache() };
 };
 
 } // namespace
@@ -36,7 +37,8 @@ TEST(ContactBookRepository, FetchesStaffDepartmentsAndClientsTogether)
     EXPECT_EQ(book.employees[1].staffId, QStringLiteral("1200"));
     for (const Json &r : f.server.requests()) {
         if (r["path"] != "/minicrm/contacts") {
-            EXPECT_EQ(Json::parse(r["body"].get<std::string>())["params"].dump(), R"({"projectId":5021,"sip":"sip301_orv"})");
+            EXPECT_EQ(
+                Json::parse(r["body"].get<std::string>())["params"].dump(), R"({"projectId":5021,"sip":"sip301_orv"})");
             EXPECT_EQ(r["headers"]["auth-key"], "kong-secret");
         }
     }
@@ -47,7 +49,8 @@ TEST(ContactBookRepository, FetchesStaffDepartmentsAndClientsTogether)
     Client mine;
     mine.fullName = QStringLiteral("Shown first");
     shown.clients.prepend(mine);
-    const ContactBook more = waitOrThrow(f.repository.getContactBookData(QString(), 2, shown, book.departments, book.employees));
+    const ContactBook more
+        = waitOrThrow(f.repository.getContactBookData(QString(), 2, shown, book.departments, book.employees));
     EXPECT_EQ(countOf(f.server, "getDepartments"), 1);
     EXPECT_EQ(countOf(f.server, "getProjectStaffList"), 1);
     EXPECT_EQ(f.server.last()["target"], "/minicrm/contacts?itemsPerPage=50&page=2");
@@ -59,7 +62,8 @@ TEST(ContactBookRepository, FetchesStaffDepartmentsAndClientsTogether)
 TEST(ContactBookRepository, TheFirstFailureFailsTheWholeBook)
 {
     Fixture f;
-    f.server.script({{"method", "getProjectStaffList"}, {"error", {{"code", -32000}, {"message", "Staff unavailable"}}}});
+    f.server.script({ { "method", "getProjectStaffList" },
+        { "error", { { "code", -32000 }, { "message", "Staff unavailable" } } } });
     try {
         waitOrThrow(f.repository.getContactBookData());
         FAIL();
@@ -79,15 +83,16 @@ TEST(ContactBookRepository, CachedReadsLiveFiveSeconds)
 
     f.clock.now = f.clock.now.addSecs(5);
     std::optional<ContactBook> refreshed;
-    EXPECT_EQ(waitOrThrow(f.repository.getCachedContactBookData(QStringLiteral("x"), 1, std::nullopt,
-                                                                [&](const ContactBook &b) { refreshed = b; })),
-              first);
+    EXPECT_EQ(waitOrThrow(f.repository.getCachedContactBookData(
+                  QStringLiteral("x"), 1, std::nullopt, [&](const ContactBook &b) { refreshed = b; })),
+        first);
     EXPECT_EQ(f.server.count(), requests); // still young
 
     f.clock.now = f.clock.now.addMSecs(1);
-    f.server.script({{"method", "getDepartments"}, {"times", 1}, {"result", Json::array()}});
-    EXPECT_EQ(waitOrThrow(f.repository.getCachedContactBookData({}, 1, std::nullopt, [&](const ContactBook &b) { refreshed = b; })),
-              first);
+    f.server.script({ { "method", "getDepartments" }, { "times", 1 }, { "result", Json::array() } });
+    EXPECT_EQ(waitOrThrow(f.repository.getCachedContactBookData(
+                  {}, 1, std::nullopt, [&](const ContactBook &b) { refreshed = b; })),
+        first);
     ASSERT_TRUE(runUntil([&] { return refreshed.has_value(); }));
     EXPECT_TRUE(refreshed->departments.isEmpty());
     EXPECT_EQ(f.repository.cachedContactBook(), refreshed);
@@ -107,12 +112,13 @@ TEST(ContactBookRepository, CachedBookFollowsTheFetchAfterAFailedRefresh)
 
     // The background refresh of an old book fails: the cache is emptied.
     f.clock.now = f.clock.now.addSecs(6);
-    f.server.script({{"method", "getDepartments"}, {"times", 1}, {"error", {{"code", -32000}, {"message", "down"}}}});
+    f.server.script(
+        { { "method", "getDepartments" }, { "times", 1 }, { "error", { { "code", -32000 }, { "message", "down" } } } });
     EXPECT_EQ(waitOrThrow(f.repository.getCachedContactBookData()), first);
     ASSERT_TRUE(runUntil([&] { return !f.repository.cachedContactBook().has_value(); }));
 
     // The next read fetches again; what the cache holds is that new book.
-    f.server.script({{"method", "getDepartments"}, {"times", 1}, {"result", Json::array()}});
+    f.server.script({ { "method", "getDepartments" }, { "times", 1 }, { "result", Json::array() } });
     const ContactBook second = waitOrThrow(f.repository.getCachedContactBookData());
     EXPECT_TRUE(second.departments.isEmpty());
     EXPECT_EQ(f.repository.cachedContactBook(), second);

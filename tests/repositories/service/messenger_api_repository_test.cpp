@@ -8,17 +8,17 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 struct Fixture {
     Fixture() { store.user = testUser(); }
     ServiceSimulator server;
     UserStore store;
     ManualClock clock;
-    MessengerAPIRepository repository{store.access(),
-                                      std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), server.endpoints()),
-                                      std::make_shared<MessengerAPIDataProvider>(ServiceSimulator::client(), server.endpoints()),
-                                      clock.cache()};
+    MessengerAPIRepository repository { store.access(),
+        std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), server.endpoints()),
+        std::make_shared<MessengerAPIDataProvider>(ServiceSimulator::client(), server.endpoints()), clock.cache() };
 };
 
 using Operation = std::function<void(MessengerAPIRepository &)>;
@@ -28,18 +28,28 @@ using Operation = std::function<void(MessengerAPIRepository &)>;
 TEST(MessengerAPIRepository, EveryManagerOperationNeedsTheMessengerIdBeforeSending)
 {
     const std::vector<std::pair<const char *, Operation>> operations = {
-        {"getOpenedDialogsByManager", [](auto &r) { waitOrThrow(r.getOpenedDialogsByManager()); }},
-        {"getDialogsWithOutManager", [](auto &r) { waitOrThrow(r.getDialogsWithoutManager()); }},
-        {"requestNeedIntroduce", [](auto &r) { waitOrThrow(r.requestContactDetails(QStringLiteral("d-1"))); }},
-        {"requestPhoneNumber", [](auto &r) { waitOrThrow(r.requestPhoneNumber(QStringLiteral("d-1"), QStringLiteral("phone?"))); }},
-        {"getMediaUploadUrl", [](auto &r) { waitOrThrow(r.getMediaUploadUrl(QStringLiteral("d-1"))); }},
-        {"sendMessage", [](auto &r) { waitOrThrow(r.sendMessage(QStringLiteral("d-1"), QStringLiteral("Hi"), QStringLiteral("s-1"))); }},
-        {"closeDialog", [](auto &r) { waitOrThrow(r.closeDialog(QStringLiteral("d-1"))); }},
-        {"assignFreeDialogToManager", [](auto &r) { waitOrThrow(r.assignFreeDialogToManager()); }},
-        {"transferDialog", [](auto &r) { waitOrThrow(r.transferDialog(QStringLiteral("d-1"), QStringLiteral("m"), 5021, QStringLiteral("vr-2"))); }},
-        {"initiateNewSmsDialogByManager",
-         [](auto &r) { waitOrThrow(r.initiateSmsDialog(5021, QStringLiteral("+1"), QStringLiteral("380"), QStringLiteral("t"), QStringLiteral("telnyx"))); }},
-        {"getNumbersForSms", [](auto &r) { waitOrThrow(r.getNumbersForSms(5021)); }},
+        { "getOpenedDialogsByManager", [](auto &r) { waitOrThrow(r.getOpenedDialogsByManager()); } },
+        { "getDialogsWithOutManager", [](auto &r) { waitOrThrow(r.getDialogsWithoutManager()); } },
+        { "requestNeedIntroduce", [](auto &r) { waitOrThrow(r.requestContactDetails(QStringLiteral("d-1"))); } },
+        { "requestPhoneNumber",
+            [](auto &r) { waitOrThrow(r.requestPhoneNumber(QStringLiteral("d-1"), QStringLiteral("phone?"))); } },
+        { "getMediaUploadUrl", [](auto &r) { waitOrThrow(r.getMediaUploadUrl(QStringLiteral("d-1"))); } },
+        { "sendMessage",
+            [](auto &r) {
+                waitOrThrow(r.sendMessage(QStringLiteral("d-1"), QStringLiteral("Hi"), QStringLiteral("s-1")));
+            } },
+        { "closeDialog", [](auto &r) { waitOrThrow(r.closeDialog(QStringLiteral("d-1"))); } },
+        { "assignFreeDialogToManager", [](auto &r) { waitOrThrow(r.assignFreeDialogToManager()); } },
+        { "transferDialog",
+            [](auto &r) {
+                waitOrThrow(r.transferDialog(QStringLiteral("d-1"), QStringLiteral("m"), 5021, QStringLiteral("vr-2")));
+            } },
+        { "initiateNewSmsDialogByManager",
+            [](auto &r) {
+                waitOrThrow(r.initiateSmsDialog(
+                    5021, QStringLiteral("+1"), QStringLiteral("380"), QStringLiteral("t"), QStringLiteral("telnyx")));
+            } },
+        { "getNumbersForSms", [](auto &r) { waitOrThrow(r.getNumbersForSms(5021)); } },
     };
     for (const auto &[method, operation] : operations) {
         SCOPED_TRACE(method);
@@ -49,7 +59,7 @@ TEST(MessengerAPIRepository, EveryManagerOperationNeedsTheMessengerIdBeforeSendi
         EXPECT_EQ(f.server.last()["rpcMethod"], method);
         EXPECT_EQ(params.contains("managerId") ? params["managerId"] : params["fromManagerId"], "vr-009001");
 
-        for (const bool noUser : {false, true}) {
+        for (const bool noUser : { false, true }) {
             if (noUser) {
                 f.store.user.reset();
             } else {
@@ -68,13 +78,13 @@ TEST(MessengerAPIRepository, ProjectDataComesFromTheStoredUser)
 {
     Fixture f;
     User user = testUser();
-    user.departments = {AccountDepartment{}, AccountDepartment{}};
+    user.departments = { AccountDepartment {}, AccountDepartment {} };
     user.departments[0].id = 3;
     user.departments[1].id = 8;
     f.store.user = user;
     waitOrThrow(f.repository.getTemplates(5021));
     EXPECT_EQ(f.server.lastParams().dump(),
-              R"({"projectId":5021,"employeeId":77,"departmentId":[3,8],"autoresponse":false,"activeOnly":true})");
+        R"({"projectId":5021,"employeeId":77,"departmentId":[3,8],"autoresponse":false,"activeOnly":true})");
     waitOrThrow(f.repository.getActiveSMSIntegrations(5021));
     EXPECT_EQ(f.server.lastParams().dump(), R"({"projectId":5021})");
 
@@ -84,7 +94,7 @@ TEST(MessengerAPIRepository, ProjectDataComesFromTheStoredUser)
     dialog.googleClientId = QStringLiteral("GA1");
     waitOrThrow(f.repository.fillUpMessengerData(dialog, QStringLiteral("380"), QStringLiteral("Typed Name")));
     EXPECT_EQ(f.server.lastParams().dump(),
-              R"({"fio":"Typed Name","userName":"oksana_p","phone":"380","type":"messenger","projectId":5021,"messengerName":"telegram","staffId":1209,"clientId":"GA1"})");
+        R"({"fio":"Typed Name","userName":"oksana_p","phone":"380","type":"messenger","projectId":5021,"messengerName":"telegram","staffId":1209,"clientId":"GA1"})");
     dialog.fio = QStringLiteral("Оксана Петренко");
     waitOrThrow(f.repository.fillUpMessengerData(dialog, QStringLiteral("380"), QStringLiteral("Typed Name")));
     EXPECT_EQ(f.server.lastParams()["fio"], "Оксана Петренко");
@@ -110,7 +120,7 @@ TEST(MessengerAPIRepository, CountAndOpenDialogsLiveOneSecond)
     EXPECT_EQ(countOf(f.server, "getOpenedDialogsByManager"), 1);
 
     f.clock.now = f.clock.now.addMSecs(1);
-    f.server.script({{"method", "getDialogsWithOutManager"}, {"result", 7}});
+    f.server.script({ { "method", "getDialogsWithOutManager" }, { "result", 7 } });
     std::optional<qint64> deferred;
     EXPECT_EQ(waitOrThrow(f.repository.getCachedDialogsWithoutManager([&](const qint64 &n) { deferred = n; })), 3);
     ASSERT_TRUE(runUntil([&] { return deferred.has_value(); }));
@@ -124,19 +134,18 @@ TEST(MessengerAPIRepository, OfferedDialogListsReplaceOnlyAnAgedValue)
     MessengerDialog a;
     a.id = QStringLiteral("offered");
     // An empty cache takes the offered list without a request.
-    waitOrThrow(f.repository.updateCachedOpenedDialogs({a}));
-    EXPECT_EQ(waitOrThrow(f.repository.getCachedOpenedDialogsByManager()), QList<MessengerDialog>{a});
+    waitOrThrow(f.repository.updateCachedOpenedDialogs({ a }));
+    EXPECT_EQ(waitOrThrow(f.repository.getCachedOpenedDialogsByManager()), QList<MessengerDialog> { a });
     EXPECT_EQ(f.server.count(), 0);
 
     MessengerDialog b;
     b.id = QStringLiteral("newer");
-    waitOrThrow(f.repository.updateCachedOpenedDialogs({b})); // still young: ignored
-    EXPECT_EQ(waitOrThrow(f.repository.getCachedOpenedDialogsByManager()), QList<MessengerDialog>{a});
+    waitOrThrow(f.repository.updateCachedOpenedDialogs({ b })); // still young: ignored
+    EXPECT_EQ(waitOrThrow(f.repository.getCachedOpenedDialogsByManager()), QList<MessengerDialog> { a });
     f.clock.now = f.clock.now.addMSecs(1001);
-    waitOrThrow(f.repository.updateCachedOpenedDialogs({b}));
-    ASSERT_TRUE(runUntil([&] {
-        return waitOrThrow(f.repository.getCachedOpenedDialogsByManager()) == QList<MessengerDialog>{b};
-    }));
+    waitOrThrow(f.repository.updateCachedOpenedDialogs({ b }));
+    ASSERT_TRUE(runUntil(
+        [&] { return waitOrThrow(f.repository.getCachedOpenedDialogsByManager()) == QList<MessengerDialog> { b }; }));
     EXPECT_EQ(f.server.count(), 0);
 }
 
@@ -150,13 +159,13 @@ TEST(MessengerAPIRepository, MessagePagesAreAlwaysRefetched)
     Json lastPage = ServiceSimulator::golden("messenger_history_page");
     lastPage["messages"] = Json::array();
     lastPage["isLastMessages"] = true;
-    f.server.script({{"method", "getClientHistoryMessages"}, {"result", lastPage}});
+    f.server.script({ { "method", "getClientHistoryMessages" }, { "result", lastPage } });
     std::optional<MessengerDialogChat> deferred;
     // The stored page comes back whatever message id is asked; the refresh uses this read's id.
-    EXPECT_EQ(waitOrThrow(f.repository.getCachedMessages(QStringLiteral("d-1"),
-                                                         [&](const MessengerDialogChat &c) { deferred = c; },
-                                                         QStringLiteral("918300"))),
-              first);
+    EXPECT_EQ(
+        waitOrThrow(f.repository.getCachedMessages(
+            QStringLiteral("d-1"), [&](const MessengerDialogChat &c) { deferred = c; }, QStringLiteral("918300"))),
+        first);
     ASSERT_TRUE(runUntil([&] { return deferred.has_value(); }));
     EXPECT_TRUE(deferred->isLastMessages);
     EXPECT_EQ(f.server.lastParams()["messageId"], "918300");

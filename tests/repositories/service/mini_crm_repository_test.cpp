@@ -7,15 +7,16 @@
 using namespace telvana;
 using namespace telvana::test;
 
-namespace {
+namespace
+{
 
 struct Fixture {
     ServiceSimulator server;
     UserStore store;
     ManualClock clock;
-    std::shared_ptr<MiniCrmAPIDataProvider> miniCrm =
-        std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), server.endpoints(), clock.local());
-    MiniCrmRepository repository{store.access(), miniCrm, clock.local()};
+    std::shared_ptr<MiniCrmAPIDataProvider> miniCrm
+        = std::make_shared<MiniCrmAPIDataProvider>(ServiceSimulator::client(), server.endpoints(), clock.local());
+    MiniCrmRepository repository { store.access(), miniCrm, clock.local() };
 };
 
 } // namespace
@@ -26,13 +27,15 @@ TEST(MiniCrmRepository, RenewsTheTokenOnceLessThanAWholeMinuteIsLeft)
         std::optional<int> secondsLeft; // none: no token stored
         bool renewed;
     };
-    const Case cases[] = {{61, false}, {59, true}, {3600, false}, {0, true}, {-30, true}, {-3600, true}, {std::nullopt, true}};
+    const Case cases[] = { { 61, false }, { 59, true }, { 3600, false }, { 0, true }, { -30, true }, { -3600, true },
+        { std::nullopt, true } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.secondsLeft.value_or(-1));
         Fixture f;
         User user = testUser();
         if (c.secondsLeft)
-            user.miniCrmAccess = MiniCrmAccess{QStringLiteral("old"), f.clock.now.addSecs(*c.secondsLeft).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+            user.miniCrmAccess = MiniCrmAccess { QStringLiteral("old"),
+                f.clock.now.addSecs(*c.secondsLeft).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) };
         else
             user.miniCrmAccess.reset();
         f.store.user = user;
@@ -43,7 +46,7 @@ TEST(MiniCrmRepository, RenewsTheTokenOnceLessThanAWholeMinuteIsLeft)
         if (c.renewed) {
             EXPECT_EQ(f.server.lastHeader("authorization"), "Bearer minicrm-demo-token-77");
             EXPECT_EQ(f.store.user->miniCrmAccess,
-                      (MiniCrmAccess{QStringLiteral("minicrm-demo-token-77"), QStringLiteral("2026-12-17 11:00:00")}));
+                (MiniCrmAccess { QStringLiteral("minicrm-demo-token-77"), QStringLiteral("2026-12-17 11:00:00") }));
         } else {
             EXPECT_EQ(f.server.lastHeader("authorization"), "Bearer old");
             EXPECT_EQ(f.store.writes, 0);
@@ -70,7 +73,7 @@ TEST(MiniCrmRepository, MissingUserTokenOrExpiryFailsBeforeTheRequest)
     {
         Fixture f;
         User user = testUser();
-        user.miniCrmAccess = MiniCrmAccess{QStringLiteral("t"), QStringLiteral("tomorrow")};
+        user.miniCrmAccess = MiniCrmAccess { QStringLiteral("t"), QStringLiteral("tomorrow") };
         f.store.user = user;
         EXPECT_ANY_THROW(waitOrThrow(f.repository.getClientsList(QString())));
         EXPECT_EQ(f.server.count(), 0);
@@ -81,7 +84,8 @@ TEST(MiniCrmRepository, MissingUserTokenOrExpiryFailsBeforeTheRequest)
         User user = testUser();
         user.miniCrmAccess.reset();
         f.store.user = user;
-        f.server.script({{"path", "/minicrm/login"}, {"status", 401}, {"body", {{"message", "Invalid api token"}}}});
+        f.server.script(
+            { { "path", "/minicrm/login" }, { "status", 401 }, { "body", { { "message", "Invalid api token" } } } });
         EXPECT_EQ(failureKind(f.repository.saveClient({}, std::nullopt, QStringLiteral("Ann"))), "UnauthorizedRequest");
         EXPECT_EQ(countOf(f.server, "/minicrm/contacts"), 0);
     }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "support/manual_clock.h"
 #include "data_providers/service/service_simulator.h"
 #include "repositories/stored_user_access.h"
+#include "support/manual_clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
 #include <memory>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 // The stored user kept in memory, as the local store would keep it.
 struct UserStore {
@@ -17,17 +17,16 @@ struct UserStore {
     int writes = 0;
     StoredUserAccess access()
     {
-        return {[this] { return user; }, [this](const User &u) {
-                    user = u;
-                    ++writes;
-                }};
+        return { [this] { return user; },
+            [this](const User &u) {
+                user = u;
+                ++writes;
+            } };
     }
 };
 
-
 // Runs the event loop until `done` (a background refresh) or five seconds pass.
-template <typename F>
-bool runUntil(F done)
+template <typename F> bool runUntil(F done)
 {
     QElapsedTimer timer;
     timer.start();

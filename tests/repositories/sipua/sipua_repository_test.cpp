@@ -1,6 +1,5 @@
-#include "repositories/sipua_repository.h"
-
 #include "app/app_debug.h"
+#include "repositories/sipua_repository.h"
 #include "sip/static_media_session.h"
 
 #include <QTest>
@@ -8,15 +7,29 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
-class FakeTransport : public sip::SipTransport {
+class FakeTransport : public sip::SipTransport
+{
 public:
     using SipTransport::SipTransport;
-    void open() override { m_connected = true; Q_EMIT connected(); }
-    void close() override { m_connected = false; Q_EMIT disconnected(true, sip::closeByLocalReason); }
+    void open() override
+    {
+        m_connected = true;
+        Q_EMIT connected();
+    }
+    void close() override
+    {
+        m_connected = false;
+        Q_EMIT disconnected(true, sip::closeByLocalReason);
+    }
     bool isConnected() const override { return m_connected; }
-    bool send(const QByteArray &message) override { sent.append(message); return true; }
+    bool send(const QByteArray &message) override
+    {
+        sent.append(message);
+        return true;
+    }
     QByteArray viaTransport() const override { return "WSS"; }
     QByteArray viaSentBy() const override { return "fake.invalid"; }
     QByteArray contactTransport() const override { return "ws"; }
@@ -29,7 +42,7 @@ private:
 
 struct Listener : sip::SipUaListener {
     void callStateChanged(const sip::SipCallPtr &, const sip::CallState &state) override { callStates.append(state); }
-    void registrationStateChanged(const sip::RegistrationState &) override {}
+    void registrationStateChanged(const sip::RegistrationState &) override { }
     void transportStateChanged(const sip::TransportState &state) override { transports.append(state); }
     QList<sip::TransportState> transports;
     QList<sip::CallState> callStates;
@@ -38,24 +51,24 @@ struct Listener : sip::SipUaListener {
 struct Fixture {
     Fixture()
     {
-        user = SipUaUserData{QStringLiteral("7001"), QStringLiteral("sip-secret"), QStringLiteral("pbx.example.net"),
-                             QStringLiteral("anna@example.net"), QStringList{QStringLiteral("turn:turn.example.net:3478")},
-                             1700000000, QStringLiteral("turn-pass")};
-        settings = SipUaSettingsData{};
+        user = SipUaUserData { QStringLiteral("7001"), QStringLiteral("sip-secret"), QStringLiteral("pbx.example.net"),
+            QStringLiteral("anna@example.net"), QStringList { QStringLiteral("turn:turn.example.net:3478") },
+            1700000000, QStringLiteral("turn-pass") };
+        settings = SipUaSettingsData {};
     }
     SIPUARepository make()
     {
         return SIPUARepository([this] { return settings; }, [this] { return user; },
-                               [this] {
-                                   ++created;
-                                   auto ua = std::make_unique<sip::SipUserAgent>(&media);
-                                   ua->setTransportFactory([this](const sip::UaSettings &, QObject *parent) {
-                                       transport = new FakeTransport(parent);
-                                       return transport;
-                                   });
-                                   return ua;
-                               },
-                               QStringLiteral("Telvana/1.0.0"), builtIns);
+            [this] {
+                ++created;
+                auto ua = std::make_unique<sip::SipUserAgent>(&media);
+                ua->setTransportFactory([this](const sip::UaSettings &, QObject *parent) {
+                    transport = new FakeTransport(parent);
+                    return transport;
+                });
+                return ua;
+            },
+            QStringLiteral("Telvana/1.0.0"), builtIns);
     }
     static QStringList stunUrls(const Json &list)
     {
@@ -67,9 +80,9 @@ struct Fixture {
         return out;
     }
 
-    QStringList builtIns{QStringLiteral("stun.own.example:3478"), QStringLiteral("s1.pub.example:19302"),
-                         QStringLiteral("s2.pub.example:19302"), QStringLiteral("s3.pub.example:19302"),
-                         QStringLiteral("s4.pub.example:19302"), QStringLiteral("s5.pub.example:19302")};
+    QStringList builtIns { QStringLiteral("stun.own.example:3478"), QStringLiteral("s1.pub.example:19302"),
+        QStringLiteral("s2.pub.example:19302"), QStringLiteral("s3.pub.example:19302"),
+        QStringLiteral("s4.pub.example:19302"), QStringLiteral("s5.pub.example:19302") };
     std::optional<SipUaUserData> user;
     std::optional<SipUaSettingsData> settings;
     sip::StaticMediaSessionFactory media;
@@ -90,10 +103,11 @@ TEST(SIPUARepository, StunListPutsTheUsersServerFirstAndListsEachOnce)
         const char *userServer;
         QStringList expected;
     } cases[] = {
-        {"", builtIn},
-        {"stun.mine.example:3478", QStringList{QStringLiteral("stun:stun.mine.example:3478")} + builtIn},
-        {"stun:stun.mine.example:3478", QStringList{QStringLiteral("stun:stun.mine.example:3478")} + builtIn},
-        {"s3.pub.example:19302", QStringList{QStringLiteral("stun:s3.pub.example:19302")} + (builtIn.mid(0, 3) + builtIn.mid(4))},
+        { "", builtIn },
+        { "stun.mine.example:3478", QStringList { QStringLiteral("stun:stun.mine.example:3478") } + builtIn },
+        { "stun:stun.mine.example:3478", QStringList { QStringLiteral("stun:stun.mine.example:3478") } + builtIn },
+        { "s3.pub.example:19302",
+            QStringList { QStringLiteral("stun:s3.pub.example:19302") } + (builtIn.mid(0, 3) + builtIn.mid(4)) },
     };
     for (const auto &c : cases) {
         SipUaSettingsData settings;
@@ -116,14 +130,14 @@ TEST(SIPUARepository, TurnConfigAppendsTheTurnEntryAfterTheStunList)
     EXPECT_EQ(pc["iceTransportPolicy"], "relay");
     const Json &servers = pc["iceServers"];
     ASSERT_EQ(servers.size(), 7u);
-    EXPECT_EQ(servers[6]["urls"], Json::array({"turn:turn.example.net:3478"}));
+    EXPECT_EQ(servers[6]["urls"], Json::array({ "turn:turn.example.net:3478" }));
     EXPECT_EQ(servers[6]["username"], "1700000000:anna@example.net");
     EXPECT_EQ(servers[6]["credential"], "turn-pass");
     const sip::PeerConnectionConfig pcConfig = SIPUARepository::pcConfigFromJson(pc);
     EXPECT_TRUE(pcConfig.relayOnly);
     ASSERT_EQ(pcConfig.iceServers.size(), 7);
     EXPECT_EQ(pcConfig.iceServers[6].username, QStringLiteral("1700000000:anna@example.net"));
-    EXPECT_EQ(pcConfig.iceServers[0].urls, QStringList{QStringLiteral("stun:stun.own.example:3478")});
+    EXPECT_EQ(pcConfig.iceServers[0].urls, QStringList { QStringLiteral("stun:stun.own.example:3478") });
 
     f.settings->turnRelayOnly = false;
     EXPECT_EQ((*repo.getTurnConfig())["pcConfig"]["iceTransportPolicy"], "all");
@@ -135,7 +149,7 @@ TEST(SIPUARepository, TurnConfigAppendsTheTurnEntryAfterTheStunList)
     EXPECT_FALSE(repo.getTurnConfig());
     f.user.reset();
     EXPECT_FALSE(repo.getTurnConfig());
-    f.user = SipUaUserData{};
+    f.user = SipUaUserData {};
     f.settings.reset();
     EXPECT_FALSE(repo.getTurnConfig());
 }
@@ -154,8 +168,8 @@ TEST(SIPUARepository, BuildsTheUserAgentSettings)
     EXPECT_EQ(s.contactUri, QStringLiteral("sip:7001@pbx.example.net:5071;transport=ws"));
     EXPECT_TRUE(s.registerEnabled);
     EXPECT_EQ(s.registerExpires, 600);
-    const QList<QPair<QString, QString>> params{{QStringLiteral("transport"), QStringLiteral("ws")},
-                                                {QStringLiteral("port"), QStringLiteral("5071")}};
+    const QList<QPair<QString, QString>> params { { QStringLiteral("transport"), QStringLiteral("ws") },
+        { QStringLiteral("port"), QStringLiteral("5071") } };
     EXPECT_EQ(s.registerExtraContactUriParams, params);
     EXPECT_EQ(s.authorizationUser, QStringLiteral("7001"));
     EXPECT_EQ(s.displayName, QStringLiteral("7001"));
@@ -164,7 +178,7 @@ TEST(SIPUARepository, BuildsTheUserAgentSettings)
     EXPECT_EQ(s.connectionRecoveryMinInterval, 5);
     EXPECT_EQ(s.connectionRecoveryMaxInterval, 5);
     ASSERT_EQ(s.iceServers.size(), 6);
-    EXPECT_EQ(s.iceServers[0].urls, QStringList{QStringLiteral("stun:stun.own.example:3478")});
+    EXPECT_EQ(s.iceServers[0].urls, QStringList { QStringLiteral("stun:stun.own.example:3478") });
     // The debug registration server counts only with a debug level.
     appDebug().setDebugMode(DebugLevel::admin);
     s = repo.buildSetting();
@@ -190,7 +204,7 @@ TEST(SIPUARepository, ConnectOnceDisposeAndCallsWithoutUserAgent)
     }
     EXPECT_THROW(repo.callToSpy(QStringLiteral("1")), SipUaNotConnectedError);
     EXPECT_THROW(repo.getCallOptions(), SipUaNotConnectedError);
-    repo.dispose(&listener);   // nothing to do
+    repo.dispose(&listener); // nothing to do
     EXPECT_FALSE(repo.isRegistered());
 
     repo.connect(&listener);
@@ -235,12 +249,14 @@ TEST(SIPUARepository, ListenInCallCarriesTheSpyHeaderAndRefusesLineBreaks)
     repo.connect(&listener);
     sip::SipCallPtr call = repo.callToSpy(QStringLiteral("1700000000.99"));
     ASSERT_TRUE(call);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (const QByteArray &m : f.transport->sent)
-            if (m.startsWith("INVITE"))
-                return true;
-        return false;
-    }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QByteArray &m : f.transport->sent)
+                if (m.startsWith("INVITE"))
+                    return true;
+            return false;
+        },
+        2000));
     QByteArray invite;
     for (const QByteArray &m : f.transport->sent)
         if (m.startsWith("INVITE"))

@@ -1,4 +1,3 @@
-#include "support/memory_storage.h"
 #include "data_providers/local_storage/local_storage.h"
 #include "repositories/app_info_repository.h"
 #include "repositories/call_history_repository.h"
@@ -6,15 +5,16 @@
 #include "repositories/settings_repository.h"
 #include "repositories/version_repository.h"
 #include "support/await.h"
+#include "support/memory_storage.h"
 
 #include <QCoreApplication>
 #include <QHash>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 // A store held in memory.
 using test::MemoryStorage;
@@ -41,7 +41,7 @@ TEST(SettingsRepository, EmptyStoreGivesDefaultsAndStartUpInstanceNeverUploads)
     EXPECT_EQ(telvana::test::waitOrThrow(repository.saveSettingsToCloud()), std::nullopt);
 
     // Settings that cannot be read also give the defaults.
-    storage->entries.insert(QStringLiteral("settings"), Json{{"broken", true}});
+    storage->entries.insert(QStringLiteral("settings"), Json { { "broken", true } });
     EXPECT_EQ(repository.getSettings(), Settings::defaultState());
 }
 
@@ -50,9 +50,11 @@ TEST(AppInfoAndVersionRepositories, StoredInfoRoundTripsAndVersionNeedsIt)
     auto storage = std::make_shared<MemoryStorage>();
     AppInfoRepository appInfo(std::make_unique<AppInfoDataProvider>(storage));
     EXPECT_EQ(appInfo.getAppInfo(), std::nullopt);
-    VersionRepository version(std::make_unique<AppInfoDataProvider>(storage), std::make_unique<QORVersionAPIDataProvider>());
+    VersionRepository version(
+        std::make_unique<AppInfoDataProvider>(storage), std::make_unique<QORVersionAPIDataProvider>());
     EXPECT_THROW(telvana::test::waitOrThrow(version.checkVersion()), std::runtime_error);
-    const AppInfo info{QStringLiteral("Telvana"), QStringLiteral("1.2.3"), QStringLiteral("main"), QStringLiteral("abc"), QStringLiteral("linux")};
+    const AppInfo info { QStringLiteral("Telvana"), QStringLiteral("1.2.3"), QStringLiteral("main"),
+        QStringLiteral("abc"), QStringLiteral("linux") };
     appInfo.setAppInfo(info);
     QCoreApplication::processEvents();
     EXPECT_EQ(appInfo.getAppInfo(), info);
@@ -61,8 +63,10 @@ TEST(AppInfoAndVersionRepositories, StoredInfoRoundTripsAndVersionNeedsIt)
 TEST(PowerDialerRepository, UpdateWithoutStoredUserGivesFalse)
 {
     auto storage = std::make_shared<MemoryStorage>();
-    PowerDialerRepository repository(std::make_shared<UserDataProvider>(storage), std::make_unique<PowerDialerAPIDataProvider>());
-    EXPECT_FALSE(telvana::test::waitOrThrow(repository.updateCallCompletionStatus(5, PowerDialerCallCompletionStatus::ok)));
+    PowerDialerRepository repository(
+        std::make_shared<UserDataProvider>(storage), std::make_unique<PowerDialerAPIDataProvider>());
+    EXPECT_FALSE(
+        telvana::test::waitOrThrow(repository.updateCallCompletionStatus(5, PowerDialerCallCompletionStatus::ok)));
     EXPECT_THROW(telvana::test::waitOrThrow(repository.getPowerDialerData()), std::runtime_error);
 }
 
@@ -80,12 +84,12 @@ TEST(CallHistoryRepository, ColleaguesNamesFilledFromTheContactBook)
         QString expected;
     };
     const QList<Case> cases = {
-        {"three-digit extension", "101", "200", "in", "", "Ivan Petrenko"},
-        {"outgoing looks at dst", "999", "102", "out", "", "Oksana Bondar"},
-        {"SIP URI by its user part", "sip:oksana@pbx.local", "200", "in", "", "Oksana Bondar"},
-        {"ten digits are not looked up", "3805011122", "200", "in", "", ""},
-        {"a name already set stays", "101", "200", "in", "Client A", "Client A"},
-        {"unknown extension", "555", "200", "in", "", ""},
+        { "three-digit extension", "101", "200", "in", "", "Ivan Petrenko" },
+        { "outgoing looks at dst", "999", "102", "out", "", "Oksana Bondar" },
+        { "SIP URI by its user part", "sip:oksana@pbx.local", "200", "in", "", "Oksana Bondar" },
+        { "ten digits are not looked up", "3805011122", "200", "in", "", "" },
+        { "a name already set stays", "101", "200", "in", "Client A", "Client A" },
+        { "unknown extension", "555", "200", "in", "", "" },
     };
     for (const auto &c : cases) {
         MissedCall call;
@@ -93,12 +97,13 @@ TEST(CallHistoryRepository, ColleaguesNamesFilledFromTheContactBook)
         call.dst = c.dst;
         call.callType = c.callType;
         call.clientName = c.clientName;
-        const auto out = CallHistoryRepository::enrichCallsWithEmployeeNames(QList<MissedCall>{call}, book);
+        const auto out = CallHistoryRepository::enrichCallsWithEmployeeNames(QList<MissedCall> { call }, book);
         ASSERT_EQ(out.size(), 1);
         EXPECT_EQ(out[0].clientName, c.expected) << c.why;
     }
     // Before the contact book is loaded the list stays as it is.
     MyCall call;
     call.caller = QStringLiteral("101");
-    EXPECT_EQ(CallHistoryRepository::enrichCallsWithEmployeeNames(QList<MyCall>{call}, std::nullopt)[0].clientName, QString());
+    EXPECT_EQ(CallHistoryRepository::enrichCallsWithEmployeeNames(QList<MyCall> { call }, std::nullopt)[0].clientName,
+        QString());
 }

@@ -1,18 +1,19 @@
 #include "repositories/telephony_data_store_repository.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 TelephonyData named(const QString &name, std::optional<QString> clientId = std::nullopt, QString from = {},
-                    QString to = {}, std::optional<QString> organizations = std::nullopt,
-                    std::optional<qint64> contactId = std::nullopt)
+    QString to = {}, std::optional<QString> organizations = std::nullopt,
+    std::optional<qint64> contactId = std::nullopt)
 {
-    return TelephonyData{std::move(clientId), std::move(from), std::move(to), name, std::move(organizations), contactId};
+    return TelephonyData { std::move(clientId), std::move(from), std::move(to), name, std::move(organizations),
+        contactId };
 }
 
 std::shared_ptr<const ContactBook> bookWithColleague()
@@ -21,7 +22,7 @@ std::shared_ptr<const ContactBook> bookWithColleague()
     Employee colleague;
     colleague.fio = QStringLiteral("Ivan Sokolov");
     colleague.extensionNumber = QStringLiteral("204");
-    colleague.directions.main.append(EmployeeContact{EmployeeContactType::sip, QStringLiteral("ivan_sokolov")});
+    colleague.directions.main.append(EmployeeContact { EmployeeContactType::sip, QStringLiteral("ivan_sokolov") });
     book->employees.append(colleague);
     return book;
 }
@@ -35,21 +36,22 @@ TEST(TelephonyDataStoreKey, EveryWrittenFormOfOneCallerSharesOneKey)
         const char *key;
     };
     const Case cases[] = {
-        {"0671234567", "671234567"},            // national number
-        {"+380671234567", "671234567"},         // with country code
-        {"+38 (067) 123-45-67", "671234567"},   // spaces and punctuation
-        {"*31#0671234567", "671234567"},        // prefix before "*" dropped
-        {"204", "204"},                         // internal extension
-        {"12345", "12345"},                     // five digits: still an extension
-        {"sip:ivan_sokolov@pbx.local", "ivan_sokolov"},
-        {"<sip:ivan_sokolov@pbx.local>", "<sip:ivan_sokolov@pbx.local>"}, // does not begin with a Latin letter
-        {"ivan_sokolov", "ivan_sokolov"},
-        {"Олена Коваль", "Олена Коваль"},       // a name: itself
+        { "0671234567", "671234567" }, // national number
+        { "+380671234567", "671234567" }, // with country code
+        { "+38 (067) 123-45-67", "671234567" }, // spaces and punctuation
+        { "*31#0671234567", "671234567" }, // prefix before "*" dropped
+        { "204", "204" }, // internal extension
+        { "12345", "12345" }, // five digits: still an extension
+        { "sip:ivan_sokolov@pbx.local", "ivan_sokolov" },
+        { "<sip:ivan_sokolov@pbx.local>", "<sip:ivan_sokolov@pbx.local>" }, // does not begin with a Latin letter
+        { "ivan_sokolov", "ivan_sokolov" }, { "Олена Коваль", "Олена Коваль" }, // a name: itself
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TelephonyDataStoreRepository::keyFor(QString::fromUtf8(c.input)).key, QString::fromUtf8(c.key)) << c.input;
-    for (const char *shortNumber : {"123456", "1234567", "12345678"})
-        EXPECT_THROW(TelephonyDataStoreRepository::keyFor(QString::fromLatin1(shortNumber)), std::out_of_range) << shortNumber;
+        EXPECT_EQ(TelephonyDataStoreRepository::keyFor(QString::fromUtf8(c.input)).key, QString::fromUtf8(c.key))
+            << c.input;
+    for (const char *shortNumber : { "123456", "1234567", "12345678" })
+        EXPECT_THROW(TelephonyDataStoreRepository::keyFor(QString::fromLatin1(shortNumber)), std::out_of_range)
+            << shortNumber;
 }
 
 TEST(TelephonyDataStore, ReadsGiveDummiesNamedByTheNumber)
@@ -78,32 +80,25 @@ TEST(TelephonyDataStore, MergeKeepsNamesAndTakesTheNewestCallData)
         const char *readAs;
         TelephonyData expected;
     };
-    const QList<Case> cases{
-        {"named then digits: name, organisations and contact kept; client id and direction new",
-         {{"0671234567", named("Petro Bondar", "c-1", "100", "0671234567", "Acme", 7)},
-          {"+380671234567", named("380671234567", "c-2", "0671234567", "100", std::nullopt, 9)}},
-         "380671234567",
-         named("Petro Bondar", "c-2", "0671234567", "100", "Acme", 7)},
-        {"digits only into an empty store: the working text as the name",
-         {{"+38 067 123 45 67", named("", "c-3", "a", "b", "Ignored", 4)}},
-         "0671234567",
-         named("380671234567", "c-3", "a", "b", std::nullopt, 4)},
-        {"existing entry without contact id takes the new one",
-         {{"0671234567", named("", "c-1")}, {"0671234567", named("", "c-2", {}, {}, std::nullopt, 11)}},
-         "0671234567",
-         named("0671234567", "c-2", {}, {}, std::nullopt, 11)},
-        {"a new letter name replaces the entry",
-         {{"0671234567", named("Old Name", "c-1", {}, {}, "Acme", 7)}, {"0671234567", named("New Name", "c-2")}},
-         "0671234567",
-         named("New Name", "c-2")},
-        {"a SIP URI and its bare name share one entry",
-         {{"sip:mila@pbx.local", named("Mila")}},
-         "mila",
-         named("Mila")},
-        {"a Cyrillic name is stored under itself",
-         {{"Олена Коваль", named("Олена Коваль", "c-5")}},
-         "Олена Коваль",
-         named("Олена Коваль", "c-5")},
+    const QList<Case> cases {
+        { "named then digits: name, organisations and contact kept; client id and direction new",
+            { { "0671234567", named("Petro Bondar", "c-1", "100", "0671234567", "Acme", 7) },
+                { "+380671234567", named("380671234567", "c-2", "0671234567", "100", std::nullopt, 9) } },
+            "380671234567", named("Petro Bondar", "c-2", "0671234567", "100", "Acme", 7) },
+        { "digits only into an empty store: the working text as the name",
+            { { "+38 067 123 45 67", named("", "c-3", "a", "b", "Ignored", 4) } }, "0671234567",
+            named("380671234567", "c-3", "a", "b", std::nullopt, 4) },
+        { "existing entry without contact id takes the new one",
+            { { "0671234567", named("", "c-1") }, { "0671234567", named("", "c-2", {}, {}, std::nullopt, 11) } },
+            "0671234567", named("0671234567", "c-2", {}, {}, std::nullopt, 11) },
+        { "a new letter name replaces the entry",
+            { { "0671234567", named("Old Name", "c-1", {}, {}, "Acme", 7) },
+                { "0671234567", named("New Name", "c-2") } },
+            "0671234567", named("New Name", "c-2") },
+        { "a SIP URI and its bare name share one entry", { { "sip:mila@pbx.local", named("Mila") } }, "mila",
+            named("Mila") },
+        { "a Cyrillic name is stored under itself", { { "Олена Коваль", named("Олена Коваль", "c-5") } },
+            "Олена Коваль", named("Олена Коваль", "c-5") },
     };
     for (const Case &c : cases) {
         TelephonyDataStoreRepository store;
@@ -140,20 +135,23 @@ TEST(TelephonyDataStore, PhonebookFillsOnlyMissingOrNumberNames)
     Client client;
     client.id = 42;
     client.fullName = QStringLiteral("Daria Melnyk");
-    client.organizations.list.append(Organization{});
+    client.organizations.list.append(Organization {});
     client.organizations.list.last().name = QStringLiteral("Acme");
-    for (const char *phone : {"0671111111", "+380672222222", "0673333333", ""}) {
+    for (const char *phone : { "0671111111", "+380672222222", "0673333333", "" }) {
         ClientContact contact;
         contact.value = QString::fromLatin1(phone);
         client.contactDirections.phones.append(contact);
     }
     Client nameless;
-    nameless.contactDirections.phones.append(ClientContact{});
+    nameless.contactDirections.phones.append(ClientContact {});
     nameless.contactDirections.phones.last().value = QStringLiteral("0674444444");
 
-    store.populateFromPhonebookClients({client, nameless});
+    store.populateFromPhonebookClients({ client, nameless });
     EXPECT_EQ(store.getTelephonyData(QStringLiteral("0671111111")).name, QStringLiteral("Given By Call"));
-    EXPECT_EQ(store.getTelephonyData(QStringLiteral("0672222222")), named("Daria Melnyk", "call-7", "100", "0672222222", "Acme", 42));
-    EXPECT_EQ(store.getTelephonyData(QStringLiteral("0673333333")), named("Daria Melnyk", QString(), {}, {}, "Acme", 42));
-    EXPECT_EQ(store.getTelephonyData(QStringLiteral("0674444444")).name, QStringLiteral("0674444444")); // no entry: its digits
+    EXPECT_EQ(store.getTelephonyData(QStringLiteral("0672222222")),
+        named("Daria Melnyk", "call-7", "100", "0672222222", "Acme", 42));
+    EXPECT_EQ(
+        store.getTelephonyData(QStringLiteral("0673333333")), named("Daria Melnyk", QString(), {}, {}, "Acme", 42));
+    EXPECT_EQ(store.getTelephonyData(QStringLiteral("0674444444")).name,
+        QStringLiteral("0674444444")); // no entry: its digits
 }

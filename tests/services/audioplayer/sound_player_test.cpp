@@ -13,7 +13,8 @@
 using telvana::GeneralPlayer;
 using telvana::RingtoneStore;
 
-namespace {
+namespace
+{
 
 TEST(SoundPlayer, VolumeIsAPercentOfTheSetting)
 {
@@ -55,7 +56,8 @@ TEST(SoundPlayer, AStoredRingtoneWinsOverTheBuiltInSoundAndDocumentsAreNotLooked
     EXPECT_NE(player.currentSource().toLocalFile(), docs + QStringLiteral("/mine.wav"));
 
     QDir().mkpath(RingtoneStore::folder());
-    ASSERT_TRUE(QFile::copy(QStringLiteral(":/assets/audio/busy.wav"), RingtoneStore::folder() + QStringLiteral("/mine.wav")));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(":/assets/audio/busy.wav"), RingtoneStore::folder() + QStringLiteral("/mine.wav")));
     QCoro::waitFor(player.play(QStringLiteral("mine.wav"), true));
     EXPECT_EQ(player.currentSource().toLocalFile(), RingtoneStore::folder() + QStringLiteral("/mine.wav"));
     EXPECT_TRUE(player.isLooping());
@@ -69,7 +71,7 @@ TEST(SoundPlayer, AStoredRingtoneWinsOverTheBuiltInSoundAndDocumentsAreNotLooked
 TEST(SoundPlayer, ANameThatIsAPathPlaysTheBuiltInRingtone)
 {
     GeneralPlayer player(50);
-    for (const char *name : {"../../etc/passwd", "/etc/passwd", "sub/dir.mp3", ".."}) {
+    for (const char *name : { "../../etc/passwd", "/etc/passwd", "sub/dir.mp3", ".." }) {
         QCoro::waitFor(player.play(QString::fromLatin1(name)));
         EXPECT_TRUE(player.currentSource().toLocalFile().endsWith(QStringLiteral("/sounds/ringtone.mp3"))) << name;
     }

@@ -5,7 +5,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 // Stand-ins for the call-history row and the telephony data store.
 struct Row {
     QString caller;
@@ -19,7 +20,7 @@ struct Entry {
 };
 struct Store {
     QHash<QString, QString> names;
-    Entry getTelephonyData(const QString &number) const { return {names.value(number, number)}; }
+    Entry getTelephonyData(const QString &number) const { return { names.value(number, number) }; }
 };
 } // namespace
 
@@ -36,12 +37,12 @@ TEST(CallAbstractDisplayExtension, NameOrNumber)
         const char *display;
     };
     const Case cases[] = {
-        {{"101", "", false, ""}, true, false, "101"},
-        {{"380441234567", "", false, "Client Ltd"}, false, true, "Client Ltd"},
-        {{"380441234567", "", false, ""}, false, true, "Olena Kovalenko"},
-        {{"101", "380441234567", true, ""}, false, true, "Olena Kovalenko"}, // outgoing: the destination
-        {{"380501112233", "", false, ""}, false, false, "+380 50 111 2233"},
-        {{"0501112233", "", false, ""}, false, false, "050 111 2233"},
+        { { "101", "", false, "" }, true, false, "101" },
+        { { "380441234567", "", false, "Client Ltd" }, false, true, "Client Ltd" },
+        { { "380441234567", "", false, "" }, false, true, "Olena Kovalenko" },
+        { { "101", "380441234567", true, "" }, false, true, "Olena Kovalenko" }, // outgoing: the destination
+        { { "380501112233", "", false, "" }, false, false, "+380 50 111 2233" },
+        { { "0501112233", "", false, "" }, false, false, "050 111 2233" },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(CallAbstractDisplayExtension::shouldShowPhoneNumber(c.row, store), c.showNumber)

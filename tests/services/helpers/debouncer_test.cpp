@@ -6,9 +6,11 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 // A one-shot timer on a hand-moved clock.
-class ManualTimer : public OneShotTimer {
+class ManualTimer : public OneShotTimer
+{
 public:
     void start(int milliseconds, std::function<void()> action) override
     {
@@ -44,14 +46,20 @@ TEST(Debouncer, OnlyTheLastRunFiresTheDelayAfterIt)
     QStringList fired;
     QList<qint64> firedAt;
 
-    debouncer.run([&] { fired.append("first"); firedAt.append(clock->now()); });
+    debouncer.run([&] {
+        fired.append("first");
+        firedAt.append(clock->now());
+    });
     clock->advance(300);
-    debouncer.run([&] { fired.append("second"); firedAt.append(clock->now()); });
+    debouncer.run([&] {
+        fired.append("second");
+        firedAt.append(clock->now());
+    });
     clock->advance(749);
     EXPECT_TRUE(fired.isEmpty());
     clock->advance(1);
-    EXPECT_EQ(fired, QStringList{"second"});
-    EXPECT_EQ(firedAt, QList<qint64>{1050});
+    EXPECT_EQ(fired, QStringList { "second" });
+    EXPECT_EQ(firedAt, QList<qint64> { 1050 });
     clock->advance(5000);
     EXPECT_EQ(fired.size(), 1);
 }

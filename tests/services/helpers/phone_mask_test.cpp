@@ -10,14 +10,15 @@ TEST(PhoneMask, FillsMasks)
         const char *mask, *input, *expected;
     };
     const Case cases[] = {
-        {"+### ### #### ####", "0501234567", "+050 123 4567"},
-        {"+### ###", "12345678", "+123 456 78"},   // left over after one blank
-        {"+7 (###) ###", "79161234", "+7 (916) 123 4"}, // a mask digit uses up one input character
-        {"+# (###)", "12", "+1 (2"},
-        {"###", "", ""},
+        { "+### ### #### ####", "0501234567", "+050 123 4567" },
+        { "+### ###", "12345678", "+123 456 78" }, // left over after one blank
+        { "+7 (###) ###", "79161234", "+7 (916) 123 4" }, // a mask digit uses up one input character
+        { "+# (###)", "12", "+1 (2" },
+        { "###", "", "" },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(PhoneMask::applyMask(QString::fromUtf8(c.mask), QString::fromUtf8(c.input)), QString::fromUtf8(c.expected))
+        EXPECT_EQ(
+            PhoneMask::applyMask(QString::fromUtf8(c.mask), QString::fromUtf8(c.input)), QString::fromUtf8(c.expected))
             << c.mask << " / " << c.input;
 }
 
@@ -46,13 +47,11 @@ TEST(PhoneMask, FormatsByCountryOrFallsBackWithoutPlus)
         const char *input, *expected;
     };
     const Case cases[] = {
-        {"12025550123", "+1 202-555-0123"},
-        {"+380441234567", "+380 44 123 4567"},
-        {"79161234567", "+7 916 123-45-67"},
-        {"375291234567", "+375 29 123-45-67"},
-        {"0501234567", "050 123 4567"},              // no calling code starts with 0
-        {"05012345678901234", "050 123 4567 8901 234"}, // longer than the fallback mask
-        {"abc", ""},                                  // no digits
+        { "12025550123", "+1 202-555-0123" }, { "+380441234567", "+380 44 123 4567" },
+        { "79161234567", "+7 916 123-45-67" }, { "375291234567", "+375 29 123-45-67" },
+        { "0501234567", "050 123 4567" }, // no calling code starts with 0
+        { "05012345678901234", "050 123 4567 8901 234" }, // longer than the fallback mask
+        { "abc", "" }, // no digits
     };
     for (const Case &c : cases)
         EXPECT_EQ(PhoneMask::format(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;

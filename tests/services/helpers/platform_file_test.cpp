@@ -16,21 +16,17 @@ TEST(PlatformFileExtension, KindPreviewAndIcon)
         char16_t icon;
     };
     const Case cases[] = {
-        {"photo.jpg", MediaType::image, true, 59397},
-        {"PHOTO.PNG", MediaType::image, true, 59397}, // upper-case extension
-        {"diagram.svg", MediaType::image, false, 59397},
-        {"favicon.ico", MediaType::image, false, 59397},
-        {"layers.psd", MediaType::image, false, 59397},
-        {"scan.tiff", MediaType::image, false, 59397},
-        {"voice.ogg", MediaType::audio, false, 59393},
-        {"clip.mov", MediaType::video, false, 59399},
-        {"backup.tar.gz", MediaType::file, false, 59409}, // the last part counts
-        {"archive.mp4.zip", MediaType::file, false, 59409},
-        {"README", MediaType::file, false, 59409},
-        {"gif", MediaType::image, true, 59397}, // no point: the whole name is the extension
+        { "photo.jpg", MediaType::image, true, 59397 },
+        { "PHOTO.PNG", MediaType::image, true, 59397 }, // upper-case extension
+        { "diagram.svg", MediaType::image, false, 59397 }, { "favicon.ico", MediaType::image, false, 59397 },
+        { "layers.psd", MediaType::image, false, 59397 }, { "scan.tiff", MediaType::image, false, 59397 },
+        { "voice.ogg", MediaType::audio, false, 59393 }, { "clip.mov", MediaType::video, false, 59399 },
+        { "backup.tar.gz", MediaType::file, false, 59409 }, // the last part counts
+        { "archive.mp4.zip", MediaType::file, false, 59409 }, { "README", MediaType::file, false, 59409 },
+        { "gif", MediaType::image, true, 59397 }, // no point: the whole name is the extension
     };
     for (const Case &c : cases) {
-        const PlatformFile file{"/tmp/" + QString::fromUtf8(c.name), QString::fromUtf8(c.name), 1, "x"};
+        const PlatformFile file { "/tmp/" + QString::fromUtf8(c.name), QString::fromUtf8(c.name), 1, "x" };
         EXPECT_EQ(PlatformFileExtension::mediaType(file), c.kind) << c.name;
         EXPECT_EQ(PlatformFileExtension::isRenderImage(file), c.preview) << c.name;
         EXPECT_EQ(PlatformFileExtension::iconCodePoint(file), c.icon) << c.name;
@@ -53,7 +49,8 @@ TEST(XFileExtension, ReadsTheWholeFile)
     EXPECT_EQ(file.bytes, QByteArray("hello\0world", 11));
 }
 
-namespace {
+namespace
+{
 // QCoro::waitFor never returns when the awaited task throws: catch inside a coroutine.
 QCoro::Task<QString> readFailure(QString path)
 {

@@ -7,7 +7,7 @@ using namespace telvana;
 TEST(StrHelper, PhoneNumberFromDiversion)
 {
     EXPECT_EQ(StrHelper::getPhoneNumberFromDiversion("<sip:380441234567@pbx.example.org>;reason=unconditional"),
-              "380441234567");
+        "380441234567");
     EXPECT_EQ(StrHelper::getPhoneNumberFromDiversion("<sip:alice@pbx>, <sip:777@pbx>"), "777");
     EXPECT_EQ(StrHelper::getPhoneNumberFromDiversion("<sip:alice@pbx>"), std::nullopt);
     EXPECT_EQ(StrHelper::getPhoneNumberFromDiversion("sip:123@pbx"), std::nullopt); // needs "<sip:"
@@ -18,7 +18,7 @@ TEST(StrHelper, ComparePhoneNumbers)
     EXPECT_TRUE(StrHelper::comparePhoneNumbers("+380441234567", QString("380441234567")));
     EXPECT_TRUE(StrHelper::comparePhoneNumbers("101", QString("101")));
     EXPECT_FALSE(StrHelper::comparePhoneNumbers("380 44", QString("38044"))); // no other cleaning
-    EXPECT_FALSE(StrHelper::comparePhoneNumbers("++1", QString("1")));        // one plus only
+    EXPECT_FALSE(StrHelper::comparePhoneNumbers("++1", QString("1"))); // one plus only
     EXPECT_FALSE(StrHelper::comparePhoneNumbers("101", std::nullopt));
 }
 
@@ -37,10 +37,10 @@ TEST(StrHelper, ExtractNineDigits)
 TEST(StrHelper, SipUsername)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"sip:100@pbx.example.org", "100"},
-        {"\"Bob\" <sip:bob@pbx>", "bob"},
-        {"<sip:alice>", "alice"},
-        {"100", "100"},
+        { "sip:100@pbx.example.org", "100" },
+        { "\"Bob\" <sip:bob@pbx>", "bob" },
+        { "<sip:alice>", "alice" },
+        { "100", "100" },
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(StrHelper::getSipUsername(text), expected) << text;
@@ -56,19 +56,20 @@ TEST(StrHelper, Ellipsis)
 TEST(StrHelper, Initials)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"", ""},
-        {"a", "a"},             // one character: unchanged
-        {"anna", "AN"},         // one word: first two letters
-        {"Al", "AL"},
-        {"  john   smith  ", "JS"},
-        {"x y z", "XY"},
-        {"іван петренко", "ІП"},
+        { "", "" },
+        { "a", "a" }, // one character: unchanged
+        { "anna", "AN" }, // one word: first two letters
+        { "Al", "AL" },
+        { "  john   smith  ", "JS" },
+        { "x y z", "XY" },
+        { "іван петренко", "ІП" },
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(StrHelper::getInitials(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
 }
 
-namespace {
+namespace
+{
 // Stands for the call record: its status and its running duration text.
 enum class FakeStatus { init, connecting, progress, ended, declined, busy };
 struct FakeCall {
@@ -82,15 +83,15 @@ TEST(StrHelper, CallTexts)
     EXPECT_EQ(StrHelper::getDurationText<FakeCall>(nullptr), "");
     EXPECT_EQ(StrHelper::getExtendedStatusText<FakeCall>(nullptr), "");
     const std::tuple<FakeStatus, const char *, const char *> cases[] = {
-        {FakeStatus::init, "Connecting", "Waiting ... : 00 min  07 sec "},
-        {FakeStatus::connecting, "Connecting", "Waiting ... : 00 min  07 sec "},
-        {FakeStatus::progress, "Progress", "00 min  07 sec "},
-        {FakeStatus::ended, "Ended", "00 min  07 sec "},
-        {FakeStatus::declined, "Declined", "Waiting ... : 00 min  07 sec "},
-        {FakeStatus::busy, "Busy", "Waiting ... : 00 min  07 sec "},
+        { FakeStatus::init, "Connecting", "Waiting ... : 00 min  07 sec " },
+        { FakeStatus::connecting, "Connecting", "Waiting ... : 00 min  07 sec " },
+        { FakeStatus::progress, "Progress", "00 min  07 sec " },
+        { FakeStatus::ended, "Ended", "00 min  07 sec " },
+        { FakeStatus::declined, "Declined", "Waiting ... : 00 min  07 sec " },
+        { FakeStatus::busy, "Busy", "Waiting ... : 00 min  07 sec " },
     };
     for (const auto &[status, statusText, durationText] : cases) {
-        const FakeCall call{status};
+        const FakeCall call { status };
         EXPECT_EQ(StrHelper::getExtendedStatusText(&call), statusText);
         EXPECT_EQ(StrHelper::getDurationText(&call), durationText);
     }

@@ -12,13 +12,13 @@ TEST(TransformerHelper, ClearedPhoneNumber)
         const char *expected;
     };
     const Case cases[] = {
-        {std::nullopt, ""},
-        {QString(), ""},
-        {"+380 (44) 123-45-67", "380441234567"},
-        {"*21*0501234567", "21"}, // between the first and the second star
-        {"0501234567*1", "1"},    // after the only star
-        {"*", ""},
-        {"#31#", "31"},
+        { std::nullopt, "" },
+        { QString(), "" },
+        { "+380 (44) 123-45-67", "380441234567" },
+        { "*21*0501234567", "21" }, // between the first and the second star
+        { "0501234567*1", "1" }, // after the only star
+        { "*", "" },
+        { "#31#", "31" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(TransformerHelper::clearedPhoneNumber(c.text), QString::fromUtf8(c.expected))
@@ -31,19 +31,18 @@ TEST(TransformerHelper, PrettyDirection)
         const char *text, *expected;
     };
     const Case cases[] = {
-        {"101", "101"},                          // short extension
-        {"12345", "12345"},                      // five characters
-        {"sip:100@pbx.example.org", "sip:100@pbx.example.org"},
-        {"*21*0501234567", "*21*0501234567"},    // star code
-        {"//conference", "//conference"},
-        {"John Smith", "John Smith"},            // a name
-        {"123456", "+1 234-56"},                 // six digits: formatted
-        {"380441234567", "+380 44 123 4567"},
-        {"0501234567", "050 123 4567"},          // no calling code: 3-3-4-4 without plus
-        {"() - ()", ""},                          // no digits at all
+        { "101", "101" }, // short extension
+        { "12345", "12345" }, // five characters
+        { "sip:100@pbx.example.org", "sip:100@pbx.example.org" }, { "*21*0501234567", "*21*0501234567" }, // star code
+        { "//conference", "//conference" }, { "John Smith", "John Smith" }, // a name
+        { "123456", "+1 234-56" }, // six digits: formatted
+        { "380441234567", "+380 44 123 4567" },
+        { "0501234567", "050 123 4567" }, // no calling code: 3-3-4-4 without plus
+        { "() - ()", "" }, // no digits at all
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TransformerHelper::prettyDirectionTransformer(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected))
+        EXPECT_EQ(
+            TransformerHelper::prettyDirectionTransformer(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected))
             << c.text;
 }
 
@@ -53,14 +52,21 @@ TEST(TransformerHelper, Durations)
     EXPECT_EQ(TransformerHelper::prettyDurationTransformer(3725), "62 min  05 sec ");
     EXPECT_EQ(TransformerHelper::prettyDurationTransformer(-5), "00 min  00 sec ");
 
-    const std::pair<qint64, const char *> times[] = {{0, "00:00"}, {59, "00:59"}, {3600, "00:00"}, {3725, "02:05"}};
+    const std::pair<qint64, const char *> times[]
+        = { { 0, "00:00" }, { 59, "00:59" }, { 3600, "00:00" }, { 3725, "02:05" } };
     for (const auto &[seconds, expected] : times)
         EXPECT_EQ(TransformerHelper::getTimeFormatFromSeconds(seconds), expected) << seconds;
 
     const std::pair<qint64, const char *> ages[] = {
-        {-10, "Less than minute ago"}, {0, "Less than minute ago"},  {59, "Less than minute ago"},
-        {60, "Less than hour ago"},    {3599, "Less than hour ago"}, {3600, "Less than day ago"},
-        {86399, "Less than day ago"},  {86400, "Less than week ago"}, {86400 * 30, "Less than week ago"},
+        { -10, "Less than minute ago" },
+        { 0, "Less than minute ago" },
+        { 59, "Less than minute ago" },
+        { 60, "Less than hour ago" },
+        { 3599, "Less than hour ago" },
+        { 3600, "Less than day ago" },
+        { 86399, "Less than day ago" },
+        { 86400, "Less than week ago" },
+        { 86400 * 30, "Less than week ago" },
     };
     for (const auto &[seconds, expected] : ages)
         EXPECT_EQ(TransformerHelper::durationToApproximatelyWordTransformer(seconds), expected) << seconds;

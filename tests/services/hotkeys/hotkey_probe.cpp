@@ -4,14 +4,13 @@
 
 #include <QGuiApplication>
 #include <QTimer>
-
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     const bool acceptEnabled = qEnvironmentVariable("PROBE_ACCEPT_ENABLED") != QStringLiteral("0");
-    telvana::HotkeyService service([acceptEnabled] { return telvana::HotkeySwitches{acceptEnabled, true}; });
+    telvana::HotkeyService service([acceptEnabled] { return telvana::HotkeySwitches { acceptEnabled, true }; });
     QCoro::waitFor(service.ensureInitialized());
     const bool a = QCoro::waitFor(service.registerCallPickupHotkey([] {
         std::printf("pickup\n");

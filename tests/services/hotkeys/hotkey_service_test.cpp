@@ -4,16 +4,18 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 // Stands in for the desktop: remembers what is registered and can press it.
-class FakeHotkeys : public GlobalHotkeys {
+class FakeHotkeys : public GlobalHotkeys
+{
 public:
     bool registerHotkey(const HotKey &hotKey, std::function<void()> onPress) override
     {
         if (refuse)
             return false;
-        registered[hotKey.identifier] = {hotKey.key, std::move(onPress)};
+        registered[hotKey.identifier] = { hotKey.key, std::move(onPress) };
         return true;
     }
     bool unregisterHotkey(const QString &identifier) override { return registered.erase(identifier) > 0 || true; }
@@ -43,7 +45,7 @@ public:
 struct Fixture {
     std::shared_ptr<FakeHotkeys> desktop = std::make_shared<FakeHotkeys>();
     HotkeySwitches switches;
-    HotkeyService service{[this] { return switches; }, desktop};
+    HotkeyService service { [this] { return switches; }, desktop };
 };
 
 TEST(HotkeyService, RegistrationBeforeInitialisationIsRefused)
@@ -71,7 +73,7 @@ TEST(HotkeyService, RegisteringTwiceKeepsOneRegistrationWithTheSecondAction)
     EXPECT_TRUE(QCoro::waitFor(f.service.registerCallPickupHotkey([&] { presses << QStringLiteral("second"); })));
     EXPECT_EQ(f.desktop->count('A'), 1);
     f.desktop->press('A');
-    EXPECT_EQ(presses, QStringList{QStringLiteral("second")});
+    EXPECT_EQ(presses, QStringList { QStringLiteral("second") });
 }
 
 TEST(HotkeyService, SwitchedOffActionIsOnlyLoggedAndSwitchingOnNeedsNoNewRegistration)

@@ -4,19 +4,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class X11Hotkeys : public ::testing::Test {
+class X11Hotkeys : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
-        if (!QFileInfo(QStringLiteral(XVFB_PATH)).isExecutable() ||
-            !QFileInfo(QStringLiteral(XDOTOOL_PATH)).isExecutable())
+        if (!QFileInfo(QStringLiteral(XVFB_PATH)).isExecutable()
+            || !QFileInfo(QStringLiteral(XDOTOOL_PATH)).isExecutable())
             GTEST_SKIP() << "Xvfb or xdotool missing";
         xvfb.setProgram(QStringLiteral(XVFB_PATH));
-        xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                           QStringLiteral("640x480x24")});
+        xvfb.setArguments({ QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24") });
         xvfb.start();
         ASSERT_TRUE(xvfb.waitForStarted(5000));
         ASSERT_TRUE(xvfb.waitForReadyRead(10000));
@@ -50,7 +51,7 @@ protected:
     {
         QProcess xdotool;
         xdotool.setProcessEnvironment(env);
-        xdotool.start(QStringLiteral(XDOTOOL_PATH), {QStringLiteral("key"), keys});
+        xdotool.start(QStringLiteral(XDOTOOL_PATH), { QStringLiteral("key"), keys });
         ASSERT_TRUE(xdotool.waitForFinished(5000));
         ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
     }

@@ -1,17 +1,19 @@
+#include "services/localization.h"
+
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QFile>
 #include <gtest/gtest.h>
-
-#include "services/localization.h"
 
 using telvana::Localization;
 using telvana::translate;
 
-namespace {
+namespace
+{
 
-class LocalizationTest : public ::testing::Test {
+class LocalizationTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -32,8 +34,8 @@ TEST_F(LocalizationTest, LanguageCodeTakesOnlyTheLanguagePartOfALocale)
     struct Case {
         const char *input;
         const char *code;
-    } cases[] = {{"uk", "uk"}, {"uk_UA", "uk"}, {"pl-PL", "pl"}, {"RU", "ru"}, {"bg.UTF-8", "bg"},
-                 {"de", ""},   {"", ""},        {"../en", ""}, {"en@latin", "en"}};
+    } cases[] = { { "uk", "uk" }, { "uk_UA", "uk" }, { "pl-PL", "pl" }, { "RU", "ru" }, { "bg.UTF-8", "bg" },
+        { "de", "" }, { "", "" }, { "../en", "" }, { "en@latin", "en" } };
     for (const auto &c : cases)
         EXPECT_EQ(Localization::languageCodeOf(QString::fromUtf8(c.input)), QString::fromUtf8(c.code)) << c.input;
 }
@@ -71,9 +73,8 @@ TEST_F(LocalizationTest, NamedArgumentsAreFilledIn)
 {
     Localization::instance().setLanguage(QStringLiteral("en"));
     const QString text = translate(QStringLiteral("Select files"),
-                                   {{QStringLiteral("limit"), QStringLiteral("10")},
-                                    {QStringLiteral("imageSize"), QStringLiteral("5 MB")},
-                                    {QStringLiteral("fileSize"), QStringLiteral("20 MB")}});
+        { { QStringLiteral("limit"), QStringLiteral("10") }, { QStringLiteral("imageSize"), QStringLiteral("5 MB") },
+            { QStringLiteral("fileSize"), QStringLiteral("20 MB") } });
     EXPECT_EQ(text, QStringLiteral("Select up to 10 files. Images up to 5 MB, files up to 20 MB"));
 }
 

@@ -3,13 +3,13 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 // Every translation key the sources use must exist in all five translation
 // files with a real text. Keys are the first string literal of translate(...)
 // and of the kit views that take a key.
-namespace {
+namespace
+{
 
 QString unescape(const QString &literal)
 {
@@ -17,7 +17,9 @@ QString unescape(const QString &literal)
     for (int i = 0; i < literal.size(); ++i) {
         if (literal[i] == QLatin1Char('\\') && i + 1 < literal.size()) {
             const QChar next = literal[++i];
-            out += next == QLatin1Char('n') ? QStringLiteral("\n") : next == QLatin1Char('t') ? QStringLiteral("\t") : QString(next);
+            out += next == QLatin1Char('n') ? QStringLiteral("\n")
+                : next == QLatin1Char('t')  ? QStringLiteral("\t")
+                                            : QString(next);
         } else {
             out += literal[i];
         }
@@ -33,8 +35,8 @@ QSet<QString> keysInSources()
         R"re(\b(?:new\s+)?(?:EmptyPage|SimplePage|TopNotification|ContactPageField)\s*[({][^;]*?"((?:[^"\\]|\\.)*)")re"));
     static const QRegularExpression kMessage(QStringLiteral(R"re(kMessage\s*=\s*"((?:[^"\\]|\\.)*)")re"));
     QSet<QString> keys;
-    QDirIterator it(QStringLiteral(TELVANA_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(TELVANA_SOURCE_DIR "/src"), { QStringLiteral("*.cpp"), QStringLiteral("*.h") },
+        QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
         if (!file.open(QIODevice::ReadOnly))
@@ -42,7 +44,7 @@ QSet<QString> keysInSources()
         QString text = QString::fromUtf8(file.readAll());
         // Join adjacent literals split over lines ("a" "b").
         text.replace(QRegularExpression(QStringLiteral(R"re("\s*\n\s*")re")), QString());
-        for (const auto *pattern : {&translateCall, &kitCall, &kMessage}) {
+        for (const auto *pattern : { &translateCall, &kitCall, &kMessage }) {
             auto matches = pattern->globalMatch(text);
             while (matches.hasNext())
                 keys.insert(unescape(matches.next().captured(1)));
@@ -53,8 +55,8 @@ QSet<QString> keysInSources()
 
 nlohmann::json load(const char *language)
 {
-    QFile file(QStringLiteral(TELVANA_SOURCE_DIR "/assets/translations/") + QLatin1String(language) +
-               QStringLiteral(".json"));
+    QFile file(
+        QStringLiteral(TELVANA_SOURCE_DIR "/assets/translations/") + QLatin1String(language) + QStringLiteral(".json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << language;
     return nlohmann::json::parse(file.readAll().toStdString());
 }
@@ -71,7 +73,7 @@ TEST(TranslationKeys, EveryKeyOfTheSourcesIsInEveryFile)
 {
     const QSet<QString> keys = keysInSources();
     ASSERT_GE(keys.size(), 10);
-    for (const char *language : {"en", "uk", "bg", "ru", "pl"}) {
+    for (const char *language : { "en", "uk", "bg", "ru", "pl" }) {
         const auto table = load(language);
         for (const QString &key : keys) {
             const auto found = table.find(key.toStdString());
@@ -92,7 +94,7 @@ TEST(TranslationKeys, TheFilesAgreeAndEnglishMapsEachPhraseToItself)
         else
             EXPECT_EQ(value, it.key());
     }
-    for (const char *language : {"uk", "bg", "ru", "pl"}) {
+    for (const char *language : { "uk", "bg", "ru", "pl" }) {
         const auto table = load(language);
         EXPECT_EQ(table.size(), english.size()) << language;
         int translated = 0;
@@ -102,8 +104,9 @@ TEST(TranslationKeys, TheFilesAgreeAndEnglishMapsEachPhraseToItself)
             EXPECT_FALSE(value.empty()) << language << ": " << it.key();
             translated += value != it.value().get<std::string>() ? 1 : 0;
             // Named arguments survive translation.
-            for (const char *arg : {"{limit}", "{imageSize}", "{videoSize}", "{fileSize}"}) {
-                EXPECT_EQ(value.find(arg) != std::string::npos, it.value().get<std::string>().find(arg) != std::string::npos)
+            for (const char *arg : { "{limit}", "{imageSize}", "{videoSize}", "{fileSize}" }) {
+                EXPECT_EQ(
+                    value.find(arg) != std::string::npos, it.value().get<std::string>().find(arg) != std::string::npos)
                     << language << ": " << it.key() << " " << arg;
             }
         }
@@ -115,12 +118,11 @@ TEST(TranslationKeys, TheFilesAgreeAndEnglishMapsEachPhraseToItself)
 TEST(TranslationKeys, TheHttpClientFailureTextsAreTranslated)
 {
     const auto table = load("uk");
-    for (const char *text :
-         {"Invalid SSL certificate", "Error due to a conflict", "Connection request timeout", "Format error occurred",
-          "Internal Server Error", "No internet connection", "Not found request error occurred",
-          "Connection receive timeout", "Request Cancelled", "Send timeout in connection with API server",
-          "Service unavailable", "Too many requests", "Unable to process the data",
-          "Unauthorized request error occurred", "Unexpected error occurred"}) {
+    for (const char *text : { "Invalid SSL certificate", "Error due to a conflict", "Connection request timeout",
+             "Format error occurred", "Internal Server Error", "No internet connection",
+             "Not found request error occurred", "Connection receive timeout", "Request Cancelled",
+             "Send timeout in connection with API server", "Service unavailable", "Too many requests",
+             "Unable to process the data", "Unauthorized request error occurred", "Unexpected error occurred" }) {
         ASSERT_TRUE(table.contains(text)) << text;
     }
 }

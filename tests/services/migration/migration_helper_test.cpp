@@ -5,7 +5,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 Json storedUser()
 {
@@ -19,7 +20,7 @@ struct StoreProbe {
     QList<std::pair<QString, Json>> writes;
     MigrationHelper::StoreWriter writer()
     {
-        return [this](const QString &key, const Json &value) { writes.append({key, value}); };
+        return [this](const QString &key, const Json &value) { writes.append({ key, value }); };
     }
 };
 
@@ -32,8 +33,8 @@ struct UserProbe {
     static UserProbe fromJson(const Json &j)
     {
         const Json &status = json::reqObject(j, "appStatus");
-        return {json::reqInt(status, "id"), json::reqString(status, "name"),
-                json::optStringOrNone(status, "dndTimerValue"), json::reqString(j, "qorSip")};
+        return { json::reqInt(status, "id"), json::reqString(status, "name"),
+            json::optStringOrNone(status, "dndTimerValue"), json::reqString(j, "qorSip") };
     }
 };
 
@@ -70,13 +71,13 @@ TEST(MigrationHelper, StatusTable)
         const char *expected;
     };
     const Case cases[] = {
-        {0, R"j({"id":0,"name":"Online","dndTimerValue":null})j"},
-        {1, R"j({"id":1,"name":"Do not disturb (1h)","dndTimerValue":"oneHour"})j"},
-        {2, R"j({"id":2,"name":"Do not disturb (1d)","dndTimerValue":"oneDay"})j"},
-        {3, R"j({"id":3,"name":"Do not disturb","dndTimerValue":"unlimited"})j"},
-        {4, R"j({"id":4,"name":"Custom","dndTimerValue":"unlimited"})j"},
-        {7, R"j({"id":7,"name":"Custom","dndTimerValue":"unlimited"})j"},
-        {-3, R"j({"id":-3,"name":"Online","dndTimerValue":null})j"},
+        { 0, R"j({"id":0,"name":"Online","dndTimerValue":null})j" },
+        { 1, R"j({"id":1,"name":"Do not disturb (1h)","dndTimerValue":"oneHour"})j" },
+        { 2, R"j({"id":2,"name":"Do not disturb (1d)","dndTimerValue":"oneDay"})j" },
+        { 3, R"j({"id":3,"name":"Do not disturb","dndTimerValue":"unlimited"})j" },
+        { 4, R"j({"id":4,"name":"Custom","dndTimerValue":"unlimited"})j" },
+        { 7, R"j({"id":7,"name":"Custom","dndTimerValue":"unlimited"})j" },
+        { -3, R"j({"id":-3,"name":"Online","dndTimerValue":null})j" },
     };
     for (const Case &c : cases) {
         Json old = storedUser();
@@ -103,8 +104,8 @@ TEST(MigrationHelper, CurrentFormIsNotTouched)
 TEST(MigrationHelper, NonMapsAndUnreadableUsersYieldNoUser)
 {
     StoreProbe store;
-    EXPECT_FALSE(MigrationHelper::isMigrationNeeded(Json::array({1, 2})));
-    EXPECT_FALSE(MigrationHelper::migrateOldUserData<UserProbe>(Json::array({1, 2}), store.writer()));
+    EXPECT_FALSE(MigrationHelper::isMigrationNeeded(Json::array({ 1, 2 })));
+    EXPECT_FALSE(MigrationHelper::migrateOldUserData<UserProbe>(Json::array({ 1, 2 }), store.writer()));
     EXPECT_FALSE(MigrationHelper::migrateOldUserData<UserProbe>(Json("text"), store.writer()));
     EXPECT_TRUE(store.writes.isEmpty());
 

@@ -4,15 +4,16 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 
 using telvana::DesktopSleepHelper;
 
-namespace {
+namespace
+{
 
-class FakeLogind {
+class FakeLogind
+{
 public:
     FakeLogind()
         : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind")))
@@ -26,8 +27,8 @@ public:
     }
     void emitSignal(const QString &name, bool value)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-                                                         QStringLiteral("org.freedesktop.login1.Manager"), name);
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"), name);
         signal << value;
         bus.send(signal);
     }
@@ -58,7 +59,8 @@ TEST(SleepHelper, WakeAndShutdownNoticesReachTheirCallbacks)
 TEST(SleepHelper, TermSignalAsksToTerminate)
 {
     int terminated = 0;
-    DesktopSleepHelper helper(nullptr, [&] { ++terminated; }, QDBusConnection::sessionBus());
+    DesktopSleepHelper helper(
+        nullptr, [&] { ++terminated; }, QDBusConnection::sessionBus());
     ::raise(SIGTERM);
     QTRY_COMPARE_WITH_TIMEOUT(terminated, 1, 2000);
 }

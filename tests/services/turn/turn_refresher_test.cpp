@@ -4,14 +4,16 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 constexpr qint64 kNow = 1'800'000'000;
 
-class FakeBackend : public TurnCredentialsBackend {
+class FakeBackend : public TurnCredentialsBackend
+{
 public:
-    std::optional<StoredUser> user = StoredUser{QStringLiteral("Olena"), QStringLiteral("olena@example.org"),
-                                                QStringLiteral("secret"), QStringLiteral("credentials"), std::nullopt};
+    std::optional<StoredUser> user = StoredUser { QStringLiteral("Olena"), QStringLiteral("olena@example.org"),
+        QStringLiteral("secret"), QStringLiteral("credentials"), std::nullopt };
     int requests = 0;
     bool fail = false;
     Json stored;
@@ -23,7 +25,8 @@ public:
         EXPECT_EQ(login, QStringLiteral("olena@example.org"));
         if (fail)
             throw std::runtime_error("Internal Server Error");
-        co_return Json{{"turnTtl", kNow + 86400}, {"turnPassword", "p"}, {"turnServers", {"turn:127.0.0.1:3478"}}};
+        co_return Json { { "turnTtl", kNow + 86400 }, { "turnPassword", "p" },
+            { "turnServers", { "turn:127.0.0.1:3478" } } };
     }
     bool storeTurnCredentials(const Json &answer) override
     {
@@ -40,7 +43,9 @@ struct Case {
     bool refreshes;
 };
 
-class RefreshRule : public ::testing::TestWithParam<Case> {};
+class RefreshRule : public ::testing::TestWithParam<Case>
+{
+};
 
 TEST_P(RefreshRule, RefreshesOnlyWithinTheLastHour)
 {
@@ -53,8 +58,8 @@ TEST_P(RefreshRule, RefreshesOnlyWithinTheLastHour)
 }
 
 INSTANTIATE_TEST_SUITE_P(Turn, RefreshRule,
-                         ::testing::Values(Case{3600, false}, Case{86400, false}, Case{3599, true}, Case{-5, true},
-                                           Case{std::nullopt, true}));
+    ::testing::Values(Case { 3600, false }, Case { 86400, false }, Case { 3599, true }, Case { -5, true },
+        Case { std::nullopt, true }));
 
 TEST(TurnRefresher, FailedRequestKeepsTheOldCredentials)
 {

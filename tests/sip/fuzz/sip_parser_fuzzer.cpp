@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SipUri::parse(input);
     NameAddress::parse(input);
     if (auto c = DigestChallenge::parse(input))
-        DigestAuth::authorization(*c, {"u", "p"}, "REGISTER", "sip:x", 1, "c");
+        DigestAuth::authorization(*c, { "u", "p" }, "REGISTER", "sip:x", 1, "c");
     return 0;
 }

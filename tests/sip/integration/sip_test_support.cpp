@@ -5,7 +5,8 @@
 #include <QFile>
 #include <QTest>
 
-namespace telvana::sip::test {
+namespace telvana::sip::test
+{
 
 UaSettings productSettings(const QString &user, const QString &password)
 {
@@ -17,14 +18,15 @@ UaSettings productSettings(const QString &user, const QString &password)
     s.contactUri = s.uri + QStringLiteral(";transport=ws");
     s.registerEnabled = true;
     s.registerExpires = 600;
-    s.registerExtraContactUriParams = {{QStringLiteral("transport"), QStringLiteral("ws")}, {QStringLiteral("port"), QStringLiteral("5071")}};
+    s.registerExtraContactUriParams
+        = { { QStringLiteral("transport"), QStringLiteral("ws") }, { QStringLiteral("port"), QStringLiteral("5071") } };
     s.authorizationUser = user;
     s.displayName = user;
     s.password = password;
     s.userAgent = QStringLiteral("Telvana test");
     s.connectionRecoveryMinInterval = 5;
     s.connectionRecoveryMaxInterval = 5;
-    s.iceServers = {IceServer{{QStringLiteral("stun:127.0.0.1:3478")}, {}, {}}};
+    s.iceServers = { IceServer { { QStringLiteral("stun:127.0.0.1:3478") }, {}, {} } };
     QFile ca(QStringLiteral(SIP_KAMAILIO_RUN "/cert.pem"));
     if (ca.open(QIODevice::ReadOnly))
         s.extraCaCertificates = QSslCertificate::fromData(ca.readAll(), QSsl::Pem);
@@ -79,11 +81,13 @@ QList<SipCallPtr> Recorder::callsSeen() const
     return out;
 }
 
-TestUa::TestUa(const UaSettings &s) : ua(&media), settings(s)
+TestUa::TestUa(const UaSettings &s)
+    : ua(&media)
+    , settings(s)
 {
     ua.addListener(&recorder);
     QObject::connect(&ua, &SipUserAgent::wireMessage, [this](bool outgoing, const QByteArray &message) {
-        wire.append({outgoing, message});
+        wire.append({ outgoing, message });
     });
 }
 
@@ -122,9 +126,9 @@ QList<QByteArray> TestUa::received(const QByteArray &startsWith) const
 
 FarEnd::FarEnd(const QString &user, const QStringList &arguments)
 {
-    QStringList args{QStringLiteral("--server"), QStringLiteral("tcp://127.0.0.1:5072"), QStringLiteral("--user"), user,
-                     QStringLiteral("--password"), user + QStringLiteral("pw"), QStringLiteral("--domain"),
-                     QStringLiteral("localhost"), QStringLiteral("--step-timeout"), QStringLiteral("20000")};
+    QStringList args { QStringLiteral("--server"), QStringLiteral("tcp://127.0.0.1:5072"), QStringLiteral("--user"),
+        user, QStringLiteral("--password"), user + QStringLiteral("pw"), QStringLiteral("--domain"),
+        QStringLiteral("localhost"), QStringLiteral("--step-timeout"), QStringLiteral("20000") };
     args += arguments;
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&m_process, &QProcess::readyRead, [this] { readLines(); });

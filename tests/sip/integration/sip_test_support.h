@@ -9,7 +9,8 @@
 #include <QStringList>
 #include <functional>
 
-namespace telvana::sip::test {
+namespace telvana::sip::test
+{
 
 // Settings of our user agent for a test account, in the product's form:
 // wss://<server>:5071, sip:<user>@<server>:5071, contact with ;transport=ws.
@@ -18,13 +19,14 @@ UaSettings productSettings(const QString &user, const QString &password);
 bool waitUntil(const std::function<bool()> &predicate, int ms);
 
 // Records everything a user agent reports.
-class Recorder : public SipUaListener {
+class Recorder : public SipUaListener
+{
 public:
     struct Entry {
         SipCallPtr call;
         CallState state;
     };
-    void callStateChanged(const SipCallPtr &call, const CallState &state) override { calls.append({call, state}); }
+    void callStateChanged(const SipCallPtr &call, const CallState &state) override { calls.append({ call, state }); }
     void registrationStateChanged(const RegistrationState &state) override { registrations.append(state); }
     void transportStateChanged(const TransportState &state) override { transports.append(state); }
 
@@ -41,13 +43,14 @@ public:
 };
 
 // Our user agent under test with its recorder and wire log.
-class TestUa {
+class TestUa
+{
 public:
     explicit TestUa(const UaSettings &settings);
     ~TestUa();
     bool startAndRegister(int ms = 10000);
-    QList<QByteArray> sent(const QByteArray &startsWith) const;       // outgoing messages
-    QList<QByteArray> received(const QByteArray &startsWith) const;   // incoming messages
+    QList<QByteArray> sent(const QByteArray &startsWith) const; // outgoing messages
+    QList<QByteArray> received(const QByteArray &startsWith) const; // incoming messages
 
     StaticMediaSessionFactory media;
     SipUserAgent ua;
@@ -57,13 +60,14 @@ public:
 };
 
 // telvana-sip running as the far end over TCP.
-class FarEnd {
+class FarEnd
+{
 public:
     FarEnd(const QString &user, const QStringList &arguments);
     ~FarEnd();
     bool waitForLine(const QString &pattern, int ms = 10000);
     bool hasLine(const QString &pattern) const;
-    QString capture(const QString &pattern) const;   // first capture group of the first match
+    QString capture(const QString &pattern) const; // first capture group of the first match
     bool waitForExit(int ms = 10000);
     QString output() const { return m_lines.join(u'\n'); }
 

@@ -25,13 +25,13 @@ TEST(SdpDirection, AnswerDirectionFollowsTheOfferAndOurHold)
         bool localHold;
         MediaDirection expected;
     } cases[] = {
-        {MediaDirection::SendRecv, false, MediaDirection::SendRecv},
-        {MediaDirection::SendOnly, false, MediaDirection::RecvOnly},
-        {MediaDirection::RecvOnly, false, MediaDirection::SendOnly},
-        {MediaDirection::Inactive, false, MediaDirection::Inactive},
-        {MediaDirection::SendRecv, true, MediaDirection::RecvOnly},
-        {MediaDirection::SendOnly, true, MediaDirection::RecvOnly},
-        {MediaDirection::RecvOnly, true, MediaDirection::Inactive},
+        { MediaDirection::SendRecv, false, MediaDirection::SendRecv },
+        { MediaDirection::SendOnly, false, MediaDirection::RecvOnly },
+        { MediaDirection::RecvOnly, false, MediaDirection::SendOnly },
+        { MediaDirection::Inactive, false, MediaDirection::Inactive },
+        { MediaDirection::SendRecv, true, MediaDirection::RecvOnly },
+        { MediaDirection::SendOnly, true, MediaDirection::RecvOnly },
+        { MediaDirection::RecvOnly, true, MediaDirection::Inactive },
     };
     for (const auto &c : cases)
         EXPECT_EQ(answerDirection(c.offered, c.localHold), c.expected);

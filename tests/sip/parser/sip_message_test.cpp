@@ -5,7 +5,8 @@
 
 using namespace telvana::sip;
 
-namespace {
+namespace
+{
 
 // Builds a message from head lines and a body, with a correct Content-Length
 // unless the head already carries one.
@@ -23,35 +24,34 @@ const QByteArray kSdp = "v=0\r\no=mhandley 29739 7272939 IN IP4 192.0.2.3\r\ns=-
 // RFC 4475 3.1.1.1: a short tortuous INVITE.
 TEST(SipMessageParse, TortuousInvite)
 {
-    const QByteArray head =
-        "INVITE sip:vivekg@chair-dnrc.example.com;unknownparam SIP/2.0\r\n"
-        "TO :\r\n"
-        " sip:vivekg@chair-dnrc.example.com ;   tag    = 1918181833n\r\n"
-        "from   : \"J Rosenberg \\\\\\\"\"       <sip:jdrosen@example.com>\r\n"
-        "  ;\r\n"
-        "  tag = 98asjd8\r\n"
-        "MaX-fOrWaRdS: 0068\r\n"
-        "Call-ID: wsinv.ndaksdj@192.0.2.1\r\n"
-        "Content-Length   : @@LEN@@\r\n"
-        "cseq: 0009\r\n"
-        "  INVITE\r\n"
-        "Via  : SIP  /   2.0\r\n"
-        " /UDP\r\n"
-        "    192.0.2.2;branch=390skdjuw\r\n"
-        "s :\r\n"
-        "NewFangledHeader:   newfangled value\r\n"
-        " continued newfangled value\r\n"
-        "UnknownHeaderWithUnusualValue: ;;,,;;,;\r\n"
-        "Content-Type: application/sdp\r\n"
-        "Route:\r\n"
-        " <sip:services.example.com;lr;unknownwith=value;unknown-no-value>\r\n"
-        "v:  SIP  / 2.0  / TCP     spindle.example.com   ;\r\n"
-        "  branch  =   z9hG4bK9ikj8  ,\r\n"
-        " SIP  /    2.0   / UDP  192.168.255.111   ; branch=\r\n"
-        " z9hG4bK30239\r\n"
-        "m:\"Quoted string \\\"\\\"\" <sip:jdrosen@example.com> ; newparam =\r\n"
-        "      newvalue ;\r\n"
-        "  secondparam ; q = 0.33\r\n";
+    const QByteArray head = "INVITE sip:vivekg@chair-dnrc.example.com;unknownparam SIP/2.0\r\n"
+                            "TO :\r\n"
+                            " sip:vivekg@chair-dnrc.example.com ;   tag    = 1918181833n\r\n"
+                            "from   : \"J Rosenberg \\\\\\\"\"       <sip:jdrosen@example.com>\r\n"
+                            "  ;\r\n"
+                            "  tag = 98asjd8\r\n"
+                            "MaX-fOrWaRdS: 0068\r\n"
+                            "Call-ID: wsinv.ndaksdj@192.0.2.1\r\n"
+                            "Content-Length   : @@LEN@@\r\n"
+                            "cseq: 0009\r\n"
+                            "  INVITE\r\n"
+                            "Via  : SIP  /   2.0\r\n"
+                            " /UDP\r\n"
+                            "    192.0.2.2;branch=390skdjuw\r\n"
+                            "s :\r\n"
+                            "NewFangledHeader:   newfangled value\r\n"
+                            " continued newfangled value\r\n"
+                            "UnknownHeaderWithUnusualValue: ;;,,;;,;\r\n"
+                            "Content-Type: application/sdp\r\n"
+                            "Route:\r\n"
+                            " <sip:services.example.com;lr;unknownwith=value;unknown-no-value>\r\n"
+                            "v:  SIP  / 2.0  / TCP     spindle.example.com   ;\r\n"
+                            "  branch  =   z9hG4bK9ikj8  ,\r\n"
+                            " SIP  /    2.0   / UDP  192.168.255.111   ; branch=\r\n"
+                            " z9hG4bK30239\r\n"
+                            "m:\"Quoted string \\\"\\\"\" <sip:jdrosen@example.com> ; newparam =\r\n"
+                            "      newvalue ;\r\n"
+                            "  secondparam ; q = 0.33\r\n";
     QString error;
     const auto msg = SipMessage::parse(withBody(head, kSdp), &error);
     ASSERT_TRUE(msg) << error.toStdString();
@@ -82,15 +82,15 @@ TEST(SipMessageParse, TortuousInvite)
 // RFC 4475 3.1.1.2: unusual but valid characters everywhere.
 TEST(SipMessageParse, WideRangeOfValidCharacters)
 {
-    QByteArray head =
-        "!interesting-Method0123456789_*+`.%indeed'~ sip:1_unusual.URI~(to-be!sure)&isn't+it$/crazy?,/;;*"
-        ":&it+has=1,weird!*pas$wo~d_too.(doesn't-it)@example.com SIP/2.0\r\n"
-        "Via: SIP/2.0/TCP host1.example.com;branch=z9hG4bK-.!%66*_+`'~\r\n"
-        "To: \"BEL:\\\x07 NUL:\\";
+    QByteArray head = "!interesting-Method0123456789_*+`.%indeed'~ sip:1_unusual.URI~(to-be!sure)&isn't+it$/crazy?,/;;*"
+                      ":&it+has=1,weird!*pas$wo~d_too.(doesn't-it)@example.com SIP/2.0\r\n"
+                      "Via: SIP/2.0/TCP host1.example.com;branch=z9hG4bK-.!%66*_+`'~\r\n"
+                      "To: \"BEL:\\\x07 NUL:\\";
     head.append('\0');
     head += " DEL:\\\x7f\" <sip:1_unusual.URI~(to-be!sure)&isn't+it$/crazy?,/;;*@example.com>\r\n"
             "From: token1~` token2'+_ token3*%!.- <sip:mundane@example.com>;fromParam''~+*_!.-%="
-            "\"\xd1\x80\xd0\xb0\xd0\xb1\xd0\xbe\xd1\x82\xd0\xb0\xd1\x8e\xd1\x89\xd0\xb8\xd0\xb9\";tag=_token~1'+`*%!-.\r\n"
+            "\"\xd1\x80\xd0\xb0\xd0\xb1\xd0\xbe\xd1\x82\xd0\xb0\xd1\x8e\xd1\x89\xd0\xb8\xd0\xb9\";tag=_token~1'+`*%!-."
+            "\r\n"
             "Call-ID: intmeth.word%ZK-!.*_+'@word`~)(><:\\/\"][?}{\r\n"
             "CSeq: 139122385 !interesting-Method0123456789_*+`.%indeed'~\r\n"
             "Max-Forwards: 255\r\n"
@@ -111,9 +111,8 @@ TEST(SipMessageParse, WideRangeOfValidCharacters)
 // RFC 4475 3.1.1.10 and 3.1.1.3: escapes and ';' inside the user part.
 TEST(SipMessageParse, EscapedAndSemicolonUserParts)
 {
-    for (const QByteArray uriText : {QByteArray("sip:user;par=u%40example.net@example.com"),
-                                     QByteArray("sip:sips%3Auser%40example.com@example.net"),
-                                     QByteArray("sip:null-%00-null@example.com")}) {
+    for (const QByteArray uriText : { QByteArray("sip:user;par=u%40example.net@example.com"),
+             QByteArray("sip:sips%3Auser%40example.com@example.net"), QByteArray("sip:null-%00-null@example.com") }) {
         const auto uri = SipUri::parse(uriText);
         ASSERT_TRUE(uri) << uriText.toStdString();
         EXPECT_TRUE(uri->host == "example.com" || uri->host == "example.net");
@@ -147,23 +146,43 @@ TEST(SipMessageParse, RefusesInvalidMessages)
         const char *name;
         QByteArray message;
     } cases[] = {
-        {"content length larger than message", "INVITE sip:user@example.com SIP/2.0\r\n" + base + "CSeq: 1 INVITE\r\nContent-Length: 9999\r\n\r\nv=0\r\n"},
-        {"negative content length", "INVITE sip:user@example.com SIP/2.0\r\n" + base + "CSeq: 1 INVITE\r\nContent-Length: -999\r\n\r\n"},
-        {"overlarge CSeq", "INVITE sip:user@example.com SIP/2.0\r\n" + base + "CSeq: 36893488147419103232 INVITE\r\n\r\n"},
-        {"overlarge Max-Forwards", "OPTIONS sip:user@example.com SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bKx\r\nMax-Forwards: 300\r\nFrom: <sip:a@b>;tag=1\r\nTo: <sip:c@d>\r\nCall-ID: x\r\nCSeq: 1 OPTIONS\r\n\r\n"},
-        {"unterminated quoted display name", "INVITE sip:user@example.com SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bKx\r\nTo: \"Mr. J. User <sip:j.user@example.com>\r\nFrom: <sip:a@b>;tag=1\r\nCall-ID: x\r\nCSeq: 1 INVITE\r\n\r\n"},
-        {"Request-URI in angle brackets", "INVITE <sip:user@example.com> SIP/2.0\r\n" + base + "CSeq: 1 INVITE\r\n\r\n"},
-        {"blank inside the Request-URI", "INVITE sip:user@example.com; lr SIP/2.0\r\n" + base + "CSeq: 1 INVITE\r\n\r\n"},
-        {"double blanks in the request line", "INVITE  sip:user@example.com  SIP/2.0\r\n" + base + "CSeq: 1 INVITE\r\n\r\n"},
-        {"trailing blank after the version", "INVITE sip:user@example.com SIP/2.0 \r\n" + base + "CSeq: 1 INVITE\r\n\r\n"},
-        {"unknown protocol version", "INVITE sip:user@example.com SIP/7.0\r\n" + base + "CSeq: 1 INVITE\r\n\r\n"},
-        {"CSeq method mismatch", "INVITE sip:user@example.com SIP/2.0\r\n" + base + "CSeq: 1 OPTIONS\r\n\r\n"},
-        {"missing Call-ID", "OPTIONS sip:user@example.com SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bKx\r\nFrom: <sip:a@b>;tag=1\r\nTo: <sip:c@d>\r\nCSeq: 1 OPTIONS\r\n\r\n"},
-        {"two From headers", "INVITE sip:user@example.com SIP/2.0\r\n" + base + "From: <sip:other@example.net>;tag=9\r\nCSeq: 1 INVITE\r\n\r\n"},
-        {"unquoted display name with comma", "INVITE sip:user@example.com SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bKx\r\nFrom: Bell, Alexander <sip:a.g.bell@example.com>;tag=43\r\nTo: <sip:c@d>\r\nCall-ID: x\r\nCSeq: 1 INVITE\r\n\r\n"},
-        {"no end of header section", "OPTIONS sip:user@example.com SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bKx\r\n"},
-        {"header line without colon", "OPTIONS sip:user@example.com SIP/2.0\r\n" + base + "CSeq: 1 OPTIONS\r\nGarbage line\r\n\r\n"},
-        {"bad status code", "SIP/2.0 2000 OK\r\n" + base + "CSeq: 1 INVITE\r\n\r\n"},
+        { "content length larger than message",
+            "INVITE sip:user@example.com SIP/2.0\r\n" + base
+                + "CSeq: 1 INVITE\r\nContent-Length: 9999\r\n\r\nv=0\r\n" },
+        { "negative content length",
+            "INVITE sip:user@example.com SIP/2.0\r\n" + base + "CSeq: 1 INVITE\r\nContent-Length: -999\r\n\r\n" },
+        { "overlarge CSeq",
+            "INVITE sip:user@example.com SIP/2.0\r\n" + base + "CSeq: 36893488147419103232 INVITE\r\n\r\n" },
+        { "overlarge Max-Forwards",
+            "OPTIONS sip:user@example.com SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bKx\r\nMax-Forwards: 300\r\nFrom: "
+            "<sip:a@b>;tag=1\r\nTo: <sip:c@d>\r\nCall-ID: x\r\nCSeq: 1 OPTIONS\r\n\r\n" },
+        { "unterminated quoted display name",
+            "INVITE sip:user@example.com SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bKx\r\nTo: \"Mr. J. User "
+            "<sip:j.user@example.com>\r\nFrom: <sip:a@b>;tag=1\r\nCall-ID: x\r\nCSeq: 1 INVITE\r\n\r\n" },
+        { "Request-URI in angle brackets",
+            "INVITE <sip:user@example.com> SIP/2.0\r\n" + base + "CSeq: 1 INVITE\r\n\r\n" },
+        { "blank inside the Request-URI",
+            "INVITE sip:user@example.com; lr SIP/2.0\r\n" + base + "CSeq: 1 INVITE\r\n\r\n" },
+        { "double blanks in the request line",
+            "INVITE  sip:user@example.com  SIP/2.0\r\n" + base + "CSeq: 1 INVITE\r\n\r\n" },
+        { "trailing blank after the version",
+            "INVITE sip:user@example.com SIP/2.0 \r\n" + base + "CSeq: 1 INVITE\r\n\r\n" },
+        { "unknown protocol version", "INVITE sip:user@example.com SIP/7.0\r\n" + base + "CSeq: 1 INVITE\r\n\r\n" },
+        { "CSeq method mismatch", "INVITE sip:user@example.com SIP/2.0\r\n" + base + "CSeq: 1 OPTIONS\r\n\r\n" },
+        { "missing Call-ID",
+            "OPTIONS sip:user@example.com SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bKx\r\nFrom: "
+            "<sip:a@b>;tag=1\r\nTo: <sip:c@d>\r\nCSeq: 1 OPTIONS\r\n\r\n" },
+        { "two From headers",
+            "INVITE sip:user@example.com SIP/2.0\r\n" + base
+                + "From: <sip:other@example.net>;tag=9\r\nCSeq: 1 INVITE\r\n\r\n" },
+        { "unquoted display name with comma",
+            "INVITE sip:user@example.com SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bKx\r\nFrom: Bell, Alexander "
+            "<sip:a.g.bell@example.com>;tag=43\r\nTo: <sip:c@d>\r\nCall-ID: x\r\nCSeq: 1 INVITE\r\n\r\n" },
+        { "no end of header section",
+            "OPTIONS sip:user@example.com SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bKx\r\n" },
+        { "header line without colon",
+            "OPTIONS sip:user@example.com SIP/2.0\r\n" + base + "CSeq: 1 OPTIONS\r\nGarbage line\r\n\r\n" },
+        { "bad status code", "SIP/2.0 2000 OK\r\n" + base + "CSeq: 1 INVITE\r\n\r\n" },
     };
     for (const auto &c : cases) {
         QString error;
@@ -215,7 +234,7 @@ TEST(SipStreamFramer, CutsMessagesFedInPiecesAndRefusesMonsters)
     const QByteArray two = "SIP/2.0 200 OK\r\nVia: SIP/2.0/TCP h;branch=z9hG4bK1\r\nFrom: <sip:a@b>;tag=1\r\n"
                            "To: <sip:a@b>;tag=2\r\nCall-ID: 1\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
     const QByteArray stream = "\r\n\r\n" + one + two;
-    for (int chunk : {1, 3, 17, 1000}) {
+    for (int chunk : { 1, 3, 17, 1000 }) {
         SipStreamFramer framer;
         QList<QByteArray> messages;
         for (int i = 0; i < stream.size(); i += chunk) {
@@ -240,14 +259,15 @@ TEST(SipStreamFramer, ReadsAFoldedContentLengthAsTheParserDoes)
         const char *name;
         QByteArray lengthLines;
     } cases[] = {
-        {"value on the next line", "Content-Length:\r\n 5\r\n"},
-        {"value folded with a tab", "Content-Length:\r\n\t5\r\n"},
-        {"compact form, folded twice", "l:\r\n \r\n  5\r\n"},
+        { "value on the next line", "Content-Length:\r\n 5\r\n" },
+        { "value folded with a tab", "Content-Length:\r\n\t5\r\n" },
+        { "compact form, folded twice", "l:\r\n \r\n  5\r\n" },
     };
     for (const auto &c : cases) {
         const QByteArray message = head + c.lengthLines + "\r\nhello";
-        const QByteArray next = "OPTIONS sip:a@b SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bK2\r\nFrom: <sip:a@b>;tag=1\r\n"
-                                "To: <sip:a@b>\r\nCall-ID: 2\r\nCSeq: 2 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+        const QByteArray next
+            = "OPTIONS sip:a@b SIP/2.0\r\nVia: SIP/2.0/TCP h;branch=z9hG4bK2\r\nFrom: <sip:a@b>;tag=1\r\n"
+              "To: <sip:a@b>\r\nCall-ID: 2\r\nCSeq: 2 OPTIONS\r\nContent-Length: 0\r\n\r\n";
         SipStreamFramer framer;
         ASSERT_TRUE(framer.feed(message + next)) << c.name << ": " << framer.error().toStdString();
         const QList<QByteArray> messages = framer.takeMessages();

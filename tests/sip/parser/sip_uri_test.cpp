@@ -21,15 +21,16 @@ TEST(SipUri, ParsesPartsAndPrintsThemBack)
 
 TEST(SipUri, RefusesBrokenUris)
 {
-    for (const char *text : {"", "sip:", "sip:@host", "sip:a@host:99999", "sip:a@host:x", "sip:a@ho st",
-                             "sip:a@[::1", "<sip:a@b>", "sip:a@host:0"})
+    for (const char *text : { "", "sip:", "sip:@host", "sip:a@host:99999", "sip:a@host:x", "sip:a@ho st", "sip:a@[::1",
+             "<sip:a@b>", "sip:a@host:0" })
         EXPECT_FALSE(SipUri::parse(text)) << text;
     EXPECT_TRUE(SipUri::parse("tel:+15551234"));
 }
 
 TEST(NameAddress, DisplayNamesParametersAndQuoting)
 {
-    const auto a = NameAddress::parse("\"Bob \\\"B\\\" \\\\ Smith\" <sip:bob@example.com;transport=tcp>;tag=x1;expires=60");
+    const auto a
+        = NameAddress::parse("\"Bob \\\"B\\\" \\\\ Smith\" <sip:bob@example.com;transport=tcp>;tag=x1;expires=60");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->displayName, "Bob \"B\" \\ Smith");
     EXPECT_EQ(a->uri.params.value("transport"), "tcp");
@@ -51,7 +52,7 @@ TEST(NameAddress, DisplayNamesParametersAndQuoting)
 TEST(HeaderSafety, ControlCharactersAreNotSafe)
 {
     EXPECT_TRUE(isSafeHeaderText("X-spy-unique: 12345\tok"));
-    for (const char *bad : {"a\rb", "a\nb", "a\r\nInjected: 1"})
+    for (const char *bad : { "a\rb", "a\nb", "a\r\nInjected: 1" })
         EXPECT_FALSE(isSafeHeaderText(bad)) << bad;
     EXPECT_FALSE(isSafeHeaderText(QByteArray("a\0b", 3)));
     EXPECT_FALSE(isSafeHeaderText("a\x7f"));

@@ -13,9 +13,11 @@
 
 using namespace telvana::sip;
 
-namespace {
+namespace
+{
 
-class FakeTransport : public SipTransport {
+class FakeTransport : public SipTransport
+{
 public:
     using SipTransport::SipTransport;
     void open() override
@@ -68,7 +70,7 @@ struct Harness : SipUaListener {
         settings.password = QStringLiteral("pw");
         settings.registerEnabled = false;
     }
-    void callStateChanged(const SipCallPtr &call, const CallState &state) override { calls.append({call, state}); }
+    void callStateChanged(const SipCallPtr &call, const CallState &state) override { calls.append({ call, state }); }
     void registrationStateChanged(const RegistrationState &state) override { registrations.append(state); }
     void transportStateChanged(const TransportState &state) override { transports.append(state); }
 
@@ -81,7 +83,7 @@ struct Harness : SipUaListener {
     QList<TransportState> transports;
     // Last: a started user agent reports its calls ended when it goes, and the
     // records above must still be there for that.
-    SipUserAgent ua{&media};
+    SipUserAgent ua { &media };
 };
 
 const QByteArray kInvite = "INVITE sip:alice@sip.example:5071;transport=ws SIP/2.0\r\n"
@@ -122,10 +124,12 @@ TEST(SipUserAgent, AnswersOptionsAndUnknownDialogs)
 {
     Harness h;
     h.ua.start(h.settings);
-    h.transport->inject("OPTIONS sip:alice@sip.example SIP/2.0\r\nVia: SIP/2.0/WSS h;branch=z9hG4bK2\r\n"
-                        "From: <sip:b@h>;tag=1\r\nTo: <sip:alice@sip.example>\r\nCall-ID: o1\r\nCSeq: 1 OPTIONS\r\n\r\n");
-    h.transport->inject("BYE sip:alice@sip.example SIP/2.0\r\nVia: SIP/2.0/WSS h;branch=z9hG4bK3\r\n"
-                        "From: <sip:b@h>;tag=1\r\nTo: <sip:alice@sip.example>;tag=zz\r\nCall-ID: nope\r\nCSeq: 2 BYE\r\n\r\n");
+    h.transport->inject(
+        "OPTIONS sip:alice@sip.example SIP/2.0\r\nVia: SIP/2.0/WSS h;branch=z9hG4bK2\r\n"
+        "From: <sip:b@h>;tag=1\r\nTo: <sip:alice@sip.example>\r\nCall-ID: o1\r\nCSeq: 1 OPTIONS\r\n\r\n");
+    h.transport->inject(
+        "BYE sip:alice@sip.example SIP/2.0\r\nVia: SIP/2.0/WSS h;branch=z9hG4bK3\r\n"
+        "From: <sip:b@h>;tag=1\r\nTo: <sip:alice@sip.example>;tag=zz\r\nCall-ID: nope\r\nCSeq: 2 BYE\r\n\r\n");
     ASSERT_EQ(h.transport->sent.size(), 2);
     const auto options = SipMessage::parse(h.transport->sent[0]);
     EXPECT_EQ(options->statusCode, 200);
@@ -145,11 +149,11 @@ TEST(SipUserAgent, IncomingCallRingsAndARetransmittedInviteIsAbsorbed)
     EXPECT_EQ(call->headerValue(QStringLiteral("x-uniqueid")), QStringLiteral("1700.1"));
     EXPECT_EQ(call->remoteUser(), QStringLiteral("bob"));
     EXPECT_EQ(call->remoteDisplayName(), QStringLiteral("Bob"));
-    const int sentBefore = h.transport->sent.size();   // 100 and 180
+    const int sentBefore = h.transport->sent.size(); // 100 and 180
     EXPECT_EQ(sentBefore, 2);
     h.transport->inject(kInvite);
-    EXPECT_EQ(h.calls.size(), 2);   // no second call
-    EXPECT_EQ(h.transport->sent.size(), sentBefore + 1);   // the last answer again
+    EXPECT_EQ(h.calls.size(), 2); // no second call
+    EXPECT_EQ(h.transport->sent.size(), sentBefore + 1); // the last answer again
     // Rejecting while ringing.
     call->terminate(486);
     const auto busy = SipMessage::parse(h.transport->sent.last());
@@ -157,7 +161,7 @@ TEST(SipUserAgent, IncomingCallRingsAndARetransmittedInviteIsAbsorbed)
     EXPECT_FALSE(busy->toTag().isEmpty());
     EXPECT_EQ(h.calls.last().second.state, CallStateKind::FAILED);
     EXPECT_EQ(h.calls.last().second.originator, Originator::local);
-    EXPECT_THROW(call->answer(CallOptions{}), SipError);
+    EXPECT_THROW(call->answer(CallOptions {}), SipError);
 }
 
 TEST(SipUserAgent, RefusesSettingsAndValuesThatCouldInjectLines)
@@ -170,19 +174,20 @@ TEST(SipUserAgent, RefusesSettingsAndValuesThatCouldInjectLines)
     }
     {
         Harness h;
-        h.settings.registerExtraContactUriParams = {{QStringLiteral("transport"), QStringLiteral("ws;evil=1")}};
+        h.settings.registerExtraContactUriParams = { { QStringLiteral("transport"), QStringLiteral("ws;evil=1") } };
         EXPECT_THROW(h.ua.start(h.settings), SipError);
     }
     Harness h;
     h.ua.start(h.settings);
     EXPECT_THROW(h.ua.start(h.settings), SipError);
     CallOptions options = h.ua.defaultCallOptions();
-    for (const QString &header : {QStringLiteral("X-spy-unique: 1\r\nBye: now"), QStringLiteral("X-a: \x01"),
-                                  QStringLiteral("No colon"), QStringLiteral("Bad name: x")}) {
-        options.extraHeaders = {header};
+    for (const QString &header : { QStringLiteral("X-spy-unique: 1\r\nBye: now"), QStringLiteral("X-a: \x01"),
+             QStringLiteral("No colon"), QStringLiteral("Bad name: x") }) {
+        options.extraHeaders = { header };
         EXPECT_THROW(h.ua.call(QStringLiteral("100"), true, options), SipError) << header.toStdString();
     }
-    for (const QString &target : {QString(), QStringLiteral("1\r\n00"), QStringLiteral("a b"), QStringLiteral("<sip:x@y>")})
+    for (const QString &target :
+        { QString(), QStringLiteral("1\r\n00"), QStringLiteral("a b"), QStringLiteral("<sip:x@y>") })
         EXPECT_THROW(h.ua.call(target, true, h.ua.defaultCallOptions()), SipError) << target.toStdString();
     EXPECT_TRUE(h.transport->sent.isEmpty());
     EXPECT_TRUE(h.calls.isEmpty());
@@ -212,17 +217,18 @@ TEST(SipUserAgent, InviteWithoutOfferIsAnsweredWithAnOfferAndTheAckCarriesTheAns
     h.transport->inject(invite);
     ASSERT_EQ(h.calls.size(), 2);
     const SipCallPtr call = h.calls[0].first;
-    call->answer(CallOptions{});
+    call->answer(CallOptions {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.calls.last().second.state == CallStateKind::ACCEPTED; }, 2000));
     const auto ok = SipMessage::parse(h.transport->sent.last());
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->statusCode, 200);
     EXPECT_TRUE(ok->body.contains("a=sendrecv"));
     const QByteArray answer = StaticMediaSession::sdpFor(MediaDirection::SendRecv);
-    h.transport->inject("ACK sip:alice@fake.invalid;transport=ws SIP/2.0\r\nVia: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKack\r\n"
-                        "From: \"Bob\" <sip:bob@sip.example>;tag=b1\r\nTo: <sip:alice@sip.example>;tag=" + ok->toTag()
-                        + "\r\nCall-ID: call-1\r\nCSeq: 5 ACK\r\nContent-Type: application/sdp\r\nContent-Length: "
-                        + QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
+    h.transport->inject(
+        "ACK sip:alice@fake.invalid;transport=ws SIP/2.0\r\nVia: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKack\r\n"
+        "From: \"Bob\" <sip:bob@sip.example>;tag=b1\r\nTo: <sip:alice@sip.example>;tag="
+        + ok->toTag() + "\r\nCall-ID: call-1\r\nCSeq: 5 ACK\r\nContent-Type: application/sdp\r\nContent-Length: "
+        + QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
     EXPECT_EQ(h.calls.last().second.state, CallStateKind::CONFIRMED);
     EXPECT_EQ(static_cast<StaticMediaSession *>(call->mediaSession())->lastRemoteSdp(), answer);
 }
@@ -232,25 +238,31 @@ TEST(ReferSubscriber, ReadsTheSipfragReports)
     const struct {
         const char *name;
         int referCode;
-        QList<QPair<QByteArray, bool>> notifies;   // sipfrag, subscription terminated
+        QList<QPair<QByteArray, bool>> notifies; // sipfrag, subscription terminated
         QString expected;
     } cases[] = {
-        {"accepted then answered", 202, {{"SIP/2.0 100 Trying\r\n", false}, {"SIP/2.0 180 Ringing\r\n", false}, {"SIP/2.0 200 OK\r\n", true}},
-         QStringLiteral("accepted;progress 100;progress 180;succeeded 200")},
-        {"target busy", 202, {{"SIP/2.0 100 Trying\r\n", false}, {"SIP/2.0 486 Busy Here\r\n", true}},
-         QStringLiteral("accepted;progress 100;failed 486")},
-        {"subscription ended without a final report", 202, {{"SIP/2.0 100 Trying\r\n", true}},
-         QStringLiteral("accepted;progress 100;failed 0")},
-        {"REFER refused", 403, {{"SIP/2.0 200 OK\r\n", true}}, QStringLiteral("failed 403")},
-        {"garbage fragment", 202, {{"not a status line", false}, {"SIP/2.0 200 OK", true}}, QStringLiteral("accepted;succeeded 200")},
+        { "accepted then answered", 202,
+            { { "SIP/2.0 100 Trying\r\n", false }, { "SIP/2.0 180 Ringing\r\n", false },
+                { "SIP/2.0 200 OK\r\n", true } },
+            QStringLiteral("accepted;progress 100;progress 180;succeeded 200") },
+        { "target busy", 202, { { "SIP/2.0 100 Trying\r\n", false }, { "SIP/2.0 486 Busy Here\r\n", true } },
+            QStringLiteral("accepted;progress 100;failed 486") },
+        { "subscription ended without a final report", 202, { { "SIP/2.0 100 Trying\r\n", true } },
+            QStringLiteral("accepted;progress 100;failed 0") },
+        { "REFER refused", 403, { { "SIP/2.0 200 OK\r\n", true } }, QStringLiteral("failed 403") },
+        { "garbage fragment", 202, { { "not a status line", false }, { "SIP/2.0 200 OK", true } },
+            QStringLiteral("accepted;succeeded 200") },
     };
     for (const auto &c : cases) {
         ReferSubscriber subscriber;
         QStringList seen;
         QObject::connect(&subscriber, &ReferSubscriber::accepted, [&] { seen << QStringLiteral("accepted"); });
-        QObject::connect(&subscriber, &ReferSubscriber::progress, [&](int code, const QString &) { seen << QStringLiteral("progress %1").arg(code); });
-        QObject::connect(&subscriber, &ReferSubscriber::succeeded, [&](int code, const QString &) { seen << QStringLiteral("succeeded %1").arg(code); });
-        QObject::connect(&subscriber, &ReferSubscriber::failed, [&](int code, const QString &) { seen << QStringLiteral("failed %1").arg(code); });
+        QObject::connect(&subscriber, &ReferSubscriber::progress,
+            [&](int code, const QString &) { seen << QStringLiteral("progress %1").arg(code); });
+        QObject::connect(&subscriber, &ReferSubscriber::succeeded,
+            [&](int code, const QString &) { seen << QStringLiteral("succeeded %1").arg(code); });
+        QObject::connect(&subscriber, &ReferSubscriber::failed,
+            [&](int code, const QString &) { seen << QStringLiteral("failed %1").arg(code); });
         subscriber.onReferResponse(c.referCode, QStringLiteral("x"));
         for (const auto &[frag, terminated] : c.notifies)
             subscriber.onNotify(frag, terminated);
@@ -259,7 +271,8 @@ TEST(ReferSubscriber, ReadsTheSipfragReports)
     }
 }
 
-namespace {
+namespace
+{
 
 // A response to the last request of `method` that the transport carried.
 QByteArray responseTo(const QByteArray &request, int code, const QByteArray &reason, const QByteArray &toTag = {})
@@ -293,7 +306,7 @@ TEST(SipUserAgent, HangingUpBeforeAnyProvisionalAnswerCancelsOnceOneArrives)
     const QByteArray invite = lastSent(*h.transport, "INVITE");
     EXPECT_TRUE(invite.startsWith("INVITE sip:200@sip.example:5071 SIP/2.0\r\n"));
     call->terminate();
-    EXPECT_TRUE(lastSent(*h.transport, "CANCEL").isEmpty());   // not before a provisional answer
+    EXPECT_TRUE(lastSent(*h.transport, "CANCEL").isEmpty()); // not before a provisional answer
     h.transport->inject(responseTo(invite, 100, "Trying"));
     const QByteArray cancel = lastSent(*h.transport, "CANCEL");
     ASSERT_FALSE(cancel.isEmpty());
@@ -312,7 +325,8 @@ TEST(SipUserAgent, HangingUpBeforeAnyProvisionalAnswerCancelsOnceOneArrives)
     EXPECT_TRUE(h.ua.calls().isEmpty());
 }
 
-namespace {
+namespace
+{
 
 // An INVITE of a new call from `caller` (its own Call-ID, tag and branch).
 QByteArray inviteFrom(const QByteArray &caller)
@@ -328,18 +342,19 @@ QByteArray inviteFrom(const QByteArray &caller)
 
 TEST(SipUserAgent, StoppingOrDestroyingReportsEveryHeldCallEnded)
 {
-    for (const bool destroy : {false, true}) {
-        Harness h;   // listens; its own user agent stays idle
+    for (const bool destroy : { false, true }) {
+        Harness h; // listens; its own user agent stays idle
         auto ua = std::make_unique<SipUserAgent>(&h.media);
         FakeTransport *transport = nullptr;
-        ua->setTransportFactory([&](const UaSettings &, QObject *parent) { return transport = new FakeTransport(parent); });
+        ua->setTransportFactory(
+            [&](const UaSettings &, QObject *parent) { return transport = new FakeTransport(parent); });
         ua->addListener(&h);
         ua->start(h.settings);
         transport->inject(inviteFrom("ringing"));
         transport->inject(inviteFrom("answered"));
         ASSERT_EQ(ua->calls().size(), 2);
         QList<SipCallPtr> held = ua->calls();
-        held[1]->answer(CallOptions{});
+        held[1]->answer(CallOptions {});
         ASSERT_TRUE(QTest::qWaitFor([&] { return held[1]->status() == SipCall::Status::WaitingForAck; }, 2000));
         held.append(ua->call(QStringLiteral("200"), true, ua->defaultCallOptions()));
         if (destroy) {
@@ -349,7 +364,8 @@ TEST(SipUserAgent, StoppingOrDestroyingReportsEveryHeldCallEnded)
             EXPECT_TRUE(ua->calls().isEmpty());
         }
         for (const SipCallPtr &call : held) {
-            const auto last = std::find_if(h.calls.rbegin(), h.calls.rend(), [&](const auto &entry) { return entry.first == call; });
+            const auto last = std::find_if(
+                h.calls.rbegin(), h.calls.rend(), [&](const auto &entry) { return entry.first == call; });
             ASSERT_NE(last, h.calls.rend()) << destroy;
             EXPECT_EQ(last->second.state, CallStateKind::ENDED) << destroy;
             ASSERT_TRUE(last->second.cause) << destroy;
@@ -365,7 +381,7 @@ TEST(SipUserAgent, AListenerThatGoesIsNoLongerCalled)
     h.ua.start(h.settings);
     auto gone = std::make_unique<Harness>();
     h.ua.addListener(gone.get());
-    gone.reset();   // would be called (through a dangling pointer) by the next report
+    gone.reset(); // would be called (through a dangling pointer) by the next report
     h.transport->inject(kInvite);
     EXPECT_EQ(h.calls.size(), 2);
 }
@@ -418,17 +434,17 @@ TEST(RegistrationTiming, ClampsTheGrantedExpiryAndRefreshesInTime)
 {
     const struct {
         qint64 granted;
-        qint64 expires;   // in force
-        qint64 refresh;   // seconds
+        qint64 expires; // in force
+        qint64 refresh; // seconds
     } cases[] = {
-        {0, 600, 540},                      // none granted: the one asked for
-        {1, 1, 1},
-        {60, 60, 54},
-        {600, 600, 540},
-        {238609295, 86400, 77760},          // 238609295 * 9 overflowed 32 bits: "refresh in 1 s"
-        {3000000, 86400, 77760},            // overflowed the timer: no refresh at all
-        {2147483647, 86400, 77760},
-        {4294967296, 86400, 77760},
+        { 0, 600, 540 }, // none granted: the one asked for
+        { 1, 1, 1 },
+        { 60, 60, 54 },
+        { 600, 600, 540 },
+        { 238609295, 86400, 77760 }, // 238609295 * 9 overflowed 32 bits: "refresh in 1 s"
+        { 3000000, 86400, 77760 }, // overflowed the timer: no refresh at all
+        { 2147483647, 86400, 77760 },
+        { 4294967296, 86400, 77760 },
     };
     for (const auto &c : cases) {
         const qint64 expires = RegistrationTiming::effectiveExpires(c.granted, 600);
@@ -445,19 +461,19 @@ TEST(RegistrationTiming, ClampsTheGrantedExpiryAndRefreshesInTime)
 TEST(SipUserAgent, RegistrationRefreshFollowsTheGrantedExpiryWithoutOverflow)
 {
     const struct {
-        QByteArray grantedText;   // as the registrar writes it
-        const char *expected;     // the log line
+        QByteArray grantedText; // as the registrar writes it
+        const char *expected; // the log line
     } cases[] = {
-        {"0", "registered for 600 s, refresh in 540 s"},
-        {"1", "registered for 1 s, refresh in 1 s"},
-        {"60", "registered for 60 s, refresh in 54 s"},
-        {"600", "registered for 600 s, refresh in 540 s"},
-        {"3000000", "registered for 86400 s, refresh in 77760 s"},
-        {"2147483647", "registered for 86400 s, refresh in 77760 s"},
-        {"4294967296", "registered for 86400 s, refresh in 77760 s"},
+        { "0", "registered for 600 s, refresh in 540 s" },
+        { "1", "registered for 1 s, refresh in 1 s" },
+        { "60", "registered for 60 s, refresh in 54 s" },
+        { "600", "registered for 600 s, refresh in 540 s" },
+        { "3000000", "registered for 86400 s, refresh in 77760 s" },
+        { "2147483647", "registered for 86400 s, refresh in 77760 s" },
+        { "4294967296", "registered for 86400 s, refresh in 77760 s" },
     };
     for (const auto &c : cases) {
-        for (const bool inContact : {true, false}) {
+        for (const bool inContact : { true, false }) {
             Harness h;
             h.settings.registerEnabled = true;
             h.ua.start(h.settings);
@@ -472,7 +488,7 @@ TEST(SipUserAgent, RegistrationRefreshFollowsTheGrantedExpiryWithoutOverflow)
             ASSERT_TRUE(h.ua.isRegistered()) << c.grantedText.constData();
             EXPECT_EQ(h.logs.filter(QStringLiteral("registered for")).value(0), QString::fromLatin1(c.expected))
                 << c.grantedText.constData() << (inContact ? " in Contact" : " in Expires");
-            EXPECT_EQ(h.transport->sent.size(), 1);   // no REGISTER right away
+            EXPECT_EQ(h.transport->sent.size(), 1); // no REGISTER right away
         }
     }
 }
@@ -494,7 +510,8 @@ TEST(SipUserAgent, AnUnansweredInviteTimesOutIntoAFailedCall)
     EXPECT_TRUE(h.logs.filter(QStringLiteral("response without transaction dropped")).size() >= 1);
 }
 
-namespace {
+namespace
+{
 
 // The final answer our user agent sent to an INVITE, or 0.
 int finalInviteAnswer(const FakeTransport &transport)
@@ -530,26 +547,26 @@ TEST(SipUserAgent, ARingingCallPreparesItsAnswerAndItsSessionEndsWithTheRinging)
     };
     struct Case {
         End end;
-        int sessions;        // sessions made in all
-        bool preparedKept;   // the prepared session carries the call
+        int sessions; // sessions made in all
+        bool preparedKept; // the prepared session carries the call
         int finalAnswer;
     };
     const Case cases[] = {
-        {End::Answer, 1, true, 200},
-        {End::AnswerWithOtherIceServers, 2, false, 200},
-        {End::PreparationFailsThenAnswer, 2, false, 200},
-        {End::PreparationFailsWhileAnswering, 2, false, 200},
-        {End::Decline, 1, false, 486},
-        {End::FarEndCancels, 1, false, 487},
-        {End::RingingTimeout, 1, false, 480},
+        { End::Answer, 1, true, 200 },
+        { End::AnswerWithOtherIceServers, 2, false, 200 },
+        { End::PreparationFailsThenAnswer, 2, false, 200 },
+        { End::PreparationFailsWhileAnswering, 2, false, 200 },
+        { End::Decline, 1, false, 486 },
+        { End::FarEndCancels, 1, false, 487 },
+        { End::RingingTimeout, 1, false, 480 },
     };
     const QByteArray offer = SipMessage::parse(kInvite)->body;
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.end));
         Harness h;
         h.media.prepareAnswers = true;
-        h.media.failPreparations =
-            c.end == End::PreparationFailsThenAnswer || c.end == End::PreparationFailsWhileAnswering;
+        h.media.failPreparations
+            = c.end == End::PreparationFailsThenAnswer || c.end == End::PreparationFailsWhileAnswering;
         if (c.end == End::RingingTimeout)
             h.settings.ringingTimeoutMs = 30;
         h.ua.start(h.settings);
@@ -565,10 +582,12 @@ TEST(SipUserAgent, ARingingCallPreparesItsAnswerAndItsSessionEndsWithTheRinging)
         CallOptions options;
         switch (c.end) {
         case End::AnswerWithOtherIceServers:
-            options.pcConfig = PeerConnectionConfig{{IceServer{{QStringLiteral("stun:other.example:3478")}, {}, {}}}, false};
+            options.pcConfig
+                = PeerConnectionConfig { { IceServer { { QStringLiteral("stun:other.example:3478") }, {}, {} } },
+                      false };
             [[fallthrough]];
         case End::Answer:
-        case End::PreparationFailsWhileAnswering:   // its failure comes after the answer began
+        case End::PreparationFailsWhileAnswering: // its failure comes after the answer began
             call->answer(options);
             break;
         case End::PreparationFailsThenAnswer:
@@ -631,7 +650,7 @@ TEST(SipUserAgent, OnlyAFewRingingCallsPrepareTheirAnswer)
     EXPECT_EQ(h.media.sessions.size(), 9) << "the declined call's place is free again";
     EXPECT_NE(h.ua.calls().last()->mediaSession(), nullptr);
 
-    unprepared->answer(CallOptions{});
+    unprepared->answer(CallOptions {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return unprepared->status() == SipCall::Status::WaitingForAck; }, 2000));
     EXPECT_EQ(h.media.sessions.size(), 10);
     EXPECT_EQ(unprepared->mediaSession(), h.media.sessions.last().data());
@@ -640,9 +659,9 @@ TEST(SipUserAgent, OnlyAFewRingingCallsPrepareTheirAnswer)
 TEST(SipUserAgent, TheMediaEngineLearnsTheIceServersAtEachStart)
 {
     Harness h;
-    const QList<IceServer> first{IceServer{{QStringLiteral("stun:stun.sip.example:3478")}, {}, {}}};
-    const QList<IceServer> second{IceServer{{QStringLiteral("stun:stun.other.example:3478")}, {}, {}},
-                                  IceServer{{QStringLiteral("turn:turn.sip.example:3478")}, QStringLiteral("u"), QStringLiteral("p")}};
+    const QList<IceServer> first { IceServer { { QStringLiteral("stun:stun.sip.example:3478") }, {}, {} } };
+    const QList<IceServer> second { IceServer { { QStringLiteral("stun:stun.other.example:3478") }, {}, {} },
+        IceServer { { QStringLiteral("turn:turn.sip.example:3478") }, QStringLiteral("u"), QStringLiteral("p") } };
     h.settings.iceServers = first;
     h.ua.start(h.settings);
     ASSERT_EQ(h.media.knownIceServers.size(), 1);
@@ -656,7 +675,8 @@ TEST(SipUserAgent, TheMediaEngineLearnsTheIceServersAtEachStart)
     EXPECT_TRUE(h.media.sessions.isEmpty()) << "learning the servers makes no call session";
 }
 
-namespace {
+namespace
+{
 
 // Takes the INVITE of kInvite, answers it and confirms it with the ACK.
 SipCallPtr confirmedIncomingCall(Harness &h)
@@ -665,18 +685,20 @@ SipCallPtr confirmedIncomingCall(Harness &h)
     if (h.ua.calls().size() != 1)
         return {};
     const SipCallPtr call = h.ua.calls().first();
-    call->answer(CallOptions{});
+    call->answer(CallOptions {});
     if (!QTest::qWaitFor([&] { return call->status() == SipCall::Status::WaitingForAck; }, 2000))
         return {};
-    h.transport->inject("ACK sip:alice@fake.invalid;transport=ws SIP/2.0\r\nVia: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKack\r\n"
-                        "From: \"Bob\" <sip:bob@sip.example>;tag=b1\r\nTo: <sip:alice@sip.example>;tag="
-                        + call->localTagBytes() + "\r\nCall-ID: call-1\r\nCSeq: 5 ACK\r\nContent-Length: 0\r\n\r\n");
+    h.transport->inject(
+        "ACK sip:alice@fake.invalid;transport=ws SIP/2.0\r\nVia: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKack\r\n"
+        "From: \"Bob\" <sip:bob@sip.example>;tag=b1\r\nTo: <sip:alice@sip.example>;tag="
+        + call->localTagBytes() + "\r\nCall-ID: call-1\r\nCSeq: 5 ACK\r\nContent-Length: 0\r\n\r\n");
     return call->isEstablished() ? call : SipCallPtr();
 }
 
 int sentCount(const FakeTransport &t, const QByteArray &method)
 {
-    return int(std::count_if(t.sent.cbegin(), t.sent.cend(), [&](const QByteArray &m) { return m.startsWith(method + ' '); }));
+    return int(
+        std::count_if(t.sent.cbegin(), t.sent.cend(), [&](const QByteArray &m) { return m.startsWith(method + ' '); }));
 }
 
 } // namespace
@@ -686,7 +708,7 @@ int sentCount(const FakeTransport &t, const QByteArray &method)
 // the call keeps its state and the next attempt goes out.
 TEST(SipUserAgent, AHoldOrResumeWhoseOfferNeverComesFailsAfterTheLimitAndTheCallGoesOn)
 {
-    for (const bool resume : {false, true}) {
+    for (const bool resume : { false, true }) {
         SCOPED_TRACE(resume ? "resume" : "hold");
         Harness h;
         h.settings.mediaStepTimeoutMs = 40;
@@ -705,7 +727,8 @@ TEST(SipUserAgent, AHoldOrResumeWhoseOfferNeverComesFailsAfterTheLimitAndTheCall
         media->stallNegotiation = true;
         ASSERT_TRUE(resume ? call->unhold() : call->hold());
         EXPECT_FALSE(resume ? call->unhold() : call->hold()) << "one step at a time";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !h.logs.filter(QStringLiteral("media failed: no local description")).isEmpty(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !h.logs.filter(QStringLiteral("media failed: no local description")).isEmpty(); }, 2000));
         EXPECT_EQ(sentCount(*h.transport, "INVITE"), invites);
         EXPECT_EQ(call->isOnHold(), resume);
         EXPECT_TRUE(call->isEstablished());
@@ -731,11 +754,13 @@ TEST(SipUserAgent, AReceivedReInviteWhoseAnswerNeverComesIsRefusedAfterTheLimit)
     ASSERT_TRUE(call);
     static_cast<StaticMediaSession *>(call->mediaSession())->stallNegotiation = true;
     const QByteArray offer = StaticMediaSession::sdpFor(MediaDirection::SendOnly, 2);
-    h.transport->inject("INVITE sip:alice@fake.invalid;transport=ws SIP/2.0\r\nVia: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKre\r\n"
-                        "Max-Forwards: 70\r\nFrom: \"Bob\" <sip:bob@sip.example>;tag=b1\r\nTo: <sip:alice@sip.example>;tag="
-                        + call->localTagBytes() + "\r\nCall-ID: call-1\r\nCSeq: 6 INVITE\r\n"
-                        "Contact: <sip:bob@10.0.0.1:5071;transport=ws>\r\nContent-Type: application/sdp\r\nContent-Length: "
-                        + QByteArray::number(offer.size()) + "\r\n\r\n" + offer);
+    h.transport->inject(
+        "INVITE sip:alice@fake.invalid;transport=ws SIP/2.0\r\nVia: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKre\r\n"
+        "Max-Forwards: 70\r\nFrom: \"Bob\" <sip:bob@sip.example>;tag=b1\r\nTo: <sip:alice@sip.example>;tag="
+        + call->localTagBytes()
+        + "\r\nCall-ID: call-1\r\nCSeq: 6 INVITE\r\n"
+          "Contact: <sip:bob@10.0.0.1:5071;transport=ws>\r\nContent-Type: application/sdp\r\nContent-Length: "
+        + QByteArray::number(offer.size()) + "\r\n\r\n" + offer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finalInviteAnswer(*h.transport) == 488; }, 2000));
     EXPECT_TRUE(call->isEstablished());
     EXPECT_FALSE(call->isRemoteHold());

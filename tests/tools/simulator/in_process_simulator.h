@@ -7,12 +7,13 @@
 
 #include <QUrl>
 #include <gtest/gtest.h>
-
 #include <memory>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
-class InProcessSimulator {
+class InProcessSimulator
+{
 public:
     InProcessSimulator()
     {
@@ -29,7 +30,8 @@ public:
     }
 
     // A control call, as a test would make it over HTTP.
-    simulator::Json control(const QByteArray &verb, const QString &route, const simulator::Json &body = simulator::Json::object())
+    simulator::Json control(
+        const QByteArray &verb, const QString &route, const simulator::Json &body = simulator::Json::object())
     {
         simulator::HttpRequest request;
         request.method = verb;

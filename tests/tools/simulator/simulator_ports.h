@@ -6,16 +6,19 @@
 #include <QFile>
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 
-namespace telvana::test {
+namespace telvana::test
+{
 
 struct SimulatorPorts {
     quint16 http = 0;
     quint16 ws = 0;
 
-    QUrl httpUrl(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(http).arg(path)); }
+    QUrl httpUrl(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(http).arg(path));
+    }
     QUrl wsUrl(const QString &path) const { return QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(ws).arg(path)); }
 };
 

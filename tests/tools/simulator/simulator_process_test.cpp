@@ -1,8 +1,8 @@
 // The telvana-simulator process that the CTest fixture started, over loopback.
 #include "api/api_client.h"
 #include "api/api_exceptions.h"
-#include "tools/simulator/simulator_ports.h"
 #include "support/await.h"
+#include "tools/simulator/simulator_ports.h"
 
 #include <QSignalSpy>
 #include <QWebSocket>
@@ -10,7 +10,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 ApiClientOptions quietOptions()
 {
@@ -20,7 +21,8 @@ ApiClientOptions quietOptions()
     return options;
 }
 
-class SimulatorProcess : public ::testing::Test {
+class SimulatorProcess : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -33,14 +35,14 @@ protected:
     Json control(const QByteArray &verb, const QString &route, const Json &body = Json::object())
     {
         const QUrl url = ports.httpUrl(QStringLiteral("/_control/") + route);
-        const ApiResponse response = verb == "GET" ? test::waitOrThrow(client.get(url))
-                                                   : test::waitOrThrow(client.post(url, body));
+        const ApiResponse response
+            = verb == "GET" ? test::waitOrThrow(client.get(url)) : test::waitOrThrow(client.post(url, body));
         EXPECT_TRUE(response.isCompleted());
         return response.data();
     }
 
     test::SimulatorPorts ports;
-    ApiClient client{quietOptions()};
+    ApiClient client { quietOptions() };
 };
 
 } // namespace
@@ -60,14 +62,16 @@ TEST_F(SimulatorProcess, AnswersJsonRpcAndRecordsTheRequest)
 TEST_F(SimulatorProcess, ScriptedErrorsReachTheCallerAsTheirKinds)
 {
     control("POST", QStringLiteral("script"),
-            {{"method", "getClientIP"}, {"error", {{"code", -32000}, {"message", "Unauthorized ip"}}}, {"times", 1}});
+        { { "method", "getClientIP" }, { "error", { { "code", -32000 }, { "message", "Unauthorized ip" } } },
+            { "times", 1 } });
     try {
         test::waitOrThrow(client.rpc(QStringLiteral("getClientIP"), ports.httpUrl("/qor")));
         ADD_FAILURE() << "no throw";
     } catch (const ErrorResponse &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Unauthorized ip"));
     }
-    control("POST", QStringLiteral("script"), {{"verb", "GET"}, {"path", "/api/calls/list"}, {"status", 429}, {"times", 1}});
+    control("POST", QStringLiteral("script"),
+        { { "verb", "GET" }, { "path", "/api/calls/list" }, { "status", 429 }, { "times", 1 } });
     const ApiResponse limited = test::waitOrThrow(client.get(ports.httpUrl("/api/calls/list")));
     EXPECT_STREQ(limited.exception()->kindName(), "TooManyRequests");
 }
@@ -83,9 +87,12 @@ TEST_F(SimulatorProcess, PushesAnEventOnAChannel)
     const Json channels = control("GET", QStringLiteral("channels"))["channels"];
     EXPECT_NE(std::find(channels.begin(), channels.end(), Json("/notify/4021")), channels.end());
 
-    const Json event = {{"event", "newMessage"}, {"dialogId", "dlg-5001"}};
-    EXPECT_EQ(control("POST", QStringLiteral("push"), {{"channel", "notify/4021"}, {"message", event}})["delivered"], 1);
-    EXPECT_EQ(control("POST", QStringLiteral("push"), {{"channel", "/chat/4021"}, {"message", event}})["delivered"], 0);
+    const Json event = { { "event", "newMessage" }, { "dialogId", "dlg-5001" } };
+    EXPECT_EQ(
+        control("POST", QStringLiteral("push"), { { "channel", "notify/4021" }, { "message", event } })["delivered"],
+        1);
+    EXPECT_EQ(
+        control("POST", QStringLiteral("push"), { { "channel", "/chat/4021" }, { "message", event } })["delivered"], 0);
     ASSERT_TRUE(received.count() > 0 || received.wait(5000));
     EXPECT_EQ(Json::parse(received.at(0).at(0).toString().toStdString()), event);
     socket.close();

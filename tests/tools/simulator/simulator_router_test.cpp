@@ -12,10 +12,11 @@ using namespace telvana;
 using simulator::HttpRequest;
 using simulator::Json;
 
-namespace {
+namespace
+{
 
 Json call(simulator::Simulator &sim, const QString &path, const QByteArray &body, int *status = nullptr,
-          const QByteArray &verb = "POST")
+    const QByteArray &verb = "POST")
 {
     HttpRequest request;
     request.method = verb;
@@ -29,16 +30,15 @@ Json call(simulator::Simulator &sim, const QString &path, const QByteArray &body
 
 Json rpc(simulator::Simulator &sim, const QString &path, const std::string &method, const Json &params = Json::object())
 {
-    const Json envelope = {{"id", "1"}, {"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+    const Json envelope = { { "id", "1" }, { "jsonrpc", "2.0" }, { "method", method }, { "params", params } };
     return call(sim, path, QByteArray::fromStdString(envelope.dump()));
 }
 
 Json signInParams(const QString &login, const QString &digest, const QString &timestamp)
 {
-    return {{"timestamp", timestamp.toStdString()},
-            {"loginType", "credentials"},
-            {"data", {{"login", login.toStdString()}, {"password", digest.toStdString()}}},
-            {"platform", "windows"}};
+    return { { "timestamp", timestamp.toStdString() }, { "loginType", "credentials" },
+        { "data", { { "login", login.toStdString() }, { "password", digest.toStdString() } } },
+        { "platform", "windows" } };
 }
 
 } // namespace
@@ -47,7 +47,7 @@ TEST(SimulatorRouter, AnswersJsonRpcAndItsErrors)
 {
     test::InProcessSimulator server;
     EXPECT_EQ(rpc(server.sim, "/qor", "getClientIP"),
-              Json::parse(R"({"jsonrpc":"2.0","result":"127.0.0.1, 127.0.0.1","id":"1"})"));
+        Json::parse(R"({"jsonrpc":"2.0","result":"127.0.0.1, 127.0.0.1","id":"1"})"));
     EXPECT_EQ(rpc(server.sim, "/qor", "noSuchMethod")["error"]["code"], -32601);
     EXPECT_EQ(call(server.sim, "/qor", "{not json")["error"]["code"], -32700);
     EXPECT_EQ(call(server.sim, "/qor", R"({"id":"1","jsonrpc":"2.0"})")["error"]["code"], -32600);
@@ -104,31 +104,35 @@ TEST(SimulatorRouter, SignInChecksThePasswordDigest)
     const QString realm = QString::fromUtf8(env_values::sipRealm);
     const QString sipDigest = getSIPEncodedPassword("anna.petrova", "demo-password", realm, timestamp);
 
-    const Json accounts = rpc(server.sim, "/qor", "qorApplicationGetSips", signInParams("anna.petrova", sipDigest, timestamp))["result"];
+    const Json accounts = rpc(
+        server.sim, "/qor", "qorApplicationGetSips", signInParams("anna.petrova", sipDigest, timestamp))["result"];
     ASSERT_EQ(accounts.size(), 1u);
-    EXPECT_EQ(accounts[0]["sipForQor"], Json::array({"anna_1001", "anna_1002"}));
+    EXPECT_EQ(accounts[0]["sipForQor"], Json::array({ "anna_1001", "anna_1002" }));
     EXPECT_EQ(accounts[0]["host"], "Northwind Support");
 
     const QString wrong = getSIPEncodedPassword("anna.petrova", "guess", realm, timestamp);
-    EXPECT_EQ(rpc(server.sim, "/qor", "qorApplicationGetSips", signInParams("anna.petrova", wrong, timestamp))["error"]["message"],
-              "Authorization error");
+    EXPECT_EQ(rpc(server.sim, "/qor", "qorApplicationGetSips",
+                  signInParams("anna.petrova", wrong, timestamp))["error"]["message"],
+        "Authorization error");
 
     Json auth = signInParams("anna.petrova", getPAEncodedPassword("demo-password", timestamp), timestamp);
-    auth["sips"] = Json::array({"anna_1002"});
+    auth["sips"] = Json::array({ "anna_1002" });
     EXPECT_EQ(rpc(server.sim, "/qor", "qorApplicationAuthSips", auth)["result"][0]["qorPassword"], "demo-sip-1002");
 }
 
 TEST(SimulatorRouter, ScriptsAnswerForTheirCountThenTheMethodAnswersAgain)
 {
     test::InProcessSimulator server;
-    server.script({{"method", "getClientIP"}, {"result", "10.0.0.1"}, {"times", 2}});
+    server.script({ { "method", "getClientIP" }, { "result", "10.0.0.1" }, { "times", 2 } });
     EXPECT_EQ(rpc(server.sim, "/qor", "getClientIP")["result"], "10.0.0.1");
     EXPECT_EQ(rpc(server.sim, "/qor", "getClientIP")["result"], "10.0.0.1");
     EXPECT_EQ(rpc(server.sim, "/qor", "getClientIP")["result"], "127.0.0.1, 127.0.0.1");
 
     // The latest script wins; a script for another endpoint does not match.
-    server.script({{"method", "getDepartments"}, {"path", "/v3"}, {"error", {{"code", -32000}, {"message", "first"}}}});
-    server.script({{"method", "getDepartments"}, {"path", "/v3"}, {"error", {{"code", -32000}, {"message", "second"}}}});
+    server.script({ { "method", "getDepartments" }, { "path", "/v3" },
+        { "error", { { "code", -32000 }, { "message", "first" } } } });
+    server.script({ { "method", "getDepartments" }, { "path", "/v3" },
+        { "error", { { "code", -32000 }, { "message", "second" } } } });
     EXPECT_EQ(rpc(server.sim, "/v3", "getDepartments")["error"]["message"], "second");
 
     const Json requests = server.control("GET", "requests");

@@ -4,13 +4,13 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using Kind = MenuTileItem::Kind;
 
-namespace {
+namespace
+{
 
 QList<Kind> kinds(const QList<MenuTileItem> &items)
 {
@@ -31,11 +31,12 @@ TEST(MenuTile, ItemSets)
         bool vistrelEnabled;
     };
     const Case cases[] = {
-        {true, true, false, {Kind::message, Kind::vistrel, Kind::copy}, "Vistrel is empty", false},
-        {true, false, true, {Kind::message, Kind::vistrel, Kind::copy}, "Vistrel\ninfo", true},
-        {false, false, true, {Kind::createContact, Kind::addToExisting, Kind::message, Kind::more}, "", false},
-        {false, true, false, {Kind::editContact, Kind::message, Kind::vistrel, Kind::copy}, "Vistrel is\nempty", false},
-        {false, true, true, {Kind::editContact, Kind::message, Kind::vistrel, Kind::copy}, "Vistrel\ninfo", true},
+        { true, true, false, { Kind::message, Kind::vistrel, Kind::copy }, "Vistrel is empty", false },
+        { true, false, true, { Kind::message, Kind::vistrel, Kind::copy }, "Vistrel\ninfo", true },
+        { false, false, true, { Kind::createContact, Kind::addToExisting, Kind::message, Kind::more }, "", false },
+        { false, true, false, { Kind::editContact, Kind::message, Kind::vistrel, Kind::copy }, "Vistrel is\nempty",
+            false },
+        { false, true, true, { Kind::editContact, Kind::message, Kind::vistrel, Kind::copy }, "Vistrel\ninfo", true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.crm << c.contactId << c.visitor);

@@ -15,13 +15,14 @@
 
 #include <QDateTime>
 #include <QUrlQuery>
-
 #include <memory>
 #include <optional>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
-namespace {
+namespace
+{
 
 QString localDate(qint64 secondsAgo)
 {
@@ -48,39 +49,37 @@ struct DemoCall {
 
 // The demo employee is extension 1001 of project 4021.
 constexpr DemoCall kDemoCalls[] = {
-    {25 * 60, "1001", "380445556677", "ANSWERED", 125, "out", "Olivia Brooks", "9101", 9101, nullptr},
-    {3 * 3600, "380671234567", "1001", "NO ANSWER", 0, "in", "", "", 0, "Main line"},
-    {26 * 3600, "1001", "2001", "ANSWERED", 48, "internal", "", "", 0, nullptr},
-    {30 * 3600, "380931112233", "1001", "BUSY", 0, "callback", "", "", 0, "After hours"},
-    {50 * 3600, "380501112233", "1001", "ANSWERED", 305, "in", "Olena Shevchenko", "GA1.2.1187364512.1765962011", 0,
-     nullptr},
+    { 25 * 60, "1001", "380445556677", "ANSWERED", 125, "out", "Olivia Brooks", "9101", 9101, nullptr },
+    { 3 * 3600, "380671234567", "1001", "NO ANSWER", 0, "in", "", "", 0, "Main line" },
+    { 26 * 3600, "1001", "2001", "ANSWERED", 48, "internal", "", "", 0, nullptr },
+    { 30 * 3600, "380931112233", "1001", "BUSY", 0, "callback", "", "", 0, "After hours" },
+    { 50 * 3600, "380501112233", "1001", "ANSWERED", 305, "in", "Olena Shevchenko", "GA1.2.1187364512.1765962011", 0,
+        nullptr },
 };
 
 Json myCallJson(const Json &record)
 {
-    return Json{{"orvnt_contact_id", record.value("orvnt_contact_id", Json(nullptr))},
-                {"client_id", record.value("client_id", Json(nullptr))},
-                {"calldate", record.value("calldate", text(localDate(0)))},
-                {"caller", record.value("caller", std::string())},
-                {"dst", record.value("dst", std::string())},
-                {"disposition", record.value("disposition", std::string("ANSWERED"))},
-                {"billsec", record.value("billsec", 0)},
-                {"call_type", record.value("call_type", std::string("out"))},
-                {"client_name", record.value("client_name", Json(nullptr))}};
+    return Json { { "orvnt_contact_id", record.value("orvnt_contact_id", Json(nullptr)) },
+        { "client_id", record.value("client_id", Json(nullptr)) },
+        { "calldate", record.value("calldate", text(localDate(0))) },
+        { "caller", record.value("caller", std::string()) }, { "dst", record.value("dst", std::string()) },
+        { "disposition", record.value("disposition", std::string("ANSWERED")) },
+        { "billsec", record.value("billsec", 0) }, { "call_type", record.value("call_type", std::string("out")) },
+        { "client_name", record.value("client_name", Json(nullptr)) } };
 }
 
 Json missedCallJson(const Json &record)
 {
     Json contact = record.value("orvnt_contact_id", Json(nullptr));
-    return Json{{"orvnt_contact_id", contact.is_number_integer() ? std::to_string(contact.get<qint64>()) : std::string("0")},
-                {"client_id", record.value("client_id", Json(nullptr))},
-                {"calldate", record.value("calldate", text(localDate(0)))},
-                {"client", record.value("caller", std::string())},
-                {"dst", record.value("dst", std::string())},
-                {"call_type", record.value("call_type", std::string("in"))},
-                {"scheme_name", record.value("scheme_name", std::string("Main line"))},
-                {"disposition", record.value("disposition", std::string("NO ANSWER"))},
-                {"client_name", record.value("client_name", Json(nullptr))}};
+    return Json { { "orvnt_contact_id",
+                      contact.is_number_integer() ? std::to_string(contact.get<qint64>()) : std::string("0") },
+        { "client_id", record.value("client_id", Json(nullptr)) },
+        { "calldate", record.value("calldate", text(localDate(0))) },
+        { "client", record.value("caller", std::string()) }, { "dst", record.value("dst", std::string()) },
+        { "call_type", record.value("call_type", std::string("in")) },
+        { "scheme_name", record.value("scheme_name", std::string("Main line")) },
+        { "disposition", record.value("disposition", std::string("NO ANSWER")) },
+        { "client_name", record.value("client_name", Json(nullptr)) } };
 }
 
 bool isMissed(const Json &record)
@@ -117,15 +116,12 @@ struct CallRecords {
             return;
         }
         for (const DemoCall &call : kDemoCalls) {
-            Json record{{"calldate", text(localDate(call.secondsAgo))},
-                        {"caller", call.caller},
-                        {"dst", call.dst},
-                        {"disposition", call.disposition},
-                        {"billsec", call.billsec},
-                        {"call_type", call.callType},
-                        {"client_name", *call.clientName ? Json(call.clientName) : Json(nullptr)},
-                        {"client_id", *call.clientId ? Json(call.clientId) : Json(nullptr)},
-                        {"orvnt_contact_id", call.contactId ? Json(call.contactId) : Json(nullptr)}};
+            Json record { { "calldate", text(localDate(call.secondsAgo)) }, { "caller", call.caller },
+                { "dst", call.dst }, { "disposition", call.disposition }, { "billsec", call.billsec },
+                { "call_type", call.callType },
+                { "client_name", *call.clientName ? Json(call.clientName) : Json(nullptr) },
+                { "client_id", *call.clientId ? Json(call.clientId) : Json(nullptr) },
+                { "orvnt_contact_id", call.contactId ? Json(call.contactId) : Json(nullptr) } };
             if (call.schemeName)
                 record["scheme_name"] = call.schemeName;
             myCalls.push_back(myCallJson(record));
@@ -156,34 +152,36 @@ void registerCallHistoryMethods(Simulator &simulator)
     auto records = std::make_shared<CallRecords>();
     Simulator *sim = &simulator;
 
-    simulator.addRestRoute("GET", QStringLiteral("/api/calls/list"), [sim, records](const HttpRequest &request,
-                                                                                    const QRegularExpressionMatch &) {
-        if (request.query.queryItemValue(QStringLiteral("auth-key")).isEmpty())
-            return HttpResponse::json(200, QByteArray::fromStdString(
-                                               Json{{"error", {{"code", 401}, {"message", "Invalid auth key"}}}}.dump()));
-        records->seed(*sim);
-        const long limit = request.query.queryItemValue(QStringLiteral("limit")).toLong();
-        return HttpResponse::json(200, QByteArray::fromStdString(firstRows(records->myCalls, limit).dump()));
-    });
+    simulator.addRestRoute("GET", QStringLiteral("/api/calls/list"),
+        [sim, records](const HttpRequest &request, const QRegularExpressionMatch &) {
+            if (request.query.queryItemValue(QStringLiteral("auth-key")).isEmpty())
+                return HttpResponse::json(200,
+                    QByteArray::fromStdString(
+                        Json { { "error", { { "code", 401 }, { "message", "Invalid auth key" } } } }.dump()));
+            records->seed(*sim);
+            const long limit = request.query.queryItemValue(QStringLiteral("limit")).toLong();
+            return HttpResponse::json(200, QByteArray::fromStdString(firstRows(records->myCalls, limit).dump()));
+        });
 
-    simulator.addRpcMethod(QStringLiteral("/reports"), QStringLiteral("getDataForMissedCallsForQOR"),
-                           [records](const RpcCall &call) {
-        if (call.request.header("apikey").isEmpty())
-            throw RpcError(-32001, QStringLiteral("Authorization error"));
-        if (!call.params.is_object() || !call.params.contains("projectId") || !call.params["projectId"].is_number_integer())
-            throw RpcError(-32602, QStringLiteral("Invalid params: projectId"));
-        records->seed(call.simulator);
-        const Json &limit = call.params.value("limit", Json());
-        long rows = 0;
-        if (limit.is_array() && limit.size() == 2 && limit[1].is_number_integer())
-            rows = limit[1].get<long>();
-        return firstRows(records->missedCalls, rows);
-    });
+    simulator.addRpcMethod(
+        QStringLiteral("/reports"), QStringLiteral("getDataForMissedCallsForQOR"), [records](const RpcCall &call) {
+            if (call.request.header("apikey").isEmpty())
+                throw RpcError(-32001, QStringLiteral("Authorization error"));
+            if (!call.params.is_object() || !call.params.contains("projectId")
+                || !call.params["projectId"].is_number_integer())
+                throw RpcError(-32602, QStringLiteral("Invalid params: projectId"));
+            records->seed(call.simulator);
+            const Json &limit = call.params.value("limit", Json());
+            long rows = 0;
+            if (limit.is_array() && limit.size() == 2 && limit[1].is_number_integer())
+                rows = limit[1].get<long>();
+            return firstRows(records->missedCalls, rows);
+        });
 
     simulator.addControlRoute(QStringLiteral("callRecord"), [sim, records](const Json &body) {
         records->seed(*sim);
         records->add(body);
-        return Json{{"myCalls", records->myCalls.size()}, {"missedCalls", records->missedCalls.size()}};
+        return Json { { "myCalls", records->myCalls.size() }, { "missedCalls", records->missedCalls.size() } };
     });
 }
 

@@ -6,12 +6,13 @@
 #include "simulator.h"
 
 #include <QDateTime>
-
 #include <openssl/evp.h>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
-namespace {
+namespace
+{
 
 QString hexDigest(const EVP_MD *type, const QByteArray &data)
 {
@@ -45,8 +46,7 @@ const Json &signedInEmployee(const RpcCall &call)
         const QString password = QString::fromStdString(employee["password"].get<std::string>());
         const QString sip = hexDigest(
             EVP_sha256(), (hexDigest(EVP_md5(), (login + ':' + realm + ':' + password).toUtf8()) + timestamp).toUtf8());
-        const QString pa =
-            hexDigest(EVP_sha256(), (hexDigest(EVP_md5(), password.toUtf8()) + timestamp).toUtf8());
+        const QString pa = hexDigest(EVP_sha256(), (hexDigest(EVP_md5(), password.toUtf8()) + timestamp).toUtf8());
         if (digest == sip || digest == pa)
             return employee;
     }
@@ -81,9 +81,8 @@ void registerDemoMethods(Simulator &simulator)
     registerMessengerHistory(simulator);
     registerSmsMethods(simulator); // wraps the messenger methods registered above
 
-    simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getClientIP"), [](const RpcCall &) {
-        return Json("127.0.0.1, 127.0.0.1");
-    });
+    simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getClientIP"),
+        [](const RpcCall &) { return Json("127.0.0.1, 127.0.0.1"); });
 
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("qorApplicationGetSips"), [](const RpcCall &call) {
         const Json &employee = signedInEmployee(call);
@@ -106,7 +105,7 @@ void registerDemoMethods(Simulator &simulator)
             const std::string name = sip.is_string() ? sip.get<std::string>() : sip.dump();
             if (!passwords.contains(name))
                 throw RpcError(-32002, QStringLiteral("Sip not found"));
-            result.push_back(Json{{"sip", name}, {"qorPassword", passwords[name]}});
+            result.push_back(Json { { "sip", name }, { "qorPassword", passwords[name] } });
         }
         return result;
     });
@@ -116,8 +115,8 @@ void registerDemoMethods(Simulator &simulator)
         Json credentials = Json::object();
         credentials["turnTtl"] = QDateTime::currentSecsSinceEpoch() + 86400;
         credentials["turnPassword"] = "demo-turn-credential";
-        credentials["turnServers"] = Json::array({"turn:127.0.0.1:3478"});
-        return Json::array({credentials});
+        credentials["turnServers"] = Json::array({ "turn:127.0.0.1:3478" });
+        return Json::array({ credentials });
     });
 
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("qorApplicationLogout"), [](const RpcCall &call) {
@@ -125,15 +124,16 @@ void registerDemoMethods(Simulator &simulator)
             throw RpcError(-32602, QStringLiteral("Invalid params: sips"));
         if (!call.params.contains("projectId") || !call.params["projectId"].is_number_integer())
             throw RpcError(-32602, QStringLiteral("Invalid params: projectId"));
-        return Json{{"logout", true}};
+        return Json { { "logout", true } };
     });
 
     // Pages of the web site that the application only links to.
-    simulator.addRestRoute("GET", QStringLiteral("/web/.*"), [](const HttpRequest &request, const QRegularExpressionMatch &) {
-        HttpResponse response = HttpResponse::text(200, "Telvana simulator page " + request.path.toUtf8());
-        response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-        return response;
-    });
+    simulator.addRestRoute(
+        "GET", QStringLiteral("/web/.*"), [](const HttpRequest &request, const QRegularExpressionMatch &) {
+            HttpResponse response = HttpResponse::text(200, "Telvana simulator page " + request.path.toUtf8());
+            response.headers = { { "Content-Type", "text/html; charset=utf-8" } };
+            return response;
+        });
 
     registerStorageMethods(simulator);
 }

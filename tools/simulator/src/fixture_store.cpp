@@ -3,16 +3,16 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-
 #include <stdexcept>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
 QStringList FixtureStore::loadFolder(const QString &folder)
 {
     QStringList failed;
     const QDir root(folder);
-    QDirIterator it(folder, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder, { QStringLiteral("*.json") }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);

@@ -4,17 +4,18 @@
 #include <QString>
 #include <QStringList>
 #include <nlohmann/json.hpp>
-
 #include <optional>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
 using Json = nlohmann::ordered_json;
 
 // JSON files of one or more data folders, by name: the path below the folder
 // without ".json" ("accounts", "rpc/qor/getNumbersForSms"). A later folder
 // overrides a name of an earlier one.
-class FixtureStore {
+class FixtureStore
+{
 public:
     // Loads every *.json below folder; returns the files that failed to parse.
     QStringList loadFolder(const QString &folder);

@@ -4,9 +4,11 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
-namespace {
+namespace
+{
 constexpr qsizetype maxHeadBytes = 64 * 1024;
 constexpr qsizetype maxBodyBytes = 64 * 1024 * 1024;
 const char *bufferProperty = "telvanaBuffer";
@@ -60,26 +62,46 @@ quint16 HttpServer::port() const
 QByteArray HttpServer::reasonPhrase(int status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Status";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 402:
+        return "Payment Required";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return "Status";
     }
 }
 
@@ -123,7 +145,7 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
         if (colon > 0)
-            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+            request.headers.append({ line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
     }
 
     bool lengthOk = true;
@@ -135,8 +157,8 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
     }
     const qsizetype have = buffer.size() - (headEnd + 4);
     if (have < length) {
-        if (request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0 &&
-            !socket->property("telvanaContinued").toBool()) {
+        if (request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0
+            && !socket->property("telvanaContinued").toBool()) {
             socket->setProperty("telvanaContinued", true);
             socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         }

@@ -8,18 +8,18 @@
 #include <QString>
 #include <QTcpServer>
 #include <QUrlQuery>
-
 #include <functional>
 #include <memory>
 #include <utility>
 
 class QTcpSocket;
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
 struct HttpRequest {
     QByteArray method; // "GET", "POST", ...
-    QString path;      // decoded path, e.g. "/qor"
+    QString path; // decoded path, e.g. "/qor"
     QUrlQuery query;
     QByteArray target; // the request target exactly as received (percent-encoding kept)
     QList<std::pair<QByteArray, QByteArray>> headers; // as received
@@ -33,9 +33,9 @@ struct HttpResponse {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     // Ways to misbehave, for tests of the client:
-    int delayMs = 0;           // answer only after this wait
+    int delayMs = 0; // answer only after this wait
     bool closeMidAnswer = false; // send the status line and part of the headers, then hang up
-    bool neverAnswer = false;    // keep the connection open and silent
+    bool neverAnswer = false; // keep the connection open and silent
 
     static HttpResponse json(int status, const QByteArray &jsonText);
     static HttpResponse text(int status, const QByteArray &text);
@@ -43,7 +43,8 @@ struct HttpResponse {
 
 // A small HTTP/1.1 server for the simulator: one request per connection
 // ("Connection: close"), bodies by Content-Length, loopback only.
-class HttpServer : public QObject {
+class HttpServer : public QObject
+{
     Q_OBJECT
 public:
     using Handler = std::function<HttpResponse(const HttpRequest &)>;

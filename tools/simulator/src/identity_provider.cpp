@@ -2,12 +2,13 @@
 
 #include <QHash>
 #include <QRandomGenerator>
-
 #include <openssl/evp.h>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
-namespace {
+namespace
+{
 
 QString hexDigest(const EVP_MD *type, const QByteArray &data)
 {
@@ -47,7 +48,8 @@ QString freshCode()
 {
     QByteArray bytes(24, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-    return QStringLiteral("4/") + QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QStringLiteral("4/")
+        + QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QByteArray htmlEscaped(const QString &text)
@@ -97,31 +99,34 @@ const Json &identityProviderEmployee(const RpcCall &call)
 
 void registerIdentityProvider(Simulator &simulator)
 {
-    simulator.addRestRoute("GET", QStringLiteral("^/o/oauth2/v2/auth$"), [&simulator](const HttpRequest &request,
-                                                                                     const QRegularExpressionMatch &) {
-        const QString state = request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
-        const QString nonce = request.query.queryItemValue(QStringLiteral("nonce"), QUrl::FullyDecoded);
-        const QString clientId = request.query.queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded);
-        if (clientId.isEmpty() || state.isEmpty() || nonce.isEmpty()) {
-            HttpResponse refused = HttpResponse::text(400, "invalid_request: client_id, state and nonce are required");
-            return refused;
-        }
-        QByteArray page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Choose an account</title></head>"
-                          "<body><h1>Choose an account</h1><ul>\n";
-        for (const Json &employee : simulator.fixtures().at(QStringLiteral("demo/credentials"))["employees"]) {
-            const QString login = QString::fromStdString(employee["login"].get<std::string>());
-            const QString code = freshCode();
-            issuedCodes().insert(code, IssuedCode{login, nonce});
-            const QString link = QStringLiteral("orvanta-oauth:?code=") + QString::fromLatin1(QUrl::toPercentEncoding(code))
-                + QStringLiteral("&state=") + QString::fromLatin1(QUrl::toPercentEncoding(state));
-            page += "<li><a class=\"account\" data-login=\"" + htmlEscaped(login) + "\" href=\"" + htmlEscaped(link)
-                + "\">" + htmlEscaped(login) + "</a></li>\n";
-        }
-        page += "</ul></body></html>\n";
-        HttpResponse response = HttpResponse::text(200, page);
-        response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-        return response;
-    });
+    simulator.addRestRoute("GET", QStringLiteral("^/o/oauth2/v2/auth$"),
+        [&simulator](const HttpRequest &request, const QRegularExpressionMatch &) {
+            const QString state = request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+            const QString nonce = request.query.queryItemValue(QStringLiteral("nonce"), QUrl::FullyDecoded);
+            const QString clientId = request.query.queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded);
+            if (clientId.isEmpty() || state.isEmpty() || nonce.isEmpty()) {
+                HttpResponse refused
+                    = HttpResponse::text(400, "invalid_request: client_id, state and nonce are required");
+                return refused;
+            }
+            QByteArray page
+                = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Choose an account</title></head>"
+                  "<body><h1>Choose an account</h1><ul>\n";
+            for (const Json &employee : simulator.fixtures().at(QStringLiteral("demo/credentials"))["employees"]) {
+                const QString login = QString::fromStdString(employee["login"].get<std::string>());
+                const QString code = freshCode();
+                issuedCodes().insert(code, IssuedCode { login, nonce });
+                const QString link = QStringLiteral("orvanta-oauth:?code=")
+                    + QString::fromLatin1(QUrl::toPercentEncoding(code)) + QStringLiteral("&state=")
+                    + QString::fromLatin1(QUrl::toPercentEncoding(state));
+                page += "<li><a class=\"account\" data-login=\"" + htmlEscaped(login) + "\" href=\"" + htmlEscaped(link)
+                    + "\">" + htmlEscaped(login) + "</a></li>\n";
+            }
+            page += "</ul></body></html>\n";
+            HttpResponse response = HttpResponse::text(200, page);
+            response.headers = { { "Content-Type", "text/html; charset=utf-8" } };
+            return response;
+        });
 }
 
 } // namespace telvana::simulator

@@ -2,7 +2,8 @@
 
 #include "simulator.h"
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
 // The identity provider of the local profile. Its authorisation page
 // (GET /o/oauth2/v2/auth) lists the demo employees; each entry is a link of

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-
 #include <cstdio>
 
 #ifndef TELVANA_SIMULATOR_DATA_DIR
@@ -21,18 +20,16 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Local stand-in for the service, on loopback only."));
     parser.addHelpOption();
     QCommandLineOption portBase(QStringLiteral("port-base"),
-                                QStringLiteral("HTTP port; the events WebSocket listens on the next one. 0 picks two free ports."),
-                                QStringLiteral("port"), QStringLiteral("18080"));
+        QStringLiteral("HTTP port; the events WebSocket listens on the next one. 0 picks two free ports."),
+        QStringLiteral("port"), QStringLiteral("18080"));
     QCommandLineOption dataDir(QStringLiteral("data-dir"),
-                               QStringLiteral("Extra data folder (repeatable; later folders override names)."),
-                               QStringLiteral("folder"));
+        QStringLiteral("Extra data folder (repeatable; later folders override names)."), QStringLiteral("folder"));
     QCommandLineOption noDefaultData(QStringLiteral("no-default-data"), QStringLiteral("Skip the built-in demo data."));
     QCommandLineOption portsFile(QStringLiteral("ports-file"),
-                                 QStringLiteral("Also write the ports line (and pid=) to this file."), QStringLiteral("file"));
+        QStringLiteral("Also write the ports line (and pid=) to this file."), QStringLiteral("file"));
     QCommandLineOption pbxLog(QStringLiteral("pbx-log"),
-                              QStringLiteral("Record the calls that the registrar's log reports (the demo)."),
-                              QStringLiteral("file"));
-    parser.addOptions({portBase, dataDir, noDefaultData, portsFile, pbxLog});
+        QStringLiteral("Record the calls that the registrar's log reports (the demo)."), QStringLiteral("file"));
+    parser.addOptions({ portBase, dataDir, noDefaultData, portsFile, pbxLog });
     parser.process(app);
 
     bool ok = false;

@@ -15,9 +15,11 @@
 
 #include <memory>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
-namespace {
+namespace
+{
 
 struct DialogBook {
     bool started = false;
@@ -26,21 +28,13 @@ struct DialogBook {
     int nextArrival = 1;
 };
 
-Json queuedDialog(const std::string &id, const std::string &channel, const std::string &userName,
-                  const std::string &lastMessage)
+Json queuedDialog(
+    const std::string &id, const std::string &channel, const std::string &userName, const std::string &lastMessage)
 {
-    return Json{{"id", id},
-                {"external_chat_id", "ext-" + id},
-                {"userName", userName},
-                {"integrationName", channel},
-                {"googleClientId", "GA1.2.1730009999." + id},
-                {"fio", ""},
-                {"phone", ""},
-                {"lastMessage", lastMessage},
-                {"lastMessageMediaType", nullptr},
-                {"direction", 1},
-                {"transferredByFio", nullptr},
-                {"lastMessageTime", 1765700900}};
+    return Json { { "id", id }, { "external_chat_id", "ext-" + id }, { "userName", userName },
+        { "integrationName", channel }, { "googleClientId", "GA1.2.1730009999." + id }, { "fio", "" }, { "phone", "" },
+        { "lastMessage", lastMessage }, { "lastMessageMediaType", nullptr }, { "direction", 1 },
+        { "transferredByFio", nullptr }, { "lastMessageTime", 1765700900 } };
 }
 
 // The demo's dialogs (kept in a shape of their own) as the service lists them.
@@ -56,7 +50,7 @@ Json demoOpened(const Json &demo)
         const Json &messages = d.value("messages", Json::array());
         const Json last = messages.empty() ? Json::object() : messages.back();
         Json dialog = queuedDialog(id, d.value("channel", std::string("chat")), d.value("clientName", std::string()),
-                                   last.value("text", std::string()));
+            last.value("text", std::string()));
         dialog["direction"] = last.value("from", std::string("client")) == "manager" ? 0 : 1;
         if (last.contains("time"))
             dialog["lastMessageTime"] = last["time"];
@@ -73,9 +67,10 @@ void startBook(DialogBook &book, const Simulator &simulator)
     const auto golden = simulator.fixtures().find(QStringLiteral("messenger_opened_dialogs"));
     const auto demo = simulator.fixtures().find(QStringLiteral("demo/dialogs"));
     book.opened = golden ? *golden : (demo ? demoOpened(*demo) : Json::array());
-    book.queue = Json::array({queuedDialog("dlg-queue-1", "telegram", "Telegram client 5531044", "Hello, I have a question"),
-                              queuedDialog("dlg-queue-2", "viber", "Viber client 7720", "Is anyone there?"),
-                              queuedDialog("dlg-queue-3", "chat", "Unknown User", "Hi!")});
+    book.queue
+        = Json::array({ queuedDialog("dlg-queue-1", "telegram", "Telegram client 5531044", "Hello, I have a question"),
+            queuedDialog("dlg-queue-2", "viber", "Viber client 7720", "Is anyone there?"),
+            queuedDialog("dlg-queue-3", "chat", "Unknown User", "Hi!") });
     book.nextArrival = 4;
 }
 
@@ -134,8 +129,9 @@ void registerMessengerQueue(Simulator &simulator)
         book->opened.push_back(dialog);
         const std::string id = dialog["id"].get<std::string>();
         announce(call.simulator,
-                 Json{{"eventid", "dialog_taken_vrok"}, {"text", {{"dialog_id", id}, {"manager_id", managerId.toStdString()}}}});
-        return Json{{"dialogId", id}};
+            Json { { "eventid", "dialog_taken_vrok" },
+                { "text", { { "dialog_id", id }, { "manager_id", managerId.toStdString() } } } });
+        return Json { { "dialogId", id } };
     });
     simulator.addRpcMethod(vrok, QStringLiteral("closeDialog"), [book](const RpcCall &call) {
         textParam(call.params, "managerId");
@@ -143,7 +139,8 @@ void registerMessengerQueue(Simulator &simulator)
         startBook(*book, call.simulator);
         if (removeOpened(*book, id))
             announce(call.simulator,
-                     Json{{"eventid", "dialog_closed_vrok"}, {"text", {{"dialog_id", id}, {"isAutoClosedByTimeout", false}}}});
+                Json { { "eventid", "dialog_closed_vrok" },
+                    { "text", { { "dialog_id", id }, { "isAutoClosedByTimeout", false } } } });
         return Json(true);
     });
     simulator.addRpcMethod(vrok, QStringLiteral("transferDialog"), [book](const RpcCall &call) {
@@ -161,29 +158,33 @@ void registerMessengerQueue(Simulator &simulator)
         startBook(*book, simulator);
         const std::string id = "dlg-new-" + std::to_string(book->nextArrival++);
         Json dialog = queuedDialog(id, body.value("integrationName", std::string("telegram")),
-                                   body.value("userName", std::string("New client")),
-                                   body.value("lastMessage", std::string("Hello!")));
+            body.value("userName", std::string("New client")), body.value("lastMessage", std::string("Hello!")));
         book->queue.push_back(dialog);
-        announce(simulator, Json{{"eventid", "new_dialog_vrok"},
-                                 {"text", {{"dialog_id", id}, {"integration", dialog["integrationName"]}, {"client", dialog["userName"]}}}});
-        return Json{{"dialogId", id}, {"queue", book->queue.size()}};
+        announce(simulator,
+            Json { { "eventid", "new_dialog_vrok" },
+                { "text",
+                    { { "dialog_id", id }, { "integration", dialog["integrationName"] },
+                        { "client", dialog["userName"] } } } });
+        return Json { { "dialogId", id }, { "queue", book->queue.size() } };
     });
     simulator.addControlRoute(QStringLiteral("dialogs/close"), [book, &simulator](const Json &body) {
         startBook(*book, simulator);
         const std::string id = body.value("dialogId", std::string());
         const bool closed = removeOpened(*book, id);
         if (closed)
-            announce(simulator, Json{{"eventid", "dialog_closed_vrok"},
-                                     {"text", {{"dialog_id", id}, {"isAutoClosedByTimeout", body.value("autoClosed", false)}}}});
-        return Json{{"closed", closed}};
+            announce(simulator,
+                Json { { "eventid", "dialog_closed_vrok" },
+                    { "text",
+                        { { "dialog_id", id }, { "isAutoClosedByTimeout", body.value("autoClosed", false) } } } });
+        return Json { { "closed", closed } };
     });
     simulator.addControlRoute(QStringLiteral("dialogs/state"), [book, &simulator](const Json &) {
         startBook(*book, simulator);
-        return Json{{"queue", book->queue}, {"opened", book->opened}};
+        return Json { { "queue", book->queue }, { "opened", book->opened } };
     });
     simulator.addControlRoute(QStringLiteral("dialogs/reset"), [book](const Json &) {
-        *book = DialogBook{};
-        return Json{{"reset", true}};
+        *book = DialogBook {};
+        return Json { { "reset", true } };
     });
 }
 

@@ -7,12 +7,13 @@
 
 #include <QRegularExpression>
 #include <QUrlQuery>
-
 #include <memory>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
-namespace {
+namespace
+{
 
 Json loadedData(const Simulator &simulator, const char *name, Json fallback)
 {
@@ -30,7 +31,7 @@ std::optional<HttpResponse> refusal(const HttpRequest &request)
 {
     const QByteArray authorization = request.header("Authorization");
     if (authorization == "Bearer null" || authorization == "Bearer ")
-        return jsonAnswer(401, Json{{"code", 401}, {"message", "JWT Token not found"}});
+        return jsonAnswer(401, Json { { "code", 401 }, { "message", "JWT Token not found" } });
     return std::nullopt;
 }
 
@@ -44,16 +45,14 @@ HttpResponse violations(const std::vector<Violation> &found)
     Json list = Json::array();
     std::string description;
     for (const Violation &v : found) {
-        list.push_back(Json{{"propertyPath", v.path}, {"message", v.message}, {"code", nullptr}});
+        list.push_back(Json { { "propertyPath", v.path }, { "message", v.message }, { "code", nullptr } });
         if (!description.empty())
             description += "\n";
         description += v.path + ": " + v.message;
     }
-    return jsonAnswer(422, Json{{"@context", "/contexts/ConstraintViolationList"},
-                                {"@type", "ConstraintViolationList"},
-                                {"hydra:title", "An error occurred"},
-                                {"hydra:description", description},
-                                {"violations", list}});
+    return jsonAnswer(422,
+        Json { { "@context", "/contexts/ConstraintViolationList" }, { "@type", "ConstraintViolationList" },
+            { "hydra:title", "An error occurred" }, { "hydra:description", description }, { "violations", list } });
 }
 
 std::string textOf(const Json &object, const char *key)
@@ -67,21 +66,26 @@ bool blank(const std::string &text)
     return QString::fromStdString(text).trimmed().isEmpty();
 }
 
-class MiniCrmStore {
+class MiniCrmStore
+{
 public:
-    explicit MiniCrmStore(const Simulator &simulator) : m_simulator(simulator) {}
+    explicit MiniCrmStore(const Simulator &simulator)
+        : m_simulator(simulator)
+    {
+    }
 
     // The contacts now, seeded again whenever the scripted data changed.
     Json &contacts()
     {
-        Json source = loadedData(m_simulator, "minicrm_contacts_page",
-                                 loadedData(m_simulator, "rest/GET/minicrm/contacts", Json::object()));
+        Json source = loadedData(
+            m_simulator, "minicrm_contacts_page", loadedData(m_simulator, "rest/GET/minicrm/contacts", Json::object()));
         Json single = loadedData(m_simulator, "minicrm_contact", Json());
         if (!m_seeded || source != m_source || single != m_single) {
             m_source = source;
             m_single = single;
             m_contacts = expand(source);
-            if (single.is_object() && single.value("id", Json()).is_number_integer() && !find(single["id"].get<qint64>()))
+            if (single.is_object() && single.value("id", Json()).is_number_integer()
+                && !find(single["id"].get<qint64>()))
                 m_contacts.push_back(single);
             m_seeded = true;
         }
@@ -128,8 +132,8 @@ private:
         Json members = page.is_object() && page.contains("hydra:member") ? page["hydra:member"] : Json::array();
         const size_t held = members.size();
         const size_t total = page.is_object() && page.value("hydra:totalItems", Json(0)).is_number_unsigned()
-                                 ? page["hydra:totalItems"].get<size_t>()
-                                 : held;
+            ? page["hydra:totalItems"].get<size_t>()
+            : held;
         for (size_t i = held; held > 0 && i < total; ++i) {
             Json client = members[i % held];
             if (client.value("id", Json()).is_number_integer()) {
@@ -165,12 +169,12 @@ bool matches(const Json &client, const QString &search)
 // The directions of a save: an element with "@id" keeps that stored direction
 // (with a new "value" when one is sent); any other element is a new direction.
 // Stored directions the body leaves out are removed.
-std::optional<Json> savedDirections(MiniCrmStore &store, const Json &body, const Json &previous,
-                                    std::vector<Violation> &found)
+std::optional<Json> savedDirections(
+    MiniCrmStore &store, const Json &body, const Json &previous, std::vector<Violation> &found)
 {
     const Json sent = body.value("contactDirections", Json::array());
     if (!sent.is_array()) {
-        found.push_back({"contactDirections", "This value should be of type array."});
+        found.push_back({ "contactDirections", "This value should be of type array." });
         return std::nullopt;
     }
     Json result = Json::array();
@@ -178,7 +182,7 @@ std::optional<Json> savedDirections(MiniCrmStore &store, const Json &body, const
         const Json &element = sent[i];
         const std::string at = "contactDirections[" + std::to_string(i) + "]";
         if (!element.is_object()) {
-            found.push_back({at, "This value should be of type object."});
+            found.push_back({ at, "This value should be of type object." });
             continue;
         }
         const std::string atId = textOf(element, "@id");
@@ -189,13 +193,13 @@ std::optional<Json> savedDirections(MiniCrmStore &store, const Json &body, const
                     stored = &direction;
             }
             if (!stored) {
-                found.push_back({at, "Item not found for \"" + atId + "\"."});
+                found.push_back({ at, "Item not found for \"" + atId + "\"." });
                 continue;
             }
             Json kept = *stored;
             if (element.contains("value")) {
                 if (blank(textOf(element, "value")))
-                    found.push_back({at + ".value", "This value should not be blank."});
+                    found.push_back({ at + ".value", "This value should not be blank." });
                 kept["value"] = textOf(element, "value");
             }
             result.push_back(kept);
@@ -203,17 +207,14 @@ std::optional<Json> savedDirections(MiniCrmStore &store, const Json &body, const
         }
         const std::string type = textOf(element, "type");
         if (type != "phone" && type != "email" && type != "messenger")
-            found.push_back({at + ".type", "The value you selected is not a valid choice."});
+            found.push_back({ at + ".type", "The value you selected is not a valid choice." });
         const std::string value = textOf(element, "value");
         if (blank(value))
-            found.push_back({at + ".value", "This value should not be blank."});
+            found.push_back({ at + ".value", "This value should not be blank." });
         const qint64 id = store.nextDirectionId();
         const std::string name = textOf(element, "name");
-        result.push_back(Json{{"@id", "/contact_directions/" + std::to_string(id)},
-                              {"id", id},
-                              {"type", type},
-                              {"name", name.empty() ? std::string("work") : name},
-                              {"value", value}});
+        result.push_back(Json { { "@id", "/contact_directions/" + std::to_string(id) }, { "id", id }, { "type", type },
+            { "name", name.empty() ? std::string("work") : name }, { "value", value } });
     }
     return result;
 }
@@ -224,60 +225,63 @@ void registerMiniCrmMethods(Simulator &simulator)
 {
     auto store = std::make_shared<MiniCrmStore>(simulator);
 
-    simulator.addRestRoute("GET", QStringLiteral("/minicrm/contacts"), [store](const HttpRequest &request, const QRegularExpressionMatch &) {
-        if (auto refused = refusal(request))
-            return *refused;
-        const QString search = request.query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded);
-        const int asked = request.query.queryItemValue(QStringLiteral("itemsPerPage")).toInt();
-        const int perPage = asked > 0 ? asked : 50;
-        const int page = qMax(1, request.query.queryItemValue(QStringLiteral("page")).toInt());
-        Json matching = Json::array();
-        for (const Json &client : store->contacts()) {
-            if (matches(client, search))
-                matching.push_back(client);
-        }
-        Json members = Json::array();
-        for (size_t i = size_t(page - 1) * perPage; i < matching.size() && members.size() < size_t(perPage); ++i)
-            members.push_back(matching[i]);
-        Json view = Json::object();
-        view["@id"] = QStringLiteral("/contacts?itemsPerPage=%1&page=%2").arg(perPage).arg(page).toStdString();
-        view["@type"] = "hydra:PartialCollectionView";
-        if (size_t(page) * perPage < matching.size())
-            view["hydra:next"] = QStringLiteral("/contacts?itemsPerPage=%1&page=%2").arg(perPage).arg(page + 1).toStdString();
-        Json answer = Json::object();
-        answer["@context"] = "/contexts/Contact";
-        answer["@id"] = "/contacts";
-        answer["@type"] = "hydra:Collection";
-        answer["hydra:member"] = members;
-        answer["hydra:totalItems"] = matching.size();
-        answer["hydra:view"] = view;
-        return jsonAnswer(200, answer);
-    });
-    simulator.addRestRoute("GET", QStringLiteral("/minicrm/contacts/(\\d+)"), [store](const HttpRequest &request, const QRegularExpressionMatch &match) {
-        if (auto refused = refusal(request))
-            return *refused;
-        store->contacts();
-        if (const Json *client = store->find(match.captured(1).toLongLong()))
-            return jsonAnswer(200, *client);
-        return jsonAnswer(404, Json{{"message", "Not Found"}});
-    });
+    simulator.addRestRoute("GET", QStringLiteral("/minicrm/contacts"),
+        [store](const HttpRequest &request, const QRegularExpressionMatch &) {
+            if (auto refused = refusal(request))
+                return *refused;
+            const QString search = request.query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded);
+            const int asked = request.query.queryItemValue(QStringLiteral("itemsPerPage")).toInt();
+            const int perPage = asked > 0 ? asked : 50;
+            const int page = qMax(1, request.query.queryItemValue(QStringLiteral("page")).toInt());
+            Json matching = Json::array();
+            for (const Json &client : store->contacts()) {
+                if (matches(client, search))
+                    matching.push_back(client);
+            }
+            Json members = Json::array();
+            for (size_t i = size_t(page - 1) * perPage; i < matching.size() && members.size() < size_t(perPage); ++i)
+                members.push_back(matching[i]);
+            Json view = Json::object();
+            view["@id"] = QStringLiteral("/contacts?itemsPerPage=%1&page=%2").arg(perPage).arg(page).toStdString();
+            view["@type"] = "hydra:PartialCollectionView";
+            if (size_t(page) * perPage < matching.size())
+                view["hydra:next"]
+                    = QStringLiteral("/contacts?itemsPerPage=%1&page=%2").arg(perPage).arg(page + 1).toStdString();
+            Json answer = Json::object();
+            answer["@context"] = "/contexts/Contact";
+            answer["@id"] = "/contacts";
+            answer["@type"] = "hydra:Collection";
+            answer["hydra:member"] = members;
+            answer["hydra:totalItems"] = matching.size();
+            answer["hydra:view"] = view;
+            return jsonAnswer(200, answer);
+        });
+    simulator.addRestRoute("GET", QStringLiteral("/minicrm/contacts/(\\d+)"),
+        [store](const HttpRequest &request, const QRegularExpressionMatch &match) {
+            if (auto refused = refusal(request))
+                return *refused;
+            store->contacts();
+            if (const Json *client = store->find(match.captured(1).toLongLong()))
+                return jsonAnswer(200, *client);
+            return jsonAnswer(404, Json { { "message", "Not Found" } });
+        });
     auto save = [store](const HttpRequest &request, const QRegularExpressionMatch &match) {
         if (auto refused = refusal(request))
             return *refused;
         const Json body = Json::parse(request.body.toStdString(), nullptr, false);
         if (!body.is_object())
-            return jsonAnswer(400, Json{{"message", "Syntax error"}});
+            return jsonAnswer(400, Json { { "message", "Syntax error" } });
         store->contacts();
         const bool update = match.lastCapturedIndex() >= 1;
         Json *stored = nullptr;
         if (update) {
             stored = store->find(match.captured(1).toLongLong());
             if (!stored)
-                return jsonAnswer(404, Json{{"message", "Not Found"}});
+                return jsonAnswer(404, Json { { "message", "Not Found" } });
         }
         std::vector<Violation> found;
         if (!body.value("fullName", Json()).is_string() || blank(body["fullName"].get<std::string>()))
-            found.push_back({"fullName", "This value should not be blank."});
+            found.push_back({ "fullName", "This value should not be blank." });
         const Json previous = stored ? stored->value("contactDirections", Json::array()) : Json::array();
         const std::optional<Json> directions = savedDirections(*store, body, previous, found);
         if (!found.empty())
@@ -285,13 +289,12 @@ void registerMiniCrmMethods(Simulator &simulator)
         Json client = stored ? *stored : Json::object();
         if (!stored) {
             const qint64 id = store->nextContactId();
-            client = Json{{"@id", "/contacts/" + std::to_string(id)}, {"@type", "Contact"}, {"id", id},
-                          {"projectId", body.value("projectId", Json(0))}, {"fullName", ""},
-                          {"contactLink", nullptr}, {"leadLink", nullptr}, {"dealLink", nullptr},
-                          {"responsible", nullptr}, {"externalId", nullptr}, {"leadId", nullptr},
-                          {"staffId", nullptr}, {"googleClientId", nullptr}, {"origin", nullptr},
-                          {"syncedAt", nullptr}, {"contactDirections", Json::array()},
-                          {"organizations", Json::array()}, {"isImportedFromPhone", false}};
+            client = Json { { "@id", "/contacts/" + std::to_string(id) }, { "@type", "Contact" }, { "id", id },
+                { "projectId", body.value("projectId", Json(0)) }, { "fullName", "" }, { "contactLink", nullptr },
+                { "leadLink", nullptr }, { "dealLink", nullptr }, { "responsible", nullptr }, { "externalId", nullptr },
+                { "leadId", nullptr }, { "staffId", nullptr }, { "googleClientId", nullptr }, { "origin", nullptr },
+                { "syncedAt", nullptr }, { "contactDirections", Json::array() }, { "organizations", Json::array() },
+                { "isImportedFromPhone", false } };
         }
         client["fullName"] = body["fullName"];
         client["contactDirections"] = *directions;
@@ -304,14 +307,15 @@ void registerMiniCrmMethods(Simulator &simulator)
     };
     simulator.addRestRoute("POST", QStringLiteral("/minicrm/contacts"), save);
     simulator.addRestRoute("PUT", QStringLiteral("/minicrm/contacts/(\\d+)"), save);
-    simulator.addRestRoute("DELETE", QStringLiteral("/minicrm/contacts/(\\d+)"), [store](const HttpRequest &request, const QRegularExpressionMatch &match) {
-        if (auto refused = refusal(request))
-            return *refused;
-        store->contacts();
-        if (!store->remove(match.captured(1).toLongLong()))
-            return jsonAnswer(404, Json{{"message", "Not Found"}});
-        return HttpResponse::text(204, QByteArray());
-    });
+    simulator.addRestRoute("DELETE", QStringLiteral("/minicrm/contacts/(\\d+)"),
+        [store](const HttpRequest &request, const QRegularExpressionMatch &match) {
+            if (auto refused = refusal(request))
+                return *refused;
+            store->contacts();
+            if (!store->remove(match.captured(1).toLongLong()))
+                return jsonAnswer(404, Json { { "message", "Not Found" } });
+            return HttpResponse::text(204, QByteArray());
+        });
 }
 
 } // namespace telvana::simulator

@@ -15,12 +15,13 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTimer>
-
 #include <memory>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
-namespace {
+namespace
+{
 
 constexpr int kPollMs = 300;
 constexpr int kMaxExtensionLength = 5;
@@ -52,7 +53,10 @@ const char *dispositionOf(int code)
 } // namespace
 
 PbxLogFollower::PbxLogFollower(Simulator &simulator, QString path, std::function<qint64()> nowMs)
-    : QObject(&simulator), m_simulator(simulator), m_path(std::move(path)), m_nowMs(std::move(nowMs))
+    : QObject(&simulator)
+    , m_simulator(simulator)
+    , m_path(std::move(path))
+    , m_nowMs(std::move(nowMs))
 {
     if (!m_nowMs)
         m_nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -80,8 +84,8 @@ void PbxLogFollower::poll()
 
 void PbxLogFollower::take(const QString &line)
 {
-    static const QRegularExpression report(QStringLiteral(
-        "telvana-cdr (reply|bye) callid=(\\S+) from=(\\S*) to=(\\S*)(?: code=(\\d{3}))?"));
+    static const QRegularExpression report(
+        QStringLiteral("telvana-cdr (reply|bye) callid=(\\S+) from=(\\S*) to=(\\S*)(?: code=(\\d{3}))?"));
     const QRegularExpressionMatch match = report.match(line);
     if (!match.hasMatch())
         return;
@@ -92,7 +96,7 @@ void PbxLogFollower::take(const QString &line)
         if (m_open.contains(callId))
             return; // a later answer in the same call (hold, transfer)
         if (code >= 200 && code < 300) {
-            m_open.insert(callId, OpenCall{match.captured(3), match.captured(4), now});
+            m_open.insert(callId, OpenCall { match.captured(3), match.captured(4), now });
             return;
         }
         record(match.captured(3), match.captured(4), dispositionOf(code), 0);
@@ -110,8 +114,8 @@ void PbxLogFollower::record(const QString &fromUser, const QString &toUser, cons
     const QString caller = partyNumber(fromUser);
     const QString dst = partyNumber(toUser);
     const char *type = isExtension(caller) && isExtension(dst) ? "internal" : isExtension(caller) ? "out" : "in";
-    const Json body{{"caller", caller.toStdString()}, {"dst", dst.toStdString()}, {"disposition", disposition},
-                    {"billsec", billsec},           {"call_type", type}};
+    const Json body { { "caller", caller.toStdString() }, { "dst", dst.toStdString() }, { "disposition", disposition },
+        { "billsec", billsec }, { "call_type", type } };
     HttpRequest request;
     request.method = "POST";
     request.path = QStringLiteral("/_control/callRecord");

@@ -5,15 +5,16 @@
 #include <QHash>
 #include <QObject>
 #include <QTimer>
-
 #include <functional>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
 // Follows the registrar's log (the demo) and turns the calls it reports into
 // call records: see pbx_log.cpp for the lines. Reads what was added every
 // 300 ms, or at once through poll(). Owned by the simulator.
-class PbxLogFollower : public QObject {
+class PbxLogFollower : public QObject
+{
 public:
     PbxLogFollower(Simulator &simulator, QString path, std::function<qint64()> nowMs = {});
     void poll();

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
 class Simulator;
 

@@ -10,9 +10,11 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
-namespace {
+namespace
+{
 
 // The loaded data under `name`, else `fallback`.
 Json data(const Simulator &simulator, const char *name, Json fallback)
@@ -67,7 +69,7 @@ void registerMessenger(Simulator &simulator)
         numberParam(call.params, "projectId");
         return data(call.simulator, "messenger_templates", Json(nullptr));
     });
-    for (const char *method : {"requestNeedIntroduce", "closeDialog"}) {
+    for (const char *method : { "requestNeedIntroduce", "closeDialog" }) {
         simulator.addRpcMethod(vrok, QString::fromLatin1(method), [](const RpcCall &call) {
             textParam(call.params, "managerId");
             textParam(call.params, "dialogId");
@@ -84,7 +86,7 @@ void registerMessenger(Simulator &simulator)
         textParam(call.params, "managerId");
         const QString dialogId = textParam(call.params, "dialogId");
         const QString host = QString::fromLatin1(call.request.header("Host"));
-        return Json{{"url", QStringLiteral("http://%1/storage/upload/%2").arg(host, dialogId).toStdString()}};
+        return Json { { "url", QStringLiteral("http://%1/storage/upload/%2").arg(host, dialogId).toStdString() } };
     });
     simulator.addRpcMethod(vrok, QStringLiteral("sendMessage"), [](const RpcCall &call) {
         textParam(call.params, "managerId");
@@ -96,7 +98,7 @@ void registerMessenger(Simulator &simulator)
     });
     simulator.addRpcMethod(vrok, QStringLiteral("getClientHistoryMessages"), [](const RpcCall &call) {
         textParam(call.params, "dialogId");
-        return data(call.simulator, "messenger_history_page", Json{{"messages", Json::array()}});
+        return data(call.simulator, "messenger_history_page", Json { { "messages", Json::array() } });
     });
     simulator.addRpcMethod(vrok, QStringLiteral("transferDialog"), [](const RpcCall &call) {
         numberParam(call.params, "projectId");
@@ -107,14 +109,14 @@ void registerMessenger(Simulator &simulator)
     });
     simulator.addRpcMethod(vrok, QStringLiteral("assignFreeDialogToManager"), [](const RpcCall &call) {
         textParam(call.params, "managerId");
-        return Json{{"dialogId", "dlg-queue-1"}};
+        return Json { { "dialogId", "dlg-queue-1" } };
     });
     simulator.addRpcMethod(vrok, QStringLiteral("initiateNewSmsDialogByManager"), [](const RpcCall &call) {
         numberParam(call.params, "projectId");
         textParam(call.params, "managerId");
         textParam(call.params, "from");
         const QString to = textParam(call.params, "to");
-        return Json{{"dialogId", ("sms-" + to).toStdString()}};
+        return Json { { "dialogId", ("sms-" + to).toStdString() } };
     });
     simulator.addRpcMethod(vrok, QStringLiteral("getActiveIntegrations"), [](const RpcCall &call) {
         numberParam(call.params, "projectId");
@@ -148,7 +150,8 @@ void registerServiceProviders(Simulator &simulator)
     simulator.addRpcMethod(qor, QStringLiteral("checkProjectStatusAndIsVydEnabled"), [](const RpcCall &call) {
         textParam(call.params, "sipName");
         textParam(call.params, "projectId");
-        return Json{{"newBilling", true}, {"vydProductEnabled", true}, {"projectStatus", "active"}, {"isVydEnabled", true}};
+        return Json { { "newBilling", true }, { "vydProductEnabled", true }, { "projectStatus", "active" },
+            { "isVydEnabled", true } };
     });
     simulator.addRpcMethod(qor, QStringLiteral("saveSettings"), [](const RpcCall &call) {
         textParam(call.params, "login");
@@ -160,7 +163,8 @@ void registerServiceProviders(Simulator &simulator)
         return data(call.simulator, "custom_status", Json::array());
     });
     simulator.addRpcMethod(QStringLiteral("/v3"), QStringLiteral("getProjectStaffList"), [](const RpcCall &call) {
-        return data(call.simulator, "contact_book_staff_list", data(call.simulator, "rpc/v3/getProjectStaffList", Json()));
+        return data(
+            call.simulator, "contact_book_staff_list", data(call.simulator, "rpc/v3/getProjectStaffList", Json()));
     });
     simulator.addRpcMethod(QStringLiteral("/v3"), QStringLiteral("getDepartments"), [](const RpcCall &call) {
         return data(call.simulator, "contact_book_departments", data(call.simulator, "rpc/v3/getDepartments", Json()));
@@ -169,10 +173,11 @@ void registerServiceProviders(Simulator &simulator)
         numberParam(call.params, "projectId");
         return data(call.simulator, "clients_on_site", Json::array());
     });
-    simulator.addRpcMethod(QStringLiteral("/integration"), QStringLiteral("getCallerDataFromCRM"), [](const RpcCall &call) {
-        textParam(call.params, "projectId");
-        return data(call.simulator, "crm_caller_data", Json{{"crmDataIsPresent", false}});
-    });
+    simulator.addRpcMethod(
+        QStringLiteral("/integration"), QStringLiteral("getCallerDataFromCRM"), [](const RpcCall &call) {
+            textParam(call.params, "projectId");
+            return data(call.simulator, "crm_caller_data", Json { { "crmDataIsPresent", false } });
+        });
     // Visitor insight: a client the analytics never saw answers with the "no data" code.
     simulator.addRpcMethod(QStringLiteral("/analytics"), QStringLiteral("getQorVistrelData"), [](const RpcCall &call) {
         requireHeader(call.request, "apikey");
@@ -191,12 +196,16 @@ void registerServiceMethods(Simulator &simulator)
     registerPowerDialerCampaign(simulator);
 
     // Mini-CRM: the token (the contacts are in minicrm_methods.cpp).
-    simulator.addRestRoute("POST", QStringLiteral("/minicrm/login"), [](const HttpRequest &request, const QRegularExpressionMatch &) {
-        const Json body = Json::parse(request.body.toStdString(), nullptr, false);
-        if (!body.is_object() || !body.value("apitoken", Json()).is_string() || body["apitoken"].get<std::string>().empty())
-            return json(401, Json{{"message", "Invalid credentials"}});
-        return json(200, Json{{"token", "minicrm-demo-token-" + body.value("id", std::string("0"))}, {"message", nullptr}});
-    });
+    simulator.addRestRoute(
+        "POST", QStringLiteral("/minicrm/login"), [](const HttpRequest &request, const QRegularExpressionMatch &) {
+            const Json body = Json::parse(request.body.toStdString(), nullptr, false);
+            if (!body.is_object() || !body.value("apitoken", Json()).is_string()
+                || body["apitoken"].get<std::string>().empty())
+                return json(401, Json { { "message", "Invalid credentials" } });
+            return json(200,
+                Json {
+                    { "token", "minicrm-demo-token-" + body.value("id", std::string("0")) }, { "message", nullptr } });
+        });
 }
 
 } // namespace telvana::simulator

@@ -6,9 +6,11 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
-namespace {
+namespace
+{
 
 using Header = std::pair<QByteArray, QByteArray>;
 
@@ -64,8 +66,12 @@ Simulator::~Simulator()
 const QStringList &Simulator::rpcEndpoints()
 {
     static const QStringList endpoints = {
-        QStringLiteral("/qor"),       QStringLiteral("/v3"),          QStringLiteral("/reports"),
-        QStringLiteral("/analytics"), QStringLiteral("/integration"), QStringLiteral("/vrok"),
+        QStringLiteral("/qor"),
+        QStringLiteral("/v3"),
+        QStringLiteral("/reports"),
+        QStringLiteral("/analytics"),
+        QStringLiteral("/integration"),
+        QStringLiteral("/vrok"),
     };
     return endpoints;
 }
@@ -73,8 +79,12 @@ const QStringList &Simulator::rpcEndpoints()
 const QStringList &Simulator::restEndpoints()
 {
     static const QStringList endpoints = {
-        QStringLiteral("/api"),     QStringLiteral("/minicrm"), QStringLiteral("/power-dialer"),
-        QStringLiteral("/storage"), QStringLiteral("/media"),   QStringLiteral("/web"),
+        QStringLiteral("/api"),
+        QStringLiteral("/minicrm"),
+        QStringLiteral("/power-dialer"),
+        QStringLiteral("/storage"),
+        QStringLiteral("/media"),
+        QStringLiteral("/web"),
         QStringLiteral("/oauth"),
     };
     return endpoints;
@@ -166,7 +176,7 @@ void Simulator::addRpcMethod(const QString &endpoint, const QString &method, Rpc
 
 void Simulator::addRestRoute(const QByteArray &verb, const QString &pathPattern, RestHandler handler)
 {
-    m_rest.append({verb, QRegularExpression(QRegularExpression::anchoredPattern(pathPattern)), std::move(handler)});
+    m_rest.append({ verb, QRegularExpression(QRegularExpression::anchoredPattern(pathPattern)), std::move(handler) });
 }
 
 void Simulator::onNewWebSocket()
@@ -180,7 +190,7 @@ void Simulator::onNewWebSocket()
             continue;
         }
         socket->setParent(this);
-        m_sockets.append({path, QPointer<QWebSocket>(socket)});
+        m_sockets.append({ path, QPointer<QWebSocket>(socket) });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             m_sockets.removeIf([socket](const auto &entry) { return entry.second == socket || !entry.second; });
             socket->deleteLater();
@@ -267,7 +277,8 @@ HttpResponse Simulator::scriptedAnswer(const Script &script, const HttpRequest &
         response.status = a.value("status", 200);
         if (a.contains("rawBody")) {
             response.body = QByteArray::fromStdString(a["rawBody"].get<std::string>());
-            response.headers.append(Header("Content-Type", QByteArray::fromStdString(a.value("contentType", std::string("text/plain")))));
+            response.headers.append(
+                Header("Content-Type", QByteArray::fromStdString(a.value("contentType", std::string("text/plain")))));
         } else if (a.contains("body")) {
             response.body = dump(a["body"]);
             response.headers.append(Header("Content-Type", "application/json; charset=utf-8"));
@@ -289,8 +300,7 @@ HttpResponse Simulator::scriptedAnswer(const Script &script, const HttpRequest &
     if (a.contains("headers") && a["headers"].is_object()) {
         for (auto it = a["headers"].begin(); it != a["headers"].end(); ++it)
             response.headers.append(Header(QByteArray::fromStdString(it.key()),
-                                           QByteArray::fromStdString(it.value().is_string() ? it.value().get<std::string>()
-                                                                                            : it.value().dump())));
+                QByteArray::fromStdString(it.value().is_string() ? it.value().get<std::string>() : it.value().dump())));
     }
     response.delayMs = a.value("delayMs", 0);
     response.closeMidAnswer = a.value("closeMidAnswer", false);
@@ -307,7 +317,8 @@ HttpResponse Simulator::handle(const HttpRequest &request)
     Json envelope;
     bool hasEnvelope = false;
     if (rpcEndpoint && request.method == "POST") {
-        envelope = Json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
+        envelope
+            = Json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
         hasEnvelope = !envelope.is_discarded();
     }
     record(request, hasEnvelope ? &envelope : nullptr);
@@ -317,9 +328,10 @@ HttpResponse Simulator::handle(const HttpRequest &request)
 
     if (rpcEndpoint) {
         if (request.method != "POST")
-            return jsonAnswer(405, Json{{"message", "JSON-RPC endpoints take POST"}});
+            return jsonAnswer(405, Json { { "message", "JSON-RPC endpoints take POST" } });
         if (!hasEnvelope)
-            return jsonAnswer(200, envelopeAnswer(nullptr, "error", rpcErrorObject(-32700, QStringLiteral("Parse error"))));
+            return jsonAnswer(
+                200, envelopeAnswer(nullptr, "error", rpcErrorObject(-32700, QStringLiteral("Parse error"))));
         return handleRpc(request, envelope);
     }
 
@@ -334,13 +346,14 @@ HttpResponse Simulator::handle(const HttpRequest &request)
     const QString restName = QStringLiteral("rest/") + QString::fromLatin1(request.method.toUpper()) + request.path;
     if (const auto value = m_fixtures.find(restName))
         return jsonAnswer(200, *value);
-    return jsonAnswer(404, Json{{"message", "Not found"}});
+    return jsonAnswer(404, Json { { "message", "Not found" } });
 }
 
 HttpResponse Simulator::handleRpc(const HttpRequest &request, const Json &envelope)
 {
     if (!envelope.is_object() || !envelope.contains("method") || !envelope["method"].is_string())
-        return jsonAnswer(200, envelopeAnswer(&envelope, "error", rpcErrorObject(-32600, QStringLiteral("Invalid Request"))));
+        return jsonAnswer(
+            200, envelopeAnswer(&envelope, "error", rpcErrorObject(-32600, QStringLiteral("Invalid Request"))));
     const QString method = QString::fromStdString(envelope["method"].get<std::string>());
     const Json params = envelope.contains("params") ? envelope["params"] : Json::object();
     const auto endpoint = m_rpc.constFind(request.path);
@@ -348,28 +361,32 @@ HttpResponse Simulator::handleRpc(const HttpRequest &request, const Json &envelo
         const auto handler = endpoint->constFind(method);
         if (handler != endpoint->constEnd()) {
             try {
-                return jsonAnswer(200, envelopeAnswer(&envelope, "result", (*handler)(RpcCall{request, params, *this})));
+                return jsonAnswer(
+                    200, envelopeAnswer(&envelope, "result", (*handler)(RpcCall { request, params, *this })));
             } catch (const RpcError &e) {
-                return jsonAnswer(200, envelopeAnswer(&envelope, "error", rpcErrorObject(e.code(), QString::fromUtf8(e.what()))));
+                return jsonAnswer(
+                    200, envelopeAnswer(&envelope, "error", rpcErrorObject(e.code(), QString::fromUtf8(e.what()))));
             } catch (const std::exception &e) {
-                return jsonAnswer(200, envelopeAnswer(&envelope, "error", rpcErrorObject(-32602, QString::fromUtf8(e.what()))));
+                return jsonAnswer(
+                    200, envelopeAnswer(&envelope, "error", rpcErrorObject(-32602, QString::fromUtf8(e.what()))));
             }
         }
     }
     // A method answered from the data folders: rpc/<endpoint>/<method>.json holds its result.
     if (const auto result = m_fixtures.find(QStringLiteral("rpc") + request.path + QLatin1Char('/') + method))
         return jsonAnswer(200, envelopeAnswer(&envelope, "result", *result));
-    return jsonAnswer(200, envelopeAnswer(&envelope, "error", rpcErrorObject(-32601, QStringLiteral("Method not found"))));
+    return jsonAnswer(
+        200, envelopeAnswer(&envelope, "error", rpcErrorObject(-32601, QStringLiteral("Method not found"))));
 }
 
 HttpResponse Simulator::handleControl(const HttpRequest &request)
 {
     const QString what = request.path.mid(QStringLiteral("/_control/").size());
     Json body = request.body.isEmpty()
-                    ? Json::object()
-                    : Json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
+        ? Json::object()
+        : Json::parse(request.body.constData(), request.body.constData() + request.body.size(), nullptr, false);
     if (body.is_discarded() || !body.is_object())
-        return jsonAnswer(400, Json{{"message", "control bodies are JSON objects"}});
+        return jsonAnswer(400, Json { { "message", "control bodies are JSON objects" } });
 
     if (what == QLatin1String("script") && request.method == "POST") {
         Script script;
@@ -380,14 +397,14 @@ HttpResponse Simulator::handleControl(const HttpRequest &request)
         script.times = body.value("times", -1);
         script.answer = body;
         if (script.times == 0)
-            return jsonAnswer(400, Json{{"message", "times must not be 0"}});
+            return jsonAnswer(400, Json { { "message", "times must not be 0" } });
         m_scripts.prepend(script);
-        return jsonAnswer(200, Json{{"id", script.id}});
+        return jsonAnswer(200, Json { { "id", script.id } });
     }
     if (what == QLatin1String("reset") && request.method == "POST") {
         m_scripts.clear();
         m_requests.clear();
-        return jsonAnswer(200, Json{{"reset", true}});
+        return jsonAnswer(200, Json { { "reset", true } });
     }
     if (what == QLatin1String("requests") && request.method == "GET") {
         const QString path = request.query.queryItemValue(QStringLiteral("path"));
@@ -400,57 +417,57 @@ HttpResponse Simulator::handleControl(const HttpRequest &request)
                 continue;
             list.push_back(entry);
         }
-        return jsonAnswer(200, Json{{"requests", list}});
+        return jsonAnswer(200, Json { { "requests", list } });
     }
     if (what == QLatin1String("requests") && request.method == "DELETE") {
         m_requests.clear();
-        return jsonAnswer(200, Json{{"cleared", true}});
+        return jsonAnswer(200, Json { { "cleared", true } });
     }
     if (what == QLatin1String("push") && request.method == "POST") {
         const QString channel = QString::fromStdString(body.value("channel", std::string()));
         if (channel.isEmpty())
-            return jsonAnswer(400, Json{{"message", "channel missing"}});
+            return jsonAnswer(400, Json { { "message", "channel missing" } });
         QByteArray text;
         if (body.contains("text") && body["text"].is_string())
             text = QByteArray::fromStdString(body["text"].get<std::string>());
         else if (body.contains("message"))
             text = dump(body["message"]);
-        else if (body.contains("fixture") && body["fixture"].is_string() &&
-                 m_fixtures.find(QString::fromStdString(body["fixture"].get<std::string>())))
+        else if (body.contains("fixture") && body["fixture"].is_string()
+            && m_fixtures.find(QString::fromStdString(body["fixture"].get<std::string>())))
             text = dump(*m_fixtures.find(QString::fromStdString(body["fixture"].get<std::string>())));
         else
-            return jsonAnswer(400, Json{{"message", "message, text or a known fixture missing"}});
-        return jsonAnswer(200, Json{{"delivered", pushEvent(channel, text)}});
+            return jsonAnswer(400, Json { { "message", "message, text or a known fixture missing" } });
+        return jsonAnswer(200, Json { { "delivered", pushEvent(channel, text) } });
     }
     if (what == QLatin1String("drop") && request.method == "POST") {
         const QString channel = QString::fromStdString(body.value("channel", std::string()));
-        return jsonAnswer(200, Json{{"dropped", dropChannels(channel, body.value("abort", false))}});
+        return jsonAnswer(200, Json { { "dropped", dropChannels(channel, body.value("abort", false)) } });
     }
     if (what == QLatin1String("refuse") && request.method == "POST") {
         const bool refuse = body.value("refuse", true);
         if (!setRefusingEvents(refuse))
-            return jsonAnswer(500, Json{{"message", "events port could not listen again"}});
-        return jsonAnswer(200, Json{{"refusing", refuse}});
+            return jsonAnswer(500, Json { { "message", "events port could not listen again" } });
+        return jsonAnswer(200, Json { { "refusing", refuse } });
     }
     if (what == QLatin1String("channels") && request.method == "GET") {
         Json list = Json::array();
         for (const QString &path : openChannels())
             list.push_back(path.toStdString());
-        return jsonAnswer(200, Json{{"channels", list}});
+        return jsonAnswer(200, Json { { "channels", list } });
     }
     if (what == QLatin1String("fixtures") && request.method == "GET") {
         Json list = Json::array();
         for (const QString &name : m_fixtures.names())
             list.push_back(name.toStdString());
-        return jsonAnswer(200, Json{{"fixtures", list}});
+        return jsonAnswer(200, Json { { "fixtures", list } });
     }
     if (what == QLatin1String("shutdown") && request.method == "POST") {
         QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
-        return jsonAnswer(200, Json{{"shutdown", true}});
+        return jsonAnswer(200, Json { { "shutdown", true } });
     }
     if (const auto route = m_controlRoutes.find(what); route != m_controlRoutes.end() && request.method == "POST")
         return jsonAnswer(200, route.value()(body));
-    return jsonAnswer(404, Json{{"message", "unknown control route"}});
+    return jsonAnswer(404, Json { { "message", "unknown control route" } });
 }
 
 void Simulator::addControlRoute(const QString &what, std::function<Json(const Json &body)> handler)

@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -18,12 +17,18 @@
 class QWebSocket;
 class QWebSocketServer;
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
 // A JSON-RPC "error" member that a method handler answers with.
-class RpcError : public std::runtime_error {
+class RpcError : public std::runtime_error
+{
 public:
-    RpcError(int code, const QString &message) : std::runtime_error(message.toStdString()), m_code(code) {}
+    RpcError(int code, const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_code(code)
+    {
+    }
     int code() const { return m_code; }
 
 private:
@@ -42,7 +47,8 @@ struct RpcCall {
 // configuration profile (JSON-RPC routers and REST routes) on one port, the
 // events WebSocket on another, fixture data from data folders, and a control
 // interface for tests under /_control.
-class Simulator : public QObject {
+class Simulator : public QObject
+{
     Q_OBJECT
 public:
     using RpcHandler = std::function<Json(const RpcCall &call)>;
@@ -71,7 +77,10 @@ public:
     // Adding a method: one call with the endpoint's path and the method's name.
     void addRpcMethod(const QString &endpoint, const QString &method, RpcHandler handler);
     // The handler registered so far for a method (empty when none), so a later one can wrap it.
-    RpcHandler rpcMethod(const QString &endpoint, const QString &method) const { return m_rpc.value(endpoint).value(method); }
+    RpcHandler rpcMethod(const QString &endpoint, const QString &method) const
+    {
+        return m_rpc.value(endpoint).value(method);
+    }
     void addRestRoute(const QByteArray &verb, const QString &pathPattern, RestHandler handler);
     // A POST /_control/<what> route of a simulated back-end state (JSON body in, JSON answer out).
     void addControlRoute(const QString &what, std::function<Json(const Json &body)> handler);

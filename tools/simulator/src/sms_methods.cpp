@@ -17,16 +17,17 @@
 #include "simulator.h"
 
 #include <QDateTime>
-
 #include <memory>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
-namespace {
+namespace
+{
 
 struct SmsDialog {
     std::string id;
-    std::string phone;     // digits only
+    std::string phone; // digits only
     std::string smsNumber; // the sender's number (n_alias)
     std::string integration;
     Json messages = Json::array(); // the oldest first
@@ -59,17 +60,18 @@ Json senders(const Simulator &simulator)
 {
     if (const auto value = simulator.fixtures().find(QStringLiteral("messenger_sms_numbers")))
         return *value;
-    return Json::array({Json{{"n_alias", "+14155550100"}, {"integration", "telnyx"}},
-                        Json{{"n_alias", "+41445550123"}, {"integration", "peoplefone"}}});
+    return Json::array({ Json { { "n_alias", "+14155550100" }, { "integration", "telnyx" } },
+        Json { { "n_alias", "+41445550123" }, { "integration", "peoplefone" } } });
 }
 
 Json integrations(const Simulator &simulator)
 {
     if (const auto value = simulator.fixtures().find(QStringLiteral("messenger_active_integrations")))
         return *value;
-    return Json::array({Json{{"integrationName", "telegram"}, {"botName", "telvana_demo_bot"}, {"isEnabled", true}},
-                        Json{{"integrationName", "telnyx"}, {"botName", "Telnyx US"}, {"isEnabled", true}},
-                        Json{{"integrationName", "peoplefone"}, {"botName", "Peoplefone CH"}, {"isEnabled", true}}});
+    return Json::array(
+        { Json { { "integrationName", "telegram" }, { "botName", "telvana_demo_bot" }, { "isEnabled", true } },
+            Json { { "integrationName", "telnyx" }, { "botName", "Telnyx US" }, { "isEnabled", true } },
+            Json { { "integrationName", "peoplefone" }, { "botName", "Peoplefone CH" }, { "isEnabled", true } } });
 }
 
 SmsDialog *find(SmsBook &book, const std::string &id)
@@ -91,26 +93,21 @@ SmsDialog *findByPhone(SmsBook &book, const std::string &phone)
 Json timestamp()
 {
     const QString date = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz000"));
-    return Json{{"date", date.toStdString()}, {"timezone_type", 3}, {"timezone", "UTC"}};
+    return Json { { "date", date.toStdString() }, { "timezone_type", 3 }, { "timezone", "UTC" } };
 }
 
 Json addMessage(SmsBook &book, SmsDialog &dialog, const std::string &text, bool fromManager)
 {
-    Json message{{"message_id", "sms-msg-" + std::to_string(book.nextMessage++)},
-                 {"text", text},
-                 {"system", false},
-                 {"auto_closed", false},
-                 {"timestamp", timestamp()},
-                 {"direction", fromManager ? 0 : 1},
-                 {"media", nullptr},
-                 {"error", nullptr},
-                 {"dialog_session_id", "ds-" + dialog.id}};
+    Json message { { "message_id", "sms-msg-" + std::to_string(book.nextMessage++) }, { "text", text },
+        { "system", false }, { "auto_closed", false }, { "timestamp", timestamp() },
+        { "direction", fromManager ? 0 : 1 }, { "media", nullptr }, { "error", nullptr },
+        { "dialog_session_id", "ds-" + dialog.id } };
     dialog.messages.push_back(message);
     return message;
 }
 
-SmsDialog &startDialog(SmsBook &book, const std::string &phone, const std::string &smsNumber,
-                       const std::string &integration)
+SmsDialog &startDialog(
+    SmsBook &book, const std::string &phone, const std::string &smsNumber, const std::string &integration)
 {
     SmsDialog dialog;
     dialog.id = "sms-" + phone;
@@ -125,18 +122,11 @@ SmsDialog &startDialog(SmsBook &book, const std::string &phone, const std::strin
 Json listEntry(const SmsDialog &dialog)
 {
     const Json last = dialog.messages.empty() ? Json() : dialog.messages.back();
-    return Json{{"id", dialog.id},
-                {"external_chat_id", "ext-" + dialog.id},
-                {"userName", "+" + dialog.phone},
-                {"integrationName", dialog.integration},
-                {"googleClientId", ""},
-                {"fio", ""},
-                {"phone", dialog.phone},
-                {"lastMessage", last.is_object() ? last["text"] : Json("")},
-                {"lastMessageMediaType", nullptr},
-                {"direction", last.is_object() ? last["direction"] : Json(1)},
-                {"transferredByFio", nullptr},
-                {"lastMessageTime", QDateTime::currentSecsSinceEpoch()}};
+    return Json { { "id", dialog.id }, { "external_chat_id", "ext-" + dialog.id }, { "userName", "+" + dialog.phone },
+        { "integrationName", dialog.integration }, { "googleClientId", "" }, { "fio", "" }, { "phone", dialog.phone },
+        { "lastMessage", last.is_object() ? last["text"] : Json("") }, { "lastMessageMediaType", nullptr },
+        { "direction", last.is_object() ? last["direction"] : Json(1) }, { "transferredByFio", nullptr },
+        { "lastMessageTime", QDateTime::currentSecsSinceEpoch() } };
 }
 
 // One page of the history, the newest first, older than `before` when given.
@@ -154,20 +144,18 @@ Json historyPage(const SmsDialog &dialog, const Json &before, int limit)
     Json messages = Json::array();
     for (size_t i = 0; i < older.size() && int(i) < limit; ++i)
         messages.push_back(older[i]);
-    return Json{{"messages", messages},
-                {"client", "+" + dialog.phone},
-                {"fio", ""},
-                {"phone", dialog.phone},
-                {"smsNumber", dialog.smsNumber},
-                {"needIntroduce", false},
-                {"isLastMessages", int(older.size()) <= limit}};
+    return Json { { "messages", messages }, { "client", "+" + dialog.phone }, { "fio", "" }, { "phone", dialog.phone },
+        { "smsNumber", dialog.smsNumber }, { "needIntroduce", false },
+        { "isLastMessages", int(older.size()) <= limit } };
 }
 
 // A new message of the dialog on every open messenger channel.
 void announceMessage(Simulator &simulator, const SmsDialog &dialog, const Json &message)
 {
-    const Json event{{"eventid", "message_from_vrok"},
-                     {"text", {{"dialog_id", dialog.id}, {"lastMessage", Json::array({message})}, {"client", "+" + dialog.phone}}}};
+    const Json event { { "eventid", "message_from_vrok" },
+        { "text",
+            { { "dialog_id", dialog.id }, { "lastMessage", Json::array({ message }) },
+                { "client", "+" + dialog.phone } } } };
     const QByteArray text = QByteArray::fromStdString(event.dump());
     for (const QString &channel : simulator.openChannels()) {
         if (channel.startsWith(QStringLiteral("/chat/")))
@@ -177,7 +165,8 @@ void announceMessage(Simulator &simulator, const SmsDialog &dialog, const Json &
 
 void announceClosed(Simulator &simulator, const std::string &dialogId)
 {
-    const Json event{{"eventid", "dialog_closed_vrok"}, {"text", {{"dialog_id", dialogId}, {"isAutoClosedByTimeout", false}}}};
+    const Json event { { "eventid", "dialog_closed_vrok" },
+        { "text", { { "dialog_id", dialogId }, { "isAutoClosedByTimeout", false } } } };
     const QByteArray text = QByteArray::fromStdString(event.dump());
     for (const QString &channel : simulator.openChannels()) {
         if (channel.startsWith(QStringLiteral("/notify/")))
@@ -220,11 +209,11 @@ void registerSmsMethods(Simulator &simulator)
             dialog = &startDialog(*book, to, from, integration);
         if (!text.empty()) {
             const Json message = addMessage(*book, *dialog, text, true);
-            book->sent.push_back(Json{{"dialogId", dialog->id}, {"text", text}, {"from", from}});
+            book->sent.push_back(Json { { "dialogId", dialog->id }, { "text", text }, { "from", from } });
             if (book->echo)
                 announceMessage(call.simulator, *dialog, message);
         }
-        return Json{{"dialogId", dialog->id}};
+        return Json { { "dialogId", dialog->id } };
     });
 
     const Simulator::RpcHandler opened = simulator.rpcMethod(vrok, QStringLiteral("getOpenedDialogsByManager"));
@@ -240,10 +229,11 @@ void registerSmsMethods(Simulator &simulator)
     simulator.addRpcMethod(vrok, QStringLiteral("getClientHistoryMessages"), [book, history](const RpcCall &call) {
         const std::string id = textParam(call.params, "dialogId").toStdString();
         if (const SmsDialog *dialog = find(*book, id)) {
-            const int limit = call.params.value("limit", Json(25)).is_number_integer() ? call.params["limit"].get<int>() : 25;
+            const int limit
+                = call.params.value("limit", Json(25)).is_number_integer() ? call.params["limit"].get<int>() : 25;
             return historyPage(*dialog, call.params.value("messageId", Json()), limit);
         }
-        return history ? history(call) : Json{{"messages", Json::array()}};
+        return history ? history(call) : Json { { "messages", Json::array() } };
     });
     const Simulator::RpcHandler send = simulator.rpcMethod(vrok, QStringLiteral("sendMessage"));
     simulator.addRpcMethod(vrok, QStringLiteral("sendMessage"), [book, send](const RpcCall &call) {
@@ -256,7 +246,7 @@ void registerSmsMethods(Simulator &simulator)
         if (text.empty())
             throw RpcError(-32602, QStringLiteral("Empty message"));
         const Json message = addMessage(*book, *dialog, text, true);
-        book->sent.push_back(Json{{"dialogId", id}, {"text", text}, {"from", dialog->smsNumber}});
+        book->sent.push_back(Json { { "dialogId", id }, { "text", text }, { "from", dialog->smsNumber } });
         if (book->echo)
             announceMessage(call.simulator, *dialog, message);
         return Json(true);
@@ -278,7 +268,7 @@ void registerSmsMethods(Simulator &simulator)
     simulator.addControlRoute(QStringLiteral("sms/incoming"), [book, &simulator](const Json &body) {
         const std::string phone = digits(body.value("phone", std::string()));
         if (phone.empty())
-            return Json{{"error", "phone has no digits"}};
+            return Json { { "error", "phone has no digits" } };
         SmsDialog *dialog = findByPhone(*book, phone);
         if (!dialog) {
             const Json list = senders(simulator);
@@ -292,22 +282,22 @@ void registerSmsMethods(Simulator &simulator)
         }
         const Json message = addMessage(*book, *dialog, body.value("text", std::string("Hello")), false);
         announceMessage(simulator, *dialog, message);
-        return Json{{"dialogId", dialog->id}, {"messageId", message["message_id"]}};
+        return Json { { "dialogId", dialog->id }, { "messageId", message["message_id"] } };
     });
     simulator.addControlRoute(QStringLiteral("sms/echo"), [book](const Json &body) {
         book->echo = body.value("enabled", true);
-        return Json{{"echo", book->echo}};
+        return Json { { "echo", book->echo } };
     });
     simulator.addControlRoute(QStringLiteral("sms/state"), [book](const Json &) {
         Json dialogs = Json::array();
         for (const SmsDialog &d : book->dialogs)
-            dialogs.push_back(Json{{"id", d.id}, {"phone", d.phone}, {"smsNumber", d.smsNumber},
-                                   {"integration", d.integration}, {"messages", d.messages}});
-        return Json{{"dialogs", dialogs}, {"sent", book->sent}};
+            dialogs.push_back(Json { { "id", d.id }, { "phone", d.phone }, { "smsNumber", d.smsNumber },
+                { "integration", d.integration }, { "messages", d.messages } });
+        return Json { { "dialogs", dialogs }, { "sent", book->sent } };
     });
     simulator.addControlRoute(QStringLiteral("sms/reset"), [book](const Json &) {
-        *book = SmsBook{};
-        return Json{{"reset", true}};
+        *book = SmsBook {};
+        return Json { { "reset", true } };
     });
 }
 

@@ -9,14 +9,14 @@
 #include "simulator.h"
 
 #include <QHash>
-
 #include <cctype>
-
 #include <memory>
 
-namespace telvana::simulator {
+namespace telvana::simulator
+{
 
-namespace {
+namespace
+{
 
 Json loaded(const Simulator &simulator, const char *name, Json fallback)
 {
@@ -25,9 +25,9 @@ Json loaded(const Simulator &simulator, const char *name, Json fallback)
     return fallback;
 }
 
-const char *const kFirstNames[] = {"Elena", "Farid", "Greta", "Hugo", "Ines", "Jonas", "Kira", "Leon",
-                                   "Mila", "Nikolai", "Olga", "Pavel", "Quinn", "Rosa", "Stefan", "Tara"};
-const char *const kLastNames[] = {"Novak", "Haddad", "Lindqvist", "Moreau", "Castillo", "Becker", "Sato", "Kowalski"};
+const char *const kFirstNames[] = { "Elena", "Farid", "Greta", "Hugo", "Ines", "Jonas", "Kira", "Leon", "Mila",
+    "Nikolai", "Olga", "Pavel", "Quinn", "Rosa", "Stefan", "Tara" };
+const char *const kLastNames[] = { "Novak", "Haddad", "Lindqvist", "Moreau", "Castillo", "Becker", "Sato", "Kowalski" };
 
 // 32 colleagues after the demo ones: extension numbers 1100 and up.
 Json generatedStaff(const Json &departments)
@@ -52,11 +52,11 @@ Json generatedStaff(const Json &departments)
         employee["email"] = login + "@northwind.example";
         employee["vrokId"] = i % 5 == 4 ? Json(nullptr) : Json("vrok-" + ext);
         employee["extensionNumber"] = ext;
-        Json main = Json::array({Json{{"type", "sip"}, {"direction", login + "_" + ext}}});
+        Json main = Json::array({ Json { { "type", "sip" }, { "direction", login + "_" + ext } } });
         Json additional = Json::array();
         if (i % 4 == 1)
-            additional.push_back(Json{{"type", "phone"}, {"direction", "+1555200" + std::to_string(1000 + i)}});
-        employee["directions"] = Json{{"main", main}, {"additional", additional}};
+            additional.push_back(Json { { "type", "phone" }, { "direction", "+1555200" + std::to_string(1000 + i) } });
+        employee["directions"] = Json { { "main", main }, { "additional", additional } };
         Json memberOf = Json::array();
         if (!departmentIds.isEmpty() && i % 6 != 5)
             memberOf.push_back(departmentIds[i % departmentIds.size()].toStdString());
@@ -78,40 +78,41 @@ void registerStaffMethods(Simulator &simulator)
         const Json text = message.value("text", Json::object());
         if (!text.is_object() || !text.value("status", Json()).is_boolean())
             return;
-        for (const char *key : {"staffId", "extensionNumber"}) {
+        for (const char *key : { "staffId", "extensionNumber" }) {
             if (text.value(key, Json()).is_string())
                 presence->insert(QString::fromStdString(text[key].get<std::string>()), text["status"].get<bool>());
         }
     });
-    simulator.addRpcMethod(QStringLiteral("/v3"), QStringLiteral("getProjectStaffList"), [presence](const RpcCall &call) {
-        // The service answers an object of colleagues keyed by staff id.
-        Json staff = loaded(call.simulator, "contact_book_staff_list", Json());
-        if (staff.is_null()) {
-            staff = Json::object();
-            Json list = loaded(call.simulator, "rpc/v3/getProjectStaffList", Json::array());
-            const Json departments = loaded(call.simulator, "rpc/v3/getDepartments", Json::array());
-            if (!list.is_array())
-                list = Json::array();
-            for (const Json &employee : generatedStaff(departments))
-                list.push_back(employee);
-            for (const Json &employee : list) {
-                if (employee.is_object() && employee.value("staffId", Json()).is_string())
-                    staff[employee["staffId"].get<std::string>()] = employee;
+    simulator.addRpcMethod(
+        QStringLiteral("/v3"), QStringLiteral("getProjectStaffList"), [presence](const RpcCall &call) {
+            // The service answers an object of colleagues keyed by staff id.
+            Json staff = loaded(call.simulator, "contact_book_staff_list", Json());
+            if (staff.is_null()) {
+                staff = Json::object();
+                Json list = loaded(call.simulator, "rpc/v3/getProjectStaffList", Json::array());
+                const Json departments = loaded(call.simulator, "rpc/v3/getDepartments", Json::array());
+                if (!list.is_array())
+                    list = Json::array();
+                for (const Json &employee : generatedStaff(departments))
+                    list.push_back(employee);
+                for (const Json &employee : list) {
+                    if (employee.is_object() && employee.value("staffId", Json()).is_string())
+                        staff[employee["staffId"].get<std::string>()] = employee;
+                }
             }
-        }
-        if (!staff.is_object())
+            if (!staff.is_object())
+                return staff;
+            for (auto &[id, employee] : staff.items()) {
+                for (const char *key : { "staffId", "extensionNumber" }) {
+                    if (!employee.is_object() || !employee.value(key, Json()).is_string())
+                        continue;
+                    const QString value = QString::fromStdString(employee[key].get<std::string>());
+                    if (presence->contains(value))
+                        employee["status"] = presence->value(value);
+                }
+            }
             return staff;
-        for (auto &[id, employee] : staff.items()) {
-            for (const char *key : {"staffId", "extensionNumber"}) {
-                if (!employee.is_object() || !employee.value(key, Json()).is_string())
-                    continue;
-                const QString value = QString::fromStdString(employee[key].get<std::string>());
-                if (presence->contains(value))
-                    employee["status"] = presence->value(value);
-            }
-        }
-        return staff;
-    });
+        });
 }
 
 } // namespace telvana::simulator

@@ -16,14 +16,14 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
-
+#include <memory>
 #include <openssl/evp.h>
 
-#include <memory>
+namespace telvana::simulator
+{
 
-namespace telvana::simulator {
-
-namespace {
+namespace
+{
 
 struct StoredMedia {
     QString messageId;
@@ -46,12 +46,13 @@ QByteArray hexDigest(const EVP_MD *type, const QByteArray &data)
 QByteArray mediaHash(const QString &mediaId, const QString &messageId, qint64 nowMs)
 {
     const qint64 day = (nowMs / 1000 / 86400) * 86400;
-    return hexDigest(EVP_sha256(), hexDigest(EVP_md5(), (mediaId + u':' + QString::number(day) + u':' + messageId).toUtf8()));
+    return hexDigest(
+        EVP_sha256(), hexDigest(EVP_md5(), (mediaId + u':' + QString::number(day) + u':' + messageId).toUtf8()));
 }
 
 HttpResponse serviceError(int status, const char *description)
 {
-    Json body = {{"error", {{"description", description}}}};
+    Json body = { { "error", { { "description", description } } } };
     return HttpResponse::json(status, QByteArray::fromStdString(body.dump()));
 }
 
@@ -88,7 +89,8 @@ std::optional<std::pair<QString, QByteArray>> filePart(const HttpRequest &reques
         static const QRegularExpression namePattern(QStringLiteral("name=\"([^\"]*)\""));
         static const QRegularExpression fileNamePattern(QStringLiteral("filename=\"([^\"]*)\""));
         if (namePattern.match(headers).captured(1) == u"file")
-            return std::make_pair(fileNamePattern.match(headers).captured(1), body.mid(headersEnd + 4, next - headersEnd - 4));
+            return std::make_pair(
+                fileNamePattern.match(headers).captured(1), body.mid(headersEnd + 4, next - headersEnd - 4));
         at = next + 2;
     }
     return std::nullopt;
@@ -101,53 +103,53 @@ void registerStorageMethods(Simulator &simulator)
     auto store = std::make_shared<MediaStore>();
 
     simulator.addRestRoute("PUT", QStringLiteral("/storage/file/([^/]+)"),
-                           [store](const HttpRequest &request, const QRegularExpressionMatch &match) {
-                               StoredMedia media;
-                               media.messageId = request.query.queryItemValue(QStringLiteral("messageId"));
-                               const QString size = request.query.queryItemValue(QStringLiteral("size"));
-                               media.bytes = size.isEmpty() ? request.body : generated(size.toLongLong());
-                               store->media.insert(match.captured(1), media);
-                               Json body = {{"mediaId", match.captured(1).toStdString()}, {"size", media.bytes.size()}};
-                               return HttpResponse::json(201, QByteArray::fromStdString(body.dump()));
-                           });
+        [store](const HttpRequest &request, const QRegularExpressionMatch &match) {
+            StoredMedia media;
+            media.messageId = request.query.queryItemValue(QStringLiteral("messageId"));
+            const QString size = request.query.queryItemValue(QStringLiteral("size"));
+            media.bytes = size.isEmpty() ? request.body : generated(size.toLongLong());
+            store->media.insert(match.captured(1), media);
+            Json body = { { "mediaId", match.captured(1).toStdString() }, { "size", media.bytes.size() } };
+            return HttpResponse::json(201, QByteArray::fromStdString(body.dump()));
+        });
 
     simulator.addRestRoute("GET", QStringLiteral("/storage/file/([^/]+)"),
-                           [store](const HttpRequest &request, const QRegularExpressionMatch &match) {
-                               const QString mediaId = match.captured(1);
-                               const auto found = store->media.constFind(mediaId);
-                               if (found == store->media.constEnd())
-                                   return serviceError(404, "Media not found");
-                               const qint64 now = QDateTime::currentMSecsSinceEpoch();
-                               const QByteArray hash = request.header("vex-media-hash");
-                               if (request.header("vex-timestamp").isEmpty()
-                                   || (hash != mediaHash(mediaId, found->messageId, now)
-                                       && hash != mediaHash(mediaId, found->messageId, now - 60000)))
-                                   return serviceError(403, "Invalid media hash");
-                               const QByteArray &bytes = found->bytes;
-                               const qint64 total = bytes.size();
-                               HttpResponse response;
-                               response.headers = {{"Content-Type", "application/octet-stream"}, {"Accept-Ranges", "bytes"}};
-                               static const QRegularExpression rangePattern(QStringLiteral("^bytes=(\\d+)-(\\d*)$"));
-                               const auto range = rangePattern.match(QString::fromLatin1(request.header("range")));
-                               if (range.hasMatch()) {
-                                   const qint64 first = range.captured(1).toLongLong();
-                                   qint64 last = range.captured(2).isEmpty() ? total - 1 : range.captured(2).toLongLong();
-                                   if (first >= total || last < first) {
-                                       response.status = 416;
-                                       response.headers.append({"Content-Range", "bytes */" + QByteArray::number(total)});
-                                       return response;
-                                   }
-                                   last = qMin(last, total - 1);
-                                   response.status = 206;
-                                   response.headers.append({"Content-Range", "bytes " + QByteArray::number(first) + '-'
-                                                                                 + QByteArray::number(last) + '/'
-                                                                                 + QByteArray::number(total)});
-                                   response.body = bytes.mid(first, last - first + 1);
-                                   return response;
-                               }
-                               response.body = bytes;
-                               return response;
-                           });
+        [store](const HttpRequest &request, const QRegularExpressionMatch &match) {
+            const QString mediaId = match.captured(1);
+            const auto found = store->media.constFind(mediaId);
+            if (found == store->media.constEnd())
+                return serviceError(404, "Media not found");
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const QByteArray hash = request.header("vex-media-hash");
+            if (request.header("vex-timestamp").isEmpty()
+                || (hash != mediaHash(mediaId, found->messageId, now)
+                    && hash != mediaHash(mediaId, found->messageId, now - 60000)))
+                return serviceError(403, "Invalid media hash");
+            const QByteArray &bytes = found->bytes;
+            const qint64 total = bytes.size();
+            HttpResponse response;
+            response.headers = { { "Content-Type", "application/octet-stream" }, { "Accept-Ranges", "bytes" } };
+            static const QRegularExpression rangePattern(QStringLiteral("^bytes=(\\d+)-(\\d*)$"));
+            const auto range = rangePattern.match(QString::fromLatin1(request.header("range")));
+            if (range.hasMatch()) {
+                const qint64 first = range.captured(1).toLongLong();
+                qint64 last = range.captured(2).isEmpty() ? total - 1 : range.captured(2).toLongLong();
+                if (first >= total || last < first) {
+                    response.status = 416;
+                    response.headers.append({ "Content-Range", "bytes */" + QByteArray::number(total) });
+                    return response;
+                }
+                last = qMin(last, total - 1);
+                response.status = 206;
+                response.headers.append({ "Content-Range",
+                    "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
+                        + QByteArray::number(total) });
+                response.body = bytes.mid(first, last - first + 1);
+                return response;
+            }
+            response.body = bytes;
+            return response;
+        });
 
     // The per-file upload addresses (handed out by getMediaUploadUrl) and the media
     // upload address of a retried upload.
@@ -159,15 +161,13 @@ void registerStorageMethods(Simulator &simulator)
         media.fileName = part->first;
         media.bytes = part->second;
         store->media.insert(match.captured(1), media);
-        Json body = {{"result", {{"mediaId", match.captured(1).toStdString()},
-                                 {"fileName", part->first.toStdString()},
-                                 {"size", part->second.size()},
-                                 {"md5", hexDigest(EVP_md5(), part->second).toStdString()}}}};
+        Json body = { { "result",
+            { { "mediaId", match.captured(1).toStdString() }, { "fileName", part->first.toStdString() },
+                { "size", part->second.size() }, { "md5", hexDigest(EVP_md5(), part->second).toStdString() } } } };
         return HttpResponse::json(200, QByteArray::fromStdString(body.dump()));
     };
     simulator.addRestRoute("POST", QStringLiteral("/storage/upload/([^/]+)"), upload);
     simulator.addRestRoute("POST", QStringLiteral("/media/upload/([^/]+)"), upload);
-
 }
 
 } // namespace telvana::simulator

@@ -25,11 +25,13 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 using namespace styles;
 
-namespace {
+namespace
+{
 
 constexpr int kTitleWeight = 600;
 constexpr int kHeaderHeight = 50;
@@ -47,9 +49,14 @@ constexpr double kPlainSheetShare = 9.0 / 16.0;
 constexpr double kDialerSheetShare = 0.9;
 
 // The sheets' content: white with top corners of radius 10.
-class SheetFrame : public QWidget {
+class SheetFrame : public QWidget
+{
 public:
-    explicit SheetFrame(QWidget *parent = nullptr) : QWidget(parent) { setAttribute(Qt::WA_StyledBackground, false); }
+    explicit SheetFrame(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_StyledBackground, false);
+    }
     // The height the sheet asks for (0: its layout's).
     void setPreferredHeight(int height) { m_height = height; }
     QSize sizeHint() const override
@@ -75,7 +82,8 @@ private:
 };
 
 // A row of the create-contact sheet that reports taps.
-class TapRow : public QWidget {
+class TapRow : public QWidget
+{
 public:
     using QWidget::QWidget;
     std::function<void()> onTap;
@@ -113,9 +121,14 @@ QFrame *divider(QWidget *parent)
 
 // The rows' view of the VoIP state object inside the call screen's sheets: a
 // transfer is reported by the call screen once the far end has answered it.
-class SheetCallActions : public QObject, public CallActions {
+class SheetCallActions : public QObject, public CallActions
+{
 public:
-    SheetCallActions(CallSheetsContext sheets, QObject *parent) : QObject(parent), m_sheets(std::move(sheets)) {}
+    SheetCallActions(CallSheetsContext sheets, QObject *parent)
+        : QObject(parent)
+        , m_sheets(std::move(sheets))
+    {
+    }
     int liveCallCount() const override { return m_sheets.voip ? int(m_sheets.voip->state().calls->size()) : 0; }
     bool activeCallInProgress() const override
     {
@@ -129,14 +142,14 @@ public:
         if (m_sheets.callActions)
             m_sheets.callActions->callTheNumber(number, clientId);
         else if (m_sheets.voip)
-            m_sheets.voip->add(CallTheNumberVoipEvent{number, clientId, ExtendedCallTypes::outgoing});
+            m_sheets.voip->add(CallTheNumberVoipEvent { number, clientId, ExtendedCallTypes::outgoing });
     }
     void blindTransfer(const QString &number) override
     {
         if (m_sheets.transferStarted)
             m_sheets.transferStarted(number);
         if (m_sheets.voip)
-            m_sheets.voip->add(BlindTransferVoipEvent{number});
+            m_sheets.voip->add(BlindTransferVoipEvent { number });
     }
     bool announcesTransferOutcome() const override { return static_cast<bool>(m_sheets.transferStarted); }
 
@@ -239,12 +252,12 @@ QWidget *dialerModal(QWidget *context, const CallSheetsContext &sheets)
     // Every digit also goes to the active call as a tone.
     links.sendTone = [voip](const QString &tone) {
         if (voip)
-            voip->add(SendDTMFVoipEvent{tone});
+            voip->add(SendDTMFVoipEvent { tone });
     };
     // The call key places a further call; it never transfers.
     links.call = [voip](const QString &number) {
         if (voip)
-            voip->add(CallTheNumberVoipEvent{number, QString(), ExtendedCallTypes::outgoing});
+            voip->add(CallTheNumberVoipEvent { number, QString(), ExtendedCallTypes::outgoing });
     };
     links.close = [guard, nav] {
         if (guard && nav)
@@ -256,7 +269,7 @@ QWidget *dialerModal(QWidget *context, const CallSheetsContext &sheets)
 }
 
 QWidget *createContactModal(QWidget *context, const CallSheetsContext &sheets, bool crmIntegrationExists,
-                            const QString &number, qint64 projectId, const TelephonyData &entry)
+    const QString &number, qint64 projectId, const TelephonyData &entry)
 {
     Navigator *navigator = Navigator::of(context);
     if (!navigator) {
@@ -268,8 +281,8 @@ QWidget *createContactModal(QWidget *context, const CallSheetsContext &sheets, b
     return sheet;
 }
 
-QWidget *editContactPage(qint64 contactId, QWidget *context, const CallSheetsContext &sheets,
-                         bool crmIntegrationExists, const QString &number)
+QWidget *editContactPage(qint64 contactId, QWidget *context, const CallSheetsContext &sheets, bool crmIntegrationExists,
+    const QString &number)
 {
     if (!context || !sheets.events || !sheets.miniCrm)
         return nullptr;
@@ -283,9 +296,14 @@ QWidget *editContactPage(qint64 contactId, QWidget *context, const CallSheetsCon
 }
 
 CallCreateContactSheet::CallCreateContactSheet(QWidget *context, CallSheetsContext sheets, bool crmIntegrationExists,
-                                               QString number, qint64 projectId, TelephonyData entry, QWidget *parent)
-    : QWidget(parent), m_context(context), m_sheets(std::move(sheets)), m_crmIntegrationExists(crmIntegrationExists),
-      m_number(std::move(number)), m_projectId(projectId), m_entry(std::move(entry))
+    QString number, qint64 projectId, TelephonyData entry, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_sheets(std::move(sheets))
+    , m_crmIntegrationExists(crmIntegrationExists)
+    , m_number(std::move(number))
+    , m_projectId(projectId)
+    , m_entry(std::move(entry))
 {
     setObjectName(QStringLiteral("createContactSheet"));
     setAutoFillBackground(true);
@@ -300,9 +318,9 @@ CallCreateContactSheet::CallCreateContactSheet(QWidget *context, CallSheetsConte
     column->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
-    auto *back = new RoundIconButton([this] { setMode(Mode::action); },
-                                     AppIcons::kitIconPath(QStringLiteral("arrow_back")), AppColors::black85(),
-                                     Qt::transparent, 22, 0, 40, 40, this);
+    auto *back
+        = new RoundIconButton([this] { setMode(Mode::action); }, AppIcons::kitIconPath(QStringLiteral("arrow_back")),
+            AppColors::black85(), Qt::transparent, 22, 0, 40, 40, this);
     back->setObjectName(QStringLiteral("createContactBack"));
     back->setContentsMargins(kInsetH, kInsetV, kInsetH, kInsetV);
     m_back = back;
@@ -352,7 +370,7 @@ void CallCreateContactSheet::rebuild()
     auto *box = static_cast<QVBoxLayout *>(layout);
     if (m_mode == Mode::action) {
         auto addRow = [this, box](const QString &name, const QString &icon, const char *key, int labelInset,
-                                  std::function<void()> tap) {
+                          std::function<void()> tap) {
             auto *row = new TapRow(m_body);
             row->setObjectName(name);
             row->setCursor(Qt::PointingHandCursor);
@@ -361,7 +379,7 @@ void CallCreateContactSheet::rebuild()
             line->setContentsMargins(kRowInsetH, kRowInsetV, kRowInsetH, kRowInsetV);
             line->setSpacing(0);
             auto *picture = new SvgPicture(AppIcons::popupMenuIconPath(icon), kRowIcon, AppColors::black85(),
-                                           SvgPicture::Fit::Contain, kRowIcon, row);
+                SvgPicture::Fit::Contain, kRowIcon, row);
             line->addWidget(picture);
             line->addSpacing(labelInset);
             auto *label = new QLabel(translate(key), row);
@@ -373,9 +391,9 @@ void CallCreateContactSheet::rebuild()
             box->addWidget(divider(m_body));
         };
         addRow(QStringLiteral("createNewContact"), QStringLiteral("add_contact"), "Create new contact", 9,
-               [this] { tapCreateNew(); });
+            [this] { tapCreateNew(); });
         addRow(QStringLiteral("addToExisting"), QStringLiteral("add_to_contact"), "Add to existing", 10,
-               [this] { tapAddToExisting(); });
+            [this] { tapAddToExisting(); });
         box->addStretch();
         return;
     }
@@ -404,8 +422,8 @@ void CallCreateContactSheet::tapCreateNew()
     args.callerBloc = m_sheets.voip;
     args.client = callScreenClientTemplate(m_number, m_entry, m_projectId);
     // The sheet stays open beneath the page.
-    ContactPageClientActionView::route(args, m_context ? m_context : this, *m_sheets.events, *m_sheets.miniCrm,
-                                       m_sheets.voip);
+    ContactPageClientActionView::route(
+        args, m_context ? m_context : this, *m_sheets.events, *m_sheets.miniCrm, m_sheets.voip);
 }
 
 void CallCreateContactSheet::tapAddToExisting()

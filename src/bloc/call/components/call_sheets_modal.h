@@ -6,12 +6,12 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 
 class QLabel;
 
-namespace telvana {
+namespace telvana
+{
 
 class CallActions;
 class ContactBookBloc;
@@ -43,20 +43,21 @@ QWidget *transferCallModal(QWidget *context, const CallSheetsContext &sheets);
 QWidget *newCallModal(QWidget *context, const CallSheetsContext &sheets);
 QWidget *dialerModal(QWidget *context, const CallSheetsContext &sheets);
 QWidget *createContactModal(QWidget *context, const CallSheetsContext &sheets, bool crmIntegrationExists,
-                            const QString &number, qint64 projectId, const TelephonyData &entry);
+    const QString &number, qint64 projectId, const TelephonyData &entry);
 // Pushes the client editor in edit mode for the caller's client.
-QWidget *editContactPage(qint64 contactId, QWidget *context, const CallSheetsContext &sheets,
-                         bool crmIntegrationExists, const QString &number);
+QWidget *editContactPage(qint64 contactId, QWidget *context, const CallSheetsContext &sheets, bool crmIntegrationExists,
+    const QString &number);
 
 // The create-contact sheet: "Select action" (create a new client or add the
 // number to an existing one) and "Select contact" (the clients to add it to).
-class CallCreateContactSheet : public QWidget {
+class CallCreateContactSheet : public QWidget
+{
     Q_OBJECT
 public:
     enum class Mode { action, select };
 
     CallCreateContactSheet(QWidget *context, CallSheetsContext sheets, bool crmIntegrationExists, QString number,
-                           qint64 projectId, TelephonyData entry, QWidget *parent = nullptr);
+        qint64 projectId, TelephonyData entry, QWidget *parent = nullptr);
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);

@@ -16,9 +16,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr double kAvatarWidth = 56;
 constexpr double kLinkIcon = 16;
@@ -39,8 +41,8 @@ QString clientOnSiteLinkText(const QString &currentPage, double displayWidth)
     return StrHelper::ellipsis(styles::getEllipsisLinkLength(displayWidth), currentPage);
 }
 
-ClientsOnSiteListView::ClientsOnSiteListView(QList<ClientOnSite> clients, User user, ClientsOnSiteLinks links,
-                                             QDateTime receivedAt, QWidget *parent)
+ClientsOnSiteListView::ClientsOnSiteListView(
+    QList<ClientOnSite> clients, User user, ClientsOnSiteLinks links, QDateTime receivedAt, QWidget *parent)
     : QWidget(parent)
     , m_clients(std::move(clients))
     , m_user(std::move(user))
@@ -51,22 +53,22 @@ ClientsOnSiteListView::ClientsOnSiteListView(QList<ClientOnSite> clients, User u
     setObjectName(QStringLiteral("ClientsOnSiteList"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kListStart, kListStart, kListEnd, kListStart);
-    m_list = new SliverExpandableList(int(m_clients.size()),
-                                      [this](QWidget *, int index, bool isOpen, std::function<void()> toggle) {
-                                          return row(index, isOpen, std::move(toggle));
-                                      });
+    m_list = new SliverExpandableList(
+        int(m_clients.size()), [this](QWidget *, int index, bool isOpen, std::function<void()> toggle) {
+            return row(index, isOpen, std::move(toggle));
+        });
     layout->addWidget(m_list);
 }
 
 QWidget *ClientsOnSiteListView::row(int index, bool isOpen, std::function<void()> toggle)
 {
     const ClientOnSite &client = m_clients[index];
-    auto *avatar = new SvgPicture(clientOnSiteAvatarPath(client), kAvatarWidth, std::nullopt, SvgPicture::Fit::Contain,
-                                  kAvatarWidth);
+    auto *avatar = new SvgPicture(
+        clientOnSiteAvatarPath(client), kAvatarWidth, std::nullopt, SvgPicture::Fit::Contain, kAvatarWidth);
     avatar->setObjectName(QStringLiteral("avatar"));
     auto *title = new QLabel(client.getClientTitle());
     title->setObjectName(QStringLiteral("title"));
-    TextStyle{AppColors::black85(), styles::getFontSizeLarge(), 400}.applyTo(title);
+    TextStyle { AppColors::black85(), styles::getFontSizeLarge(), 400 }.applyTo(title);
 
     auto *subtitle = new QWidget;
     auto *subtitleLayout = new QVBoxLayout(subtitle);
@@ -75,15 +77,17 @@ QWidget *ClientsOnSiteListView::row(int index, bool isOpen, std::function<void()
     auto *linkRow = new QWidget;
     auto *linkLayout = new QHBoxLayout(linkRow);
     linkLayout->setContentsMargins(0, 0, 0, 0);
-    linkLayout->addWidget(new SvgPicture(kLinkIconPath, kLinkIcon, AppColors::black60(), SvgPicture::Fit::Contain, kLinkIcon));
-    auto *link = new HyperlinkButton(clientOnSiteLinkText(client.currentPage, styles::displayWidth()), client.currentPage,
-                                     QColor::fromRgba(AppColors::primary), styles::getFontSizeSmall());
+    linkLayout->addWidget(
+        new SvgPicture(kLinkIconPath, kLinkIcon, AppColors::black60(), SvgPicture::Fit::Contain, kLinkIcon));
+    auto *link = new HyperlinkButton(clientOnSiteLinkText(client.currentPage, styles::displayWidth()),
+        client.currentPage, QColor::fromRgba(AppColors::primary), styles::getFontSizeSmall());
     link->setObjectName(QStringLiteral("currentPage"));
     linkLayout->addWidget(link, 1);
     subtitleLayout->addWidget(linkRow);
-    auto *duration = new QLabel(TransformerHelper::prettyDurationTransformer(clientOnSiteShownSeconds(client, m_elapsed)));
+    auto *duration
+        = new QLabel(TransformerHelper::prettyDurationTransformer(clientOnSiteShownSeconds(client, m_elapsed)));
     duration->setObjectName(QStringLiteral("duration"));
-    TextStyle{AppColors::black60(), styles::getFontSizeSmall(), 400}.applyTo(duration);
+    TextStyle { AppColors::black60(), styles::getFontSizeSmall(), 400 }.applyTo(duration);
     subtitleLayout->addWidget(duration);
     m_durations[size_t(index)] = duration;
 
@@ -94,8 +98,9 @@ QWidget *ClientsOnSiteListView::row(int index, bool isOpen, std::function<void()
 
     std::optional<qint64> contactId = client.orvntContactId;
     auto *menu = new MenuTile(contactId, client.clientId, client.name, client.getClearedPhoneNumber(),
-                              m_user.crmIntegrationExists, m_user.id, m_links.menu);
-    auto *tile = new SliverExpandableTile(avatar, call, title, subtitle, menu, isOpen, std::move(toggle), kClientTileRadius);
+        m_user.crmIntegrationExists, m_user.id, m_links.menu);
+    auto *tile
+        = new SliverExpandableTile(avatar, call, title, subtitle, menu, isOpen, std::move(toggle), kClientTileRadius);
     // The tile itself is the row (so that opening and closing it animates);
     // its own thin line under the header divides the rows.
     tile->setObjectName(QString::number(index));
@@ -107,8 +112,8 @@ void ClientsOnSiteListView::tick(const QDateTime &now)
     m_elapsed = m_receivedAt.secsTo(now);
     for (size_t i = 0; i < m_durations.size(); ++i)
         if (m_durations[i])
-            m_durations[i]->setText(
-                TransformerHelper::prettyDurationTransformer(clientOnSiteShownSeconds(m_clients[qsizetype(i)], m_elapsed)));
+            m_durations[i]->setText(TransformerHelper::prettyDurationTransformer(
+                clientOnSiteShownSeconds(m_clients[qsizetype(i)], m_elapsed)));
 }
 
 QString ClientsOnSiteListView::durationText(int index) const

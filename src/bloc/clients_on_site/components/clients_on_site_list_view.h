@@ -7,13 +7,13 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <vector>
 
 class QLabel;
 
-namespace telvana {
+namespace telvana
+{
 
 class CallActions;
 class SliverExpandableList;
@@ -36,11 +36,12 @@ QString clientOnSiteLinkText(const QString &currentPage, double displayWidth);
 // The visitors now on the site, one expandable row each (avatar, name or
 // number, the page as a link, the time on the site, a call button); an
 // expanded row shows the row menu, and one row is open at a time.
-class ClientsOnSiteListView : public QWidget {
+class ClientsOnSiteListView : public QWidget
+{
     Q_OBJECT
 public:
     ClientsOnSiteListView(QList<ClientOnSite> clients, User user, ClientsOnSiteLinks links, QDateTime receivedAt,
-                          QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     // Redraws the durations of the rows built so far for `now`.
     void tick(const QDateTime &now);

@@ -6,15 +6,16 @@
 #include "ui/navigator/navigator.h"
 #include "ui/painting/styles.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr int kTitleMargin = 6;
 } // namespace
 
-ContactBookModalBottomSheet *addContactToExistingModalBottomSheet(QWidget *context, const ModalBottomSheet &sheet,
-                                                                  const ContactBookSheetScope &scope,
-                                                                  std::function<void()> closed)
+ContactBookModalBottomSheet *addContactToExistingModalBottomSheet(
+    QWidget *context, const ModalBottomSheet &sheet, const ContactBookSheetScope &scope, std::function<void()> closed)
 {
     Navigator *navigator = Navigator::of(context);
     if (!navigator || !scope.book) {
@@ -30,8 +31,8 @@ ContactBookModalBottomSheet *addContactToExistingModalBottomSheet(QWidget *conte
     args.callerBloc = sheet.stateObject;
     args.clientLinks = scope.clientLinks;
     auto *book = new ContactBookView(scope.book, scope.calls, args);
-    auto *frame = new ContactBookModalBottomSheet(QStringLiteral("Select contact"), kTitleMargin,
-                                                  int(styles::getModalHeight()), book);
+    auto *frame = new ContactBookModalBottomSheet(
+        QStringLiteral("Select contact"), kTitleMargin, int(styles::getModalHeight()), book);
     frame->setObjectName(QStringLiteral("addContactToExistingModalBottomSheet"));
     search->setParent(frame);
     if (closed)

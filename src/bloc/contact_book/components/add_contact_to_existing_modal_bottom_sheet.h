@@ -7,7 +7,8 @@
 
 class QWidget;
 
-namespace telvana {
+namespace telvana
+{
 
 class ContactBookModalBottomSheet;
 
@@ -17,7 +18,6 @@ class ContactBookModalBottomSheet;
 // runs once when the sheet goes. Null when the context has no navigator or
 // no contact book is given.
 ContactBookModalBottomSheet *addContactToExistingModalBottomSheet(QWidget *context, const ModalBottomSheet &sheet,
-                                                                  const ContactBookSheetScope &scope,
-                                                                  std::function<void()> closed = {});
+    const ContactBookSheetScope &scope, std::function<void()> closed = {});
 
 } // namespace telvana

@@ -8,17 +8,19 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr double kShare = 0.6;
 constexpr int kFallbackHeight = 480;
 } // namespace
 
 ContactBookModalBottomSheet::ContactBookModalBottomSheet(const QString &titleKey, int titleVerticalMargin,
-                                                         std::optional<int> bookHeight, ContactBookView *book,
-                                                         QWidget *parent)
-    : QFrame(parent), m_book(book)
+    std::optional<int> bookHeight, ContactBookView *book, QWidget *parent)
+    : QFrame(parent)
+    , m_book(book)
 {
     setObjectName(QStringLiteral("contactBookSheet"));
     setAttribute(Qt::WA_StyledBackground);
@@ -59,7 +61,7 @@ QString ContactBookModalBottomSheet::title() const
 QSize ContactBookModalBottomSheet::sizeHint() const
 {
     const int available = parentWidget() ? parentWidget()->height() : int(kFallbackHeight / kShare);
-    return {QFrame::sizeHint().width(), int(available * kShare)};
+    return { QFrame::sizeHint().width(), int(available * kShare) };
 }
 
 } // namespace telvana

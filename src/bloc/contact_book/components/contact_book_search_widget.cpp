@@ -8,17 +8,17 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-namespace telvana {
+namespace telvana
+{
 
 ContactBookSearchWidget::ContactBookSearchWidget(SearchTextController *controller,
-                                                 std::function<void(const QString &)> sendSearch,
-                                                 std::function<void()> setSheetState, const TimerFactory &timers,
-                                                 QWidget *parent)
-    : QWidget(parent),
-      m_controller(controller),
-      m_sendSearch(std::move(sendSearch)),
-      m_setSheetState(std::move(setSheetState)),
-      m_debouncer(timers ? std::make_unique<Debouncer>(kDelayMs, timers()) : std::make_unique<Debouncer>(kDelayMs))
+    std::function<void(const QString &)> sendSearch, std::function<void()> setSheetState, const TimerFactory &timers,
+    QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_sendSearch(std::move(sendSearch))
+    , m_setSheetState(std::move(setSheetState))
+    , m_debouncer(timers ? std::make_unique<Debouncer>(kDelayMs, timers()) : std::make_unique<Debouncer>(kDelayMs))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,11 +4,11 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class Debouncer;
 class Search;
@@ -20,13 +20,14 @@ class SearchTextController;
 // schedule nothing and withdraw nothing. The clear icon sends the empty search
 // at once. The enclosing sheet's rebuild callback runs after every change and
 // after clearing.
-class ContactBookSearchWidget : public QWidget {
+class ContactBookSearchWidget : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr int kDelayMs = 750;
 
     ContactBookSearchWidget(SearchTextController *controller, std::function<void(const QString &)> sendSearch,
-                            std::function<void()> setSheetState, const TimerFactory &timers, QWidget *parent = nullptr);
+        std::function<void()> setSheetState, const TimerFactory &timers, QWidget *parent = nullptr);
     ~ContactBookSearchWidget() override;
 
     Search *field() const { return m_field; }

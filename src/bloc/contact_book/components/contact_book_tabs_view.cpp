@@ -13,9 +13,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 const char *tabTitle(ContactBookTab tab)
 {
@@ -32,9 +34,11 @@ const char *tabTitle(ContactBookTab tab)
 
 } // namespace
 
-ContactBookTabsView::ContactBookTabsView(const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls,
-                                         QWidget *parent)
-    : QWidget(parent), m_send(send), m_tabs(contactBookTabs(args.mode))
+ContactBookTabsView::ContactBookTabsView(
+    const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls, QWidget *parent)
+    : QWidget(parent)
+    , m_send(send)
+    , m_tabs(contactBookTabs(args.mode))
 {
     setObjectName(QStringLiteral("ContactBookTabsView"));
     auto *column = new QVBoxLayout(this);
@@ -81,13 +85,13 @@ ContactBookTabsView::ContactBookTabsView(const ContactBookViewArgs &args, Contac
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
         m_pages->setCurrentIndex(index);
         if (m_send && index >= 0)
-            m_send(ContactBookMainTabChangedEvent{index});
+            m_send(ContactBookMainTabChangedEvent { index });
     });
     // Once shown, the first tab is reported too.
     QPointer<ContactBookTabsView> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self && self->m_send)
-            self->m_send(ContactBookMainTabChangedEvent{self->m_tabBar->currentIndex()});
+            self->m_send(ContactBookMainTabChangedEvent { self->m_tabBar->currentIndex() });
     });
 }
 

@@ -8,7 +8,8 @@
 class QStackedWidget;
 class QTabBar;
 
-namespace telvana {
+namespace telvana
+{
 
 class ClientsView;
 class DepartmentsView;
@@ -17,11 +18,12 @@ class EmployeesView;
 // The tabs of the contact book in its mode: a tab bar of green pills (hidden
 // when the mode has one list) over the pages. Each settled selection, and the
 // first tab once shown, is reported to the state object.
-class ContactBookTabsView : public QWidget {
+class ContactBookTabsView : public QWidget
+{
     Q_OBJECT
 public:
-    ContactBookTabsView(const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls,
-                        QWidget *parent = nullptr);
+    ContactBookTabsView(
+        const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls, QWidget *parent = nullptr);
     void render(const ContactBookLoadedState &state);
 
     QTabBar *tabBar() const { return m_tabBar; }

@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 ContactRowWidget::ContactRowWidget(QWidget *leading, const QString &title, const QString &titleTooltip,
-                                   const QString &titleSuffix, const QString &subtitle, QWidget *trailing,
-                                   QWidget *parent)
-    : QWidget(parent), m_leading(leading), m_trailing(trailing)
+    const QString &titleSuffix, const QString &subtitle, QWidget *trailing, QWidget *parent)
+    : QWidget(parent)
+    , m_leading(leading)
+    , m_trailing(trailing)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 12, 6);

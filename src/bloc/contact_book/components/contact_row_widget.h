@@ -4,15 +4,17 @@
 
 class QLabel;
 
-namespace telvana {
+namespace telvana
+{
 
 // One row of a contact book list: a leading widget, a title (with an
 // optional muted suffix) over a grey subtitle, and a trailing widget.
-class ContactRowWidget : public QWidget {
+class ContactRowWidget : public QWidget
+{
     Q_OBJECT
 public:
     ContactRowWidget(QWidget *leading, const QString &title, const QString &titleTooltip, const QString &titleSuffix,
-                     const QString &subtitle, QWidget *trailing, QWidget *parent = nullptr);
+        const QString &subtitle, QWidget *trailing, QWidget *parent = nullptr);
 
     QString title() const;
     QString titleSuffix() const;

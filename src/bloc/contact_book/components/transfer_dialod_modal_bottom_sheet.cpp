@@ -7,14 +7,16 @@
 
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr int kTitleMargin = 10;
 } // namespace
 
-ContactBookModalBottomSheet *transferDialodModalBottomSheet(
-    QWidget *context, const ModalBottomSheet &sheet, SearchTextController *search, const ContactBookSheetScope &scope,
+ContactBookModalBottomSheet *transferDialodModalBottomSheet(QWidget *context, const ModalBottomSheet &sheet,
+    SearchTextController *search, const ContactBookSheetScope &scope,
     std::function<void(const std::optional<TransferDialog> &)> closed)
 {
     Navigator *navigator = Navigator::of(context);
@@ -33,7 +35,7 @@ ContactBookModalBottomSheet *transferDialodModalBottomSheet(
     args.clientLinks = scope.clientLinks;
     // The book closes its sheet after "Send"; the choice is kept until then.
     args.onDialogTransferred = [result](const QString &toManagerId, const QString &message) {
-        *result = TransferDialog{toManagerId, message};
+        *result = TransferDialog { toManagerId, message };
     };
     auto *book = new ContactBookView(scope.book, scope.calls, args);
     auto *frame = new ContactBookModalBottomSheet(QStringLiteral("Transfer dialog"), kTitleMargin, std::nullopt, book);

@@ -9,7 +9,8 @@
 
 class QWidget;
 
-namespace telvana {
+namespace telvana
+{
 
 class ContactBookModalBottomSheet;
 
@@ -18,8 +19,8 @@ class ContactBookModalBottomSheet;
 // the sheet goes: with the colleague's messenger id and the accompanying
 // message after "Send", with nothing when the sheet was dismissed. Null when
 // the context has no navigator or no contact book is given.
-ContactBookModalBottomSheet *transferDialodModalBottomSheet(
-    QWidget *context, const ModalBottomSheet &sheet, SearchTextController *search, const ContactBookSheetScope &scope,
+ContactBookModalBottomSheet *transferDialodModalBottomSheet(QWidget *context, const ModalBottomSheet &sheet,
+    SearchTextController *search, const ContactBookSheetScope &scope,
     std::function<void(const std::optional<TransferDialog> &)> closed = {});
 
 } // namespace telvana

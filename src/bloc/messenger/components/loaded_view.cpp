@@ -21,9 +21,11 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 // The channel picture and its unread dot.
 constexpr int kIconSize = 40;
@@ -65,7 +67,9 @@ MessengerTileSubtitle messengerTileSubtitle(const MessengerDialog &dialog)
 }
 
 IntegrationIcon::IntegrationIcon(const QString &channel, bool unread, QWidget *parent)
-    : QWidget(parent), m_picture(AppIcons::messenger(channel, this)), m_unread(unread)
+    : QWidget(parent)
+    , m_picture(AppIcons::messenger(channel, this))
+    , m_unread(unread)
 {
     m_picture->setGeometry(0, 0, kIconSize, kIconSize);
     setFixedSize(kIconSize, kIconSize);
@@ -94,18 +98,20 @@ void IntegrationIcon::paintEvent(QPaintEvent *)
     painter.drawEllipse(dot);
 }
 
-TakeDialogView::TakeDialogView(std::function<void()> onTake, QWidget *parent) : QWidget(parent)
+TakeDialogView::TakeDialogView(std::function<void()> onTake, QWidget *parent)
+    : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(kBarPadding, kBarPadding / 2, kBarPadding, kBarPadding / 2);
-    m_count = textLabel(TextStyle{.size = styles::getFontSizeLarge(), .weight = 600}, this);
+    m_count = textLabel(TextStyle { .size = styles::getFontSizeLarge(), .weight = 600 }, this);
     m_count->setObjectName(QStringLiteral("messengerQueueCount"));
     m_count->setMinimumWidth(0);
     row->addWidget(m_count, 1);
-    m_take = new PrimaryButton(translate("Take a dialog"), std::move(onTake), 0, styles::getFontSizeMedium(), 500, this);
+    m_take
+        = new PrimaryButton(translate("Take a dialog"), std::move(onTake), 0, styles::getFontSizeMedium(), 500, this);
     m_take->setObjectName(QStringLiteral("takeDialog"));
     row->addWidget(m_take, 0);
     column->addLayout(row);
@@ -113,8 +119,9 @@ TakeDialogView::TakeDialogView(std::function<void()> onTake, QWidget *parent) : 
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(4);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar{border:none;background:%1;}QProgressBar::chunk{background:%2;}")
-                                  .arg(QColor::fromRgba(AppColors::lightGreen).name(), QColor::fromRgba(AppColors::primary).name()));
+    m_progress->setStyleSheet(
+        QStringLiteral("QProgressBar{border:none;background:%1;}QProgressBar::chunk{background:%2;}")
+            .arg(QColor::fromRgba(AppColors::lightGreen).name(), QColor::fromRgba(AppColors::primary).name()));
     column->addWidget(m_progress);
     m_divider = new QFrame(this);
     m_divider->setFixedHeight(1);
@@ -142,35 +149,37 @@ bool TakeDialogView::showsProgress() const
 }
 
 MessengerTile::MessengerTile(const MessengerDialog &dialog, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), m_onTap(std::move(onTap))
+    : QWidget(parent)
+    , m_onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("messengerTile:") + dialog.id);
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kTileHorizontal, kTileVertical, kTileHorizontal, kTileVertical);
     row->setSpacing(kTileHorizontal);
-    m_icon = new IntegrationIcon(messengerTileChannel(dialog),
-                                 dialog.direction == MessengerDialogChatMessageDirection::fromClient, this);
+    m_icon = new IntegrationIcon(
+        messengerTileChannel(dialog), dialog.direction == MessengerDialogChatMessageDirection::fromClient, this);
     row->addWidget(m_icon, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(kTitleGap);
-    m_title = textLabel(TextStyle{.size = styles::getFontSizeLarge()}, this);
+    m_title = textLabel(TextStyle { .size = styles::getFontSizeLarge() }, this);
     m_title->setMinimumWidth(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const QString name = dialog.dialogName();
     m_title->setText(name);
     m_title->setToolTip(name);
     titleRow->addWidget(m_title, 1);
-    auto *time = textLabel(TextStyle{.color = QColor::fromRgba(AppColors::grey), .size = styles::getFontSizeSmall()}, this);
+    auto *time
+        = textLabel(TextStyle { .color = QColor::fromRgba(AppColors::grey), .size = styles::getFontSizeSmall() }, this);
     time->setText(DateTimeHelper::formatLastMessageTime(dialog.lastMessageTime));
     titleRow->addWidget(time, 0);
     texts->addLayout(titleRow);
 
     const MessengerTileSubtitle subtitle = messengerTileSubtitle(dialog);
-    m_subtitle = textLabel(TextStyle{.color = AppColors::black60(), .size = styles::getFontSizeMedium()}, this);
+    m_subtitle = textLabel(TextStyle { .color = AppColors::black60(), .size = styles::getFontSizeMedium() }, this);
     m_subtitle->setTextFormat(Qt::RichText);
     m_subtitle->setWordWrap(true);
     m_subtitle->setFixedHeight(kSubtitleHeight);
@@ -209,7 +218,8 @@ void MessengerTile::mouseReleaseEvent(QMouseEvent *event)
 }
 
 LoadedView::LoadedView(std::function<void()> onTake, std::function<void(int)> onTap, QWidget *parent)
-    : QWidget(parent), m_onTap(std::move(onTap))
+    : QWidget(parent)
+    , m_onTap(std::move(onTap))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -258,10 +268,13 @@ void LoadedView::render(const MessengerLoadedState &state)
         if (i > 0)
             m_listLayout->insertWidget(m_listLayout->count() - 1, new ListSeparator(content));
         auto onTap = m_onTap;
-        auto *tile = new MessengerTile(state.openedDialogs[i], [onTap, i] {
-            if (onTap)
-                onTap(i);
-        }, content);
+        auto *tile = new MessengerTile(
+            state.openedDialogs[i],
+            [onTap, i] {
+                if (onTap)
+                    onTap(i);
+            },
+            content);
         m_tiles << tile;
         m_listLayout->insertWidget(m_listLayout->count() - 1, tile);
     }

@@ -3,7 +3,6 @@
 #include "bloc/messenger/messenger_state.h"
 
 #include <QWidget>
-
 #include <functional>
 
 class QLabel;
@@ -11,13 +10,15 @@ class QProgressBar;
 class QFrame;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class PrimaryButton;
 class SvgPicture;
 
 // The channel picture of a dialog (40 x 40) with a red dot while the client wrote last.
-class IntegrationIcon : public QWidget {
+class IntegrationIcon : public QWidget
+{
     Q_OBJECT
 public:
     IntegrationIcon(const QString &channel, bool unread, QWidget *parent = nullptr);
@@ -34,7 +35,8 @@ private:
 };
 
 // "New requests: N" and "Take a dialog", with a progress line while taking.
-class TakeDialogView : public QWidget {
+class TakeDialogView : public QWidget
+{
     Q_OBJECT
 public:
     TakeDialogView(std::function<void()> onTake, QWidget *parent = nullptr);
@@ -51,7 +53,8 @@ private:
 };
 
 // One open dialog: channel icon, name, time of the last message and its text.
-class MessengerTile : public QWidget {
+class MessengerTile : public QWidget
+{
     Q_OBJECT
 public:
     MessengerTile(const MessengerDialog &dialog, std::function<void()> onTap, QWidget *parent = nullptr);
@@ -79,7 +82,8 @@ struct MessengerTileSubtitle {
 MessengerTileSubtitle messengerTileSubtitle(const MessengerDialog &dialog);
 
 // The take-dialog bar over the open dialogs, or over the empty page.
-class LoadedView : public QWidget {
+class LoadedView : public QWidget
+{
     Q_OBJECT
 public:
     LoadedView(std::function<void()> onTake, std::function<void(int index)> onTap, QWidget *parent = nullptr);

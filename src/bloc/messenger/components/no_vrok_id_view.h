@@ -2,13 +2,15 @@
 
 #include <QWidget>
 
-namespace telvana {
+namespace telvana
+{
 
 class HyperlinkButton;
 
 // For an employee without a messenger id: how to start, with the three
 // integration pages of the project.
-class NoVrokIdView : public QWidget {
+class NoVrokIdView : public QWidget
+{
     Q_OBJECT
 public:
     explicit NoVrokIdView(qint64 projectId, QWidget *parent = nullptr);

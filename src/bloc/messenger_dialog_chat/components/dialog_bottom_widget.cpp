@@ -15,9 +15,11 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr int kBarHeight = 30;
 constexpr int kBarSide = 10;
@@ -28,14 +30,23 @@ constexpr int kMenuEntryHeight = 48;
 constexpr QRgb kRequestOrange = 0xFFCC561E;
 
 // A one-line label that ends in an ellipsis when the bar is too narrow.
-class ElidingLabel : public QLabel {
+class ElidingLabel : public QLabel
+{
 public:
-    ElidingLabel(const QString &text, QWidget *parent) : QLabel(text, parent), m_full(text)
+    ElidingLabel(const QString &text, QWidget *parent)
+        : QLabel(text, parent)
+        , m_full(text)
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("...")) * 3, QLabel::sizeHint().height()}; }
+    QSize sizeHint() const override
+    {
+        return { fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height() };
+    }
+    QSize minimumSizeHint() const override
+    {
+        return { fontMetrics().horizontalAdvance(QStringLiteral("...")) * 3, QLabel::sizeHint().height() };
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -56,7 +67,10 @@ QString rgba(QRgb color)
 } // namespace
 
 DialogBottomWidget::DialogBottomWidget(const DialogStripInputs &inputs, DialogStripLinks links, QWidget *parent)
-    : QWidget(parent), m_inputs(inputs), m_links(std::move(links)), m_strip(chooseDialogStrip(inputs))
+    : QWidget(parent)
+    , m_inputs(inputs)
+    , m_links(std::move(links))
+    , m_strip(chooseDialogStrip(inputs))
 {
     setObjectName(QStringLiteral("dialogBottomWidget"));
     switch (m_strip) {
@@ -72,11 +86,12 @@ DialogBottomWidget::DialogBottomWidget(const DialogStripInputs &inputs, DialogSt
             QFont font = button->font();
             font.setPointSizeF(styles::getFontSizeMedium());
             button->setFont(font);
-            button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
-                                                 " margin: %4px; padding: 2px 6px; }")
-                                      .arg(rgba(AppColors::lightGreen), rgba(AppColors::darkText))
-                                      .arg(kEntityRadius / 3)
-                                      .arg(kEntityGap));
+            button->setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
+                               " margin: %4px; padding: 2px 6px; }")
+                    .arg(rgba(AppColors::lightGreen), rgba(AppColors::darkText))
+                    .arg(kEntityRadius / 3)
+                    .arg(kEntityGap));
             const QString link = entity.link;
             connect(button, &QPushButton::clicked, this, [this, link] { UrlOpener::launch(this, link); });
             row->addWidget(button, 1);
@@ -86,7 +101,7 @@ DialogBottomWidget::DialogBottomWidget(const DialogStripInputs &inputs, DialogSt
     }
     case DialogStrip::requestContactDetails:
         addBar(translate("Request contact details"), QStringLiteral("assets/images/getData.svg"), kRequestOrange,
-               AppColors::white);
+            AppColors::white);
         connect(m_bar, &QPushButton::clicked, this, [this] {
             if (m_links.requestContactDetails)
                 m_links.requestContactDetails();
@@ -94,7 +109,7 @@ DialogBottomWidget::DialogBottomWidget(const DialogStripInputs &inputs, DialogSt
         break;
     case DialogStrip::requestPhoneNumber:
         addBar(translate("Request phone number"), QStringLiteral("assets/images/getData.svg"), kRequestOrange,
-               AppColors::white);
+            AppColors::white);
         connect(m_bar, &QPushButton::clicked, this, [this] {
             QMenu *menu = buildLanguageMenu();
             menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -103,13 +118,15 @@ DialogBottomWidget::DialogBottomWidget(const DialogStripInputs &inputs, DialogSt
         break;
     case DialogStrip::sendDataToCrm:
         addBar(translate("Send client data to CRM"), AppIcons::popupMenuIconPath(QStringLiteral("sendToCRM")),
-               AppColors::lightGreen, AppColors::darkText);
+            AppColors::lightGreen, AppColors::darkText);
         connect(m_bar, &QPushButton::clicked, this, [this] {
             if (m_links.createEntityInCrm)
                 m_links.createEntityInCrm();
         });
         break;
-    case DialogStrip::none: setFixedSize(0, 0); break;
+    case DialogStrip::none:
+        setFixedSize(0, 0);
+        break;
     }
 }
 
@@ -122,14 +139,14 @@ void DialogBottomWidget::addBar(const QString &label, const QString &image, QRgb
     m_bar->setCursor(Qt::PointingHandCursor);
     m_bar->setFixedHeight(kBarHeight);
     m_bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_bar->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }")
-                             .arg(rgba(background)));
+    m_bar->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }").arg(rgba(background)));
     auto *row = new QHBoxLayout(m_bar);
     row->setContentsMargins(6, 0, 6, 0);
     row->setSpacing(6);
     row->addStretch(1);
-    row->addWidget(new SvgPicture(image, kBarHeight - 6, QColor::fromRgba(foreground), SvgPicture::Fit::Contain,
-                                  std::nullopt, m_bar));
+    row->addWidget(new SvgPicture(
+        image, kBarHeight - 6, QColor::fromRgba(foreground), SvgPicture::Fit::Contain, std::nullopt, m_bar));
     auto *text = new ElidingLabel(label, m_bar);
     text->setObjectName(QStringLiteral("dialogStripLabel"));
     QFont font = text->font();
@@ -149,8 +166,9 @@ QMenu *DialogBottomWidget::buildLanguageMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("phoneNumberLanguages"));
-    menu->setStyleSheet(QStringLiteral("QMenu { background: white; } QMenu::item { min-height: %1px; padding: 0 16px; }")
-                            .arg(kMenuEntryHeight - 4));
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: white; } QMenu::item { min-height: %1px; padding: 0 16px; }")
+            .arg(kMenuEntryHeight - 4));
     if (m_bar)
         menu->setMinimumWidth(m_bar->width());
     // The option names are shown as they are, untranslated.
@@ -173,7 +191,7 @@ void DialogBottomWidget::choosePhoneNumberLanguage(const QString &option)
 QSize DialogBottomWidget::sizeHint() const
 {
     if (m_strip == DialogStrip::none)
-        return {0, 0};
+        return { 0, 0 };
     return QWidget::sizeHint();
 }
 

@@ -3,13 +3,13 @@
 #include "bloc/messenger_dialog_chat/components/dialog_strip_rules.h"
 
 #include <QWidget>
-
 #include <functional>
 
 class QMenu;
 class QPushButton;
 
-namespace telvana {
+namespace telvana
+{
 
 // What the strips ask of the dialog's chat state object.
 struct DialogStripLinks {
@@ -21,7 +21,8 @@ struct DialogStripLinks {
 
 // The one strip under a loaded dialog's app bar, chosen by chooseDialogStrip;
 // empty (zero size) when no rule holds.
-class DialogBottomWidget : public QWidget {
+class DialogBottomWidget : public QWidget
+{
     Q_OBJECT
 public:
     DialogBottomWidget(const DialogStripInputs &inputs, DialogStripLinks links, QWidget *parent = nullptr);

@@ -1,6 +1,7 @@
 #include "bloc/messenger_dialog_chat/components/dialog_header_rules.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QList<DialogActionItem> dialogActionItems(const DialogMenuInputs &in)
 {
@@ -9,39 +10,42 @@ QList<DialogActionItem> dialogActionItems(const DialogMenuInputs &in)
     const bool noExternalCrm = !in.crmIntegrationEnabled && !in.crmIntegrationExists;
     QList<DialogActionItem> items;
     if (hasPhone)
-        items.append({DialogAction::call, QStringLiteral("Call"), QStringLiteral("call")});
+        items.append({ DialogAction::call, QStringLiteral("Call"), QStringLiteral("call") });
     if (hasPhone && noExternalCrm && in.clientId)
-        items.append({DialogAction::editContact, QStringLiteral("Edit contact"), QStringLiteral("edit")});
+        items.append({ DialogAction::editContact, QStringLiteral("Edit contact"), QStringLiteral("edit") });
     if (hasPhone && noExternalCrm && !in.clientId) {
-        items.append({DialogAction::createContact, QStringLiteral("Create contact"), QStringLiteral("add_contact")});
-        items.append({DialogAction::addToExisting, QStringLiteral("Add to existing"), QStringLiteral("add_to_contact")});
+        items.append({ DialogAction::createContact, QStringLiteral("Create contact"), QStringLiteral("add_contact") });
+        items.append(
+            { DialogAction::addToExisting, QStringLiteral("Add to existing"), QStringLiteral("add_to_contact") });
     }
-    items.append({DialogAction::vistrelInfo, QStringLiteral("Vistrel info"), QStringLiteral("vistrel_info")});
+    items.append({ DialogAction::vistrelInfo, QStringLiteral("Vistrel info"), QStringLiteral("vistrel_info") });
     // With a phone the CRM hand-off lives in the strip under the bar.
-    if (!hasPhone && in.crmIntegrationEnabled && in.crmIntegrationExists && !in.disableRequestContactsDataToCRM &&
-        !in.unnamedWebChat)
-        items.append({DialogAction::sendClientDataToCrm, QStringLiteral("Send client data to CRM"),
-                      QStringLiteral("sendToCRM")});
-    items.append({DialogAction::transferDialog, QStringLiteral("Transfer dialog"), QStringLiteral("transfer_dialog")});
+    if (!hasPhone && in.crmIntegrationEnabled && in.crmIntegrationExists && !in.disableRequestContactsDataToCRM
+        && !in.unnamedWebChat)
+        items.append({ DialogAction::sendClientDataToCrm, QStringLiteral("Send client data to CRM"),
+            QStringLiteral("sendToCRM") });
+    items.append(
+        { DialogAction::transferDialog, QStringLiteral("Transfer dialog"), QStringLiteral("transfer_dialog") });
     return items;
 }
 
 QList<DialogActionItem> smsDialogActionItems(bool hasDialog, std::optional<qint64> clientId, bool externalCrm)
 {
     QList<DialogActionItem> items;
-    items.append({SmsDialogAction::call, QStringLiteral("Call"), QStringLiteral("call")});
+    items.append({ SmsDialogAction::call, QStringLiteral("Call"), QStringLiteral("call") });
     if (clientId && !externalCrm)
-        items.append({SmsDialogAction::editContact, QStringLiteral("Edit contact"), QStringLiteral("edit")});
+        items.append({ SmsDialogAction::editContact, QStringLiteral("Edit contact"), QStringLiteral("edit") });
     if (!clientId && !externalCrm) {
-        items.append({SmsDialogAction::createContact, QStringLiteral("Create contact"), QStringLiteral("add_contact")});
         items.append(
-            {SmsDialogAction::addToExisting, QStringLiteral("Add to existing"), QStringLiteral("add_to_contact")});
+            { SmsDialogAction::createContact, QStringLiteral("Create contact"), QStringLiteral("add_contact") });
+        items.append(
+            { SmsDialogAction::addToExisting, QStringLiteral("Add to existing"), QStringLiteral("add_to_contact") });
     }
-    items.append({SmsDialogAction::vistrelInfo,
-                  hasDialog ? QStringLiteral("Vistrel info") : QStringLiteral("No vistrel info"),
-                  QStringLiteral("vistrel_info"), hasDialog});
     items.append(
-        {SmsDialogAction::transferDialog, QStringLiteral("Transfer dialog"), QStringLiteral("transfer_dialog"), hasDialog});
+        { SmsDialogAction::vistrelInfo, hasDialog ? QStringLiteral("Vistrel info") : QStringLiteral("No vistrel info"),
+            QStringLiteral("vistrel_info"), hasDialog });
+    items.append({ SmsDialogAction::transferDialog, QStringLiteral("Transfer dialog"),
+        QStringLiteral("transfer_dialog"), hasDialog });
     return items;
 }
 

@@ -2,10 +2,10 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // One entry of a dialog's actions menu: the value the menu reports, the
 // label (an untranslated key), the popup-menu icon's name and whether it can
@@ -19,7 +19,8 @@ struct DialogActionItem {
 };
 
 // The values of the messenger dialog's menu.
-namespace DialogAction {
+namespace DialogAction
+{
 inline constexpr int vistrelInfo = 0;
 inline constexpr int createContact = 1;
 inline constexpr int addToExisting = 2;
@@ -30,7 +31,8 @@ inline constexpr int transferDialog = 6;
 } // namespace DialogAction
 
 // The values of the SMS chat's menu (numbered apart from the dialog's).
-namespace SmsDialogAction {
+namespace SmsDialogAction
+{
 inline constexpr int vistrelInfo = 0;
 inline constexpr int call = 1;
 inline constexpr int createContact = 2;
@@ -41,9 +43,9 @@ inline constexpr int transferDialog = 5;
 
 // What the dialog menu is built from each time it opens.
 struct DialogMenuInputs {
-    QString phone;                      // the loaded chat's phone; empty when not given
-    std::optional<qint64> clientId;     // the mini-CRM client held by the chat
-    bool unnamedWebChat = false;        // a "chat" dialog whose client has no name
+    QString phone; // the loaded chat's phone; empty when not given
+    std::optional<qint64> clientId; // the mini-CRM client held by the chat
+    bool unnamedWebChat = false; // a "chat" dialog whose client has no name
     bool crmIntegrationExists = false;
     bool crmIntegrationEnabled = false;
     bool disableRequestContactsDataToCRM = false;
@@ -61,8 +63,8 @@ struct DialogTitleInputs {
     bool loaded = false;
     std::optional<QString> miniCrmClientName; // the held mini-CRM client's full name
     bool crmIntegrationExists = false;
-    QString chatFio;    // the loaded chat's client name
-    QString chatPhone;  // the loaded chat's phone
+    QString chatFio; // the loaded chat's client name
+    QString chatPhone; // the loaded chat's phone
     QString dialogName; // the dialog's own display name
 };
 

@@ -1,11 +1,11 @@
 #include "bloc/messenger_dialog_chat/components/dialog_header_widget.h"
 
-#include "bloc/messenger_dialog_chat/components/dialog_style_widget.h"
 #include "app/app_logs.h"
+#include "bloc/messenger_dialog_chat/components/dialog_style_widget.h"
 #include "bloc/voip/voip_bloc.h"
 #include "services/helpers/transformer_helper.h"
-#include "ui/buttons/close_dialog_button.h"
 #include "services/localization.h"
+#include "ui/buttons/close_dialog_button.h"
 #include "ui/buttons/tile/tile_buttons.h"
 #include "ui/notifications/snackbars.h"
 #include "ui/painting/app_colors.h"
@@ -21,9 +21,11 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 using dialog_style::colour;
 using dialog_style::sized;
@@ -44,7 +46,8 @@ void unset(const char *what)
 
 // Opens the hand-over sheet; a colleague chosen there ends the screen (if it
 // is still shown) with the hand-over result.
-void openTransferSheetThenClose(const DialogActionLinks &links, const ModalBottomSheet &sheet, QPointer<QWidget> mounted)
+void openTransferSheetThenClose(
+    const DialogActionLinks &links, const ModalBottomSheet &sheet, QPointer<QWidget> mounted)
 {
     const auto close = links.closeWithResult;
     links.openTransferSheet(sheet, [mounted, close](std::optional<MessengerPopResult> result) {
@@ -58,7 +61,8 @@ void openTransferSheetThenClose(const DialogActionLinks &links, const ModalBotto
 } // namespace
 
 HeaderUserPhoneNumber::HeaderUserPhoneNumber(QString phone, QWidget *parent)
-    : QLabel(TransformerHelper::prettyDirectionTransformer(phone), parent), m_phone(std::move(phone))
+    : QLabel(TransformerHelper::prettyDirectionTransformer(phone), parent)
+    , m_phone(std::move(phone))
 {
     setObjectName(QStringLiteral("headerUserPhoneNumber"));
     setFont(sized(font(), styles::getFontSizeMedium()));
@@ -120,7 +124,10 @@ DialogTitleWidget::DialogTitleWidget(const QString &title, const std::optional<Q
     column->addStretch(1);
 }
 
-QString DialogTitleWidget::title() const { return m_fullTitle; }
+QString DialogTitleWidget::title() const
+{
+    return m_fullTitle;
+}
 
 void DialogTitleWidget::resizeEvent(QResizeEvent *event)
 {
@@ -130,7 +137,8 @@ void DialogTitleWidget::resizeEvent(QResizeEvent *event)
 }
 
 CrmButtonWidget::CrmButtonWidget(std::function<void()> onPressed, bool enabled, QWidget *parent)
-    : QToolButton(parent), m_onPressed(std::move(onPressed))
+    : QToolButton(parent)
+    , m_onPressed(std::move(onPressed))
 {
     setObjectName(QStringLiteral("crmButton"));
     setToolTip(QStringLiteral("CRM"));
@@ -148,16 +156,18 @@ CrmButtonWidget::CrmButtonWidget(std::function<void()> onPressed, bool enabled, 
     }
 }
 
-DialogActionsMenuButton::DialogActionsMenuButton(std::function<QList<DialogActionItem>()> items,
-                                                 std::function<void(int)> onChosen, QWidget *parent)
-    : QToolButton(parent), m_items(std::move(items)), m_onChosen(std::move(onChosen))
+DialogActionsMenuButton::DialogActionsMenuButton(
+    std::function<QList<DialogActionItem>()> items, std::function<void(int)> onChosen, QWidget *parent)
+    : QToolButton(parent)
+    , m_items(std::move(items))
+    , m_onChosen(std::move(onChosen))
 {
     setObjectName(QStringLiteral("dialogActionsMenu"));
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(kMoreIconSize, kMoreIconSize));
-    setIcon(tintedIcon(AppIcons::kitIconPath(QStringLiteral("more_vert")), kMoreIconSize,
-                       QColor::fromRgba(AppColors::primary)));
+    setIcon(tintedIcon(
+        AppIcons::kitIconPath(QStringLiteral("more_vert")), kMoreIconSize, QColor::fromRgba(AppColors::primary)));
     connect(this, &QToolButton::clicked, this, [this] {
         QMenu *menu = buildMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -169,9 +179,10 @@ QMenu *DialogActionsMenuButton::buildMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("dialogActionsPopup"));
-    menu->setStyleSheet(QStringLiteral("QMenu { background: white; } QMenu::item { min-height: %1px; padding: 0 16px 0 8px; }"
-                                       "QMenu::item:disabled { color: rgba(0,0,0,97); } QMenu::icon { padding-right: 20px; }")
-                            .arg(kHeaderMenuEntryHeight - 4));
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: white; } QMenu::item { min-height: %1px; padding: 0 16px 0 8px; }"
+                       "QMenu::item:disabled { color: rgba(0,0,0,97); } QMenu::icon { padding-right: 20px; }")
+            .arg(kHeaderMenuEntryHeight - 4));
     QFont font = menu->font();
     font.setPointSizeF(styles::getFontSizeMedium());
     menu->setFont(font);
@@ -210,7 +221,7 @@ QList<QWidget *> dialogHeaderActions(const DialogHeaderActionsArgs &args)
     actions << new CloseDialogButton(args.closeDialog);
     const auto inputs = args.menuInputs;
     actions << new DialogActionsMenuButton(
-        [inputs] { return inputs ? dialogActionItems(inputs()) : QList<DialogActionItem>{}; }, args.onChosen);
+        [inputs] { return inputs ? dialogActionItems(inputs()) : QList<DialogActionItem> {}; }, args.onChosen);
     return actions;
 }
 
@@ -247,14 +258,14 @@ void runDialogAction(int value, const DialogActionsContext &context, const Dialo
         args.crmIntegrationExists = context.crmIntegrationExists;
         args.callerBloc = context.stateObject;
         args.initialSaveDisabled = false;
-        args.client = Client::newClientFromTemplate(TileAddButton::newPhoneContact(context.phone), context.title,
-                                                    visitor, context.projectId);
+        args.client = Client::newClientFromTemplate(
+            TileAddButton::newPhoneContact(context.phone), context.title, visitor, context.projectId);
         links.openClientCreate(args, {});
         return;
     }
     case DialogAction::addToExisting:
         if (links.openAddToExisting)
-            links.openAddToExisting(ModalBottomSheet{context.phone, context.stateObject, std::nullopt}, {});
+            links.openAddToExisting(ModalBottomSheet { context.phone, context.stateObject, std::nullopt }, {});
         else
             unset("openAddToExisting");
         return;
@@ -277,7 +288,7 @@ void runDialogAction(int value, const DialogActionsContext &context, const Dialo
     case DialogAction::call:
         // The dialog's menu makes no check of the number of live calls.
         if (links.addVoipEvent)
-            links.addVoipEvent(CallTheNumberVoipEvent{context.phone, QString(), ExtendedCallTypes::outgoing});
+            links.addVoipEvent(CallTheNumberVoipEvent { context.phone, QString(), ExtendedCallTypes::outgoing });
         else
             unset("addVoipEvent");
         if (links.openCallScreen)
@@ -294,15 +305,17 @@ void runDialogAction(int value, const DialogActionsContext &context, const Dialo
             unset("openTransferSheet");
             return;
         }
-        openTransferSheetThenClose(links, ModalBottomSheet{context.phone, context.stateObject, context.dialogId}, mounted);
+        openTransferSheetThenClose(
+            links, ModalBottomSheet { context.phone, context.stateObject, context.dialogId }, mounted);
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
 void runSmsDialogAction(int value, const SmsActionsContext &context, const DialogActionLinks &links, QWidget *screen,
-                        std::function<void()> reload)
+    std::function<void()> reload)
 {
     QPointer<QWidget> mounted(screen);
     auto reloadIfShown = [mounted, reload] {
@@ -325,7 +338,7 @@ void runSmsDialogAction(int value, const SmsActionsContext &context, const Dialo
             return;
         }
         if (links.addVoipEvent)
-            links.addVoipEvent(CallTheNumberVoipEvent{context.phone, QString(), ExtendedCallTypes::outgoing});
+            links.addVoipEvent(CallTheNumberVoipEvent { context.phone, QString(), ExtendedCallTypes::outgoing });
         else
             unset("addVoipEvent");
         if (links.openCallScreen)
@@ -343,8 +356,8 @@ void runSmsDialogAction(int value, const SmsActionsContext &context, const Dialo
         args.crmIntegrationExists = context.crmIntegrationExists;
         args.initialSaveDisabled = true;
         args.callerBloc = context.stateObject;
-        args.client = Client::newClientFromTemplate(TileAddButton::newPhoneContact(context.phone), QString(), visitor,
-                                                    context.projectId);
+        args.client = Client::newClientFromTemplate(
+            TileAddButton::newPhoneContact(context.phone), QString(), visitor, context.projectId);
         links.openClientCreate(args, [reloadIfShown](bool saved) {
             if (saved)
                 reloadIfShown();
@@ -356,7 +369,7 @@ void runSmsDialogAction(int value, const SmsActionsContext &context, const Dialo
             unset("openAddToExisting");
             return;
         }
-        links.openAddToExisting(ModalBottomSheet{context.phone, context.stateObject, std::nullopt}, reloadIfShown);
+        links.openAddToExisting(ModalBottomSheet { context.phone, context.stateObject, std::nullopt }, reloadIfShown);
         return;
     case SmsDialogAction::editContact: {
         if (!links.openClientEdit || !context.clientId) {
@@ -382,10 +395,12 @@ void runSmsDialogAction(int value, const SmsActionsContext &context, const Dialo
             unset("openTransferSheet");
             return;
         }
-        openTransferSheetThenClose(links, ModalBottomSheet{context.phone, context.stateObject, context.dialogId}, mounted);
+        openTransferSheetThenClose(
+            links, ModalBottomSheet { context.phone, context.stateObject, context.dialogId }, mounted);
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 

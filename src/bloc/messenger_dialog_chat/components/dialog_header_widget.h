@@ -11,19 +11,20 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
 class QMenu;
 
-namespace telvana {
+namespace telvana
+{
 
 class VoIPBloc;
 
 // The dialog's phone under its title: the display form, selectable; a long
 // press copies the digits of the number and says so.
-class HeaderUserPhoneNumber : public QLabel {
+class HeaderUserPhoneNumber : public QLabel
+{
     Q_OBJECT
 public:
     explicit HeaderUserPhoneNumber(QString phone, QWidget *parent = nullptr);
@@ -41,7 +42,8 @@ private:
 
 // The title block of a dialog: the title on one line (the whole title as a
 // tooltip) and, when given, the phone under it.
-class DialogTitleWidget : public QWidget {
+class DialogTitleWidget : public QWidget
+{
     Q_OBJECT
 public:
     DialogTitleWidget(const QString &title, const std::optional<QString> &phone, QWidget *parent = nullptr);
@@ -59,7 +61,8 @@ private:
 
 // The app bar's CRM button: green and pressable while the chat has CRM
 // entities, grey and inert otherwise; tooltip "CRM".
-class CrmButtonWidget : public QToolButton {
+class CrmButtonWidget : public QToolButton
+{
     Q_OBJECT
 public:
     CrmButtonWidget(std::function<void()> onPressed, bool enabled, QWidget *parent = nullptr);
@@ -71,14 +74,15 @@ private:
 // The green "more" button of a dialog's app bar. The entries are asked for
 // at every opening, so they follow the current state; the chosen value goes
 // to `onChosen`.
-class DialogActionsMenuButton : public QToolButton {
+class DialogActionsMenuButton : public QToolButton
+{
     Q_OBJECT
 public:
-    DialogActionsMenuButton(std::function<QList<DialogActionItem>()> items, std::function<void(int)> onChosen,
-                            QWidget *parent = nullptr);
+    DialogActionsMenuButton(
+        std::function<QList<DialogActionItem>()> items, std::function<void(int)> onChosen, QWidget *parent = nullptr);
     // The menu of the current state (built as an opening builds it).
     QMenu *buildMenu();
-    QList<DialogActionItem> currentItems() const { return m_items ? m_items() : QList<DialogActionItem>{}; }
+    QList<DialogActionItem> currentItems() const { return m_items ? m_items() : QList<DialogActionItem> {}; }
     // Runs a value as if chosen from the menu; disabled and absent values do nothing.
     void choose(int value);
 
@@ -112,14 +116,14 @@ std::function<void(const CallTheNumberVoipEvent &)> voipEventLink(VoIPBloc *voip
 
 // What the dialog's menu acts on: the loaded chat and the dialog.
 struct DialogActionsContext {
-    QString phone;                     // the loaded chat's phone
-    std::optional<qint64> clientId;    // the mini-CRM client held by the chat
-    QString title;                     // the title block's text
-    QString googleClientId;            // the dialog's visitor id
+    QString phone; // the loaded chat's phone
+    std::optional<qint64> clientId; // the mini-CRM client held by the chat
+    QString title; // the title block's text
+    QString googleClientId; // the dialog's visitor id
     QString dialogId;
     bool crmIntegrationExists = false;
     qint64 projectId = 0;
-    QPointer<QObject> stateObject;     // the dialog's chat state object
+    QPointer<QObject> stateObject; // the dialog's chat state object
 };
 
 // Carries out a value of the dialog's menu while `screen` is shown.
@@ -141,11 +145,11 @@ QList<QWidget *> dialogHeaderActions(const DialogHeaderActionsArgs &args);
 
 // What the SMS chat's menu acts on.
 struct SmsActionsContext {
-    QString phone;                  // the number the chat was opened with
+    QString phone; // the number the chat was opened with
     std::optional<QString> dialogPhone; // the open SMS dialog's number
     std::optional<QString> dialogId;
     std::optional<qint64> clientId;
-    QString googleClientId;         // the state's, else the opener's
+    QString googleClientId; // the state's, else the opener's
     bool crmIntegrationExists = false;
     qint64 projectId = 0;
     QPointer<QObject> stateObject;
@@ -154,6 +158,6 @@ struct SmsActionsContext {
 // Carries out a value of the SMS chat's menu; `reload` asks the chat to load
 // again (after the client editor saved, or the add-to-existing sheet closed).
 void runSmsDialogAction(int value, const SmsActionsContext &context, const DialogActionLinks &links, QWidget *screen,
-                        std::function<void()> reload);
+    std::function<void()> reload);
 
 } // namespace telvana

@@ -1,6 +1,7 @@
 #include "bloc/messenger_dialog_chat/components/dialog_strip_rules.h"
 
-namespace telvana {
+namespace telvana
+{
 
 DialogStrip chooseDialogStrip(const DialogStripInputs &in)
 {

@@ -4,10 +4,10 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // The strip under a loaded dialog's app bar; at most one shows.
 enum class DialogStrip { none, crmEntities, requestContactDetails, requestPhoneNumber, sendDataToCrm };

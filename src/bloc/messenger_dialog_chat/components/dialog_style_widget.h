@@ -10,10 +10,10 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QWidget>
-
 #include <optional>
 
-namespace telvana::dialog_style {
+namespace telvana::dialog_style
+{
 
 // The font at a point size and weight.
 inline QFont sized(QFont font, double pointSize, int weight = QFont::Normal)

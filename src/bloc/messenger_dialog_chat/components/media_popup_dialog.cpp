@@ -27,9 +27,11 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 using dialog_style::colour;
 using dialog_style::sized;
@@ -65,9 +67,11 @@ QString cssColor(const QColor &color)
 }
 
 // A picked file drawn as a picture, at least 100 x 100, kept in proportion.
-class ConstrainedImage : public QWidget {
+class ConstrainedImage : public QWidget
+{
 public:
-    ConstrainedImage(const PickedFile &file, QWidget *parent) : QWidget(parent)
+    ConstrainedImage(const PickedFile &file, QWidget *parent)
+        : QWidget(parent)
     {
         setObjectName(QStringLiteral("constrainedImage"));
         setMinimumSize(kMinImage, kMinImage);
@@ -109,9 +113,12 @@ private:
 };
 
 // A one-line name that ends in an ellipsis when the row is too narrow.
-class ElidedName : public QLabel {
+class ElidedName : public QLabel
+{
 public:
-    ElidedName(const QString &text, QWidget *parent) : QLabel(text, parent), m_full(text)
+    ElidedName(const QString &text, QWidget *parent)
+        : QLabel(text, parent)
+        , m_full(text)
     {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setToolTip(text);
@@ -129,12 +136,15 @@ private:
 };
 
 // The file kind's glyph on a faint round badge.
-class FileKindBadge : public QWidget {
+class FileKindBadge : public QWidget
+{
 public:
-    FileKindBadge(const PickedFile &file, QWidget *parent) : QWidget(parent)
+    FileKindBadge(const PickedFile &file, QWidget *parent)
+        : QWidget(parent)
     {
         setFixedSize(kRowSquare, kRowSquare);
-        m_glyph = chat::qorIconPath(PlatformFileExtension::iconCodePoint(PlatformFile{file.path, file.name, file.size, {}}));
+        m_glyph = chat::qorIconPath(
+            PlatformFileExtension::iconCodePoint(PlatformFile { file.path, file.name, file.size, {} }));
     }
 
 protected:
@@ -147,8 +157,8 @@ protected:
         painter.drawEllipse(rect());
         const int icon = kRowSquare / 2;
         painter.drawImage(QRect((width() - icon) / 2, (height() - icon) / 2, icon, icon),
-                          SvgPicture::render(m_glyph, QSize(icon, icon), AppColors::black60(), SvgPicture::Fit::Contain,
-                                             devicePixelRatioF()));
+            SvgPicture::render(
+                m_glyph, QSize(icon, icon), AppColors::black60(), SvgPicture::Fit::Contain, devicePixelRatioF()));
     }
 
 private:
@@ -157,12 +167,15 @@ private:
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // A picture with its remove button 8 px from its top and right edges.
-class PicturePlate : public QWidget {
+class PicturePlate : public QWidget
+{
 public:
-    PicturePlate(const PickedFile &file, QWidget *parent) : QWidget(parent)
+    PicturePlate(const PickedFile &file, QWidget *parent)
+        : QWidget(parent)
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -199,7 +212,9 @@ private:
 } // namespace
 
 TrashButton::TrashButton(std::function<void()> onTap, QWidget *parent)
-    : QToolButton(parent), m_onTap(std::move(onTap)), m_color(0, 0, 0, 128)
+    : QToolButton(parent)
+    , m_onTap(std::move(onTap))
+    , m_color(0, 0, 0, 128)
 {
     setObjectName(QStringLiteral("trashButton"));
     setCursor(Qt::PointingHandCursor);
@@ -246,28 +261,30 @@ void TrashButton::paintEvent(QPaintEvent *)
     painter.setBrush(QColor(255, 255, 255, 128));
     painter.drawEllipse(rect());
     const QRect icon((width() - kTrashIcon) / 2, (height() - kTrashIcon) / 2, kTrashIcon, kTrashIcon);
-    painter.drawImage(icon, SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("delete_forever")),
-                                               QSize(kTrashIcon, kTrashIcon), m_color, SvgPicture::Fit::Contain,
-                                               devicePixelRatioF()));
+    painter.drawImage(icon,
+        SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("delete_forever")), QSize(kTrashIcon, kTrashIcon),
+            m_color, SvgPicture::Fit::Contain, devicePixelRatioF()));
 }
 
 QString mediaLimitsTooltipHtml(MessengerIntegrations channel)
 {
-    QString html = QStringLiteral("<div style=\"line-height:170%\"><b>") +
-                   translate(QStringLiteral("Messenger File limits"),
-                             {{QStringLiteral("title"), messengerIntegrationLabel(channel)}})
-                       .toHtmlEscaped() +
-                   QStringLiteral(":</b>");
+    QString html = QStringLiteral("<div style=\"line-height:170%\"><b>")
+        + translate(QStringLiteral("Messenger File limits"),
+            { { QStringLiteral("title"), messengerIntegrationLabel(channel) } })
+              .toHtmlEscaped()
+        + QStringLiteral(":</b>");
     for (const auto &[label, value] : mediaLimitLines(channel)) {
-        html += QStringLiteral("<br>") + label.toHtmlEscaped() + QStringLiteral(" - ") +
-                translate("up to").toHtmlEscaped() + QStringLiteral(" <b>") + value.toHtmlEscaped() +
-                QStringLiteral("</b>");
+        html += QStringLiteral("<br>") + label.toHtmlEscaped() + QStringLiteral(" - ")
+            + translate("up to").toHtmlEscaped() + QStringLiteral(" <b>") + value.toHtmlEscaped()
+            + QStringLiteral("</b>");
     }
     return html + QStringLiteral("</div>");
 }
 
 MediaPopupDialog::MediaPopupDialog(MessengerIntegrations channel, Links links, QWidget *parent)
-    : QFrame(parent), m_channel(channel), m_links(std::move(links))
+    : QFrame(parent)
+    , m_channel(channel)
+    , m_links(std::move(links))
 {
     setObjectName(QStringLiteral("mediaPopup"));
     setStyleSheet(QStringLiteral("#mediaPopup { background: white; border-radius: %1px; }").arg(kDialogRadius));
@@ -328,8 +345,8 @@ void MediaPopupDialog::rebuild()
         m_add->setAutoRaise(true);
         m_add->setCursor(Qt::PointingHandCursor);
         m_add->setIconSize(QSize(kHeaderIcon, kHeaderIcon));
-        m_add->setIcon(tintedIcon(AppIcons::kitIconPath(QStringLiteral("add_circle")), kHeaderIcon,
-                                  QColor::fromRgba(AppColors::primary)));
+        m_add->setIcon(tintedIcon(
+            AppIcons::kitIconPath(QStringLiteral("add_circle")), kHeaderIcon, QColor::fromRgba(AppColors::primary)));
         connect(m_add, &QToolButton::clicked, this, [this] {
             if (m_links.add)
                 m_links.add();
@@ -345,9 +362,9 @@ void MediaPopupDialog::rebuild()
     m_counter->setTextFormat(Qt::RichText);
     const QString count = QString::number(n) + QLatin1Char('/') + QString::number(kFilesCountLimit);
     const QColor countColor = n >= kFilesCountLimit ? QColor::fromRgba(kCounterRed) : AppColors::black75();
-    m_counter->setText(QStringLiteral("<span style=\"color:%1\">%2 </span><span style=\"color:%3\">%4</span>")
-                           .arg(cssColor(AppColors::black75()), translate("Selected").toHtmlEscaped(),
-                                cssColor(countColor), count));
+    m_counter->setText(
+        QStringLiteral("<span style=\"color:%1\">%2 </span><span style=\"color:%3\">%4</span>")
+            .arg(cssColor(AppColors::black75()), translate("Selected").toHtmlEscaped(), cssColor(countColor), count));
     m_counter->setProperty("plainCounter", translate("Selected") + QLatin1Char(' ') + count);
     m_counter->setProperty("counterRed", n >= kFilesCountLimit);
     row->addWidget(m_counter, 1);
@@ -385,8 +402,8 @@ void MediaPopupDialog::rebuild()
     QFont linkFont = sized(m_learnMore->font(), styles::getFontSizeMedium());
     linkFont.setUnderline(true);
     m_learnMore->setFont(linkFont);
-    m_learnMore->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; }")
-                                   .arg(cssColor(QColor::fromRgba(AppColors::primary))));
+    m_learnMore->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; color: %1; }").arg(cssColor(QColor::fromRgba(AppColors::primary))));
     m_learnMore->setToolTip(mediaLimitsTooltipHtml(m_channel));
     connect(m_learnMore, &QToolButton::clicked, this, [this] {
         const QPoint above = m_learnMore->mapToGlobal(QPoint(0, -10 - m_learnMore->height()));
@@ -407,7 +424,7 @@ void MediaPopupDialog::rebuild()
         lineRow->setContentsMargins(kGap, 0, kGap, 0);
         lineRow->addStretch(1);
         lineRow->addWidget(new SvgPicture(AppIcons::kitIconPath(QStringLiteral("error")), kErrorIcon,
-                                          QColor::fromRgba(kCounterRed), SvgPicture::Fit::Contain, kErrorIcon, line));
+            QColor::fromRgba(kCounterRed), SvgPicture::Fit::Contain, kErrorIcon, line));
         m_exceeded = new QLabel(translate("Some files are too large and will not be sent"), line);
         m_exceeded->setWordWrap(true);
         m_exceeded->setAlignment(Qt::AlignCenter);
@@ -445,7 +462,9 @@ QWidget *MediaPopupDialog::buildPreview(const QList<PickedFile> &files)
         };
     };
     switch (*m_preview) {
-    case MediaPopupPreview::single: layout->addWidget(new ConstrainedImage(files[0], window)); break;
+    case MediaPopupPreview::single:
+        layout->addWidget(new ConstrainedImage(files[0], window));
+        break;
     case MediaPopupPreview::pair:
         for (int i = 0; i < 2; ++i) {
             auto *plate = new PicturePlate(files[i], window);
@@ -509,15 +528,31 @@ QString MediaPopupDialog::counterText() const
     return m_counter ? m_counter->property("plainCounter").toString() : QString();
 }
 
-bool MediaPopupDialog::counterIsRed() const { return m_counter && m_counter->property("counterRed").toBool(); }
-bool MediaPopupDialog::showsSizeExceeded() const { return m_exceeded != nullptr; }
-QString MediaPopupDialog::limitsTooltip() const { return mediaLimitsTooltipHtml(m_channel); }
-QList<QString> MediaPopupDialog::listedNames() const { return m_names; }
-QList<QString> MediaPopupDialog::listedSizes() const { return m_sizes; }
+bool MediaPopupDialog::counterIsRed() const
+{
+    return m_counter && m_counter->property("counterRed").toBool();
+}
+bool MediaPopupDialog::showsSizeExceeded() const
+{
+    return m_exceeded != nullptr;
+}
+QString MediaPopupDialog::limitsTooltip() const
+{
+    return mediaLimitsTooltipHtml(m_channel);
+}
+QList<QString> MediaPopupDialog::listedNames() const
+{
+    return m_names;
+}
+QList<QString> MediaPopupDialog::listedSizes() const
+{
+    return m_sizes;
+}
 
-MediaSourceButton::MediaSourceButton(AttachmentsType type, std::function<void(AttachmentsType)> onChosen,
-                                     QWidget *parent)
-    : QToolButton(parent), m_type(type)
+MediaSourceButton::MediaSourceButton(
+    AttachmentsType type, std::function<void(AttachmentsType)> onChosen, QWidget *parent)
+    : QToolButton(parent)
+    , m_type(type)
 {
     setObjectName(QStringLiteral("mediaSourceButton"));
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -539,10 +574,10 @@ MediaSourceButton::MediaSourceButton(AttachmentsType type, std::function<void(At
 
 void MediaSourceButton::paintIcon()
 {
-    static const char16_t glyphs[] = {59400, 59408, 59406};
+    static const char16_t glyphs[] = { 59400, 59408, 59406 };
     const QColor color = m_animation.state() == QAbstractAnimation::Running
-                             ? m_animation.currentValue().value<QColor>()
-                             : (m_hovered ? QColor::fromRgba(AppColors::primary) : AppColors::black75());
+        ? m_animation.currentValue().value<QColor>()
+        : (m_hovered ? QColor::fromRgba(AppColors::primary) : AppColors::black75());
     setIcon(tintedIcon(chat::qorIconPath(glyphs[int(m_type)]), kSourceIcon, color));
 }
 
@@ -565,7 +600,8 @@ void MediaSourceButton::leaveEvent(QEvent *event)
 }
 
 AttachSourceSheet::AttachSourceSheet(const QList<AttachmentsType> &sources, Done done, QWidget *parent)
-    : QWidget(parent), m_done(std::move(done))
+    : QWidget(parent)
+    , m_done(std::move(done))
 {
     setObjectName(QStringLiteral("attachSourceSheet"));
     setFixedHeight(kSheetHeight);
@@ -576,7 +612,8 @@ AttachSourceSheet::AttachSourceSheet(const QList<AttachmentsType> &sources, Done
     auto *row = new QHBoxLayout(this);
     row->addStretch(1);
     for (AttachmentsType type : sources) {
-        auto *button = new MediaSourceButton(type, [this](AttachmentsType chosen) { choose(chosen); }, this);
+        auto *button = new MediaSourceButton(
+            type, [this](AttachmentsType chosen) { choose(chosen); }, this);
         m_buttons.append(button);
         row->addWidget(button);
         row->addStretch(1);
@@ -605,7 +642,7 @@ void AttachSourceSheet::choose(std::optional<AttachmentsType> source)
 
 AttachSourceSheet *showAttachSourceSheet(QWidget *host, AttachSourceSheet::Done done)
 {
-    auto *sheet = new AttachSourceSheet({AttachmentsType::files, AttachmentsType::templates}, std::move(done));
+    auto *sheet = new AttachSourceSheet({ AttachmentsType::files, AttachmentsType::templates }, std::move(done));
     if (Navigator *navigator = Navigator::of(host)) {
         navigator->showBottomSheet(sheet, true);
     } else {
@@ -615,8 +652,8 @@ AttachSourceSheet *showAttachSourceSheet(QWidget *host, AttachSourceSheet::Done 
     return sheet;
 }
 
-QFileDialog *pickFilesForChannel(QWidget *host, MessengerIntegrations channel,
-                                 std::function<void(const QList<PickedFile> &)> done)
+QFileDialog *pickFilesForChannel(
+    QWidget *host, MessengerIntegrations channel, std::function<void(const QList<PickedFile> &)> done)
 {
     auto *dialog = new QFileDialog(host, pickerTitle(channel));
     dialog->setObjectName(QStringLiteral("channelFilePicker"));
@@ -628,8 +665,8 @@ QFileDialog *pickFilesForChannel(QWidget *host, MessengerIntegrations channel,
         if (!patterns.contains(pattern))
             patterns.append(pattern);
     }
-    dialog->setNameFilter(translate("Files") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                          QLatin1Char(')'));
+    dialog->setNameFilter(
+        translate("Files") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     auto finished = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [done, finished](const QStringList &paths) {
         *finished = true;
@@ -637,7 +674,7 @@ QFileDialog *pickFilesForChannel(QWidget *host, MessengerIntegrations channel,
         for (const QString &path : paths) {
             const QFileInfo info(path);
             if (info.isFile())
-                files.append(PickedFile{info.fileName(), info.size(), info.absoluteFilePath()});
+                files.append(PickedFile { info.fileName(), info.size(), info.absoluteFilePath() });
         }
         if (done)
             done(files);

@@ -6,7 +6,6 @@
 #include <QFrame>
 #include <QToolButton>
 #include <QVariantAnimation>
-
 #include <functional>
 #include <optional>
 
@@ -15,7 +14,8 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class QORDropRegion;
 
@@ -29,7 +29,8 @@ struct MediaPopupState {
 
 // The round remove button over a preview: black at half opacity, red at
 // half opacity while the pointer is over it.
-class TrashButton : public QToolButton {
+class TrashButton : public QToolButton
+{
     Q_OBJECT
 public:
     explicit TrashButton(std::function<void()> onTap, QWidget *parent = nullptr);
@@ -51,7 +52,8 @@ private:
 // the channel's size limits (and the red line when a file was left out), the
 // previews with their remove buttons, and "Send". Files dropped on it are
 // handed on like those dropped on the conversation.
-class MediaPopupDialog : public QFrame {
+class MediaPopupDialog : public QFrame
+{
     Q_OBJECT
 public:
     struct Links {
@@ -108,7 +110,8 @@ QString mediaLimitsTooltipHtml(MessengerIntegrations channel);
 
 // One source of the attach sheet: the glyph of its kind over its label; the
 // glyph turns green while the pointer is over it.
-class MediaSourceButton : public QToolButton {
+class MediaSourceButton : public QToolButton
+{
     Q_OBJECT
 public:
     MediaSourceButton(AttachmentsType type, std::function<void(AttachmentsType)> onChosen, QWidget *parent = nullptr);
@@ -128,7 +131,8 @@ private:
 
 // The attach sheet: 80 px high, the source buttons spread evenly. Choosing a
 // source (or closing the sheet otherwise: none) calls `done` once.
-class AttachSourceSheet : public QWidget {
+class AttachSourceSheet : public QWidget
+{
     Q_OBJECT
 public:
     using Done = std::function<void(std::optional<AttachmentsType>)>;
@@ -149,7 +153,7 @@ AttachSourceSheet *showAttachSourceSheet(QWidget *host, AttachSourceSheet::Done 
 // The system's file dialog for the channel: several files, filtered by the
 // channel's extensions, titled with its limits. `done` gets the picked files
 // (by path; nothing is read) or an empty list.
-QFileDialog *pickFilesForChannel(QWidget *host, MessengerIntegrations channel,
-                                 std::function<void(const QList<PickedFile> &)> done);
+QFileDialog *pickFilesForChannel(
+    QWidget *host, MessengerIntegrations channel, std::function<void(const QList<PickedFile> &)> done);
 
 } // namespace telvana

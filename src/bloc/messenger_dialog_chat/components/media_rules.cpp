@@ -5,7 +5,8 @@
 
 #include <QSet>
 
-namespace telvana {
+namespace telvana
+{
 
 QString droppedImageName(qint64 msSinceEpoch, int position, DroppedImageKind kind)
 {
@@ -14,8 +15,8 @@ QString droppedImageName(qint64 msSinceEpoch, int position, DroppedImageKind kin
         extension = QStringLiteral(".jpeg");
     else if (kind == DroppedImageKind::gif)
         extension = QStringLiteral(".gif");
-    return QStringLiteral("dropped_image_") + QString::number(msSinceEpoch) + QLatin1Char('_') +
-           QString::number(position) + extension;
+    return QStringLiteral("dropped_image_") + QString::number(msSinceEpoch) + QLatin1Char('_')
+        + QString::number(position) + extension;
 }
 
 bool channelTakesDrops(MessengerIntegrations channel)
@@ -29,12 +30,12 @@ std::optional<QString> droppedFileRefusal(MessengerIntegrations channel, const Q
     if (size <= getSizeLimit(channel, kind))
         return std::nullopt;
     return translate(QStringLiteral("File is too large"),
-                     {{QStringLiteral("name"), name}, {QStringLiteral("size"), getReadableSizeLimit(channel, kind)}});
+        { { QStringLiteral("name"), name }, { QStringLiteral("size"), getReadableSizeLimit(channel, kind) } });
 }
 
 bool pickedFileRendersAsImage(const PickedFile &file)
 {
-    return PlatformFileExtension::isRenderImage(PlatformFile{file.path, file.name, file.size, {}});
+    return PlatformFileExtension::isRenderImage(PlatformFile { file.path, file.name, file.size, {} });
 }
 
 MediaPopupPreview mediaPopupPreview(const QList<PickedFile> &files)
@@ -49,11 +50,11 @@ MediaPopupPreview mediaPopupPreview(const QList<PickedFile> &files)
 QList<std::pair<QString, QString>> mediaLimitLines(MessengerIntegrations channel)
 {
     QList<std::pair<QString, QString>> lines;
-    lines.append({translate("Images"), getReadableSizeLimit(channel, MediaType::image)});
-    if (channel == MessengerIntegrations::viber || channel == MessengerIntegrations::sms ||
-        channel == MessengerIntegrations::unknown)
-        lines.append({translate("Video"), getReadableSizeLimit(channel, MediaType::video)});
-    lines.append({translate("Other files"), getReadableSizeLimit(channel, MediaType::file)});
+    lines.append({ translate("Images"), getReadableSizeLimit(channel, MediaType::image) });
+    if (channel == MessengerIntegrations::viber || channel == MessengerIntegrations::sms
+        || channel == MessengerIntegrations::unknown)
+        lines.append({ translate("Video"), getReadableSizeLimit(channel, MediaType::video) });
+    lines.append({ translate("Other files"), getReadableSizeLimit(channel, MediaType::file) });
     return lines;
 }
 
@@ -63,8 +64,7 @@ ReceivedFileOpening receivedFileOpening(const QString &fileName)
     // code when opened (programs, scripts, launchers, web pages, macro-enabled
     // office files, vector images with scripts) or is not known here is
     // revealed instead.
-    static const QSet<QString> allowed{
-        // pictures
+    static const QSet<QString> allowed { // pictures
         QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif"),
         QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("bmp"), QStringLiteral("tiff"),
         QStringLiteral("tif"), QStringLiteral("ico"), QStringLiteral("psd"),
@@ -80,7 +80,8 @@ ReceivedFileOpening receivedFileOpening(const QString &fileName)
         QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("log"), QStringLiteral("csv"),
         QStringLiteral("rtf"), QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("dotx"),
         QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("ppt"), QStringLiteral("pptx"),
-        QStringLiteral("odt"), QStringLiteral("ods"), QStringLiteral("odp")};
+        QStringLiteral("odt"), QStringLiteral("ods"), QStringLiteral("odp")
+    };
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return ReceivedFileOpening::reveal;

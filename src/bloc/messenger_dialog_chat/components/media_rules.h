@@ -6,11 +6,11 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 #include <utility>
 
-namespace telvana {
+namespace telvana
+{
 
 // Image data that exists only in a drag, by the order in which a dropped
 // item is tried.

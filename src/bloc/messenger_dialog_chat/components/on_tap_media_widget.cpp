@@ -8,10 +8,10 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <exception>
 
-namespace telvana {
+namespace telvana
+{
 
 std::optional<MessengerDialogMedia> dialogMediaOf(const ChatMedia &media)
 {
@@ -32,7 +32,8 @@ void onTapMedia(QWidget *screen, const ChatMedia &media, const MediaTapLinks &li
 {
     const std::optional<MessengerDialogMedia> dialogMedia = dialogMediaOf(media);
     switch (mediaTapAction(media, dialogMedia.has_value())) {
-    case MediaTapAction::none: return;
+    case MediaTapAction::none:
+        return;
     case MediaTapAction::cancelDownload:
         if (links.cancelDownload)
             links.cancelDownload(*dialogMedia);
@@ -41,7 +42,8 @@ void onTapMedia(QWidget *screen, const ChatMedia &media, const MediaTapLinks &li
         if (links.download)
             links.download(*dialogMedia);
         return;
-    case MediaTapAction::open: break;
+    case MediaTapAction::open:
+        break;
     }
     QPointer<QWidget> mounted(screen);
     const QString fileName = media.fileName;
@@ -49,7 +51,8 @@ void onTapMedia(QWidget *screen, const ChatMedia &media, const MediaTapLinks &li
     ReceivedFileOpener::open(*media.url, screen, [mounted, fileName, reload](bool opened) {
         if (opened || !mounted)
             return;
-        SnackBarAlert::show(mounted, translate(QStringLiteral("Failed to open file"), {{QStringLiteral("name"), fileName}}));
+        SnackBarAlert::show(
+            mounted, translate(QStringLiteral("Failed to open file"), { { QStringLiteral("name"), fileName } }));
         if (reload)
             reload();
     });

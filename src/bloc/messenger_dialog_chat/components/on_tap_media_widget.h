@@ -8,7 +8,8 @@
 
 class QWidget;
 
-namespace telvana {
+namespace telvana
+{
 
 // What a tap on a medium asks of the dialog's chat state object.
 struct MediaTapLinks {

@@ -10,8 +10,6 @@
 #include "ui/painting/svg_picture.h"
 
 #include <QDateTime>
-
-#include <array>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -23,10 +21,13 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <array>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr int kOverlayInset = 4;
 constexpr int kOverlayBorder = 2;
@@ -36,15 +37,17 @@ constexpr int kOverlayGap = 16;
 constexpr QRgb kDropGreen = 0xFF5FC464;
 
 // The image kinds of dragged data, in the order an item is tried.
-const std::array<std::pair<const char *, DroppedImageKind>, 3> kImageFormats{{
-    {"image/png", DroppedImageKind::png},
-    {"image/jpeg", DroppedImageKind::jpeg},
-    {"image/gif", DroppedImageKind::gif},
-}};
+const std::array<std::pair<const char *, DroppedImageKind>, 3> kImageFormats { {
+    { "image/png", DroppedImageKind::png },
+    { "image/jpeg", DroppedImageKind::jpeg },
+    { "image/gif", DroppedImageKind::gif },
+} };
 
-class DropOverlay : public QWidget {
+class DropOverlay : public QWidget
+{
 public:
-    explicit DropOverlay(QWidget *parent) : QWidget(parent)
+    explicit DropOverlay(QWidget *parent)
+        : QWidget(parent)
     {
         setObjectName(QStringLiteral("dropOverlay"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -53,8 +56,8 @@ public:
         column->setAlignment(Qt::AlignCenter);
         column->setSpacing(kOverlayGap);
         column->addWidget(new SvgPicture(AppIcons::kitIconPath(QStringLiteral("upload_file")), kOverlayIcon, green,
-                                         SvgPicture::Fit::Contain, kOverlayIcon, this),
-                          0, Qt::AlignHCenter);
+                              SvgPicture::Fit::Contain, kOverlayIcon, this),
+            0, Qt::AlignHCenter);
         auto *text = new QLabel(translate("Drop files here"), this);
         text->setObjectName(QStringLiteral("dropOverlayText"));
         text->setAlignment(Qt::AlignCenter);
@@ -86,7 +89,11 @@ protected:
 } // namespace
 
 QORDropRegion::QORDropRegion(QWidget *child, MessengerIntegrations channel, OnDrop onDrop, QWidget *parent)
-    : QWidget(parent), m_child(child), m_overlay(nullptr), m_channel(channel), m_onDrop(std::move(onDrop))
+    : QWidget(parent)
+    , m_child(child)
+    , m_overlay(nullptr)
+    , m_channel(channel)
+    , m_onDrop(std::move(onDrop))
 {
     setObjectName(QStringLiteral("QORDropRegion"));
     setAcceptDrops(true);
@@ -223,14 +230,15 @@ std::optional<PickedFile> QORDropRegion::fileFromPath(const QString &path)
     const QString name = info.fileName();
     if (refuseIfTooLarge(name, info.size()))
         return std::nullopt;
-    return PickedFile{name, info.size(), info.absoluteFilePath()};
+    return PickedFile { name, info.size(), info.absoluteFilePath() };
 }
 
 QString QORDropRegion::dropFolder() const
 {
     if (!m_dropFolder.isEmpty())
         return m_dropFolder;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("telvana-dropped"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+        .filePath(QStringLiteral("telvana-dropped"));
 }
 
 std::optional<PickedFile> QORDropRegion::fileFromImageData(const QByteArray &bytes, int kind, int position)
@@ -258,7 +266,7 @@ std::optional<PickedFile> QORDropRegion::fileFromImageData(const QByteArray &byt
         return std::nullopt;
     }
     file.close();
-    return PickedFile{name, bytes.size(), QFileInfo(file).absoluteFilePath()};
+    return PickedFile { name, bytes.size(), QFileInfo(file).absoluteFilePath() };
 }
 
 } // namespace telvana

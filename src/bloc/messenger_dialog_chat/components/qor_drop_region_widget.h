@@ -4,12 +4,12 @@
 #include "models/platform_media_file.h"
 
 #include <QWidget>
-
 #include <functional>
 
 class QMimeData;
 
-namespace telvana {
+namespace telvana
+{
 
 // Wraps a view and takes files dropped on it: files of the file system (by
 // their path; never read here) and PNG, JPEG or GIF images that exist only as
@@ -18,7 +18,8 @@ namespace telvana {
 // anything is read or written. While a drag is over the region it shows the
 // "Drop files here" overlay. The owner gets the whole batch in one call,
 // never an empty one.
-class QORDropRegion : public QWidget {
+class QORDropRegion : public QWidget
+{
     Q_OBJECT
 public:
     using OnDrop = std::function<void(const QList<PickedFile> &files)>;

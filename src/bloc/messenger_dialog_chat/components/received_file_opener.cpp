@@ -15,12 +15,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 
@@ -56,13 +57,15 @@ void startDefaultProgram(const QString &target, const std::function<void(bool)> 
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::started, process, [report] { report(true); });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, report, program](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            log.e("ReceivedFileOpener", QStringLiteral("startDefaultProgram: %1 could not be started").arg(program));
-            report(false);
-            process->deleteLater();
-        }
-    });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, report, program](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                log.e(
+                    "ReceivedFileOpener", QStringLiteral("startDefaultProgram: %1 could not be started").arg(program));
+                report(false);
+                process->deleteLater();
+            }
+        });
     // The exit code is not looked at: the opener reports its own failures.
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     process->start();
@@ -77,21 +80,22 @@ void reveal(const QString &path, const std::function<void(bool)> &report)
     QDBusConnectionInterface *busInterface = bus.isConnected() ? bus.interface() : nullptr;
     bool hasFileManager = false;
     if (busInterface) {
-        hasFileManager = busInterface->isServiceRegistered(fileManagerService).value() ||
-                         busInterface->activatableServiceNames().value().contains(fileManagerService);
+        hasFileManager = busInterface->isServiceRegistered(fileManagerService).value()
+            || busInterface->activatableServiceNames().value().contains(fileManagerService);
     }
     if (!hasFileManager) {
         startDefaultProgram(folder, report);
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       fileManagerService, QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService,
+        QStringLiteral("/org/freedesktop/FileManager1"), fileManagerService, QStringLiteral("ShowItems"));
+    call << QStringList { QUrl::fromLocalFile(path).toString() } << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder, report] {
         watcher->deleteLater();
         if (watcher->isError()) {
-            log.w("ReceivedFileOpener", QStringLiteral("reveal: the file manager refused: %1").arg(watcher->error().message()));
+            log.w("ReceivedFileOpener",
+                QStringLiteral("reveal: the file manager refused: %1").arg(watcher->error().message()));
             startDefaultProgram(folder, report);
             return;
         }
@@ -105,10 +109,10 @@ QStringList ReceivedFileOpener::defaultProgramCommand()
 {
     const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!xdgOpen.isEmpty())
-        return {xdgOpen};
+        return { xdgOpen };
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
     if (!gio.isEmpty())
-        return {gio, QStringLiteral("open")};
+        return { gio, QStringLiteral("open") };
     return {};
 }
 

@@ -3,17 +3,18 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 // Opens a downloaded file of a dialog. Only allow-listed document and media
 // kinds are handed to their default program; everything else is shown in the
 // file manager and never run. The default program is the desktop's opener
 // ("xdg-open", else "gio open"), started directly with the path as its only
 // argument (no shell).
-class ReceivedFileOpener {
+class ReceivedFileOpener
+{
 public:
     // Calls `done(true)` once the opener or the file manager has been asked,
     // `done(false)` when no file exists at `path` or nothing could be started.

@@ -1,6 +1,7 @@
 #include "bloc/messenger_dialog_chat/components/templates_rules.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QList<DialogTemplateText> templateTextsForLanguage(const DialogTemplate &templ, const QString &language)
 {
@@ -21,7 +22,7 @@ QList<TemplateListEntry> templatesForLanguage(const DialogTemplateResponse &resp
         const QList<DialogTemplateText> texts = templateTextsForLanguage(templ, language);
         if (texts.isEmpty())
             continue;
-        TemplateListEntry entry{templ.name, {}};
+        TemplateListEntry entry { templ.name, {} };
         for (const DialogTemplateText &text : texts)
             entry.texts.append(text.text);
         entries.append(entry);

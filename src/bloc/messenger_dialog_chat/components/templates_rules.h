@@ -5,7 +5,8 @@
 #include <QList>
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 // The language filter's value for every language.
 inline const QString templatesAllLanguages = QStringLiteral("all");

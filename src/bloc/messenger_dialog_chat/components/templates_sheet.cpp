@@ -20,9 +20,11 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 using dialog_style::colour;
 using dialog_style::sized;
@@ -42,17 +44,21 @@ constexpr int kCheckWidth = 16;
 constexpr int kCornerRadius = 10;
 
 // A template text: three lines at most, then an ellipsis; tappable.
-class TemplateTextEntry : public QPushButton {
+class TemplateTextEntry : public QPushButton
+{
 public:
-    TemplateTextEntry(const QString &text, QWidget *parent) : QPushButton(parent), m_text(text)
+    TemplateTextEntry(const QString &text, QWidget *parent)
+        : QPushButton(parent)
+        , m_text(text)
     {
         setObjectName(QStringLiteral("templateText"));
         setCursor(Qt::PointingHandCursor);
         setFlat(true);
         setFont(sized(font(), styles::getFontSizeSmall()));
-        setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-radius: 8px; padding: %1px 0; }"
-                                     "QPushButton:hover { background: rgba(0,0,0,20); }")
-                          .arg(kTextVertical));
+        setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; border: none; border-radius: 8px; padding: %1px 0; }"
+                           "QPushButton:hover { background: rgba(0,0,0,20); }")
+                .arg(kTextVertical));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         m_label = new QLabel(this);
         m_label->setWordWrap(true);
@@ -75,7 +81,7 @@ protected:
     {
         const QFontMetrics metrics(font());
         const int lines = qMax(1, qMin(3, m_lines));
-        return {QPushButton::sizeHint().width(), lines * metrics.lineSpacing() + 2 * kTextVertical + 2};
+        return { QPushButton::sizeHint().width(), lines * metrics.lineSpacing() + 2 * kTextVertical + 2 };
     }
 
 private:
@@ -117,7 +123,8 @@ private:
 };
 
 // The white sheet with rounded top corners.
-class SheetBackground : public QWidget {
+class SheetBackground : public QWidget
+{
 public:
     using QWidget::QWidget;
 
@@ -135,7 +142,9 @@ protected:
 
 } // namespace
 
-TemplatesSheet::TemplatesSheet(Done done, QWidget *parent) : QWidget(parent), m_done(std::move(done))
+TemplatesSheet::TemplatesSheet(Done done, QWidget *parent)
+    : QWidget(parent)
+    , m_done(std::move(done))
 {
     setObjectName(QStringLiteral("templatesSheet"));
     auto *outer = new QVBoxLayout(this);
@@ -224,8 +233,7 @@ void TemplatesSheet::rebuild()
         m_languageButton->setCursor(Qt::PointingHandCursor);
         m_languageButton->setIconSize(QSize(kLanguageIcon, kLanguageIcon));
         m_languageButton->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("language")),
-                                                   QSize(kLanguageIcon, kLanguageIcon), AppColors::black75(),
-                                                   SvgPicture::Fit::Contain, 2.0));
+            QSize(kLanguageIcon, kLanguageIcon), AppColors::black75(), SvgPicture::Fit::Contain, 2.0));
         connect(m_languageButton, &QToolButton::clicked, this, [this] {
             QMenu *menu = buildLanguageMenu();
             menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -256,13 +264,14 @@ void TemplatesSheet::rebuild()
         column->setContentsMargins(kEmptySide, 0, kEmptySide, 0);
         column->addStretch(1);
         column->addWidget(new SvgPicture(QStringLiteral("assets/images/chat/templates_empty.svg"), kEmptyImageWidth,
-                                         std::nullopt, SvgPicture::Fit::Contain, kEmptyImageWidth, m_body),
-                          0, Qt::AlignHCenter);
+                              std::nullopt, SvgPicture::Fit::Contain, kEmptyImageWidth, m_body),
+            0, Qt::AlignHCenter);
         column->addSpacing(kEmptyGap);
-        auto *text = new QLabel(translate("Templates are quick replies for communicating with clients. They are currently "
-                                          "not added. To activate, create them in your personal account in the Telvana "
-                                          "section"),
-                                m_body);
+        auto *text
+            = new QLabel(translate("Templates are quick replies for communicating with clients. They are currently "
+                                   "not added. To activate, create them in your personal account in the Telvana "
+                                   "section"),
+                m_body);
         text->setObjectName(QStringLiteral("templatesEmptyText"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
@@ -314,13 +323,13 @@ QMenu *TemplatesSheet::buildLanguageMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("templatesLanguageMenu"));
-    menu->setStyleSheet(QStringLiteral("QMenu { background: white; } QMenu::item { min-height: 44px; padding: 0 16px 0 8px; }"));
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: white; } QMenu::item { min-height: 44px; padding: 0 16px 0 8px; }"));
     QFont font = menu->font();
     font.setPointSizeF(styles::getFontSizeMedium());
     menu->setFont(font);
     const QIcon check(QPixmap::fromImage(SvgPicture::render(AppIcons::kitIconPath(QStringLiteral("check")),
-                                                            QSize(kCheckWidth, kCheckWidth), AppColors::black75(),
-                                                            SvgPicture::Fit::Contain, 2.0)));
+        QSize(kCheckWidth, kCheckWidth), AppColors::black75(), SvgPicture::Fit::Contain, 2.0)));
     auto addEntry = [&](const QString &value, const QString &label) {
         QAction *action = menu->addAction(value == m_language ? check : QIcon(), label);
         action->setData(value);
@@ -351,8 +360,14 @@ bool TemplatesSheet::showsEmptyState() const
     return m_body && m_body->objectName() == u"templatesEmptyState";
 }
 
-QList<QString> TemplatesSheet::listedTexts() const { return m_texts; }
-QList<QString> TemplatesSheet::listedNames() const { return m_names; }
+QList<QString> TemplatesSheet::listedTexts() const
+{
+    return m_texts;
+}
+QList<QString> TemplatesSheet::listedNames() const
+{
+    return m_names;
+}
 
 void TemplatesSheet::chooseText(const QString &text)
 {

@@ -3,7 +3,6 @@
 #include "bloc/messenger_dialog_chat/components/templates_rules.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -11,7 +10,8 @@ class QMenu;
 class QToolButton;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 // What the templates sheet shows: the loaded chat's templates and whether
 // they are being loaded; none while the chat is not loaded.
@@ -25,7 +25,8 @@ struct TemplatesSheetState {
 // language filter (only with languages), then a progress indicator, the
 // empty state or the templates of the selected language. Every opening
 // starts at "all". A tapped text closes the sheet with that text.
-class TemplatesSheet : public QWidget {
+class TemplatesSheet : public QWidget
+{
     Q_OBJECT
 public:
     using Done = std::function<void(std::optional<QString> chosen)>;

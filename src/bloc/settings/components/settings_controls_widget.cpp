@@ -7,16 +7,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 QString rgba(const QColor &c)
 {
@@ -25,7 +27,9 @@ QString rgba(const QColor &c)
 
 } // namespace
 
-SettingsHeadingWidget::SettingsHeadingWidget(const char *titleKey, QWidget *parent) : QWidget(parent), m_label(new QLabel(this))
+SettingsHeadingWidget::SettingsHeadingWidget(const char *titleKey, QWidget *parent)
+    : QWidget(parent)
+    , m_label(new QLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 12, 0, 4);
@@ -47,8 +51,11 @@ void SettingsHeadingWidget::resizeEvent(QResizeEvent *event)
     BuildContextExtension(this).textStyleForSettingsTitle().applyTo(m_label);
 }
 
-SettingsCheckboxWidget::SettingsCheckboxWidget(const char *titleKey, std::function<void(bool)> onChanged, QWidget *parent)
-    : QWidget(parent), m_box(new QCheckBox(this)), m_text(new QLabel(this))
+SettingsCheckboxWidget::SettingsCheckboxWidget(
+    const char *titleKey, std::function<void(bool)> onChanged, QWidget *parent)
+    : QWidget(parent)
+    , m_box(new QCheckBox(this))
+    , m_text(new QLabel(this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
@@ -60,8 +67,10 @@ SettingsCheckboxWidget::SettingsCheckboxWidget(const char *titleKey, std::functi
     m_text->installEventFilter(this);
     m_box->setCursor(Qt::PointingHandCursor);
     m_box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 12px; }"
-                                        " QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %1; border-radius: 2px; background: white; }"
-                                        " QCheckBox::indicator:checked { background: %2; border-color: %2; image: url(:/assets/images/settings_menu/check_white.svg); }")
+                                        " QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %1; "
+                                        "border-radius: 2px; background: white; }"
+                                        " QCheckBox::indicator:checked { background: %2; border-color: %2; image: "
+                                        "url(:/assets/images/settings_menu/check_white.svg); }")
                              .arg(rgba(AppColors::black60()), rgba(QColor::fromRgba(AppColors::primary))));
     const QString key = QString::fromUtf8(titleKey);
     retranslateOnLanguageChange(this, [this, key] { m_text->setText(translate(key)); });
@@ -106,9 +115,12 @@ bool SettingsCheckboxWidget::eventFilter(QObject *watched, QEvent *event)
 }
 
 SettingsDropdownWidget::SettingsDropdownWidget(const char *labelKey, QList<QString> itemKeys, bool translateItems,
-                                               std::function<void(int)> onChosen, QWidget *parent)
-    : QWidget(parent), m_label(new QLabel(this)), m_combo(new QComboBox(this)), m_itemKeys(std::move(itemKeys)),
-      m_translateItems(translateItems)
+    std::function<void(int)> onChosen, QWidget *parent)
+    : QWidget(parent)
+    , m_label(new QLabel(this))
+    , m_combo(new QComboBox(this))
+    , m_itemKeys(std::move(itemKeys))
+    , m_translateItems(translateItems)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 8);
@@ -118,12 +130,14 @@ SettingsDropdownWidget::SettingsDropdownWidget(const char *labelKey, QList<QStri
     m_combo->setView(new QListView(m_combo));
     m_combo->setCursor(Qt::PointingHandCursor);
     m_combo->setMinimumHeight(40);
-    m_combo->setStyleSheet(QStringLiteral("QComboBox { border: 1px solid %1; border-radius: 4px; padding: 4px 12px; background: white; color: %2; }"
-                                          " QComboBox::drop-down { border: none; width: 28px; }"
-                                          " QComboBox::down-arrow { image: url(:/assets/images/settings_menu/expand_more.svg); width: 16px; height: 16px; }"
-                                          " QComboBox QAbstractItemView { background: white; border: 1px solid %1; outline: none;"
-                                          " selection-background-color: %3; selection-color: %2; }"
-                                          " QComboBox QAbstractItemView::item { min-height: 32px; padding: 0 12px; }")
+    m_combo->setStyleSheet(QStringLiteral(
+        "QComboBox { border: 1px solid %1; border-radius: 4px; padding: 4px 12px; background: white; color: %2; }"
+        " QComboBox::drop-down { border: none; width: 28px; }"
+        " QComboBox::down-arrow { image: url(:/assets/images/settings_menu/expand_more.svg); width: 16px; height: "
+        "16px; }"
+        " QComboBox QAbstractItemView { background: white; border: 1px solid %1; outline: none;"
+        " selection-background-color: %3; selection-color: %2; }"
+        " QComboBox QAbstractItemView::item { min-height: 32px; padding: 0 12px; }")
                                .arg(rgba(AppColors::black12()), rgba(AppColors::black85()), rgba(AppColors::tint6())));
     for (int i = 0; i < m_itemKeys.size(); ++i)
         m_combo->addItem(QString());

@@ -6,17 +6,18 @@
 
 #include <QStringList>
 #include <QWidget>
-
 #include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 
-namespace telvana {
+namespace telvana
+{
 
 // A heading in the settings title style.
-class SettingsHeadingWidget : public QWidget {
+class SettingsHeadingWidget : public QWidget
+{
     Q_OBJECT
 public:
     explicit SettingsHeadingWidget(const char *titleKey, QWidget *parent = nullptr);
@@ -30,7 +31,8 @@ private:
 };
 
 // A dense checkbox row whose title is the translated label; a change calls back with the new value.
-class SettingsCheckboxWidget : public QWidget {
+class SettingsCheckboxWidget : public QWidget
+{
     Q_OBJECT
 public:
     SettingsCheckboxWidget(const char *titleKey, std::function<void(bool)> onChanged, QWidget *parent = nullptr);
@@ -53,11 +55,12 @@ private:
 
 // A label over a drop-down in a thinly bordered box. Items are given as keys
 // (translated when `translateItems`) and chosen by index.
-class SettingsDropdownWidget : public QWidget {
+class SettingsDropdownWidget : public QWidget
+{
     Q_OBJECT
 public:
     SettingsDropdownWidget(const char *labelKey, QList<QString> itemKeys, bool translateItems,
-                           std::function<void(int)> onChosen, QWidget *parent = nullptr);
+        std::function<void(int)> onChosen, QWidget *parent = nullptr);
 
     // Selects the item without calling back; -1 shows no item.
     void setCurrentIndex(int index);

@@ -12,7 +12,8 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace telvana {
+namespace telvana
+{
 
 VersionLineWidget::VersionLineWidget(const QString &text, QWidget *parent)
     : QLabel(text.isEmpty() ? appVersion().fullName() : text, parent)
@@ -21,7 +22,8 @@ VersionLineWidget::VersionLineWidget(const QString &text, QWidget *parent)
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);
     setCursor(Qt::PointingHandCursor);
-    TextStyle{AppColors::black60(), BuildContextExtension(this).smallFontSize(), 400, 0, QStringLiteral("Open Sans")}.applyTo(this);
+    TextStyle { AppColors::black60(), BuildContextExtension(this).smallFontSize(), 400, 0, QStringLiteral("Open Sans") }
+        .applyTo(this);
 }
 
 void VersionLineWidget::copyToClipboard()

@@ -2,13 +2,17 @@
 
 #include "app/app_window_manager.h"
 
-namespace telvana {
+namespace telvana
+{
 
 const QList<Language> &applicationLanguages()
 {
-    static const QList<Language> languages{
-        {QStringLiteral("en"), "English"},   {QStringLiteral("uk"), "Ukrainian"}, {QStringLiteral("bg"), "Bulgarian"},
-        {QStringLiteral("ru"), "Russian"},   {QStringLiteral("pl"), "Polish"},
+    static const QList<Language> languages {
+        { QStringLiteral("en"), "English" },
+        { QStringLiteral("uk"), "Ukrainian" },
+        { QStringLiteral("bg"), "Bulgarian" },
+        { QStringLiteral("ru"), "Russian" },
+        { QStringLiteral("pl"), "Polish" },
     };
     return languages;
 }
@@ -29,7 +33,8 @@ ApplicationSettingsBloc::ApplicationSettingsBloc(SettingsRepository &repository)
 }
 
 ApplicationSettingsBloc::ApplicationSettingsBloc(SettingsRepository &repository, AppWindowManager &windowManager)
-    : SettingsBloc(repository, [](const Settings &s) { return ApplicationSettingsState::fromSettings(s.applicationSettings); })
+    : SettingsBloc(
+        repository, [](const Settings &s) { return ApplicationSettingsState::fromSettings(s.applicationSettings); })
     , m_windowManager(windowManager)
 {
     on<ApplicationSettingsUpdateAlwaysOnTopEvent>(&ApplicationSettingsBloc::_applicationSettingsUpdateAlwaysOnTopEvent);
@@ -37,19 +42,21 @@ ApplicationSettingsBloc::ApplicationSettingsBloc(SettingsRepository &repository,
     on<ApplicationSettingsUpdateAppSizeEvent>(&ApplicationSettingsBloc::_applicationSettingsUpdateAppSizeEvent);
 }
 
-QCoro::Task<> ApplicationSettingsBloc::_applicationSettingsUpdateAlwaysOnTopEvent(ApplicationSettingsUpdateAlwaysOnTopEvent event,
-                                                                                  Emitter emitter)
+QCoro::Task<> ApplicationSettingsBloc::_applicationSettingsUpdateAlwaysOnTopEvent(
+    ApplicationSettingsUpdateAlwaysOnTopEvent event, Emitter emitter)
 {
     const bool value = event.value;
     auto write = [value](Settings &s) { s.applicationSettings.alwaysOnTop = value; };
     auto show = [value](ApplicationSettingsState &state) { state.alwaysOnTop = value; };
-    const bool stored = co_await updateSetting(QStringLiteral("_applicationSettingsUpdateAlwaysOnTopEvent"), emitter, write, show);
+    const bool stored
+        = co_await updateSetting(QStringLiteral("_applicationSettingsUpdateAlwaysOnTopEvent"), emitter, write, show);
     // The window follows at once; without an initialised window manager it only logs.
     if (stored)
         m_windowManager.setAlwaysOnTop(value);
 }
 
-QCoro::Task<> ApplicationSettingsBloc::_applicationSettingsUpdateLangEvent(ApplicationSettingsUpdateLangEvent event, Emitter emitter)
+QCoro::Task<> ApplicationSettingsBloc::_applicationSettingsUpdateLangEvent(
+    ApplicationSettingsUpdateLangEvent event, Emitter emitter)
 {
     const QString lang = event.lang;
     auto write = [lang](Settings &s) { s.applicationSettings.lang = lang; };
@@ -57,8 +64,8 @@ QCoro::Task<> ApplicationSettingsBloc::_applicationSettingsUpdateLangEvent(Appli
     co_await updateSetting(QStringLiteral("_applicationSettingsUpdateLangEvent"), emitter, write, show);
 }
 
-QCoro::Task<> ApplicationSettingsBloc::_applicationSettingsUpdateAppSizeEvent(ApplicationSettingsUpdateAppSizeEvent event,
-                                                                              Emitter emitter)
+QCoro::Task<> ApplicationSettingsBloc::_applicationSettingsUpdateAppSizeEvent(
+    ApplicationSettingsUpdateAppSizeEvent event, Emitter emitter)
 {
     const double width = event.width;
     const double height = event.height;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QString>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct ApplicationSettingsUpdateAlwaysOnTopEvent {
     bool value = true;
@@ -18,7 +18,7 @@ struct ApplicationSettingsUpdateAppSizeEvent {
     double height = 0;
 };
 
-using ApplicationSettingsEvent = std::variant<ApplicationSettingsUpdateAlwaysOnTopEvent, ApplicationSettingsUpdateLangEvent,
-                                              ApplicationSettingsUpdateAppSizeEvent>;
+using ApplicationSettingsEvent = std::variant<ApplicationSettingsUpdateAlwaysOnTopEvent,
+    ApplicationSettingsUpdateLangEvent, ApplicationSettingsUpdateAppSizeEvent>;
 
 } // namespace telvana

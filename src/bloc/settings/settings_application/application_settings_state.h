@@ -4,10 +4,10 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 // What the application settings page shows, and the window size the "/core"
 // instance stores.
@@ -21,7 +21,7 @@ struct ApplicationSettingsState {
 
     static ApplicationSettingsState fromSettings(const ApplicationSettings &settings)
     {
-        return {settings.alwaysOnTop, settings.lang, settings.appWidth, settings.appHeight};
+        return { settings.alwaysOnTop, settings.lang, settings.appWidth, settings.appHeight };
     }
 };
 

@@ -6,9 +6,11 @@
 
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 QList<QString> languageKeys()
 {
@@ -20,17 +22,19 @@ QList<QString> languageKeys()
 
 } // namespace
 
-ApplicationSettingsViewWidget::ApplicationSettingsViewWidget(EventSink send, std::function<void()> applyAppSettings, QWidget *parent)
-    : QWidget(parent), m_send(std::move(send)), m_applyAppSettings(std::move(applyAppSettings))
+ApplicationSettingsViewWidget::ApplicationSettingsViewWidget(
+    EventSink send, std::function<void()> applyAppSettings, QWidget *parent)
+    : QWidget(parent)
+    , m_send(std::move(send))
+    , m_applyAppSettings(std::move(applyAppSettings))
 {
     setObjectName(QStringLiteral("ApplicationSettingsViewWidget"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(new SettingsHeadingWidget("Application window settings"));
-    m_alwaysOnTop = new SettingsCheckboxWidget("Always on top", [this](bool value) {
-        m_send(ApplicationSettingsUpdateAlwaysOnTopEvent{value});
-    });
+    m_alwaysOnTop = new SettingsCheckboxWidget(
+        "Always on top", [this](bool value) { m_send(ApplicationSettingsUpdateAlwaysOnTopEvent { value }); });
     m_alwaysOnTop->setObjectName(QStringLiteral("alwaysOnTop"));
     layout->addWidget(m_alwaysOnTop);
     layout->addSpacing(8);
@@ -40,13 +44,13 @@ ApplicationSettingsViewWidget::ApplicationSettingsViewWidget(EventSink send, std
         if (index < 0 || index >= languages.size())
             return;
         // Stored first: the apply reads the stored tree.
-        m_send(ApplicationSettingsUpdateLangEvent{languages[index].code});
+        m_send(ApplicationSettingsUpdateLangEvent { languages[index].code });
         if (m_applyAppSettings)
             m_applyAppSettings();
     });
     m_language->setObjectName(QStringLiteral("language"));
     layout->addWidget(m_language);
-    render(ApplicationSettingsState{});
+    render(ApplicationSettingsState {});
 }
 
 void ApplicationSettingsViewWidget::render(const ApplicationSettingsState &state)
@@ -56,16 +60,17 @@ void ApplicationSettingsViewWidget::render(const ApplicationSettingsState &state
     m_language->setCurrentIndex(applicationLanguageIndex(state.lang).value_or(-1));
 }
 
-ApplicationSettingsView::ApplicationSettingsView(SettingsRepository &repository, SettingsCoreLink link,
-                                                 std::function<void()> onReturn, QWidget *parent)
-    : QWidget(parent), m_bloc(createBloc<ApplicationSettingsBloc>(repository))
+ApplicationSettingsView::ApplicationSettingsView(
+    SettingsRepository &repository, SettingsCoreLink link, std::function<void()> onReturn, QWidget *parent)
+    : QWidget(parent)
+    , m_bloc(createBloc<ApplicationSettingsBloc>(repository))
 {
     setObjectName(QString::fromLatin1(routeName));
     ApplicationSettingsBloc *bloc = m_bloc.get();
     m_content = new ApplicationSettingsViewWidget([bloc](const ApplicationSettingsEvent &event) { bloc->add(event); },
-                                                  [link] { link.requestApplyAppSettings(); });
+        [link] { link.requestApplyAppSettings(); });
     m_content->render(bloc->state());
-    m_page = new SettingsPage(QStringLiteral("Application settings"), {m_content}, std::move(onReturn), this);
+    m_page = new SettingsPage(QStringLiteral("Application settings"), { m_content }, std::move(onReturn), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);

@@ -5,11 +5,11 @@
 #include "bloc/settings/settings_core_link.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class ApplicationSettingsBloc;
 class SettingsCheckboxWidget;
@@ -19,7 +19,8 @@ class SettingsRepository;
 
 // The body of the application settings page: the always-on-top checkbox and
 // the language list, drawn from the state it is given.
-class ApplicationSettingsViewWidget : public QWidget {
+class ApplicationSettingsViewWidget : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const ApplicationSettingsEvent &)>;
@@ -41,13 +42,14 @@ private:
 
 // The application settings page ("ApplicationSettingsView") on the settings
 // page frame, with a state object of its own for as long as it is shown.
-class ApplicationSettingsView : public QWidget {
+class ApplicationSettingsView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr const char *routeName = "ApplicationSettingsView";
 
     ApplicationSettingsView(SettingsRepository &repository, SettingsCoreLink link, std::function<void()> onReturn,
-                            QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~ApplicationSettingsView() override;
 
     ApplicationSettingsBloc *bloc() const { return m_bloc.get(); }

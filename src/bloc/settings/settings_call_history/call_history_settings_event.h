@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QString>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct CallHistorySettingsUpdatePeriodInDaysEvent {
     QString value;
@@ -13,6 +13,7 @@ struct CallHistorySettingsUpdateCallsLimitEvent {
     QString value;
 };
 
-using CallHistorySettingsEvent = std::variant<CallHistorySettingsUpdatePeriodInDaysEvent, CallHistorySettingsUpdateCallsLimitEvent>;
+using CallHistorySettingsEvent
+    = std::variant<CallHistorySettingsUpdatePeriodInDaysEvent, CallHistorySettingsUpdateCallsLimitEvent>;
 
 } // namespace telvana

@@ -4,7 +4,8 @@
 
 #include <QStringList>
 
-namespace telvana {
+namespace telvana
+{
 
 // What the call history settings page shows: the stored period and calls
 // limit, as decimal texts.
@@ -14,17 +15,20 @@ struct CallHistorySettingsState {
 
     bool operator==(const CallHistorySettingsState &) const = default;
 
-    static CallHistorySettingsState fromSettings(const CallHistorySettings &s) { return {s.periodInDays, s.callsLimit}; }
+    static CallHistorySettingsState fromSettings(const CallHistorySettings &s)
+    {
+        return { s.periodInDays, s.callsLimit };
+    }
 };
 
 inline const QStringList &callHistoryPeriodChoices()
 {
-    static const QStringList choices{"1", "3", "7", "14", "28", "60"};
+    static const QStringList choices { "1", "3", "7", "14", "28", "60" };
     return choices;
 }
 inline const QStringList &callHistoryLimitChoices()
 {
-    static const QStringList choices{"25", "50", "100"};
+    static const QStringList choices { "25", "50", "100" };
     return choices;
 }
 

@@ -4,11 +4,11 @@
 #include "bloc/settings/settings_call_history/call_history_settings_state.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class CallHistorySettingsBloc;
 class SettingsDropdownWidget;
@@ -16,7 +16,8 @@ class SettingsPage;
 class SettingsRepository;
 
 // The body of the call history settings page: the period list over the calls-limit list.
-class CallHistorySettingsViewWidget : public QWidget {
+class CallHistorySettingsViewWidget : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const CallHistorySettingsEvent &)>;
@@ -35,7 +36,8 @@ private:
 };
 
 // The call history settings page ("CallHistorySettingsView").
-class CallHistorySettingsView : public QWidget {
+class CallHistorySettingsView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr const char *routeName = "CallHistorySettingsView";

@@ -4,10 +4,13 @@
 
 #include <QFileInfo>
 
-namespace telvana {
+namespace telvana
+{
 
 SettingsDebugBloc::SettingsDebugBloc(AppLogs &logs, FolderOpener openFolder)
-    : BaseBloc(SettingsDebugLoadedState{}), m_logs(logs), m_openFolder(std::move(openFolder))
+    : BaseBloc(SettingsDebugLoadedState {})
+    , m_logs(logs)
+    , m_openFolder(std::move(openFolder))
 {
     on<SettingsDebugShowLogsEvent>(&SettingsDebugBloc::_settingsDebugShowLogsEvent);
     on<SettingsDebugEraseLogsEvent>(&SettingsDebugBloc::_settingsDebugEraseLogsEvent);
@@ -22,11 +25,11 @@ QString SettingsDebugBloc::logFile() const
 QCoro::Task<> SettingsDebugBloc::_settingsDebugShowLogsEvent(SettingsDebugShowLogsEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_settingsDebugShowLogsEvent"));
-    emitter(SettingsDebugLoadingState{});
+    emitter(SettingsDebugLoadingState {});
     try {
         const QFileInfo file(logFile());
         if (!m_logs.logFolderPath() || !file.exists()) {
-            emitter(SettingsDebugErrorState{QStringLiteral("No log file found")});
+            emitter(SettingsDebugErrorState { QStringLiteral("No log file found") });
             co_return;
         }
         const QString folder = file.absolutePath();
@@ -37,21 +40,21 @@ QCoro::Task<> SettingsDebugBloc::_settingsDebugShowLogsEvent(SettingsDebugShowLo
             log.e(this, QStringLiteral("_settingsDebugShowLogsEvent open folder"), error);
         }
         if (opened) {
-            emitter(SettingsDebugLoadedState{QStringLiteral("Opened folder containing log file")});
+            emitter(SettingsDebugLoadedState { QStringLiteral("Opened folder containing log file") });
         } else {
             log.e(this, QStringLiteral("_settingsDebugShowLogsEvent open folder"));
-            emitter(SettingsDebugLoadedState{QStringLiteral("Log file location: ") + folder});
+            emitter(SettingsDebugLoadedState { QStringLiteral("Log file location: ") + folder });
         }
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_settingsDebugShowLogsEvent"), error);
-        emitter(SettingsDebugErrorState{QStringLiteral("Failed to open log file location")});
+        emitter(SettingsDebugErrorState { QStringLiteral("Failed to open log file location") });
     }
 }
 
 QCoro::Task<> SettingsDebugBloc::_settingsDebugEraseLogsEvent(SettingsDebugEraseLogsEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_settingsDebugEraseLogsEvent"));
-    emitter(SettingsDebugLoadingState{});
+    emitter(SettingsDebugLoadingState {});
     bool erased = false;
     try {
         co_await m_logs.deleteLogs();
@@ -60,15 +63,15 @@ QCoro::Task<> SettingsDebugBloc::_settingsDebugEraseLogsEvent(SettingsDebugErase
         log.e(this, QStringLiteral("_settingsDebugEraseLogsEvent"), error);
     }
     if (erased)
-        emitter(SettingsDebugLoadedState{QStringLiteral("Log file erased successfully")});
+        emitter(SettingsDebugLoadedState { QStringLiteral("Log file erased successfully") });
     else
-        emitter(SettingsDebugErrorState{QStringLiteral("Failed to erase log file")});
+        emitter(SettingsDebugErrorState { QStringLiteral("Failed to erase log file") });
 }
 
 QCoro::Task<> SettingsDebugBloc::_settingsDebugShareLogsEvent(SettingsDebugShareLogsEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_settingsDebugShareLogsEvent"));
-    emitter(SettingsDebugLoadingState{});
+    emitter(SettingsDebugLoadingState {});
     bool shared = false;
     try {
         co_await m_logs.shareLogs();
@@ -77,9 +80,9 @@ QCoro::Task<> SettingsDebugBloc::_settingsDebugShareLogsEvent(SettingsDebugShare
         log.e(this, QStringLiteral("_settingsDebugShareLogsEvent"), error);
     }
     if (shared)
-        emitter(SettingsDebugLoadedState{});
+        emitter(SettingsDebugLoadedState {});
     else
-        emitter(SettingsDebugErrorState{QStringLiteral("Failed to share log file")});
+        emitter(SettingsDebugErrorState { QStringLiteral("Failed to share log file") });
 }
 
 } // namespace telvana

@@ -5,13 +5,15 @@
 
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 class AppLogs;
 
 // The log-file tools of the user debug level: show the log folder in the
 // desktop's file manager, erase the log.
-class SettingsDebugBloc : public BaseBloc<SettingsDebugEvent, SettingsDebugState> {
+class SettingsDebugBloc : public BaseBloc<SettingsDebugEvent, SettingsDebugState>
+{
 public:
     // Opens a folder in the file manager; false when it could not be started.
     using FolderOpener = std::function<bool(const QString &folder)>;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // An operation on the log file runs.
 struct SettingsDebugLoadingState {
@@ -24,10 +24,14 @@ struct SettingsDebugErrorState {
 
 using SettingsDebugState = std::variant<SettingsDebugLoadedState, SettingsDebugLoadingState, SettingsDebugErrorState>;
 
-struct SettingsDebugShowLogsEvent {};
-struct SettingsDebugEraseLogsEvent {};
-struct SettingsDebugShareLogsEvent {};
+struct SettingsDebugShowLogsEvent {
+};
+struct SettingsDebugEraseLogsEvent {
+};
+struct SettingsDebugShareLogsEvent {
+};
 
-using SettingsDebugEvent = std::variant<SettingsDebugShowLogsEvent, SettingsDebugEraseLogsEvent, SettingsDebugShareLogsEvent>;
+using SettingsDebugEvent
+    = std::variant<SettingsDebugShowLogsEvent, SettingsDebugEraseLogsEvent, SettingsDebugShareLogsEvent>;
 
 } // namespace telvana

@@ -18,9 +18,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-SettingsDebugViewWidget::SettingsDebugViewWidget(EventSink send, QWidget *parent) : QWidget(parent), m_send(std::move(send))
+SettingsDebugViewWidget::SettingsDebugViewWidget(EventSink send, QWidget *parent)
+    : QWidget(parent)
+    , m_send(std::move(send))
 {
     setObjectName(QStringLiteral("SettingsDebugViewWidget"));
     auto *layout = new QVBoxLayout(this);
@@ -29,13 +32,13 @@ SettingsDebugViewWidget::SettingsDebugViewWidget(EventSink send, QWidget *parent
     auto *heading = new QLabel;
     heading->setWordWrap(true);
     const BuildContextExtension context(this);
-    TextStyle{AppColors::black85(), context.largeFontSize(), 700}.applyTo(heading);
+    TextStyle { AppColors::black85(), context.largeFontSize(), 700 }.applyTo(heading);
     retranslateOnLanguageChange(heading, [heading] { heading->setText(translate("Log File Management")); });
     layout->addWidget(heading);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(16);
     m_show = new CustomButton(translate("Show"), Qt::white, QColor::fromRgba(AppColors::actionBlue),
-                              [this] { m_send(SettingsDebugShowLogsEvent{}); });
+        [this] { m_send(SettingsDebugShowLogsEvent {}); });
     m_show->setObjectName(QStringLiteral("showLogs"));
     m_erase = new CustomButton(translate("Erase"), Qt::white, QColor::fromRgba(AppColors::hangUpRed), [this] {
         QWidget *confirmation = buildEraseConfirmation();
@@ -64,10 +67,10 @@ QWidget *SettingsDebugViewWidget::buildEraseConfirmation()
     layout->setSpacing(12);
     const BuildContextExtension context(this);
     auto *title = new QLabel(translate("Confirm Erase"));
-    TextStyle{AppColors::black85(), context.largeFontSize(), 700}.applyTo(title);
+    TextStyle { AppColors::black85(), context.largeFontSize(), 700 }.applyTo(title);
     auto *text = new QLabel(translate("Are you sure you want to erase the log file? This action cannot be undone."));
     text->setWordWrap(true);
-    TextStyle{AppColors::black85(), context.mediumFontSize(), 400}.applyTo(text);
+    TextStyle { AppColors::black85(), context.mediumFontSize(), 400 }.applyTo(text);
     layout->addWidget(title);
     layout->addWidget(text);
     auto *row = new QHBoxLayout;
@@ -79,11 +82,12 @@ QWidget *SettingsDebugViewWidget::buildEraseConfirmation()
     };
     auto *cancel = new CustomButton(translate("Cancel"), QColor::fromRgba(AppColors::grey), Qt::white, close);
     cancel->setObjectName(QStringLiteral("cancelErase"));
-    auto *erase = new CustomButton(translate("Erase"), QColor::fromRgba(AppColors::hangUpRed), Qt::white, [self, close] {
-        if (self)
-            self->m_send(SettingsDebugEraseLogsEvent{});
-        close();
-    });
+    auto *erase
+        = new CustomButton(translate("Erase"), QColor::fromRgba(AppColors::hangUpRed), Qt::white, [self, close] {
+              if (self)
+                  self->m_send(SettingsDebugEraseLogsEvent {});
+              close();
+          });
     erase->setObjectName(QStringLiteral("confirmEraseButton"));
     row->addWidget(cancel);
     row->addWidget(erase);
@@ -99,15 +103,14 @@ void SettingsDebugViewWidget::render(const SettingsDebugState &state)
 }
 
 SettingsDebugView::SettingsDebugView(AppLogs &logs, std::function<void()> onReturn, QWidget *parent)
-    : QWidget(parent),
-      m_bloc(createBloc<SettingsDebugBloc>(logs, [](const QString &folder) {
-          return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-      }))
+    : QWidget(parent)
+    , m_bloc(createBloc<SettingsDebugBloc>(
+          logs, [](const QString &folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }))
 {
     setObjectName(QString::fromLatin1(routeName));
     SettingsDebugBloc *bloc = m_bloc.get();
     m_content = new SettingsDebugViewWidget([bloc](const SettingsDebugEvent &event) { bloc->add(event); });
-    m_page = new SettingsPage(QStringLiteral("Debug"), {m_content}, std::move(onReturn), this);
+    m_page = new SettingsPage(QStringLiteral("Debug"), { m_content }, std::move(onReturn), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);

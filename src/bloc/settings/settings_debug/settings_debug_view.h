@@ -3,13 +3,13 @@
 #include "bloc/settings/settings_debug/settings_debug_state.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
 class QLabel;
 
-namespace telvana {
+namespace telvana
+{
 
 class AppLogs;
 class CustomButton;
@@ -18,7 +18,8 @@ class SettingsPage;
 
 // The body of the log-file page: the heading and the "Show" and "Erase"
 // buttons, both disabled while an operation runs.
-class SettingsDebugViewWidget : public QWidget {
+class SettingsDebugViewWidget : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const SettingsDebugEvent &)>;
@@ -39,7 +40,8 @@ private:
 };
 
 // The log-file page ("SettingsDebugView") of the user debug level.
-class SettingsDebugView : public QWidget {
+class SettingsDebugView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr const char *routeName = "SettingsDebugView";

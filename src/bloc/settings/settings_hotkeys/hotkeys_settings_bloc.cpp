@@ -3,13 +3,16 @@
 #include "repositories/settings_repository.h"
 #include "services/localization.h"
 
-namespace telvana {
+namespace telvana
+{
 
 const char *hotkeysSettingsActionLabel(HotkeysSettingsAction action)
 {
     switch (action) {
-    case HotkeysSettingsAction::answerCall: return "Answer call";
-    case HotkeysSettingsAction::declineEndCall: break;
+    case HotkeysSettingsAction::answerCall:
+        return "Answer call";
+    case HotkeysSettingsAction::declineEndCall:
+        break;
     }
     return "Decline / End call";
 }
@@ -17,14 +20,17 @@ const char *hotkeysSettingsActionLabel(HotkeysSettingsAction action)
 QString hotkeysSettingsActionCombination(HotkeysSettingsAction action)
 {
     switch (action) {
-    case HotkeysSettingsAction::answerCall: return translate(QStringLiteral("Ctrl+Shift+A"));
-    case HotkeysSettingsAction::declineEndCall: break;
+    case HotkeysSettingsAction::answerCall:
+        return translate(QStringLiteral("Ctrl+Shift+A"));
+    case HotkeysSettingsAction::declineEndCall:
+        break;
     }
     return translate(QStringLiteral("Ctrl")) + QStringLiteral("+Shift+D");
 }
 
 HotkeysSettingsBloc::HotkeysSettingsBloc(SettingsRepository &repository, LifecycleListenerRegistry &lifecycle)
-    : AbstractLifecycleBloc(SettingsHotkeysLoadingState{}, lifecycle), m_repository(repository)
+    : AbstractLifecycleBloc(SettingsHotkeysLoadingState {}, lifecycle)
+    , m_repository(repository)
 {
     on<SettingsHotkeysLoad>(&HotkeysSettingsBloc::_onSettingsHotkeysLoadEvent);
     on<SettingsHotkeysToggleAcceptCallEvent>(&HotkeysSettingsBloc::_onSettingsHotkeysToggleAcceptCallEvent);
@@ -33,13 +39,14 @@ HotkeysSettingsBloc::HotkeysSettingsBloc(SettingsRepository &repository, Lifecyc
 
 QCoro::Task<> HotkeysSettingsBloc::_onSettingsHotkeysLoadEvent(SettingsHotkeysLoad, Emitter emitter)
 {
-    emitter(SettingsHotkeysLoadingState{});
+    emitter(SettingsHotkeysLoadingState {});
     const HotkeysSettings stored = m_repository.getSettings().hotkeysSettings;
-    emitter(SettingsHotkeysLoadedState{stored.isAcceptCallEnabled, stored.isDeclineEndCallEnabled});
+    emitter(SettingsHotkeysLoadedState { stored.isAcceptCallEnabled, stored.isDeclineEndCallEnabled });
     co_return;
 }
 
-QCoro::Task<> HotkeysSettingsBloc::_onSettingsHotkeysToggleAcceptCallEvent(SettingsHotkeysToggleAcceptCallEvent event, Emitter emitter)
+QCoro::Task<> HotkeysSettingsBloc::_onSettingsHotkeysToggleAcceptCallEvent(
+    SettingsHotkeysToggleAcceptCallEvent event, Emitter emitter)
 {
     const bool value = event.value;
     log.d(this, QStringLiteral("_onSettingsHotkeysToggleAcceptCallEvent"));
@@ -53,7 +60,8 @@ QCoro::Task<> HotkeysSettingsBloc::_onSettingsHotkeysToggleAcceptCallEvent(Setti
     emitter(next);
 }
 
-QCoro::Task<> HotkeysSettingsBloc::_onSettingsHotkeysToggleDeclineEndCallEvent(SettingsHotkeysToggleDeclineEndCallEvent event, Emitter emitter)
+QCoro::Task<> HotkeysSettingsBloc::_onSettingsHotkeysToggleDeclineEndCallEvent(
+    SettingsHotkeysToggleDeclineEndCallEvent event, Emitter emitter)
 {
     const bool value = event.value;
     log.d(this, QStringLiteral("_onSettingsHotkeysToggleDeclineEndCallEvent"));

@@ -2,9 +2,11 @@
 
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
-struct SettingsHotkeysLoad {};
+struct SettingsHotkeysLoad {
+};
 struct SettingsHotkeysToggleAcceptCallEvent {
     bool value = false;
 };
@@ -12,6 +14,7 @@ struct SettingsHotkeysToggleDeclineEndCallEvent {
     bool value = false;
 };
 
-using HotkeysSettingsEvent = std::variant<SettingsHotkeysLoad, SettingsHotkeysToggleAcceptCallEvent, SettingsHotkeysToggleDeclineEndCallEvent>;
+using HotkeysSettingsEvent
+    = std::variant<SettingsHotkeysLoad, SettingsHotkeysToggleAcceptCallEvent, SettingsHotkeysToggleDeclineEndCallEvent>;
 
 } // namespace telvana

@@ -2,11 +2,11 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct SettingsHotkeysLoadingState {
     bool operator==(const SettingsHotkeysLoadingState &) const = default;
@@ -19,9 +19,10 @@ struct SettingsHotkeysLoadedState {
 
     bool operator==(const SettingsHotkeysLoadedState &) const = default;
 
-    SettingsHotkeysLoadedState copyWith(std::optional<bool> accept = std::nullopt, std::optional<bool> declineEnd = std::nullopt) const
+    SettingsHotkeysLoadedState copyWith(
+        std::optional<bool> accept = std::nullopt, std::optional<bool> declineEnd = std::nullopt) const
     {
-        return {accept.value_or(isAcceptCallEnabled), declineEnd.value_or(isDeclineEndCallEnabled)};
+        return { accept.value_or(isAcceptCallEnabled), declineEnd.value_or(isDeclineEndCallEnabled) };
     }
 };
 
@@ -32,7 +33,8 @@ enum class HotkeysSettingsAction { answerCall, declineEndCall };
 
 inline const QList<HotkeysSettingsAction> &hotkeysSettingsActions()
 {
-    static const QList<HotkeysSettingsAction> actions{HotkeysSettingsAction::answerCall, HotkeysSettingsAction::declineEndCall};
+    static const QList<HotkeysSettingsAction> actions { HotkeysSettingsAction::answerCall,
+        HotkeysSettingsAction::declineEndCall };
     return actions;
 }
 

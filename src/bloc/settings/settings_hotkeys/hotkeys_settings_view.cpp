@@ -12,9 +12,12 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-HotkeysSettingsViewWidget::HotkeysSettingsViewWidget(EventSink send, QWidget *parent) : QWidget(parent), m_send(std::move(send))
+HotkeysSettingsViewWidget::HotkeysSettingsViewWidget(EventSink send, QWidget *parent)
+    : QWidget(parent)
+    , m_send(std::move(send))
 {
     setObjectName(QStringLiteral("HotkeysSettingsViewWidget"));
     m_stack = new QStackedLayout(this);
@@ -26,16 +29,18 @@ HotkeysSettingsViewWidget::HotkeysSettingsViewWidget(EventSink send, QWidget *pa
     for (HotkeysSettingsAction action : hotkeysSettingsActions()) {
         auto *box = new SettingsCheckboxWidget(hotkeysSettingsActionLabel(action), [this, action](bool value) {
             if (action == HotkeysSettingsAction::answerCall)
-                m_send(SettingsHotkeysToggleAcceptCallEvent{value});
+                m_send(SettingsHotkeysToggleAcceptCallEvent { value });
             else
-                m_send(SettingsHotkeysToggleDeclineEndCallEvent{value});
+                m_send(SettingsHotkeysToggleDeclineEndCallEvent { value });
         });
-        box->setObjectName(action == HotkeysSettingsAction::answerCall ? QStringLiteral("answerCall") : QStringLiteral("declineEndCall"));
+        box->setObjectName(action == HotkeysSettingsAction::answerCall ? QStringLiteral("answerCall")
+                                                                       : QStringLiteral("declineEndCall"));
         auto *combination = new QLabel;
         // Under the title, in line with its text.
         combination->setContentsMargins(30, 0, 0, 4);
-        TextStyle{AppColors::black60(), BuildContextExtension(this).smallFontSize(), 400}.applyTo(combination);
-        retranslateOnLanguageChange(combination, [combination, action] { combination->setText(hotkeysSettingsActionCombination(action)); });
+        TextStyle { AppColors::black60(), BuildContextExtension(this).smallFontSize(), 400 }.applyTo(combination);
+        retranslateOnLanguageChange(
+            combination, [combination, action] { combination->setText(hotkeysSettingsActionCombination(action)); });
         rows->addWidget(box);
         rows->addWidget(combination);
         m_rows.append(box);
@@ -44,7 +49,7 @@ HotkeysSettingsViewWidget::HotkeysSettingsViewWidget(EventSink send, QWidget *pa
     rows->addStretch(1);
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_loaded);
-    render(SettingsHotkeysLoadingState{});
+    render(SettingsHotkeysLoadingState {});
 }
 
 void HotkeysSettingsViewWidget::render(const HotkeysSettingsState &state)
@@ -75,18 +80,20 @@ QString HotkeysSettingsViewWidget::shownCombination(HotkeysSettingsAction action
     return label ? label->text() : QString();
 }
 
-HotkeysSettingsView::HotkeysSettingsView(SettingsRepository &repository, std::function<void()> onReturn, QWidget *parent)
-    : QWidget(parent), m_bloc(createBloc<HotkeysSettingsBloc>(repository))
+HotkeysSettingsView::HotkeysSettingsView(
+    SettingsRepository &repository, std::function<void()> onReturn, QWidget *parent)
+    : QWidget(parent)
+    , m_bloc(createBloc<HotkeysSettingsBloc>(repository))
 {
     setObjectName(QString::fromLatin1(routeName));
     HotkeysSettingsBloc *bloc = m_bloc.get();
     m_content = new HotkeysSettingsViewWidget([bloc](const HotkeysSettingsEvent &event) { bloc->add(event); });
-    m_page = new SettingsPage(QStringLiteral("Hotkeys"), {m_content}, std::move(onReturn), this);
+    m_page = new SettingsPage(QStringLiteral("Hotkeys"), { m_content }, std::move(onReturn), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
     bloc->subscribe(this, [this](const HotkeysSettingsState &state) { m_content->render(state); });
-    bloc->add(SettingsHotkeysLoad{});
+    bloc->add(SettingsHotkeysLoad {});
     m_content->render(bloc->state());
 }
 

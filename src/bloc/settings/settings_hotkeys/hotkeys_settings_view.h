@@ -4,14 +4,14 @@
 #include "bloc/settings/settings_hotkeys/hotkeys_settings_state.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
 class QLabel;
 class QStackedLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class HotkeysSettingsBloc;
 class LoadingView;
@@ -21,7 +21,8 @@ class SettingsRepository;
 
 // The body of the hotkeys page: a loading view until the flags are read,
 // then one switch per hotkey with its key combination under it.
-class HotkeysSettingsViewWidget : public QWidget {
+class HotkeysSettingsViewWidget : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const HotkeysSettingsEvent &)>;
@@ -44,7 +45,8 @@ private:
 };
 
 // The hotkeys page ("HotkeysSettingsView"): loads the stored flags at once.
-class HotkeysSettingsView : public QWidget {
+class HotkeysSettingsView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr const char *routeName = "HotkeysSettingsView";

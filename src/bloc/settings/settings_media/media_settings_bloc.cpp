@@ -3,10 +3,14 @@
 #include "repositories/media_repository.h"
 #include "repositories/settings_repository.h"
 
-namespace telvana {
+namespace telvana
+{
 
-MediaSettingsBloc::MediaSettingsBloc(MediaRepository &media, SettingsRepository &settings, LifecycleListenerRegistry &lifecycle)
-    : AbstractLifecycleBloc(MediaSettingsLoading{}, lifecycle), m_media(media), m_settings(settings)
+MediaSettingsBloc::MediaSettingsBloc(
+    MediaRepository &media, SettingsRepository &settings, LifecycleListenerRegistry &lifecycle)
+    : AbstractLifecycleBloc(MediaSettingsLoading {}, lifecycle)
+    , m_media(media)
+    , m_settings(settings)
 {
     on<MediaSettingsLoad>(&MediaSettingsBloc::_onLoad);
     on<MediaSettingsClearCache>(&MediaSettingsBloc::_onClearCache);
@@ -19,20 +23,20 @@ QCoro::Task<> MediaSettingsBloc::_onLoad(MediaSettingsLoad, Emitter emitter)
     std::optional<MediaSettingsLoaded> loaded;
     try {
         const qint64 size = co_await m_media.getMediaCacheSize();
-        loaded = MediaSettingsLoaded{size, m_settings.getSettings().mediaSettings.allowCellular};
+        loaded = MediaSettingsLoaded { size, m_settings.getSettings().mediaSettings.allowCellular };
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_onLoad"), error);
     }
     if (loaded)
         emitter(*loaded);
     else
-        emitter(MediaSettingsError{});
+        emitter(MediaSettingsError {});
 }
 
 QCoro::Task<> MediaSettingsBloc::_onClearCache(MediaSettingsClearCache, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onClearCache"));
-    emitter(MediaSettingsLoading{});
+    emitter(MediaSettingsLoading {});
     bool cleared = false;
     try {
         co_await m_media.removeCachedMedia();
@@ -41,9 +45,9 @@ QCoro::Task<> MediaSettingsBloc::_onClearCache(MediaSettingsClearCache, Emitter 
         log.e(this, QStringLiteral("_onClearCache"), error);
     }
     if (cleared)
-        add(MediaSettingsLoad{});
+        add(MediaSettingsLoad {});
     else
-        emitter(MediaSettingsError{});
+        emitter(MediaSettingsError {});
 }
 
 QCoro::Task<> MediaSettingsBloc::_onUpdateAllowCellular(MediaSettingsUpdateAllowCellular event, Emitter emitter)

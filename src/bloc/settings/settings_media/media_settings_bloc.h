@@ -4,16 +4,19 @@
 #include "bloc/abstract_lifecycle_bloc.h"
 #include "bloc/settings/settings_media/media_settings_state.h"
 
-namespace telvana {
+namespace telvana
+{
 
 class MediaRepository;
 class SettingsRepository;
 
 // The messenger's media cache: measured (off the user-interface thread, by
 // the media layer) and cleared with every media row.
-class MediaSettingsBloc : public AbstractLifecycleBloc<MediaSettingsEvent, MediaSettingsState> {
+class MediaSettingsBloc : public AbstractLifecycleBloc<MediaSettingsEvent, MediaSettingsState>
+{
 public:
-    MediaSettingsBloc(MediaRepository &media, SettingsRepository &settings, LifecycleListenerRegistry &lifecycle = appLifecycle());
+    MediaSettingsBloc(
+        MediaRepository &media, SettingsRepository &settings, LifecycleListenerRegistry &lifecycle = appLifecycle());
 
 private:
     bool _isLoadedState() const { return std::holds_alternative<MediaSettingsLoaded>(state()); }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QtGlobal>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // Measuring or clearing runs.
 struct MediaSettingsLoading {
@@ -15,7 +15,7 @@ struct MediaSettingsLoaded {
     qint64 cacheSize = 0;
     bool allowCellular = true;
     bool operator==(const MediaSettingsLoaded &) const = default;
-    MediaSettingsLoaded copyWith(bool allow) const { return {cacheSize, allow}; }
+    MediaSettingsLoaded copyWith(bool allow) const { return { cacheSize, allow }; }
 };
 // Measuring or clearing failed.
 struct MediaSettingsError {
@@ -24,8 +24,10 @@ struct MediaSettingsError {
 
 using MediaSettingsState = std::variant<MediaSettingsLoading, MediaSettingsLoaded, MediaSettingsError>;
 
-struct MediaSettingsLoad {};
-struct MediaSettingsClearCache {};
+struct MediaSettingsLoad {
+};
+struct MediaSettingsClearCache {
+};
 struct MediaSettingsUpdateAllowCellular {
     bool value = true;
 };

@@ -19,9 +19,12 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-MediaSettingsViewWidget::MediaSettingsViewWidget(EventSink send, QWidget *parent) : QWidget(parent), m_send(std::move(send))
+MediaSettingsViewWidget::MediaSettingsViewWidget(EventSink send, QWidget *parent)
+    : QWidget(parent)
+    , m_send(std::move(send))
 {
     setObjectName(QStringLiteral("MediaSettingsViewWidget"));
     m_stack = new QStackedLayout(this);
@@ -34,25 +37,28 @@ MediaSettingsViewWidget::MediaSettingsViewWidget(EventSink send, QWidget *parent
     m_size->setWordWrap(true);
     m_size->setTextFormat(Qt::RichText);
     const BuildContextExtension context(this);
-    TextStyle{Qt::black, context.mediumFontSize() * 1.1, 400}.applyTo(m_size);
+    TextStyle { Qt::black, context.mediumFontSize() * 1.1, 400 }.applyTo(m_size);
     column->addWidget(m_size);
     column->addSpacing(32);
-    m_clear = new SettingsButton([this] {
-        QWidget *confirmation = buildClearConfirmation();
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->showDialog(confirmation);
-        else
-            delete confirmation;
-    }, translate("Clear cache"));
+    m_clear = new SettingsButton(
+        [this] {
+            QWidget *confirmation = buildClearConfirmation();
+            if (Navigator *navigator = Navigator::of(this))
+                navigator->showDialog(confirmation);
+            else
+                delete confirmation;
+        },
+        translate("Clear cache"));
     m_clear->setObjectName(QStringLiteral("clearCache"));
     column->addWidget(m_clear, 0, Qt::AlignLeft);
     column->addStretch(1);
-    m_error = new ErrorPage(translate("An error occurred while retrieving data. Please reload your data using the button below."),
-                            [this] { m_send(MediaSettingsLoad{}); });
+    m_error = new ErrorPage(
+        translate("An error occurred while retrieving data. Please reload your data using the button below."),
+        [this] { m_send(MediaSettingsLoad {}); });
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_loaded);
     m_stack->addWidget(m_error);
-    render(MediaSettingsLoading{});
+    render(MediaSettingsLoading {});
 }
 
 QWidget *MediaSettingsViewWidget::buildClearConfirmation()
@@ -63,7 +69,7 @@ QWidget *MediaSettingsViewWidget::buildClearConfirmation()
     auto *dialog = new SettingsDialog(
         [self, holder] {
             if (self)
-                self->m_send(MediaSettingsClearCache{});
+                self->m_send(MediaSettingsClearCache {});
             if (*holder)
                 PopupDialog::closeDialogOf(holder->data());
         },
@@ -88,7 +94,7 @@ void MediaSettingsViewWidget::render(const MediaSettingsState &state)
         m_size->setText(translate("No cached files").toHtmlEscaped());
     else
         m_size->setText(translate("Cache size").toHtmlEscaped() + QStringLiteral(": <b>")
-                        + SizeHelper::readableCacheSize(loaded.cacheSize).toHtmlEscaped() + QStringLiteral("</b>"));
+            + SizeHelper::readableCacheSize(loaded.cacheSize).toHtmlEscaped() + QStringLiteral("</b>"));
     m_clear->setEnabled(loaded.cacheSize != 0);
     m_stack->setCurrentWidget(m_loaded);
 }
@@ -108,19 +114,20 @@ QString MediaSettingsViewWidget::shownSize() const
     return m_size->text();
 }
 
-MediaSettingsView::MediaSettingsView(MediaRepository &media, SettingsRepository &settings, std::function<void()> onReturn,
-                                     QWidget *parent)
-    : QWidget(parent), m_bloc(createBloc<MediaSettingsBloc>(media, settings))
+MediaSettingsView::MediaSettingsView(
+    MediaRepository &media, SettingsRepository &settings, std::function<void()> onReturn, QWidget *parent)
+    : QWidget(parent)
+    , m_bloc(createBloc<MediaSettingsBloc>(media, settings))
 {
     setObjectName(QString::fromLatin1(routeName));
     MediaSettingsBloc *bloc = m_bloc.get();
     m_content = new MediaSettingsViewWidget([bloc](const MediaSettingsEvent &event) { bloc->add(event); });
-    m_page = new SettingsPage(QStringLiteral("Media settings"), {m_content}, std::move(onReturn), this);
+    m_page = new SettingsPage(QStringLiteral("Media settings"), { m_content }, std::move(onReturn), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
     bloc->subscribe(this, [this](const MediaSettingsState &state) { m_content->render(state); });
-    bloc->add(MediaSettingsLoad{});
+    bloc->add(MediaSettingsLoad {});
     m_content->render(bloc->state());
 }
 

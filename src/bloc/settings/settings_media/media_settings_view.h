@@ -3,14 +3,14 @@
 #include "bloc/settings/settings_media/media_settings_state.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
 class QLabel;
 class QStackedLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class ErrorPage;
 class LoadingView;
@@ -22,7 +22,8 @@ class SettingsRepository;
 
 // The body of the media page: a loading view while the cache is measured or
 // cleared, the size and "Clear cache" when known, the error page on failure.
-class MediaSettingsViewWidget : public QWidget {
+class MediaSettingsViewWidget : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const MediaSettingsEvent &)>;
@@ -50,13 +51,14 @@ private:
 };
 
 // The media settings page ("MediaSettingsView"): measures the cache at once.
-class MediaSettingsView : public QWidget {
+class MediaSettingsView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr const char *routeName = "MediaSettingsView";
 
     MediaSettingsView(MediaRepository &media, SettingsRepository &settings, std::function<void()> onReturn,
-                      QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~MediaSettingsView() override;
 
     MediaSettingsBloc *bloc() const { return m_bloc.get(); }

@@ -6,10 +6,10 @@
 
 #include <QFileInfo>
 #include <QPointer>
-
 #include <algorithm>
 
-namespace telvana {
+namespace telvana
+{
 
 QString notificationsRingtoneNameText(const QString &name, int windowWidth)
 {
@@ -24,20 +24,22 @@ bool notificationsShowsRingtoneReset(const QString &name)
     return name != QLatin1String(GeneralPlayer::builtInRingtone);
 }
 
-NotificationsAndSoundsSettingsBloc::NotificationsAndSoundsSettingsBloc(SettingsRepository &repository, SettingsCoreLink core,
-                                                                       PlayerFactory players)
+NotificationsAndSoundsSettingsBloc::NotificationsAndSoundsSettingsBloc(
+    SettingsRepository &repository, SettingsCoreLink core, PlayerFactory players)
     : SettingsBloc(repository,
-                   [](const Settings &s) {
-                       return NotificationsAndSoundsSettingsState::fromSettings(s.notificationsAndSoundsSettings);
-                   }),
-      m_core(std::move(core)), m_players(players ? std::move(players) : PlayerFactory(&AppPlayer::getInstance))
+        [](const Settings &s) {
+            return NotificationsAndSoundsSettingsState::fromSettings(s.notificationsAndSoundsSettings);
+        })
+    , m_core(std::move(core))
+    , m_players(players ? std::move(players) : PlayerFactory(&AppPlayer::getInstance))
 {
     on<ChangeRingtoneVolumeLevelEvent>(&NotificationsAndSoundsSettingsBloc::_changeCallVolumeLevelEvent);
     on<ChangeMessengerSoundNotificationOnDialogueEvent>(
         &NotificationsAndSoundsSettingsBloc::_changeMessengerSoundNotificationOnDialogueEvent);
     on<ChangeMessengerSoundNotificationOnMessageEvent>(
         &NotificationsAndSoundsSettingsBloc::_changeMessengerSoundNotificationOnMessageEvent);
-    on<ChangeMessengerPushNotificationEvent>(&NotificationsAndSoundsSettingsBloc::_changeMessengerPushNotificationEvent);
+    on<ChangeMessengerPushNotificationEvent>(
+        &NotificationsAndSoundsSettingsBloc::_changeMessengerPushNotificationEvent);
     on<UploadRingtoneEvent>(&NotificationsAndSoundsSettingsBloc::_uploadRingtoneEvent);
     on<PlayRingtoneEvent>(&NotificationsAndSoundsSettingsBloc::_playRingtoneEvent);
     on<UseDefaultRingtoneEvent>(&NotificationsAndSoundsSettingsBloc::_useDefaultRingtoneEvent);
@@ -77,21 +79,23 @@ void NotificationsAndSoundsSettingsBloc::watchCore(const SettingsAudioDevices &d
             return std::nullopt;
         return list->size();
     };
-    const auto selected = [](const std::optional<SettingsAudioDevices> &core, bool input) -> std::optional<AudioDevice> {
+    const auto selected
+        = [](const std::optional<SettingsAudioDevices> &core, bool input) -> std::optional<AudioDevice> {
         if (!core)
             return std::nullopt;
         return input ? core->selectedInput : core->selectedOutput;
     };
-    const bool same = count(m_previousCore, true) == count(m_latestCore, true) &&
-                      count(m_previousCore, false) == count(m_latestCore, false) &&
-                      selected(m_previousCore, true) == selected(m_latestCore, true) &&
-                      selected(m_previousCore, false) == selected(m_latestCore, false);
+    const bool same = count(m_previousCore, true) == count(m_latestCore, true)
+        && count(m_previousCore, false) == count(m_latestCore, false)
+        && selected(m_previousCore, true) == selected(m_latestCore, true)
+        && selected(m_previousCore, false) == selected(m_latestCore, false);
     if (same)
         return;
-    add(NotificationsAndSoundsSettingsCoreChangedEvent{++m_coreChanges});
+    add(NotificationsAndSoundsSettingsCoreChangedEvent { ++m_coreChanges });
 }
 
-QCoro::Task<> NotificationsAndSoundsSettingsBloc::_changeCallVolumeLevelEvent(ChangeRingtoneVolumeLevelEvent event, Emitter emitter)
+QCoro::Task<> NotificationsAndSoundsSettingsBloc::_changeCallVolumeLevelEvent(
+    ChangeRingtoneVolumeLevelEvent event, Emitter emitter)
 {
     const double v = std::clamp(event.value, 0.0, 100.0);
     auto write = [v](Settings &s) { s.notificationsAndSoundsSettings.ringtoneVolumeLevel = v; };
@@ -102,8 +106,8 @@ QCoro::Task<> NotificationsAndSoundsSettingsBloc::_changeCallVolumeLevelEvent(Ch
     co_await updateSetting(QStringLiteral("_changeCallVolumeLevelEvent"), emitter, write, show);
 }
 
-QCoro::Task<> NotificationsAndSoundsSettingsBloc::_changeCallSoundNotificationEvent(ChangeCallSoundNotificationEvent event,
-                                                                                   Emitter emitter)
+QCoro::Task<> NotificationsAndSoundsSettingsBloc::_changeCallSoundNotificationEvent(
+    ChangeCallSoundNotificationEvent event, Emitter emitter)
 {
     const bool v = event.value;
     auto write = [v](Settings &s) { s.notificationsAndSoundsSettings.isCallSoundNotificationEnabled = v; };
@@ -114,8 +118,8 @@ QCoro::Task<> NotificationsAndSoundsSettingsBloc::_changeCallSoundNotificationEv
     co_await updateSetting(QStringLiteral("_changeCallSoundNotificationEvent"), emitter, write, show);
 }
 
-QCoro::Task<> NotificationsAndSoundsSettingsBloc::_changeMessengerPushNotificationEvent(ChangeMessengerPushNotificationEvent event,
-                                                                                       Emitter emitter)
+QCoro::Task<> NotificationsAndSoundsSettingsBloc::_changeMessengerPushNotificationEvent(
+    ChangeMessengerPushNotificationEvent event, Emitter emitter)
 {
     // Push on turns both messenger sounds on, push off turns them off.
     const bool v = event.value;
@@ -133,17 +137,21 @@ QCoro::Task<> NotificationsAndSoundsSettingsBloc::_changeMessengerPushNotificati
     co_await updateSetting(QStringLiteral("_changeMessengerPushNotificationEvent"), emitter, write, show);
 }
 
-QCoro::Task<> NotificationsAndSoundsSettingsBloc::messengerSound(QString handler, bool onDialogue, bool value, Emitter emitter)
+QCoro::Task<> NotificationsAndSoundsSettingsBloc::messengerSound(
+    QString handler, bool onDialogue, bool value, Emitter emitter)
 {
     // A sound switch turns push notifications on when they are off, whatever the new flag.
     auto write = [onDialogue, value](Settings &s) {
         auto &n = s.notificationsAndSoundsSettings;
-        (onDialogue ? n.isMessengerSoundNotificationOnDialogueEnabled : n.isMessengerSoundNotificationOnMessageEnabled) = value;
+        (onDialogue ? n.isMessengerSoundNotificationOnDialogueEnabled : n.isMessengerSoundNotificationOnMessageEnabled)
+            = value;
         n.isMessengerPushNotificationEnabled = true;
     };
     auto show = [onDialogue, value](NotificationsAndSoundsSettingsState &st) {
         st = st.withoutError();
-        (onDialogue ? st.isMessengerSoundNotificationOnDialogueEnabled : st.isMessengerSoundNotificationOnMessageEnabled) = value;
+        (onDialogue ? st.isMessengerSoundNotificationOnDialogueEnabled
+                    : st.isMessengerSoundNotificationOnMessageEnabled)
+            = value;
         st.isMessengerPushNotificationEnabled = true;
     };
     co_await updateSetting(handler, emitter, write, show);
@@ -152,13 +160,15 @@ QCoro::Task<> NotificationsAndSoundsSettingsBloc::messengerSound(QString handler
 QCoro::Task<> NotificationsAndSoundsSettingsBloc::_changeMessengerSoundNotificationOnDialogueEvent(
     ChangeMessengerSoundNotificationOnDialogueEvent event, Emitter emitter)
 {
-    co_await messengerSound(QStringLiteral("_changeMessengerSoundNotificationOnDialogueEvent"), true, event.value, emitter);
+    co_await messengerSound(
+        QStringLiteral("_changeMessengerSoundNotificationOnDialogueEvent"), true, event.value, emitter);
 }
 
 QCoro::Task<> NotificationsAndSoundsSettingsBloc::_changeMessengerSoundNotificationOnMessageEvent(
     ChangeMessengerSoundNotificationOnMessageEvent event, Emitter emitter)
 {
-    co_await messengerSound(QStringLiteral("_changeMessengerSoundNotificationOnMessageEvent"), false, event.value, emitter);
+    co_await messengerSound(
+        QStringLiteral("_changeMessengerSoundNotificationOnMessageEvent"), false, event.value, emitter);
 }
 
 QCoro::Task<> NotificationsAndSoundsSettingsBloc::_uploadRingtoneEvent(UploadRingtoneEvent event, Emitter emitter)

@@ -6,12 +6,12 @@
 #include "bloc/settings/settings_notifications_and_sounds/notifications_and_sounds_settings_state.h"
 
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class AppPlayer;
 
@@ -19,12 +19,14 @@ class AppPlayer;
 // stored at once; the device lists are read from the core state, which also
 // performs the device choice. A preview plays the stored ringtone for 5 s.
 class NotificationsAndSoundsSettingsBloc
-    : public SettingsBloc<NotificationsAndSoundsSettingsEvent, NotificationsAndSoundsSettingsState> {
+    : public SettingsBloc<NotificationsAndSoundsSettingsEvent, NotificationsAndSoundsSettingsState>
+{
 public:
     using PlayerFactory = std::function<std::unique_ptr<AppPlayer>(double volumePercent)>;
     static constexpr int previewMs = 5000;
 
-    NotificationsAndSoundsSettingsBloc(SettingsRepository &repository, SettingsCoreLink core, PlayerFactory players = {});
+    NotificationsAndSoundsSettingsBloc(
+        SettingsRepository &repository, SettingsCoreLink core, PlayerFactory players = {});
     ~NotificationsAndSoundsSettingsBloc() override;
 
     QCoro::Task<> close() override;
@@ -36,16 +38,16 @@ public:
 
 private:
     QCoro::Task<> _changeCallVolumeLevelEvent(ChangeRingtoneVolumeLevelEvent event, Emitter emitter);
-    QCoro::Task<> _changeMessengerSoundNotificationOnDialogueEvent(ChangeMessengerSoundNotificationOnDialogueEvent event,
-                                                                   Emitter emitter);
-    QCoro::Task<> _changeMessengerSoundNotificationOnMessageEvent(ChangeMessengerSoundNotificationOnMessageEvent event,
-                                                                  Emitter emitter);
+    QCoro::Task<> _changeMessengerSoundNotificationOnDialogueEvent(
+        ChangeMessengerSoundNotificationOnDialogueEvent event, Emitter emitter);
+    QCoro::Task<> _changeMessengerSoundNotificationOnMessageEvent(
+        ChangeMessengerSoundNotificationOnMessageEvent event, Emitter emitter);
     QCoro::Task<> _changeMessengerPushNotificationEvent(ChangeMessengerPushNotificationEvent event, Emitter emitter);
     QCoro::Task<> _uploadRingtoneEvent(UploadRingtoneEvent event, Emitter emitter);
     QCoro::Task<> _playRingtoneEvent(PlayRingtoneEvent event, Emitter emitter);
     QCoro::Task<> _useDefaultRingtoneEvent(UseDefaultRingtoneEvent event, Emitter emitter);
-    QCoro::Task<> _notificationsAndSoundsSettingsCoreChangedEvent(NotificationsAndSoundsSettingsCoreChangedEvent event,
-                                                                  Emitter emitter);
+    QCoro::Task<> _notificationsAndSoundsSettingsCoreChangedEvent(
+        NotificationsAndSoundsSettingsCoreChangedEvent event, Emitter emitter);
     QCoro::Task<> _changeCallSoundNotificationEvent(ChangeCallSoundNotificationEvent event, Emitter emitter);
 
     QCoro::Task<> messengerSound(QString handler, bool onDialogue, bool value, Emitter emitter);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct ChangeRingtoneVolumeLevelEvent {
     double value = 0;
@@ -27,8 +27,10 @@ struct PickedRingtoneFile {
 struct UploadRingtoneEvent {
     std::optional<PickedRingtoneFile> file;
 };
-struct PlayRingtoneEvent {};
-struct UseDefaultRingtoneEvent {};
+struct PlayRingtoneEvent {
+};
+struct UseDefaultRingtoneEvent {
+};
 // The device data of the core state changed: only makes the page redraw.
 struct NotificationsAndSoundsSettingsCoreChangedEvent {
     qint64 hash = 0;
@@ -37,10 +39,9 @@ struct ChangeCallSoundNotificationEvent {
     bool value = false;
 };
 
-using NotificationsAndSoundsSettingsEvent =
-    std::variant<ChangeRingtoneVolumeLevelEvent, ChangeMessengerSoundNotificationOnDialogueEvent,
-                 ChangeMessengerSoundNotificationOnMessageEvent, ChangeMessengerPushNotificationEvent, UploadRingtoneEvent,
-                 PlayRingtoneEvent, UseDefaultRingtoneEvent, NotificationsAndSoundsSettingsCoreChangedEvent,
-                 ChangeCallSoundNotificationEvent>;
+using NotificationsAndSoundsSettingsEvent = std::variant<ChangeRingtoneVolumeLevelEvent,
+    ChangeMessengerSoundNotificationOnDialogueEvent, ChangeMessengerSoundNotificationOnMessageEvent,
+    ChangeMessengerPushNotificationEvent, UploadRingtoneEvent, PlayRingtoneEvent, UseDefaultRingtoneEvent,
+    NotificationsAndSoundsSettingsCoreChangedEvent, ChangeCallSoundNotificationEvent>;
 
 } // namespace telvana

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace telvana {
+namespace telvana
+{
 
 struct NotificationsAndSoundsSettingsState {
     double ringtoneVolumeLevel = 100.0;
@@ -22,14 +23,9 @@ struct NotificationsAndSoundsSettingsState {
 
     static NotificationsAndSoundsSettingsState fromSettings(const NotificationsAndSoundsSettings &s)
     {
-        return {s.ringtoneVolumeLevel,
-                s.isMessengerPushNotificationEnabled,
-                s.isMessengerSoundNotificationOnDialogueEnabled,
-                s.isMessengerSoundNotificationOnMessageEnabled,
-                s.isCallSoundNotificationEnabled,
-                s.ringtoneFileName,
-                QString(),
-                0};
+        return { s.ringtoneVolumeLevel, s.isMessengerPushNotificationEnabled,
+            s.isMessengerSoundNotificationOnDialogueEnabled, s.isMessengerSoundNotificationOnMessageEnabled,
+            s.isCallSoundNotificationEnabled, s.ringtoneFileName, QString(), 0 };
     }
 
     // Every copy drops the error unless one is given.

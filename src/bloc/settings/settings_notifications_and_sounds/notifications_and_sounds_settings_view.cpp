@@ -23,9 +23,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr int volumeStep = 10;
 
@@ -34,7 +36,7 @@ QLabel *fieldLabel(const char *key, QWidget *parent)
     auto *label = new QLabel(translate(QString::fromLatin1(key)), parent);
     label->setWordWrap(true);
     const BuildContextExtension context(parent);
-    TextStyle{AppColors::black60(), context.mediumFontSize(), 400}.applyTo(label);
+    TextStyle { AppColors::black60(), context.mediumFontSize(), 400 }.applyTo(label);
     retranslateOnLanguageChange(label, [label, key] { label->setText(translate(QString::fromLatin1(key))); });
     return label;
 }
@@ -44,15 +46,18 @@ QLabel *fieldLabel(const char *key, QWidget *parent)
 std::optional<PickedRingtoneFile> pickRingtoneWithFileDialog(QWidget *parent)
 {
     const QString path = QFileDialog::getOpenFileName(parent, translate(QStringLiteral("Choose file")), QString(),
-                                                      QStringLiteral("Audio (*.mp3 *.wav *.ogg *.oga *.flac *.m4a *.aac *.opus)"));
+        QStringLiteral("Audio (*.mp3 *.wav *.ogg *.oga *.flac *.m4a *.aac *.opus)"));
     if (path.isEmpty())
         return std::nullopt;
-    return PickedRingtoneFile{QFileInfo(path).fileName(), path};
+    return PickedRingtoneFile { QFileInfo(path).fileName(), path };
 }
 
-NotificationsAndSoundsSettingsViewWidget::NotificationsAndSoundsSettingsViewWidget(EventSink send, SettingsCoreLink core,
-                                                                                   RingtoneFilePicker picker, QWidget *parent)
-    : QWidget(parent), m_send(std::move(send)), m_core(std::move(core)), m_picker(std::move(picker))
+NotificationsAndSoundsSettingsViewWidget::NotificationsAndSoundsSettingsViewWidget(
+    EventSink send, SettingsCoreLink core, RingtoneFilePicker picker, QWidget *parent)
+    : QWidget(parent)
+    , m_send(std::move(send))
+    , m_core(std::move(core))
+    , m_picker(std::move(picker))
 {
     setObjectName(QStringLiteral("NotificationsAndSoundsSettingsViewWidget"));
     auto *column = new QVBoxLayout(this);
@@ -70,7 +75,7 @@ NotificationsAndSoundsSettingsViewWidget::NotificationsAndSoundsSettingsViewWidg
     m_outputs->setObjectName(QStringLiteral("audioOutputDevice"));
     column->addWidget(m_outputs);
     // Long device names never widen the page.
-    for (QComboBox *box : {m_inputs, m_outputs}) {
+    for (QComboBox *box : { m_inputs, m_outputs }) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(8);
         box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -97,8 +102,8 @@ NotificationsAndSoundsSettingsViewWidget::NotificationsAndSoundsSettingsViewWidg
     column->addWidget(new SettingsHeadingWidget("Volume settings"));
     column->addWidget(fieldLabel("Ringtone volume", this));
     auto *volumeRow = new QHBoxLayout;
-    volumeRow->addWidget(new SvgPicture(QStringLiteral("assets/images/settings_menu/notifications.svg"), 20,
-                                        QColor(AppColors::black60())));
+    volumeRow->addWidget(new SvgPicture(
+        QStringLiteral("assets/images/settings_menu/notifications.svg"), 20, QColor(AppColors::black60())));
     m_volume = new QSlider(Qt::Horizontal);
     m_volume->setObjectName(QStringLiteral("ringtoneVolume"));
     m_volume->setRange(0, 100);
@@ -119,15 +124,17 @@ NotificationsAndSoundsSettingsViewWidget::NotificationsAndSoundsSettingsViewWidg
             return;
         }
         if (!m_syncing)
-            m_send(ChangeRingtoneVolumeLevelEvent{double(snapped)});
+            m_send(ChangeRingtoneVolumeLevelEvent { double(snapped) });
     });
-    connect(m_volume, &QSlider::sliderReleased, this, [this] { m_send(PlayRingtoneEvent{}); });
+    connect(m_volume, &QSlider::sliderReleased, this, [this] { m_send(PlayRingtoneEvent {}); });
 
     column->addWidget(fieldLabel("Ringtone file", this));
     auto *fileRow = new QHBoxLayout;
-    auto *choose = new SettingsButton([this] { chooseFile(); }, translate(QStringLiteral("Choose file")) + QStringLiteral(" ..."));
+    auto *choose = new SettingsButton(
+        [this] { chooseFile(); }, translate(QStringLiteral("Choose file")) + QStringLiteral(" ..."));
     choose->setObjectName(QStringLiteral("chooseRingtone"));
-    retranslateOnLanguageChange(choose, [choose] { choose->setText(translate(QStringLiteral("Choose file")) + QStringLiteral(" ...")); });
+    retranslateOnLanguageChange(
+        choose, [choose] { choose->setText(translate(QStringLiteral("Choose file")) + QStringLiteral(" ...")); });
     m_choose = choose;
     fileRow->addWidget(choose);
     m_name = new QLabel;
@@ -137,10 +144,12 @@ NotificationsAndSoundsSettingsViewWidget::NotificationsAndSoundsSettingsViewWidg
     auto *reset = new QToolButton;
     reset->setObjectName(QStringLiteral("useDefaultRingtone"));
     reset->setAutoRaise(true);
-    reset->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("close")), QSize(20, 20), QColor(AppColors::grey)));
+    reset->setIcon(
+        SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("close")), QSize(20, 20), QColor(AppColors::grey)));
     reset->setToolTip(translate(QStringLiteral("the default ringtone will be used")));
-    retranslateOnLanguageChange(reset, [reset] { reset->setToolTip(translate(QStringLiteral("the default ringtone will be used"))); });
-    connect(reset, &QToolButton::clicked, this, [this] { m_send(UseDefaultRingtoneEvent{}); });
+    retranslateOnLanguageChange(
+        reset, [reset] { reset->setToolTip(translate(QStringLiteral("the default ringtone will be used"))); });
+    connect(reset, &QToolButton::clicked, this, [this] { m_send(UseDefaultRingtoneEvent {}); });
     m_reset = reset;
     fileRow->addWidget(reset);
     column->addLayout(fileRow);
@@ -149,7 +158,7 @@ NotificationsAndSoundsSettingsViewWidget::NotificationsAndSoundsSettingsViewWidg
     // Call beeps.
     column->addWidget(new SettingsHeadingWidget("Call sound notifications"));
     m_callSound = new SettingsCheckboxWidget("Play a sound when the client answers or ends the call",
-                                             [this](bool on) { m_send(ChangeCallSoundNotificationEvent{on}); });
+        [this](bool on) { m_send(ChangeCallSoundNotificationEvent { on }); });
     m_callSound->setObjectName(QStringLiteral("callSoundNotification"));
     column->addWidget(m_callSound);
     column->addWidget(settingsDivider());
@@ -157,8 +166,8 @@ NotificationsAndSoundsSettingsViewWidget::NotificationsAndSoundsSettingsViewWidg
     // Messenger notifications.
     column->addWidget(new SettingsHeadingWidget("Notifications settings"));
     column->addWidget(fieldLabel("Messengers", this));
-    m_push = new SettingsCheckboxWidget("Enable push notification",
-                                        [this](bool on) { m_send(ChangeMessengerPushNotificationEvent{on}); });
+    m_push = new SettingsCheckboxWidget(
+        "Enable push notification", [this](bool on) { m_send(ChangeMessengerPushNotificationEvent { on }); });
     m_push->setObjectName(QStringLiteral("messengerPushNotification"));
     column->addWidget(m_push);
     column->addStretch(1);
@@ -174,11 +183,11 @@ void NotificationsAndSoundsSettingsViewWidget::chooseFile()
     // The page may be gone when the dialog closes.
     if (!self)
         return;
-    m_send(UploadRingtoneEvent{std::move(picked)});
+    m_send(UploadRingtoneEvent { std::move(picked) });
 }
 
-void NotificationsAndSoundsSettingsViewWidget::fillDevices(QComboBox *box, const std::optional<QList<AudioDevice>> &list,
-                                                           const std::optional<AudioDevice> &selected)
+void NotificationsAndSoundsSettingsViewWidget::fillDevices(
+    QComboBox *box, const std::optional<QList<AudioDevice>> &list, const std::optional<AudioDevice> &selected)
 {
     box->clear();
     if (!list || list->isEmpty()) {
@@ -226,17 +235,17 @@ void NotificationsAndSoundsSettingsViewWidget::resizeEvent(QResizeEvent *event)
     m_name->setText(notificationsRingtoneNameText(m_state.ringtoneFileName, width));
 }
 
-NotificationsAndSoundsSettingsView::NotificationsAndSoundsSettingsView(SettingsRepository &repository, SettingsCoreLink core,
-                                                                       std::function<void()> onReturn, RingtoneFilePicker picker,
-                                                                       QWidget *parent)
-    : QWidget(parent), m_bloc(createBloc<NotificationsAndSoundsSettingsBloc>(repository, core))
+NotificationsAndSoundsSettingsView::NotificationsAndSoundsSettingsView(SettingsRepository &repository,
+    SettingsCoreLink core, std::function<void()> onReturn, RingtoneFilePicker picker, QWidget *parent)
+    : QWidget(parent)
+    , m_bloc(createBloc<NotificationsAndSoundsSettingsBloc>(repository, core))
 {
     setObjectName(QString::fromLatin1(routeName));
     NotificationsAndSoundsSettingsBloc *bloc = m_bloc.get();
     m_content = new NotificationsAndSoundsSettingsViewWidget(
         [bloc](const NotificationsAndSoundsSettingsEvent &event) { bloc->add(event); }, core, std::move(picker));
     m_content->render(bloc->state());
-    m_page = new SettingsPage(QStringLiteral("Notifications and sounds"), {m_content}, std::move(onReturn), this);
+    m_page = new SettingsPage(QStringLiteral("Notifications and sounds"), { m_content }, std::move(onReturn), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);

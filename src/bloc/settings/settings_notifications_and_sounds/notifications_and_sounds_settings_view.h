@@ -5,7 +5,6 @@
 #include "bloc/settings/settings_notifications_and_sounds/notifications_and_sounds_settings_state.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,7 +14,8 @@ class QLabel;
 class QSlider;
 class QAbstractButton;
 
-namespace telvana {
+namespace telvana
+{
 
 class NotificationsAndSoundsSettingsBloc;
 class SettingsCheckboxWidget;
@@ -30,13 +30,14 @@ std::optional<PickedRingtoneFile> pickRingtoneWithFileDialog(QWidget *parent);
 
 // The body of the notifications and sounds page: devices, volume and
 // ringtone, call beeps, messenger notifications.
-class NotificationsAndSoundsSettingsViewWidget : public QWidget {
+class NotificationsAndSoundsSettingsViewWidget : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const NotificationsAndSoundsSettingsEvent &)>;
 
-    NotificationsAndSoundsSettingsViewWidget(EventSink send, SettingsCoreLink core, RingtoneFilePicker picker,
-                                             QWidget *parent = nullptr);
+    NotificationsAndSoundsSettingsViewWidget(
+        EventSink send, SettingsCoreLink core, RingtoneFilePicker picker, QWidget *parent = nullptr);
 
     // Draws the state; the device lists and selections are read from the core link.
     void render(const NotificationsAndSoundsSettingsState &state);
@@ -57,8 +58,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void fillDevices(QComboBox *box, const std::optional<QList<AudioDevice>> &list,
-                     const std::optional<AudioDevice> &selected);
+    void fillDevices(
+        QComboBox *box, const std::optional<QList<AudioDevice>> &list, const std::optional<AudioDevice> &selected);
     void chooseFile();
 
     EventSink m_send;
@@ -79,13 +80,15 @@ private:
 };
 
 // The notifications and sounds page ("NotificationsAndSoundsSettingsView").
-class NotificationsAndSoundsSettingsView : public QWidget {
+class NotificationsAndSoundsSettingsView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr const char *routeName = "NotificationsAndSoundsSettingsView";
 
-    NotificationsAndSoundsSettingsView(SettingsRepository &repository, SettingsCoreLink core, std::function<void()> onReturn,
-                                       RingtoneFilePicker picker = pickRingtoneWithFileDialog, QWidget *parent = nullptr);
+    NotificationsAndSoundsSettingsView(SettingsRepository &repository, SettingsCoreLink core,
+        std::function<void()> onReturn, RingtoneFilePicker picker = pickRingtoneWithFileDialog,
+        QWidget *parent = nullptr);
     ~NotificationsAndSoundsSettingsView() override;
 
     NotificationsAndSoundsSettingsBloc *bloc() const { return m_bloc.get(); }

@@ -2,19 +2,22 @@
 
 #include "app/permissions_manager.h"
 
-namespace telvana {
+namespace telvana
+{
 
 QList<PermissionCenterRow> permissionCenterRows(const AppPermissions &permissions)
 {
     return {
-        {"Allow recording audio", "Access to the microphone during calls", permissions.microphone},
-        {"Notification sending", "Receive notifications in the app", permissions.notification},
-        {"Access to contacts", "Access to phone contacts book", permissions.phone},
+        { "Allow recording audio", "Access to the microphone during calls", permissions.microphone },
+        { "Notification sending", "Receive notifications in the app", permissions.notification },
+        { "Access to contacts", "Access to phone contacts book", permissions.phone },
     };
 }
 
-PermissionCenterSettingsBloc::PermissionCenterSettingsBloc(PermissionsManager &manager, LifecycleListenerRegistry &lifecycle)
-    : AbstractLifecycleBloc(PermissionCenterSettingsLoadingState{}, lifecycle), m_manager(manager)
+PermissionCenterSettingsBloc::PermissionCenterSettingsBloc(
+    PermissionsManager &manager, LifecycleListenerRegistry &lifecycle)
+    : AbstractLifecycleBloc(PermissionCenterSettingsLoadingState {}, lifecycle)
+    , m_manager(manager)
 {
     on<PermissionCenterSettingsLoadEvent>(&PermissionCenterSettingsBloc::_permissionCenterSettingsLoadEvent);
     on<PermissionCenterSettingsRequestPermissionsEvent>(
@@ -24,19 +27,20 @@ PermissionCenterSettingsBloc::PermissionCenterSettingsBloc(PermissionsManager &m
 void PermissionCenterSettingsBloc::onResumedLifecycle()
 {
     AbstractLifecycleBloc::onResumedLifecycle();
-    add(PermissionCenterSettingsLoadEvent{});
+    add(PermissionCenterSettingsLoadEvent {});
 }
 
-QCoro::Task<> PermissionCenterSettingsBloc::_permissionCenterSettingsLoadEvent(PermissionCenterSettingsLoadEvent, Emitter emitter)
+QCoro::Task<> PermissionCenterSettingsBloc::_permissionCenterSettingsLoadEvent(
+    PermissionCenterSettingsLoadEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_permissionCenterSettingsLoadEvent"));
-    emitter(PermissionCenterSettingsLoadingState{});
+    emitter(PermissionCenterSettingsLoadingState {});
     try {
         const AppPermissions permissions = co_await m_manager.check();
-        emitter(PermissionCenterSettingsLoadedState{permissions});
+        emitter(PermissionCenterSettingsLoadedState { permissions });
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_permissionCenterSettingsLoadEvent"), error);
-        emitter(PermissionCenterSettingsErrorState{QString::fromUtf8(error.what())});
+        emitter(PermissionCenterSettingsErrorState { QString::fromUtf8(error.what()) });
     }
 }
 
@@ -53,7 +57,7 @@ QCoro::Task<> PermissionCenterSettingsBloc::_permissionCenterSettingsRequestPerm
             emitter(loaded->copyWith(result));
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("_permissionCenterSettingsRequestPermissionsEvent"), error);
-        emitter(PermissionCenterSettingsErrorState{QString::fromUtf8(error.what())});
+        emitter(PermissionCenterSettingsErrorState { QString::fromUtf8(error.what()) });
     }
 }
 

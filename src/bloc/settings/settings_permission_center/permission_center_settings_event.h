@@ -2,12 +2,15 @@
 
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
-struct PermissionCenterSettingsLoadEvent {};
-struct PermissionCenterSettingsRequestPermissionsEvent {};
+struct PermissionCenterSettingsLoadEvent {
+};
+struct PermissionCenterSettingsRequestPermissionsEvent {
+};
 
-using PermissionCenterSettingsEvent =
-    std::variant<PermissionCenterSettingsLoadEvent, PermissionCenterSettingsRequestPermissionsEvent>;
+using PermissionCenterSettingsEvent
+    = std::variant<PermissionCenterSettingsLoadEvent, PermissionCenterSettingsRequestPermissionsEvent>;
 
 } // namespace telvana

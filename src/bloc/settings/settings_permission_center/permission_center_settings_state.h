@@ -4,11 +4,11 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct PermissionCenterSettingsLoadingState {
     bool operator==(const PermissionCenterSettingsLoadingState &) const = default;
@@ -22,7 +22,7 @@ struct PermissionCenterSettingsLoadedState {
     // Without a new record the old one stays.
     PermissionCenterSettingsLoadedState copyWith(std::optional<AppPermissions> next) const
     {
-        return {next.value_or(permissions)};
+        return { next.value_or(permissions) };
     }
 };
 
@@ -31,8 +31,8 @@ struct PermissionCenterSettingsErrorState {
     bool operator==(const PermissionCenterSettingsErrorState &) const = default;
 };
 
-using PermissionCenterSettingsState =
-    std::variant<PermissionCenterSettingsLoadingState, PermissionCenterSettingsLoadedState, PermissionCenterSettingsErrorState>;
+using PermissionCenterSettingsState = std::variant<PermissionCenterSettingsLoadingState,
+    PermissionCenterSettingsLoadedState, PermissionCenterSettingsErrorState>;
 
 // One row of the permission centre.
 struct PermissionCenterRow {

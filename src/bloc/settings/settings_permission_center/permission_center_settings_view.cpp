@@ -17,10 +17,13 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 PermissionStatusView::PermissionStatusView(const PermissionCenterRow &row, QWidget *parent)
-    : QWidget(parent), m_titleKey(QString::fromLatin1(row.title)), m_missing(!row.granted)
+    : QWidget(parent)
+    , m_titleKey(QString::fromLatin1(row.title))
+    , m_missing(!row.granted)
 {
     setObjectName(QStringLiteral("PermissionStatusView"));
     auto *line = new QHBoxLayout(this);
@@ -55,7 +58,9 @@ QString PermissionStatusView::title() const
     return translate(m_titleKey);
 }
 
-SystemSettingsViewWidget::SystemSettingsViewWidget(EventSink send, QWidget *parent) : QWidget(parent), m_send(std::move(send))
+SystemSettingsViewWidget::SystemSettingsViewWidget(EventSink send, QWidget *parent)
+    : QWidget(parent)
+    , m_send(std::move(send))
 {
     setObjectName(QStringLiteral("SystemSettingsViewWidget"));
     m_stack = new QStackedLayout(this);
@@ -67,20 +72,22 @@ SystemSettingsViewWidget::SystemSettingsViewWidget(EventSink send, QWidget *pare
     m_rowsColumn->setSpacing(0);
     column->addLayout(m_rowsColumn);
     column->addSpacing(24);
-    m_allow = new DelayButton(translate(QStringLiteral("Allow permissions")),
-                              [this] { m_send(PermissionCenterSettingsRequestPermissionsEvent{}); },
-                              BuildContextExtension(this).mediumFontSize());
+    m_allow = new DelayButton(
+        translate(QStringLiteral("Allow permissions")),
+        [this] { m_send(PermissionCenterSettingsRequestPermissionsEvent {}); },
+        BuildContextExtension(this).mediumFontSize());
     m_allow->setObjectName(QStringLiteral("allowPermissions"));
     retranslateOnLanguageChange(m_allow, [this] { m_allow->setText(translate(QStringLiteral("Allow permissions"))); });
     column->addWidget(m_allow, 0, Qt::AlignHCenter);
     column->addStretch(1);
     m_error = new ErrorPage(
-        translate(QStringLiteral("An error occurred while retrieving data. Please reload your data using the button below.")),
-        [this] { m_send(PermissionCenterSettingsLoadEvent{}); });
+        translate(
+            QStringLiteral("An error occurred while retrieving data. Please reload your data using the button below.")),
+        [this] { m_send(PermissionCenterSettingsLoadEvent {}); });
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_loaded);
     m_stack->addWidget(m_error);
-    render(PermissionCenterSettingsLoadingState{});
+    render(PermissionCenterSettingsLoadingState {});
 }
 
 void SystemSettingsViewWidget::render(const PermissionCenterSettingsState &state)
@@ -121,20 +128,21 @@ bool SystemSettingsViewWidget::isError() const
     return m_stack->currentWidget() == m_error;
 }
 
-PermissionCenterSettingsView::PermissionCenterSettingsView(PermissionsManager &manager, std::function<void()> onReturn,
-                                                           QWidget *parent)
-    : QWidget(parent), m_bloc(createBloc<PermissionCenterSettingsBloc>(manager))
+PermissionCenterSettingsView::PermissionCenterSettingsView(
+    PermissionsManager &manager, std::function<void()> onReturn, QWidget *parent)
+    : QWidget(parent)
+    , m_bloc(createBloc<PermissionCenterSettingsBloc>(manager))
 {
     setObjectName(QString::fromLatin1(routeName));
     PermissionCenterSettingsBloc *bloc = m_bloc.get();
     m_content = new SystemSettingsViewWidget([bloc](const PermissionCenterSettingsEvent &event) { bloc->add(event); });
     m_content->render(bloc->state());
-    m_page = new SettingsPage(QStringLiteral("Permission center"), {m_content}, std::move(onReturn), this);
+    m_page = new SettingsPage(QStringLiteral("Permission center"), { m_content }, std::move(onReturn), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
     bloc->subscribe(this, [this](const PermissionCenterSettingsState &state) { m_content->render(state); });
-    bloc->add(PermissionCenterSettingsLoadEvent{});
+    bloc->add(PermissionCenterSettingsLoadEvent {});
 }
 
 PermissionCenterSettingsView::~PermissionCenterSettingsView()

@@ -4,14 +4,14 @@
 #include "bloc/settings/settings_permission_center/permission_center_settings_state.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
 class QStackedLayout;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class DelayButton;
 class ErrorPage;
@@ -22,7 +22,8 @@ class SettingsPage;
 
 // One permission: title over subtitle, the red error icon at the right end
 // while it is not granted.
-class PermissionStatusView : public QWidget {
+class PermissionStatusView : public QWidget
+{
     Q_OBJECT
 public:
     explicit PermissionStatusView(const PermissionCenterRow &row, QWidget *parent = nullptr);
@@ -36,7 +37,8 @@ private:
 
 // The body of the permission centre: loading, the rows with "Allow
 // permissions", or the error page with its reload.
-class SystemSettingsViewWidget : public QWidget {
+class SystemSettingsViewWidget : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const PermissionCenterSettingsEvent &)>;
@@ -64,12 +66,14 @@ private:
 
 // The permission centre page ("PermissionCenterSettingsView"), opened from
 // the main page's missing-permission notice.
-class PermissionCenterSettingsView : public QWidget {
+class PermissionCenterSettingsView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr const char *routeName = "PermissionCenterSettingsView";
 
-    PermissionCenterSettingsView(PermissionsManager &manager, std::function<void()> onReturn, QWidget *parent = nullptr);
+    PermissionCenterSettingsView(
+        PermissionsManager &manager, std::function<void()> onReturn, QWidget *parent = nullptr);
     ~PermissionCenterSettingsView() override;
 
     PermissionCenterSettingsBloc *bloc() const { return m_bloc.get(); }

@@ -1,6 +1,7 @@
 #include "bloc/settings/settings_vistrel/vistrel_settings_bloc.h"
 
-namespace telvana {
+namespace telvana
+{
 
 VistrelSettingsBloc::VistrelSettingsBloc(SettingsRepository &repository)
     : SettingsBloc(repository, [](const Settings &s) { return VistrelSettingsState::fromSettings(s.vistrelSettings); })
@@ -8,12 +9,13 @@ VistrelSettingsBloc::VistrelSettingsBloc(SettingsRepository &repository)
     on<VistrelSettingsUpdateSessionsLimitEvent>(&VistrelSettingsBloc::_vistrelSettingsUpdateSessionsLimitEvent);
     on<VistrelSettingsUpdatePeriodInDaysEvent>(&VistrelSettingsBloc::_vistrelSettingsUpdatePeriodInDaysEvent);
     on<VistrelSettingsUpdateGeneralInfoLimitEvent>(&VistrelSettingsBloc::_vistrelSettingsUpdateGeneralInfoLimitEvent);
-    on<VistrelSettingsUpdateAllSessionsForPeriodEvent>(&VistrelSettingsBloc::_vistrelSettingsUpdateAllSessionsForPeriodEvent);
+    on<VistrelSettingsUpdateAllSessionsForPeriodEvent>(
+        &VistrelSettingsBloc::_vistrelSettingsUpdateAllSessionsForPeriodEvent);
     on<VistrelSettingsUpdateTopPagesForPeriodEvent>(&VistrelSettingsBloc::_vistrelSettingsUpdateTopPagesForPeriodEvent);
 }
 
-QCoro::Task<> VistrelSettingsBloc::_vistrelSettingsUpdateSessionsLimitEvent(VistrelSettingsUpdateSessionsLimitEvent event,
-                                                                            Emitter emitter)
+QCoro::Task<> VistrelSettingsBloc::_vistrelSettingsUpdateSessionsLimitEvent(
+    VistrelSettingsUpdateSessionsLimitEvent event, Emitter emitter)
 {
     const QString v = event.value;
     auto write = [v](Settings &s) { s.vistrelSettings.sessionsLimit = v; };
@@ -21,8 +23,8 @@ QCoro::Task<> VistrelSettingsBloc::_vistrelSettingsUpdateSessionsLimitEvent(Vist
     co_await updateSetting(QStringLiteral("_vistrelSettingsUpdateSessionsLimitEvent"), emitter, write, show);
 }
 
-QCoro::Task<> VistrelSettingsBloc::_vistrelSettingsUpdatePeriodInDaysEvent(VistrelSettingsUpdatePeriodInDaysEvent event,
-                                                                           Emitter emitter)
+QCoro::Task<> VistrelSettingsBloc::_vistrelSettingsUpdatePeriodInDaysEvent(
+    VistrelSettingsUpdatePeriodInDaysEvent event, Emitter emitter)
 {
     const QString v = event.value;
     auto write = [v](Settings &s) { s.vistrelSettings.periodInDays = v; };
@@ -30,8 +32,8 @@ QCoro::Task<> VistrelSettingsBloc::_vistrelSettingsUpdatePeriodInDaysEvent(Vistr
     co_await updateSetting(QStringLiteral("_vistrelSettingsUpdatePeriodInDaysEvent"), emitter, write, show);
 }
 
-QCoro::Task<> VistrelSettingsBloc::_vistrelSettingsUpdateGeneralInfoLimitEvent(VistrelSettingsUpdateGeneralInfoLimitEvent event,
-                                                                               Emitter emitter)
+QCoro::Task<> VistrelSettingsBloc::_vistrelSettingsUpdateGeneralInfoLimitEvent(
+    VistrelSettingsUpdateGeneralInfoLimitEvent event, Emitter emitter)
 {
     const bool v = event.value;
     auto write = [v](Settings &s) { s.vistrelSettings.enabledGeneralInfo = v; };
@@ -48,8 +50,8 @@ QCoro::Task<> VistrelSettingsBloc::_vistrelSettingsUpdateAllSessionsForPeriodEve
     co_await updateSetting(QStringLiteral("_vistrelSettingsUpdateAllSessionsForPeriodEvent"), emitter, write, show);
 }
 
-QCoro::Task<> VistrelSettingsBloc::_vistrelSettingsUpdateTopPagesForPeriodEvent(VistrelSettingsUpdateTopPagesForPeriodEvent event,
-                                                                                Emitter emitter)
+QCoro::Task<> VistrelSettingsBloc::_vistrelSettingsUpdateTopPagesForPeriodEvent(
+    VistrelSettingsUpdateTopPagesForPeriodEvent event, Emitter emitter)
 {
     const bool v = event.value;
     auto write = [v](Settings &s) { s.vistrelSettings.enabledTopPagesForPeriod = v; };

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QString>
-
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 struct VistrelSettingsUpdateSessionsLimitEvent {
     QString value;
@@ -22,8 +22,8 @@ struct VistrelSettingsUpdateTopPagesForPeriodEvent {
     bool value = true;
 };
 
-using VistrelSettingsEvent = std::variant<VistrelSettingsUpdateSessionsLimitEvent, VistrelSettingsUpdatePeriodInDaysEvent,
-                                          VistrelSettingsUpdateGeneralInfoLimitEvent, VistrelSettingsUpdateAllSessionsForPeriodEvent,
-                                          VistrelSettingsUpdateTopPagesForPeriodEvent>;
+using VistrelSettingsEvent = std::variant<VistrelSettingsUpdateSessionsLimitEvent,
+    VistrelSettingsUpdatePeriodInDaysEvent, VistrelSettingsUpdateGeneralInfoLimitEvent,
+    VistrelSettingsUpdateAllSessionsForPeriodEvent, VistrelSettingsUpdateTopPagesForPeriodEvent>;
 
 } // namespace telvana

@@ -4,7 +4,8 @@
 
 #include <QStringList>
 
-namespace telvana {
+namespace telvana
+{
 
 // What the visitor insight settings page shows: the stored period and
 // sessions limit (decimal texts) and the three block switches.
@@ -19,19 +20,20 @@ struct VistrelSettingsState {
 
     static VistrelSettingsState fromSettings(const VistrelSettings &s)
     {
-        return {s.periodInDays, s.sessionsLimit, s.enabledGeneralInfo, s.enabledTopPagesForPeriod, s.enabledAllSessionsForPeriod};
+        return { s.periodInDays, s.sessionsLimit, s.enabledGeneralInfo, s.enabledTopPagesForPeriod,
+            s.enabledAllSessionsForPeriod };
     }
 };
 
 // The choices the two lists offer, in the order shown.
 inline const QStringList &vistrelPeriodChoices()
 {
-    static const QStringList choices{"1", "3", "7", "14", "28", "60"};
+    static const QStringList choices { "1", "3", "7", "14", "28", "60" };
     return choices;
 }
 inline const QStringList &vistrelSessionsLimitChoices()
 {
-    static const QStringList choices{"5", "10", "20", "25"};
+    static const QStringList choices { "5", "10", "20", "25" };
     return choices;
 }
 

@@ -7,9 +7,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-VistrelSettingsViewWidget::VistrelSettingsViewWidget(EventSink send, QWidget *parent) : QWidget(parent), m_send(std::move(send))
+VistrelSettingsViewWidget::VistrelSettingsViewWidget(EventSink send, QWidget *parent)
+    : QWidget(parent)
+    , m_send(std::move(send))
 {
     setObjectName(QStringLiteral("VistrelSettingsViewWidget"));
     auto *layout = new QVBoxLayout(this);
@@ -20,13 +23,14 @@ VistrelSettingsViewWidget::VistrelSettingsViewWidget(EventSink send, QWidget *pa
     lists->setSpacing(8);
     m_period = new SettingsDropdownWidget("Term in days", vistrelPeriodChoices(), false, [this](int index) {
         if (index >= 0 && index < vistrelPeriodChoices().size())
-            m_send(VistrelSettingsUpdatePeriodInDaysEvent{vistrelPeriodChoices()[index]});
+            m_send(VistrelSettingsUpdatePeriodInDaysEvent { vistrelPeriodChoices()[index] });
     });
     m_period->setObjectName(QStringLiteral("periodInDays"));
-    m_sessions = new SettingsDropdownWidget("Sessions per period", vistrelSessionsLimitChoices(), false, [this](int index) {
-        if (index >= 0 && index < vistrelSessionsLimitChoices().size())
-            m_send(VistrelSettingsUpdateSessionsLimitEvent{vistrelSessionsLimitChoices()[index]});
-    });
+    m_sessions
+        = new SettingsDropdownWidget("Sessions per period", vistrelSessionsLimitChoices(), false, [this](int index) {
+              if (index >= 0 && index < vistrelSessionsLimitChoices().size())
+                  m_send(VistrelSettingsUpdateSessionsLimitEvent { vistrelSessionsLimitChoices()[index] });
+          });
     m_sessions->setObjectName(QStringLiteral("sessionsLimit"));
     lists->addWidget(m_period, 1);
     lists->addWidget(m_sessions, 1);
@@ -34,22 +38,19 @@ VistrelSettingsViewWidget::VistrelSettingsViewWidget(EventSink send, QWidget *pa
     layout->addSpacing(8);
 
     layout->addWidget(new SettingsHeadingWidget("Information to be displayed in Orvanta Vistrel"));
-    m_generalInfo = new SettingsCheckboxWidget("Section \"Summary\"", [this](bool value) {
-        m_send(VistrelSettingsUpdateGeneralInfoLimitEvent{value});
-    });
+    m_generalInfo = new SettingsCheckboxWidget(
+        "Section \"Summary\"", [this](bool value) { m_send(VistrelSettingsUpdateGeneralInfoLimitEvent { value }); });
     m_generalInfo->setObjectName(QStringLiteral("enabledGeneralInfo"));
-    m_allSessions = new SettingsCheckboxWidget("All sessions for period", [this](bool value) {
-        m_send(VistrelSettingsUpdateAllSessionsForPeriodEvent{value});
-    });
+    m_allSessions = new SettingsCheckboxWidget("All sessions for period",
+        [this](bool value) { m_send(VistrelSettingsUpdateAllSessionsForPeriodEvent { value }); });
     m_allSessions->setObjectName(QStringLiteral("enabledAllSessionsForPeriod"));
-    m_topPages = new SettingsCheckboxWidget("Top 5 pages for period", [this](bool value) {
-        m_send(VistrelSettingsUpdateTopPagesForPeriodEvent{value});
-    });
+    m_topPages = new SettingsCheckboxWidget("Top 5 pages for period",
+        [this](bool value) { m_send(VistrelSettingsUpdateTopPagesForPeriodEvent { value }); });
     m_topPages->setObjectName(QStringLiteral("enabledTopPagesForPeriod"));
     layout->addWidget(m_generalInfo);
     layout->addWidget(m_allSessions);
     layout->addWidget(m_topPages);
-    render(VistrelSettingsState{});
+    render(VistrelSettingsState {});
 }
 
 void VistrelSettingsViewWidget::render(const VistrelSettingsState &state)
@@ -62,14 +63,16 @@ void VistrelSettingsViewWidget::render(const VistrelSettingsState &state)
     m_topPages->setChecked(state.enabledTopPagesForPeriod);
 }
 
-VistrelSettingsView::VistrelSettingsView(SettingsRepository &repository, std::function<void()> onReturn, QWidget *parent)
-    : QWidget(parent), m_bloc(createBloc<VistrelSettingsBloc>(repository))
+VistrelSettingsView::VistrelSettingsView(
+    SettingsRepository &repository, std::function<void()> onReturn, QWidget *parent)
+    : QWidget(parent)
+    , m_bloc(createBloc<VistrelSettingsBloc>(repository))
 {
     setObjectName(QString::fromLatin1(routeName));
     VistrelSettingsBloc *bloc = m_bloc.get();
     m_content = new VistrelSettingsViewWidget([bloc](const VistrelSettingsEvent &event) { bloc->add(event); });
     m_content->render(bloc->state());
-    m_page = new SettingsPage(QStringLiteral("Vistrel settings"), {m_content}, std::move(onReturn), this);
+    m_page = new SettingsPage(QStringLiteral("Vistrel settings"), { m_content }, std::move(onReturn), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);

@@ -5,11 +5,11 @@
 #include "bloc/settings/settings_vistrel/vistrel_settings_state.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
 class SettingsCheckboxWidget;
 class SettingsDropdownWidget;
@@ -19,7 +19,8 @@ class VistrelSettingsBloc;
 
 // The body of the visitor insight settings page: the period and sessions
 // lists side by side, then the three block switches.
-class VistrelSettingsViewWidget : public QWidget {
+class VistrelSettingsViewWidget : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const VistrelSettingsEvent &)>;
@@ -44,7 +45,8 @@ private:
 };
 
 // The visitor insight settings page ("VistrelSettingsView").
-class VistrelSettingsView : public QWidget {
+class VistrelSettingsView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr const char *routeName = "VistrelSettingsView";

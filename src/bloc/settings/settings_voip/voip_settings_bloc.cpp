@@ -2,12 +2,13 @@
 
 #include "repositories/turn_credentials_backend_adapter.h"
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
-template <class T>
-std::shared_ptr<T> unownedRef(T &object)
+template <class T> std::shared_ptr<T> unownedRef(T &object)
 {
     return std::shared_ptr<T>(&object, [](T *) {});
 }
@@ -20,13 +21,15 @@ TurnRefresherControl TurnRefresherControl::of(AuthenticationRepository &authenti
     UserRepository *users = &user;
     TurnRefresherControl control;
     control.start = [auth, users]() -> QCoro::Task<> {
-        TurnCredentialsDispatcher &dispatcher =
-            getTurnCredentialsDispatcher(std::make_shared<TurnCredentialsBackendAdapter>(unownedRef(*auth), unownedRef(*users)));
+        TurnCredentialsDispatcher &dispatcher = getTurnCredentialsDispatcher(
+            std::make_shared<TurnCredentialsBackendAdapter>(unownedRef(*auth), unownedRef(*users)));
         dispatcher.start();
         co_await dispatcher.refreshNowIfNeeded();
     };
     control.stop = [auth, users] {
-        getTurnCredentialsDispatcher(std::make_shared<TurnCredentialsBackendAdapter>(unownedRef(*auth), unownedRef(*users))).stop();
+        getTurnCredentialsDispatcher(
+            std::make_shared<TurnCredentialsBackendAdapter>(unownedRef(*auth), unownedRef(*users)))
+            .stop();
     };
     return control;
 }
@@ -42,7 +45,8 @@ VoIPSettingsBloc::VoIPSettingsBloc(SettingsRepository &repository, TurnRefresher
     on<VoIPSettingsUpdateTurnModeEvent>(&VoIPSettingsBloc::_voIPSettingsUpdateTurnModeEvent);
 }
 
-QCoro::Task<> VoIPSettingsBloc::_voIPSettingsUpdateDeclineInboundEvent(VoIPSettingsUpdateDeclineInboundEvent event, Emitter emitter)
+QCoro::Task<> VoIPSettingsBloc::_voIPSettingsUpdateDeclineInboundEvent(
+    VoIPSettingsUpdateDeclineInboundEvent event, Emitter emitter)
 {
     const bool v = event.value;
     auto write = [v](Settings &s) { s.voIPSettings.declineInbound = v; };
@@ -50,7 +54,8 @@ QCoro::Task<> VoIPSettingsBloc::_voIPSettingsUpdateDeclineInboundEvent(VoIPSetti
     co_await updateSetting(QStringLiteral("_voIPSettingsUpdateDeclineInboundEvent"), emitter, write, show);
 }
 
-QCoro::Task<> VoIPSettingsBloc::_voIPSettingsUpdateUserSTUNServerEvent(VoIPSettingsUpdateUserSTUNServerEvent event, Emitter emitter)
+QCoro::Task<> VoIPSettingsBloc::_voIPSettingsUpdateUserSTUNServerEvent(
+    VoIPSettingsUpdateUserSTUNServerEvent event, Emitter emitter)
 {
     const STUNServer input = STUNServer::dirty(event.text);
     if (!input.isValid()) {

@@ -4,10 +4,10 @@
 #include "bloc/settings/settings_voip/voip_settings_state.h"
 
 #include <QCoroTask>
-
 #include <functional>
 
-namespace telvana {
+namespace telvana
+{
 
 class AuthenticationRepository;
 class UserRepository;
@@ -25,7 +25,8 @@ struct TurnRefresherControl {
 // The VoIP settings: decline-while-busy, the user's STUN server (validated
 // before it is stored), TURN on/off and its mode. Each stored value is read
 // by the call engine at its next use.
-class VoIPSettingsBloc : public SettingsBloc<VoIPSettingsEvent, VoIPSettingsState> {
+class VoIPSettingsBloc : public SettingsBloc<VoIPSettingsEvent, VoIPSettingsState>
+{
 public:
     VoIPSettingsBloc(SettingsRepository &repository, TurnRefresherControl turn);
 

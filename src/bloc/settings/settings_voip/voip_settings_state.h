@@ -5,7 +5,8 @@
 
 #include <variant>
 
-namespace telvana {
+namespace telvana
+{
 
 // Where the STUN field's last edit stands: success after a valid edit that
 // was stored, canceled after an invalid one, initial otherwise.
@@ -25,7 +26,8 @@ struct VoIPSettingsState {
 
     static VoIPSettingsState fromSettings(const VoIPSettings &s)
     {
-        return {STUNServer::dirty(s.userSTUNServer), VoIPFormStatus::initial, s.declineInbound, s.useTurn, s.turnMode, false};
+        return { STUNServer::dirty(s.userSTUNServer), VoIPFormStatus::initial, s.declineInbound, s.useTurn, s.turnMode,
+            false };
     }
 };
 
@@ -35,7 +37,8 @@ struct VoIPSettingsUpdateDeclineInboundEvent {
 struct VoIPSettingsUpdateUserSTUNServerEvent {
     QString text;
 };
-struct ResetUserSTUNServerFormEvent {};
+struct ResetUserSTUNServerFormEvent {
+};
 struct VoIPSettingsUpdateUseTurnEvent {
     bool value = false;
 };
@@ -44,6 +47,6 @@ struct VoIPSettingsUpdateTurnModeEvent {
 };
 
 using VoIPSettingsEvent = std::variant<VoIPSettingsUpdateDeclineInboundEvent, VoIPSettingsUpdateUserSTUNServerEvent,
-                                       ResetUserSTUNServerFormEvent, VoIPSettingsUpdateUseTurnEvent, VoIPSettingsUpdateTurnModeEvent>;
+    ResetUserSTUNServerFormEvent, VoIPSettingsUpdateUseTurnEvent, VoIPSettingsUpdateTurnModeEvent>;
 
 } // namespace telvana

@@ -19,9 +19,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 QLabel *note(const char *key)
 {
@@ -47,9 +49,11 @@ QLabel *subtitle(const char *key)
 
 } // namespace
 
-VoIPSettingsViewWidget::VoIPSettingsViewWidget(EventSink send, std::function<bool()> hasTurn, std::function<void()> reconnect,
-                                               const QString &initialStun, QWidget *parent)
-    : QWidget(parent), m_send(std::move(send)), m_hasTurn(std::move(hasTurn))
+VoIPSettingsViewWidget::VoIPSettingsViewWidget(EventSink send, std::function<bool()> hasTurn,
+    std::function<void()> reconnect, const QString &initialStun, QWidget *parent)
+    : QWidget(parent)
+    , m_send(std::move(send))
+    , m_hasTurn(std::move(hasTurn))
 {
     setObjectName(QStringLiteral("VoIPSettingsViewWidget"));
     auto *layout = new QVBoxLayout(this);
@@ -57,16 +61,15 @@ VoIPSettingsViewWidget::VoIPSettingsViewWidget(EventSink send, std::function<boo
     layout->setSpacing(4);
 
     layout->addWidget(subtitle("Call control"));
-    m_decline = new SettingsCheckboxWidget("Reject incoming calls while active conversation", [this](bool value) {
-        m_send(VoIPSettingsUpdateDeclineInboundEvent{value});
-    });
+    m_decline = new SettingsCheckboxWidget("Reject incoming calls while active conversation",
+        [this](bool value) { m_send(VoIPSettingsUpdateDeclineInboundEvent { value }); });
     m_decline->setObjectName(QStringLiteral("declineInbound"));
     layout->addWidget(m_decline);
     layout->addWidget(settingsDivider());
 
     layout->addWidget(subtitle("Connection settings"));
-    m_stun = new STUNServerField(initialStun, translate("Enter a custom STUN server, for example stun.example.org:3478"),
-                                 translate("STUN server"));
+    m_stun = new STUNServerField(initialStun,
+        translate("Enter a custom STUN server, for example stun.example.org:3478"), translate("STUN server"));
     m_stun->setObjectName(QStringLiteral("stunServer"));
     m_stun->setValidator([](const QString &text) -> std::optional<QString> {
         const auto error = STUNServer::validator(text);
@@ -76,16 +79,20 @@ VoIPSettingsViewWidget::VoIPSettingsViewWidget(EventSink send, std::function<boo
     });
     m_stun->setChangeHandler([this](const QString &text) {
         if (!m_syncing)
-            m_send(VoIPSettingsUpdateUserSTUNServerEvent{text});
+            m_send(VoIPSettingsUpdateUserSTUNServerEvent { text });
     });
     layout->addWidget(m_stun);
-    layout->addWidget(note("Built-in STUN servers: stun.l.google.com:19302 and stun1.l.google.com:19302. To use your custom "
-                           "STUN-server with max priority, enter its address in the field."));
-    m_apply = new WarningButton(translate("Apply changes now"), [this, reconnect = std::move(reconnect)] {
-        if (reconnect)
-            reconnect();
-        m_send(ResetUserSTUNServerFormEvent{});
-    }, 160, 18, 400);
+    layout->addWidget(
+        note("Built-in STUN servers: stun.l.google.com:19302 and stun1.l.google.com:19302. To use your custom "
+             "STUN-server with max priority, enter its address in the field."));
+    m_apply = new WarningButton(
+        translate("Apply changes now"),
+        [this, reconnect = std::move(reconnect)] {
+            if (reconnect)
+                reconnect();
+            m_send(ResetUserSTUNServerFormEvent {});
+        },
+        160, 18, 400);
     m_apply->setObjectName(QStringLiteral("applyChangesNow"));
     layout->addWidget(m_apply, 0, Qt::AlignHCenter);
     layout->addWidget(settingsDivider());
@@ -97,7 +104,8 @@ VoIPSettingsViewWidget::VoIPSettingsViewWidget(EventSink send, std::function<boo
     turn->addWidget(subtitle("TURN settings"));
     auto *useTurnRow = new QHBoxLayout;
     useTurnRow->setSpacing(8);
-    m_useTurn = new SettingsCheckboxWidget("Use TURN", [this](bool value) { m_send(VoIPSettingsUpdateUseTurnEvent{value}); });
+    m_useTurn = new SettingsCheckboxWidget(
+        "Use TURN", [this](bool value) { m_send(VoIPSettingsUpdateUseTurnEvent { value }); });
     m_useTurn->setObjectName(QStringLiteral("useTurn"));
     m_turnProgress = new LoadingView;
     m_turnProgress->setFixedSize(16, 16);
@@ -122,18 +130,19 @@ VoIPSettingsViewWidget::VoIPSettingsViewWidget(EventSink send, std::function<boo
     modes->addWidget(m_relay);
     connect(m_all, &QRadioButton::toggled, this, [this](bool on) {
         if (on && !m_syncing)
-            m_send(VoIPSettingsUpdateTurnModeEvent{TurnMode::all});
+            m_send(VoIPSettingsUpdateTurnModeEvent { TurnMode::all });
     });
     connect(m_relay, &QRadioButton::toggled, this, [this](bool on) {
         if (on && !m_syncing)
-            m_send(VoIPSettingsUpdateTurnModeEvent{TurnMode::relay});
+            m_send(VoIPSettingsUpdateTurnModeEvent { TurnMode::relay });
     });
     turn->addWidget(m_modeRows);
-    turn->addWidget(note("TURN server helps establish connections when direct peer-to-peer connection is not possible. \"All\" "
-                         "mode uses TURN as fallback, \"Relay\" mode forces all traffic through TURN server."));
+    turn->addWidget(
+        note("TURN server helps establish connections when direct peer-to-peer connection is not possible. \"All\" "
+             "mode uses TURN as fallback, \"Relay\" mode forces all traffic through TURN server."));
     layout->addWidget(m_turnSection);
     layout->addStretch(1);
-    render(VoIPSettingsState::fromSettings(VoIPSettings{.userSTUNServer = initialStun}));
+    render(VoIPSettingsState::fromSettings(VoIPSettings { .userSTUNServer = initialStun }));
 }
 
 void VoIPSettingsViewWidget::render(const VoIPSettingsState &state)
@@ -144,7 +153,8 @@ void VoIPSettingsViewWidget::render(const VoIPSettingsState &state)
     if (m_stun->text() != state.stunServer.value)
         m_stun->setText(state.stunServer.value);
     const auto error = state.stunServer.error();
-    m_stun->setErrorText(error ? std::optional<QString>(translate(stunServerValidationErrorMessage(*error))) : std::nullopt);
+    m_stun->setErrorText(
+        error ? std::optional<QString>(translate(stunServerValidationErrorMessage(*error))) : std::nullopt);
     m_apply->setVisible(state.formStatus == VoIPFormStatus::success);
 
     m_turnSection->setVisible(m_hasTurn && m_hasTurn());
@@ -158,21 +168,21 @@ void VoIPSettingsViewWidget::render(const VoIPSettingsState &state)
 }
 
 VoIPSettingsView::VoIPSettingsView(SettingsRepository &repository, UserRepository &user, TurnRefresherControl turn,
-                                   SettingsCoreLink link, std::function<void()> onReturn, QWidget *parent)
-    : QWidget(parent), m_bloc(createBloc<VoIPSettingsBloc>(repository, std::move(turn)))
+    SettingsCoreLink link, std::function<void()> onReturn, QWidget *parent)
+    : QWidget(parent)
+    , m_bloc(createBloc<VoIPSettingsBloc>(repository, std::move(turn)))
 {
     setObjectName(QString::fromLatin1(routeName));
     VoIPSettingsBloc *bloc = m_bloc.get();
     UserRepository *users = &user;
-    m_content = new VoIPSettingsViewWidget(
-        [bloc](const VoIPSettingsEvent &event) { bloc->add(event); },
+    m_content = new VoIPSettingsViewWidget([bloc](const VoIPSettingsEvent &event) { bloc->add(event); },
         [users] {
             const std::optional<User> current = users->getUser();
             return current && current->turnTtl.has_value();
         },
         [link] { link.requestReconnectVoIP(); }, bloc->state().stunServer.value);
     m_content->render(bloc->state());
-    m_page = new SettingsPage(QStringLiteral("VoIP settings"), {m_content}, std::move(onReturn), this);
+    m_page = new SettingsPage(QStringLiteral("VoIP settings"), { m_content }, std::move(onReturn), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);

@@ -4,14 +4,14 @@
 #include "bloc/settings/settings_voip/voip_settings_bloc.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
 class QLabel;
 class QRadioButton;
 
-namespace telvana {
+namespace telvana
+{
 
 class LoadingView;
 class SettingsCheckboxWidget;
@@ -24,14 +24,15 @@ class WarningButton;
 // "Apply changes now" after a stored edit, and, for a user with TURN
 // credentials, the TURN switch and mode. TURN credentials themselves are
 // never shown.
-class VoIPSettingsViewWidget : public QWidget {
+class VoIPSettingsViewWidget : public QWidget
+{
     Q_OBJECT
 public:
     using EventSink = std::function<void(const VoIPSettingsEvent &)>;
 
     // `hasTurn` is asked at every redraw; `reconnect` runs when "Apply changes now" is pressed.
     VoIPSettingsViewWidget(EventSink send, std::function<bool()> hasTurn, std::function<void()> reconnect,
-                           const QString &initialStun, QWidget *parent = nullptr);
+        const QString &initialStun, QWidget *parent = nullptr);
 
     void render(const VoIPSettingsState &state);
 
@@ -61,13 +62,14 @@ private:
 };
 
 // The VoIP settings page ("VoIPSettingsView").
-class VoIPSettingsView : public QWidget {
+class VoIPSettingsView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr const char *routeName = "VoIPSettingsView";
 
-    VoIPSettingsView(SettingsRepository &repository, UserRepository &user, TurnRefresherControl turn, SettingsCoreLink link,
-                     std::function<void()> onReturn, QWidget *parent = nullptr);
+    VoIPSettingsView(SettingsRepository &repository, UserRepository &user, TurnRefresherControl turn,
+        SettingsCoreLink link, std::function<void()> onReturn, QWidget *parent = nullptr);
     ~VoIPSettingsView() override;
 
     VoIPSettingsBloc *bloc() const { return m_bloc.get(); }

@@ -5,13 +5,15 @@
 
 #include <QWidget>
 
-namespace telvana {
+namespace telvana
+{
 
 // The button at the end of a contact book row, chosen by the book's mode:
 // blind transfer (enabled only while the active call is connected and the row
 // is not disabled), dialog hand-over, or a call (closing the new-call sheet
 // after it). The telephony state is read when the row is built.
-class TileActionButton : public QWidget {
+class TileActionButton : public QWidget
+{
     Q_OBJECT
 public:
     struct Args {

@@ -17,19 +17,26 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPointer>
-
 #include <atomic>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr double kIconHeight = 28;
 constexpr double kSplashRadius = 20;
 constexpr int kTooltipDelayMs = 2000;
 
-QColor black() { return QColor(Qt::black); }
-QColor grey() { return QColor::fromRgba(AppColors::grey); }
+QColor black()
+{
+    return QColor(Qt::black);
+}
+QColor grey()
+{
+    return QColor::fromRgba(AppColors::grey);
+}
 
 void popRoute(QWidget *context)
 {
@@ -40,7 +47,9 @@ void popRoute(QWidget *context)
 } // namespace
 
 TileIconButton::TileIconButton(const QString &iconName, const QColor &color, QWidget *parent)
-    : QAbstractButton(parent), m_icon(iconName), m_color(color)
+    : QAbstractButton(parent)
+    , m_icon(iconName)
+    , m_color(color)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -56,7 +65,7 @@ void TileIconButton::setIconColor(const QColor &color)
 QSize TileIconButton::sizeHint() const
 {
     const int side = int(kSplashRadius * 2);
-    return {side, side};
+    return { side, side };
 }
 
 void TileIconButton::paintEvent(QPaintEvent *)
@@ -69,8 +78,9 @@ void TileIconButton::paintEvent(QPaintEvent *)
         const QPointF centre = QRectF(rect()).center();
         painter.drawEllipse(centre, kSplashRadius, kSplashRadius);
     }
-    const QSize iconSize{int(kIconHeight), int(kIconHeight)};
-    const QImage image = SvgPicture::render(AppIcons::popupMenuIconPath(m_icon), iconSize * devicePixelRatioF(), m_color);
+    const QSize iconSize { int(kIconHeight), int(kIconHeight) };
+    const QImage image
+        = SvgPicture::render(AppIcons::popupMenuIconPath(m_icon), iconSize * devicePixelRatioF(), m_color);
     const QRect target(QPoint((width() - iconSize.width()) / 2, (height() - iconSize.height()) / 2), iconSize);
     painter.drawImage(target, image);
 }
@@ -92,13 +102,13 @@ void TileIconButton::leaveEvent(QEvent *event)
 // ---------------------------------------------------------------------------
 
 TileCallButton::TileCallButton(CallActions *calls, std::optional<QString> id, QString phoneNumber, bool disabled,
-                               bool popAfterCall, const TimerFactory &timers, QWidget *parent)
-    : TileIconButton(QStringLiteral("call"), disabled ? grey() : black(), parent),
-      m_calls(calls),
-      m_id(std::move(id)),
-      m_phoneNumber(std::move(phoneNumber)),
-      m_popAfterCall(popAfterCall),
-      m_tooltipDelay(timers ? std::make_unique<Debouncer>(kTooltipDelayMs, timers())
+    bool popAfterCall, const TimerFactory &timers, QWidget *parent)
+    : TileIconButton(QStringLiteral("call"), disabled ? grey() : black(), parent)
+    , m_calls(calls)
+    , m_id(std::move(id))
+    , m_phoneNumber(std::move(phoneNumber))
+    , m_popAfterCall(popAfterCall)
+    , m_tooltipDelay(timers ? std::make_unique<Debouncer>(kTooltipDelayMs, timers())
                             : std::make_unique<Debouncer>(kTooltipDelayMs))
 {
     setEnabled(!disabled);
@@ -140,9 +150,9 @@ void TileCallButton::press()
 // ---------------------------------------------------------------------------
 
 TileTransferButton::TileTransferButton(CallActions *calls, QString number, bool enabled, QWidget *parent)
-    : TileIconButton(QStringLiteral("transfer_call"), enabled ? black() : grey(), parent),
-      m_calls(calls),
-      m_number(std::move(number))
+    : TileIconButton(QStringLiteral("transfer_call"), enabled ? black() : grey(), parent)
+    , m_calls(calls)
+    , m_number(std::move(number))
 {
     setToolTip(translate("Transfer call"));
     setEnabled(enabled);
@@ -160,41 +170,40 @@ TileTransferButton::TileTransferButton(CallActions *calls, QString number, bool 
 // ---------------------------------------------------------------------------
 
 TileTransferDialogButton::TileTransferDialogButton(std::optional<QString> dialogId, std::optional<QString> vrokId,
-                                                   std::optional<QString> fio, bool isMe, OnTransfer onTransfer,
-                                                   QWidget *parent)
-    : TileIconButton(QStringLiteral("transfer_dialog"), isMe ? grey() : black(), parent),
-      m_vrokId(std::move(vrokId)),
-      m_fio(std::move(fio)),
-      m_onTransfer(std::move(onTransfer))
+    std::optional<QString> fio, bool isMe, OnTransfer onTransfer, QWidget *parent)
+    : TileIconButton(QStringLiteral("transfer_dialog"), isMe ? grey() : black(), parent)
+    , m_vrokId(std::move(vrokId))
+    , m_fio(std::move(fio))
+    , m_onTransfer(std::move(onTransfer))
 {
     setToolTip(translate("Transfer dialog"));
     setEnabled(!isMe && dialogId.has_value() && m_vrokId.has_value());
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        transferDialogModal(this, m_fio.value_or(QString()), m_vrokId.value_or(QString()), m_onTransfer);
-    });
+    connect(this, &QAbstractButton::clicked, this,
+        [this] { transferDialogModal(this, m_fio.value_or(QString()), m_vrokId.value_or(QString()), m_onTransfer); });
 }
 
 // ---------------------------------------------------------------------------
 
-TileAddButton::TileAddButton(std::optional<QString> phone, bool crmIntegrationExists, Client client,
-                             OpenEditor openEditor, QWidget *parent)
-    : TileIconButton(QStringLiteral("add_to_contact"), black(), parent),
-      m_phone(std::move(phone)),
-      m_crmIntegrationExists(crmIntegrationExists),
-      m_client(std::move(client)),
-      m_openEditor(std::move(openEditor))
+TileAddButton::TileAddButton(
+    std::optional<QString> phone, bool crmIntegrationExists, Client client, OpenEditor openEditor, QWidget *parent)
+    : TileIconButton(QStringLiteral("add_to_contact"), black(), parent)
+    , m_phone(std::move(phone))
+    , m_crmIntegrationExists(crmIntegrationExists)
+    , m_client(std::move(client))
+    , m_openEditor(std::move(openEditor))
 {
     setToolTip(translate("Add to existing"));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (!m_openEditor)
             return;
-        m_openEditor(Request{m_crmIntegrationExists, m_client.id.value_or(0), newPhoneContact(m_phone.value_or(QString()))});
+        m_openEditor(
+            Request { m_crmIntegrationExists, m_client.id.value_or(0), newPhoneContact(m_phone.value_or(QString())) });
     });
 }
 
 ClientContact TileAddButton::newPhoneContact(const QString &phone)
 {
-    static std::atomic<qint64> next{1};
+    static std::atomic<qint64> next { 1 };
     ClientContact contact;
     // Far from the ids of saved directions; unique within this run.
     contact.id = (qint64(1) << 40) + next.fetch_add(1);
@@ -207,9 +216,11 @@ ClientContact TileAddButton::newPhoneContact(const QString &phone)
 
 // ---------------------------------------------------------------------------
 
-TileMenuButton::TileMenuButton(const QString &iconName, const QString &label, std::function<void()> onPressed,
-                               QWidget *parent)
-    : QAbstractButton(parent), m_icon(iconName), m_label(label)
+TileMenuButton::TileMenuButton(
+    const QString &iconName, const QString &label, std::function<void()> onPressed, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_icon(iconName)
+    , m_label(label)
 {
     setCursor(Qt::PointingHandCursor);
     setEnabled(bool(onPressed));
@@ -229,14 +240,14 @@ QSize TileMenuButton::sizeHint() const
     const QFontMetrics metrics(font);
     // A label may hold a line break: measure every line.
     const QRect text = metrics.boundingRect(QRect(), Qt::AlignHCenter, m_label);
-    return {qMax(int(kIconHeight), text.width()) + 8, int(kIconHeight) + text.height() + 6};
+    return { qMax(int(kIconHeight), text.width()) + 8, int(kIconHeight) + text.height() + 6 };
 }
 
 void TileMenuButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QSize iconSize{int(kIconHeight), int(kIconHeight)};
+    const QSize iconSize { int(kIconHeight), int(kIconHeight) };
     // A button without an action draws its icon grey.
     std::optional<QColor> tint;
     if (!isEnabled())
@@ -248,7 +259,7 @@ void TileMenuButton::paintEvent(QPaintEvent *)
     painter.setFont(font);
     painter.setPen(labelColor());
     painter.drawText(QRect(0, iconSize.height() + 4, width(), height() - iconSize.height() - 4),
-                     Qt::AlignHCenter | Qt::AlignTop, m_label);
+        Qt::AlignHCenter | Qt::AlignTop, m_label);
 }
 
 void TileMenuButton::enterEvent(QEnterEvent *event)

@@ -7,12 +7,12 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QPointer>
-
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace telvana {
+namespace telvana
+{
 
 class CallActions;
 class Debouncer;
@@ -21,7 +21,8 @@ class OneShotTimer;
 // The small icon button at the end of a contact row: one of the pop-up menu
 // icons ("call", "transfer_call", ...) 28 high, tinted, with a round press
 // highlight of radius 20. A button without a press action ignores presses.
-class TileIconButton : public QAbstractButton {
+class TileIconButton : public QAbstractButton
+{
     Q_OBJECT
 public:
     TileIconButton(const QString &iconName, const QColor &color, QWidget *parent = nullptr);
@@ -45,11 +46,12 @@ private:
 // Calls a number. Its "Call" tooltip appears only 2 s after the button was
 // built, so a pointer over a fresh list shows none. A press with five live
 // calls shows "You have reached maximum active calls" and sends nothing.
-class TileCallButton : public TileIconButton {
+class TileCallButton : public TileIconButton
+{
     Q_OBJECT
 public:
     TileCallButton(CallActions *calls, std::optional<QString> id, QString phoneNumber, bool disabled,
-                   bool popAfterCall = false, const TimerFactory &timers = {}, QWidget *parent = nullptr);
+        bool popAfterCall = false, const TimerFactory &timers = {}, QWidget *parent = nullptr);
     ~TileCallButton() override;
 
     // The number the press dials: a SIP login unchanged, else its digits.
@@ -68,7 +70,8 @@ private:
 };
 
 // Transfers the active call to the number (blind), then closes the sheet.
-class TileTransferButton : public TileIconButton {
+class TileTransferButton : public TileIconButton
+{
     Q_OBJECT
 public:
     TileTransferButton(CallActions *calls, QString number, bool enabled, QWidget *parent = nullptr);
@@ -79,14 +82,15 @@ private:
 };
 
 // Hands a messenger dialog to a colleague: opens the accompanying-message dialog.
-class TileTransferDialogButton : public TileIconButton {
+class TileTransferDialogButton : public TileIconButton
+{
     Q_OBJECT
 public:
     // Called with the colleague's messenger id and the message when "Send" is pressed.
     using OnTransfer = std::function<void(const QString &toManagerId, const QString &message)>;
 
-    TileTransferDialogButton(std::optional<QString> dialogId, std::optional<QString> vrokId,
-                             std::optional<QString> fio, bool isMe, OnTransfer onTransfer, QWidget *parent = nullptr);
+    TileTransferDialogButton(std::optional<QString> dialogId, std::optional<QString> vrokId, std::optional<QString> fio,
+        bool isMe, OnTransfer onTransfer, QWidget *parent = nullptr);
 
 private:
     std::optional<QString> m_vrokId;
@@ -96,7 +100,8 @@ private:
 
 // Adds the phone number to an existing client: hands the contact editor a new
 // phone direction named "work" holding exactly the number.
-class TileAddButton : public TileIconButton {
+class TileAddButton : public TileIconButton
+{
     Q_OBJECT
 public:
     struct Request {
@@ -107,7 +112,7 @@ public:
     using OpenEditor = std::function<void(const Request &request)>;
 
     TileAddButton(std::optional<QString> phone, bool crmIntegrationExists, Client client, OpenEditor openEditor,
-                  QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     // A new phone direction: a fresh id unique in this run, named "work", marked new.
     static ClientContact newPhoneContact(const QString &phone);
@@ -121,11 +126,12 @@ private:
 
 // A labelled icon button of the action strips: the icon over a small centred
 // label, black while hovered, else 60 % black. No action: disabled.
-class TileMenuButton : public QAbstractButton {
+class TileMenuButton : public QAbstractButton
+{
     Q_OBJECT
 public:
-    TileMenuButton(const QString &iconName, const QString &label, std::function<void()> onPressed,
-                   QWidget *parent = nullptr);
+    TileMenuButton(
+        const QString &iconName, const QString &label, std::function<void()> onPressed, QWidget *parent = nullptr);
 
     bool isHovered() const { return m_hovered; }
     QColor labelColor() const;

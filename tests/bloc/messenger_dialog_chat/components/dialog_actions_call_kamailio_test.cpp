@@ -2,7 +2,6 @@
 // engine: our SIP user agent registers with a private Kamailio, the far end
 // is telvana-sip answering with its own tone, and both ends hear each other.
 #include "../../voip/voip_kamailio_support.h"
-
 #include "bloc/messenger_dialog_chat/components/dialog_header_widget.h"
 #include "media/webrtc_media_session_factory.h"
 #include "sip/sip_user_agent.h"
@@ -19,22 +18,22 @@ TEST(DialogActionsCall, TheMenusCallReachesTheFarEndThroughTheCallEngine)
     const auto kamailio = Kamailio::load();
     ASSERT_TRUE(kamailio) << "no Kamailio fixture (VOIP_KAMAILIO_RUN)";
     QList<double> heardHz;
-    auto media = media::WebRtcMediaSessionFactory::testTone(
-        440.0,
+    auto media = media::WebRtcMediaSessionFactory::testTone(440.0,
         [&](const media::MediaReport &report) {
             if (report.kind == media::MediaReport::Kind::Level && report.rmsDb > -35.0)
                 heardHz.append(report.dominantHz);
         },
-        {QStringLiteral("127.0.0.1")});
+        { QStringLiteral("127.0.0.1") });
     sip::SipUserAgent *userAgent = nullptr;
-    VoIPHarness harness(kamailioUserAgents(*kamailio, media.get(), [&](sip::SipUserAgent *ua) { userAgent = ua; }),
-                        kamailioAccount());
+    VoIPHarness harness(
+        kamailioUserAgents(*kamailio, media.get(), [&](sip::SipUserAgent *ua) { userAgent = ua; }), kamailioAccount());
     std::unique_ptr<VoIPBloc> bloc = harness.makeBloc();
-    ASSERT_TRUE(waitFor([&] { return userAgent && userAgent->isRegistered(); }, 15000)) << "our user agent did not register";
+    ASSERT_TRUE(waitFor([&] { return userAgent && userAgent->isRegistered(); }, 15000))
+        << "our user agent did not register";
 
-    FarEnd bob(*kamailio, QStringLiteral("bob"), 1000, {QStringLiteral("--auto-answer"), QStringLiteral("500")},
-               {QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
-                QStringLiteral("await=ENDED"), QStringLiteral("quit")});
+    FarEnd bob(*kamailio, QStringLiteral("bob"), 1000, { QStringLiteral("--auto-answer"), QStringLiteral("500") },
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
     ASSERT_TRUE(bob.waitForLine(QStringLiteral("registration REGISTERED"))) << bob.output().toStdString();
 
     // The dialog's screen with its menu; the dialog's phone is bob's number.
@@ -47,7 +46,9 @@ TEST(DialogActionsCall, TheMenusCallReachesTheFarEndThroughTheCallEngine)
     context.phone = QStringLiteral("bob");
     context.dialogId = QStringLiteral("d-1");
     DialogActionsMenuButton menuButton(
-        [&] { return dialogActionItems({context.phone, std::nullopt, false, false, false, false}); },
+        [&] {
+            return dialogActionItems({ context.phone, std::nullopt, false, false, false, false });
+        },
         [&](int value) { runDialogAction(value, context, links, &screen); }, &screen);
     std::unique_ptr<QMenu> menu(menuButton.buildMenu());
     QAction *call = nullptr;
@@ -56,20 +57,23 @@ TEST(DialogActionsCall, TheMenusCallReachesTheFarEndThroughTheCallEngine)
             call = action;
     ASSERT_NE(call, nullptr);
     call->trigger();
-    EXPECT_EQ(callScreens, QStringList{QStringLiteral("bob")});
+    EXPECT_EQ(callScreens, QStringList { QStringLiteral("bob") });
 
-    const ExtendedCallPtr placed =
-        waitForCall(*bloc, [](const ExtendedCall &c) { return c.number == QStringLiteral("bob"); });
+    const ExtendedCallPtr placed
+        = waitForCall(*bloc, [](const ExtendedCall &c) { return c.number == QStringLiteral("bob"); });
     ASSERT_TRUE(placed) << "no call in the VoIP state";
     EXPECT_EQ(placed->extendedType, ExtendedCallTypes::outgoing);
     ASSERT_TRUE(waitFor([&] { return placed->extendedStatus == ExtendedCallStatuses::progress; }, 15000))
         << bob.output().toStdString();
-    EXPECT_TRUE(waitFor([&] {
-        return std::any_of(heardHz.begin(), heardHz.end(), [](double hz) { return std::abs(hz - 1000) <= 25.0; });
-    }, 15000)) << "we never heard bob's tone";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return std::any_of(heardHz.begin(), heardHz.end(), [](double hz) { return std::abs(hz - 1000) <= 25.0; });
+        },
+        15000))
+        << "we never heard bob's tone";
     EXPECT_TRUE(waitFor([&] { return bob.loudLines(440) > 0; }, 15000)) << bob.output().toStdString();
 
-    bloc->add(EndCallControlVoIPEvent{placed->id, false});
+    bloc->add(EndCallControlVoIPEvent { placed->id, false });
     ASSERT_TRUE(waitFor([&] { return bloc->state().calls->isEmpty(); }));
     EXPECT_TRUE(bob.waitForLine(QStringLiteral("ENDED")));
     waitOrThrow(bloc->close());

@@ -9,7 +9,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 QList<int> values(const QList<DialogActionItem> &items)
 {
@@ -32,25 +33,29 @@ TEST(DialogActionsMenuRule, ItemsFollowPhoneClientAndCrmFlags)
         DialogMenuInputs in;
         QList<int> expected;
     };
-    const QList<Case> cases{
-        {"phone, no CRM, no client", {phone, std::nullopt, false, false, false, false},
-         {call, createContact, addToExisting, vistrelInfo, transferDialog}},
-        {"phone, mini-CRM client", {phone, 42, false, false, false, false}, {call, editContact, vistrelInfo, transferDialog}},
-        {"phone, CRM enabled only", {phone, std::nullopt, false, false, true, false}, {call, vistrelInfo, transferDialog}},
-        {"phone, CRM exists only", {phone, 42, false, true, false, false}, {call, vistrelInfo, transferDialog}},
-        {"phone, both CRM flags: the hand-off is in the strip", {phone, std::nullopt, false, true, true, false},
-         {call, vistrelInfo, transferDialog}},
-        {"no phone, both CRM flags, named client", {QString(), std::nullopt, false, true, true, false},
-         {vistrelInfo, sendClientDataToCrm, transferDialog}},
-        {"no phone, requests to CRM disabled", {QString(), std::nullopt, false, true, true, true},
-         {vistrelInfo, transferDialog}},
-        {"no phone, one CRM flag", {QString(), std::nullopt, false, false, true, false}, {vistrelInfo, transferDialog}},
-        {"unnamed web chat without phone", {QString(), std::nullopt, true, true, true, false}, {vistrelInfo, transferDialog}},
+    const QList<Case> cases {
+        { "phone, no CRM, no client", { phone, std::nullopt, false, false, false, false },
+            { call, createContact, addToExisting, vistrelInfo, transferDialog } },
+        { "phone, mini-CRM client", { phone, 42, false, false, false, false },
+            { call, editContact, vistrelInfo, transferDialog } },
+        { "phone, CRM enabled only", { phone, std::nullopt, false, false, true, false },
+            { call, vistrelInfo, transferDialog } },
+        { "phone, CRM exists only", { phone, 42, false, true, false, false }, { call, vistrelInfo, transferDialog } },
+        { "phone, both CRM flags: the hand-off is in the strip", { phone, std::nullopt, false, true, true, false },
+            { call, vistrelInfo, transferDialog } },
+        { "no phone, both CRM flags, named client", { QString(), std::nullopt, false, true, true, false },
+            { vistrelInfo, sendClientDataToCrm, transferDialog } },
+        { "no phone, requests to CRM disabled", { QString(), std::nullopt, false, true, true, true },
+            { vistrelInfo, transferDialog } },
+        { "no phone, one CRM flag", { QString(), std::nullopt, false, false, true, false },
+            { vistrelInfo, transferDialog } },
+        { "unnamed web chat without phone", { QString(), std::nullopt, true, true, true, false },
+            { vistrelInfo, transferDialog } },
     };
     for (const Case &c : cases)
         EXPECT_EQ(values(dialogActionItems(c.in)), c.expected) << c.name;
 
-    const QList<DialogActionItem> full = dialogActionItems({phone, std::nullopt, false, false, false, false});
+    const QList<DialogActionItem> full = dialogActionItems({ phone, std::nullopt, false, false, false, false });
     EXPECT_EQ(full[0].label, "Call");
     EXPECT_EQ(full[0].icon, "call");
     EXPECT_EQ(full[1].icon, "add_contact");
@@ -69,11 +74,13 @@ TEST(DialogActionsMenuRule, SmsMenuNumbersItsOwnValuesAndDisablesDialogItemsWith
         bool externalCrm;
         QList<int> expected;
     };
-    const QList<Case> cases{
-        {"dialog, no client", true, std::nullopt, false, {call, createContact, addToExisting, vistrelInfo, transferDialog}},
-        {"dialog, client", true, 7, false, {call, editContact, vistrelInfo, transferDialog}},
-        {"external CRM", true, 7, true, {call, vistrelInfo, transferDialog}},
-        {"no dialog", false, std::nullopt, false, {call, createContact, addToExisting, vistrelInfo, transferDialog}},
+    const QList<Case> cases {
+        { "dialog, no client", true, std::nullopt, false,
+            { call, createContact, addToExisting, vistrelInfo, transferDialog } },
+        { "dialog, client", true, 7, false, { call, editContact, vistrelInfo, transferDialog } },
+        { "external CRM", true, 7, true, { call, vistrelInfo, transferDialog } },
+        { "no dialog", false, std::nullopt, false,
+            { call, createContact, addToExisting, vistrelInfo, transferDialog } },
     };
     for (const Case &c : cases)
         EXPECT_EQ(values(smsDialogActionItems(c.hasDialog, c.clientId, c.externalCrm)), c.expected) << c.name;
@@ -97,13 +104,16 @@ TEST(DialogTitleRule, TitleAndPhoneByStateClientAndCrm)
         std::optional<QString> phone;
     };
     const QString dialogName = QStringLiteral("Orvanta Chat");
-    const QList<Case> cases{
-        {"loading", {false, QStringLiteral("Mini"), false, QStringLiteral("Fio"), phone, dialogName}, dialogName, std::nullopt},
-        {"mini-CRM client", {true, QStringLiteral("Mini"), false, QStringLiteral("Fio"), phone, dialogName}, "Mini", phone},
-        {"mini-CRM client under an external CRM", {true, QStringLiteral("Mini"), true, QStringLiteral("Fio"), phone, dialogName},
-         "Fio", phone},
-        {"chat name", {true, std::nullopt, false, QStringLiteral("Fio"), QString(), dialogName}, "Fio", std::nullopt},
-        {"nothing known", {true, std::nullopt, false, QString(), QString(), dialogName}, dialogName, std::nullopt},
+    const QList<Case> cases {
+        { "loading", { false, QStringLiteral("Mini"), false, QStringLiteral("Fio"), phone, dialogName }, dialogName,
+            std::nullopt },
+        { "mini-CRM client", { true, QStringLiteral("Mini"), false, QStringLiteral("Fio"), phone, dialogName }, "Mini",
+            phone },
+        { "mini-CRM client under an external CRM",
+            { true, QStringLiteral("Mini"), true, QStringLiteral("Fio"), phone, dialogName }, "Fio", phone },
+        { "chat name", { true, std::nullopt, false, QStringLiteral("Fio"), QString(), dialogName }, "Fio",
+            std::nullopt },
+        { "nothing known", { true, std::nullopt, false, QString(), QString(), dialogName }, dialogName, std::nullopt },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(dialogTitleText(c.in), c.title) << c.name;
@@ -113,7 +123,7 @@ TEST(DialogTitleRule, TitleAndPhoneByStateClientAndCrm)
 
 TEST(DialogStripRule, FirstRuleThatHoldsWins)
 {
-    const QList<CRMEntity> entities{CRMEntityLead(QStringLiteral("https://crm.example/lead/1"))};
+    const QList<CRMEntity> entities { CRMEntityLead(QStringLiteral("https://crm.example/lead/1")) };
     struct Case {
         const char *name;
         DialogStripInputs in;
@@ -128,40 +138,40 @@ TEST(DialogStripRule, FirstRuleThatHoldsWins)
     {
         DialogStripInputs in = base(QStringLiteral("chat"));
         in.needIntroduce = true;
-        cases.append({"web chat to introduce", in, DialogStrip::requestContactDetails});
+        cases.append({ "web chat to introduce", in, DialogStrip::requestContactDetails });
         in.isSuccessRequestContactDetails = true;
-        cases.append({"web chat after the request", in, DialogStrip::none});
+        cases.append({ "web chat after the request", in, DialogStrip::none });
     }
     {
         DialogStripInputs in = base(QStringLiteral("telegram"));
         in.fio = QStringLiteral("Oksana");
-        cases.append({"named telegram client without phone", in, DialogStrip::requestPhoneNumber});
+        cases.append({ "named telegram client without phone", in, DialogStrip::requestPhoneNumber });
         in.fio.clear();
         in.needIntroduce = true;
-        cases.append({"telegram client to introduce", in, DialogStrip::requestContactDetails});
+        cases.append({ "telegram client to introduce", in, DialogStrip::requestContactDetails });
         in.isSuccessRequestContactDetails = true;
-        cases.append({"telegram client after the request", in, DialogStrip::requestPhoneNumber});
+        cases.append({ "telegram client after the request", in, DialogStrip::requestPhoneNumber });
     }
     {
         DialogStripInputs in = base(QStringLiteral("viber"));
         in.phone = phone;
         in.crmIntegrationEnabled = true;
-        cases.append({"phone with CRM", in, DialogStrip::sendDataToCrm});
+        cases.append({ "phone with CRM", in, DialogStrip::sendDataToCrm });
         in.crmEntity = entities;
-        cases.append({"entities loaded, strip off", in, DialogStrip::sendDataToCrm});
+        cases.append({ "entities loaded, strip off", in, DialogStrip::sendDataToCrm });
         in.crmStripOn = true;
-        cases.append({"entities loaded, strip on", in, DialogStrip::crmEntities});
+        cases.append({ "entities loaded, strip on", in, DialogStrip::crmEntities });
         in.crmEntity.reset();
-        cases.append({"strip on without entities", in, DialogStrip::sendDataToCrm});
+        cases.append({ "strip on without entities", in, DialogStrip::sendDataToCrm });
         in.disableRequestContactsDataToCRM = true;
-        cases.append({"requests disabled", in, DialogStrip::none});
+        cases.append({ "requests disabled", in, DialogStrip::none });
         in.crmEntity = entities;
-        cases.append({"requests disabled, entities shown", in, DialogStrip::crmEntities});
+        cases.append({ "requests disabled, entities shown", in, DialogStrip::crmEntities });
     }
     {
         DialogStripInputs in = base(QStringLiteral("viber"));
         in.phone = phone;
-        cases.append({"phone without CRM", in, DialogStrip::none});
+        cases.append({ "phone without CRM", in, DialogStrip::none });
     }
     for (const Case &c : cases)
         EXPECT_EQ(chooseDialogStrip(c.in), c.expected) << c.name;
@@ -170,27 +180,29 @@ TEST(DialogStripRule, FirstRuleThatHoldsWins)
 TEST(TemplatesRule, FilterByLanguageKeepsOrderAndDropsTemplatesWithoutTexts)
 {
     DialogTemplateResponse response;
-    response.languagesList = {QStringLiteral("en"), QStringLiteral("uk")};
+    response.languagesList = { QStringLiteral("en"), QStringLiteral("uk") };
     response.templates = {
-        {QStringLiteral("1"), QStringLiteral("Greeting"),
-         {{QStringLiteral("en"), QStringLiteral("Hello"), true}, {QStringLiteral("uk"), QStringLiteral("Привіт"), false}}},
-        {QStringLiteral("2"), std::nullopt, {{QStringLiteral("uk"), QStringLiteral("Дякуємо"), false}}},
-        {QStringLiteral("3"), QStringLiteral("Bye"), {{QStringLiteral("EN"), QStringLiteral("Bye"), false}}},
+        { QStringLiteral("1"), QStringLiteral("Greeting"),
+            { { QStringLiteral("en"), QStringLiteral("Hello"), true },
+                { QStringLiteral("uk"), QStringLiteral("Привіт"), false } } },
+        { QStringLiteral("2"), std::nullopt, { { QStringLiteral("uk"), QStringLiteral("Дякуємо"), false } } },
+        { QStringLiteral("3"), QStringLiteral("Bye"), { { QStringLiteral("EN"), QStringLiteral("Bye"), false } } },
     };
     struct Case {
         QString language;
         QList<TemplateListEntry> expected;
     };
-    const QList<Case> cases{
-        {templatesAllLanguages,
-         {{QStringLiteral("Greeting"), {QStringLiteral("Hello"), QStringLiteral("Привіт")}},
-          {std::nullopt, {QStringLiteral("Дякуємо")}},
-          {QStringLiteral("Bye"), {QStringLiteral("Bye")}}}},
-        {QStringLiteral("uk"),
-         {{QStringLiteral("Greeting"), {QStringLiteral("Привіт")}}, {std::nullopt, {QStringLiteral("Дякуємо")}}}},
+    const QList<Case> cases {
+        { templatesAllLanguages,
+            { { QStringLiteral("Greeting"), { QStringLiteral("Hello"), QStringLiteral("Привіт") } },
+                { std::nullopt, { QStringLiteral("Дякуємо") } },
+                { QStringLiteral("Bye"), { QStringLiteral("Bye") } } } },
+        { QStringLiteral("uk"),
+            { { QStringLiteral("Greeting"), { QStringLiteral("Привіт") } },
+                { std::nullopt, { QStringLiteral("Дякуємо") } } } },
         // The language is compared exactly.
-        {QStringLiteral("en"), {{QStringLiteral("Greeting"), {QStringLiteral("Hello")}}}},
-        {QStringLiteral("pl"), {}},
+        { QStringLiteral("en"), { { QStringLiteral("Greeting"), { QStringLiteral("Hello") } } } },
+        { QStringLiteral("pl"), {} },
     };
     for (const Case &c : cases)
         EXPECT_EQ(templatesForLanguage(response, c.language), c.expected) << c.language.toStdString();
@@ -211,23 +223,23 @@ TEST(DropRule, DroppedImageNamesAndSizeRefusals)
         qint64 size;
         bool refused;
     };
-    const QList<Case> cases{
-        {MessengerIntegrations::telegram, "photo.png", 5 * MB, false}, // equal to the limit passes
-        {MessengerIntegrations::telegram, "photo.png", 5 * MB + 1, true},
-        {MessengerIntegrations::telegram, "report.pdf", 20 * MB, false},
-        {MessengerIntegrations::telegram, "report.pdf", 20 * MB + 1, true},
-        {MessengerIntegrations::viber, "photo.jpg", 1 * MB + 1, true},
-        {MessengerIntegrations::viber, "clip.mp4", 26 * MB, false},
-        {MessengerIntegrations::messenger, "clip.mp4", 25 * MB + 1, true},
-        {MessengerIntegrations::sms, "a.txt", 1, true},
-        {MessengerIntegrations::unknown, "a.txt", 1, true},
-        {MessengerIntegrations::sms, "empty.txt", 0, false},
+    const QList<Case> cases {
+        { MessengerIntegrations::telegram, "photo.png", 5 * MB, false }, // equal to the limit passes
+        { MessengerIntegrations::telegram, "photo.png", 5 * MB + 1, true },
+        { MessengerIntegrations::telegram, "report.pdf", 20 * MB, false },
+        { MessengerIntegrations::telegram, "report.pdf", 20 * MB + 1, true },
+        { MessengerIntegrations::viber, "photo.jpg", 1 * MB + 1, true },
+        { MessengerIntegrations::viber, "clip.mp4", 26 * MB, false },
+        { MessengerIntegrations::messenger, "clip.mp4", 25 * MB + 1, true },
+        { MessengerIntegrations::sms, "a.txt", 1, true },
+        { MessengerIntegrations::unknown, "a.txt", 1, true },
+        { MessengerIntegrations::sms, "empty.txt", 0, false },
     };
     for (const Case &c : cases)
         EXPECT_EQ(droppedFileRefusal(c.channel, QString::fromLatin1(c.name), c.size).has_value(), c.refused)
             << c.name << " " << c.size;
-    for (MessengerIntegrations channel : {MessengerIntegrations::telegram, MessengerIntegrations::viber,
-                                          MessengerIntegrations::messenger, MessengerIntegrations::chat})
+    for (MessengerIntegrations channel : { MessengerIntegrations::telegram, MessengerIntegrations::viber,
+             MessengerIntegrations::messenger, MessengerIntegrations::chat })
         EXPECT_TRUE(channelTakesDrops(channel));
     EXPECT_FALSE(channelTakesDrops(MessengerIntegrations::sms));
     EXPECT_FALSE(channelTakesDrops(MessengerIntegrations::unknown));
@@ -243,21 +255,21 @@ TEST(MediaPopupRule, PreviewKindAndLimitLines)
     auto files = [](std::initializer_list<const char *> names) {
         QList<PickedFile> out;
         for (const char *name : names)
-            out.append(PickedFile{QString::fromLatin1(name), 10, QString()});
+            out.append(PickedFile { QString::fromLatin1(name), 10, QString() });
         return out;
     };
     struct Case {
         QList<PickedFile> files;
         MediaPopupPreview expected;
     };
-    const QList<Case> cases{
-        {files({"a.png"}), MediaPopupPreview::single},
-        {files({"a.png", "b.JPG"}), MediaPopupPreview::pair},
-        {files({"a.png", "b.pdf"}), MediaPopupPreview::list},
-        {files({"a.pdf"}), MediaPopupPreview::list},
-        {files({"a.svg"}), MediaPopupPreview::list},
-        {files({"a.tiff"}), MediaPopupPreview::list},
-        {files({"a.png", "b.png", "c.png"}), MediaPopupPreview::list},
+    const QList<Case> cases {
+        { files({ "a.png" }), MediaPopupPreview::single },
+        { files({ "a.png", "b.JPG" }), MediaPopupPreview::pair },
+        { files({ "a.png", "b.pdf" }), MediaPopupPreview::list },
+        { files({ "a.pdf" }), MediaPopupPreview::list },
+        { files({ "a.svg" }), MediaPopupPreview::list },
+        { files({ "a.tiff" }), MediaPopupPreview::list },
+        { files({ "a.png", "b.png", "c.png" }), MediaPopupPreview::list },
     };
     for (const Case &c : cases)
         EXPECT_EQ(mediaPopupPreview(c.files), c.expected) << c.files.first().name.toStdString();
@@ -280,16 +292,25 @@ TEST(ReceivedFileRule, OnlyAllowListedKindsOpenEverythingElseIsRevealed)
         const char *name;
         ReceivedFileOpening expected;
     };
-    const QList<Case> cases{
-        {"invoice.pdf", ReceivedFileOpening::open},      {"photo.JPEG", ReceivedFileOpening::open},
-        {"voice.ogg", ReceivedFileOpening::open},        {"clip.mp4", ReceivedFileOpening::open},
-        {"table.xlsx", ReceivedFileOpening::open},       {"notes.txt", ReceivedFileOpening::open},
-        {"launcher.desktop", ReceivedFileOpening::reveal}, {"install.sh", ReceivedFileOpening::reveal},
-        {"setup.exe", ReceivedFileOpening::reveal},      {"tool.AppImage", ReceivedFileOpening::reveal},
-        {"page.html", ReceivedFileOpening::reveal},      {"script.py", ReceivedFileOpening::reveal},
-        {"macro.docm", ReceivedFileOpening::reveal},     {"drawing.svg", ReceivedFileOpening::reveal},
-        {"archive.zip", ReceivedFileOpening::reveal},    {"README", ReceivedFileOpening::reveal},
-        {"report.pdf.sh", ReceivedFileOpening::reveal},  {"run.jar", ReceivedFileOpening::reveal},
+    const QList<Case> cases {
+        { "invoice.pdf", ReceivedFileOpening::open },
+        { "photo.JPEG", ReceivedFileOpening::open },
+        { "voice.ogg", ReceivedFileOpening::open },
+        { "clip.mp4", ReceivedFileOpening::open },
+        { "table.xlsx", ReceivedFileOpening::open },
+        { "notes.txt", ReceivedFileOpening::open },
+        { "launcher.desktop", ReceivedFileOpening::reveal },
+        { "install.sh", ReceivedFileOpening::reveal },
+        { "setup.exe", ReceivedFileOpening::reveal },
+        { "tool.AppImage", ReceivedFileOpening::reveal },
+        { "page.html", ReceivedFileOpening::reveal },
+        { "script.py", ReceivedFileOpening::reveal },
+        { "macro.docm", ReceivedFileOpening::reveal },
+        { "drawing.svg", ReceivedFileOpening::reveal },
+        { "archive.zip", ReceivedFileOpening::reveal },
+        { "README", ReceivedFileOpening::reveal },
+        { "report.pdf.sh", ReceivedFileOpening::reveal },
+        { "run.jar", ReceivedFileOpening::reveal },
     };
     for (const Case &c : cases)
         EXPECT_EQ(receivedFileOpening(QString::fromLatin1(c.name)), c.expected) << c.name;
@@ -316,16 +337,16 @@ TEST(MediaTapRule, CancelDownloadOpenOrNothing)
         bool hasDialogMedia;
         MediaTapAction expected;
     };
-    const QList<Case> cases{
-        {"no dialog media", media(false, false, false, false, true, false), false, MediaTapAction::none},
-        {"download running", media(true, true, false, false, false, false), true, MediaTapAction::cancelDownload},
-        {"failed", media(false, false, true, false, true, false), true, MediaTapAction::none},
-        {"processing", media(false, false, false, true, true, false), true, MediaTapAction::none},
-        {"not downloaded", media(false, true, false, false, false, false), true, MediaTapAction::download},
-        {"no url", media(false, false, false, false, false, false), true, MediaTapAction::none},
-        {"lottie", media(false, false, false, false, true, true), true, MediaTapAction::none},
-        {"downloaded", media(false, false, false, false, true, false), true, MediaTapAction::open},
-        {"upload running (own file)", media(true, false, false, false, true, false), true, MediaTapAction::open},
+    const QList<Case> cases {
+        { "no dialog media", media(false, false, false, false, true, false), false, MediaTapAction::none },
+        { "download running", media(true, true, false, false, false, false), true, MediaTapAction::cancelDownload },
+        { "failed", media(false, false, true, false, true, false), true, MediaTapAction::none },
+        { "processing", media(false, false, false, true, true, false), true, MediaTapAction::none },
+        { "not downloaded", media(false, true, false, false, false, false), true, MediaTapAction::download },
+        { "no url", media(false, false, false, false, false, false), true, MediaTapAction::none },
+        { "lottie", media(false, false, false, false, true, true), true, MediaTapAction::none },
+        { "downloaded", media(false, false, false, false, true, false), true, MediaTapAction::open },
+        { "upload running (own file)", media(true, false, false, false, true, false), true, MediaTapAction::open },
     };
     for (const Case &c : cases)
         EXPECT_EQ(mediaTapAction(c.m, c.hasDialogMedia), c.expected) << c.name;

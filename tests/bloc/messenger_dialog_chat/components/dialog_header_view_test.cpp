@@ -16,7 +16,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 QList<int> menuValues(QMenu *menu)
 {
@@ -57,22 +58,22 @@ DialogActionsContext context()
 
 TEST(DialogActionsMenu, EntriesAreBuiltAtEveryOpeningFromTheCurrentState)
 {
-    DialogMenuInputs inputs{QStringLiteral("+380501112233"), std::nullopt, false, false, false, false};
+    DialogMenuInputs inputs { QStringLiteral("+380501112233"), std::nullopt, false, false, false, false };
     QList<int> chosen;
     DialogActionsMenuButton button([&] { return dialogActionItems(inputs); }, [&](int v) { chosen.append(v); });
     std::unique_ptr<QMenu> first(button.buildMenu());
-    EXPECT_EQ(menuValues(first.get()), (QList<int>{4, 1, 2, 0, 6}));
+    EXPECT_EQ(menuValues(first.get()), (QList<int> { 4, 1, 2, 0, 6 }));
     EXPECT_EQ(first->actions()[0]->text(), "Call");
 
     // The client became known: the next opening offers "Edit contact".
     inputs.clientId = 42;
     std::unique_ptr<QMenu> second(button.buildMenu());
-    EXPECT_EQ(menuValues(second.get()), (QList<int>{4, 3, 0, 6}));
+    EXPECT_EQ(menuValues(second.get()), (QList<int> { 4, 3, 0, 6 }));
     second->actions()[1]->trigger();
-    EXPECT_EQ(chosen, (QList<int>{3}));
+    EXPECT_EQ(chosen, (QList<int> { 3 }));
     // A value the current menu does not offer does nothing.
     button.choose(DialogAction::sendClientDataToCrm);
-    EXPECT_EQ(chosen, (QList<int>{3}));
+    EXPECT_EQ(chosen, (QList<int> { 3 }));
 }
 
 TEST(DialogActions, EachValueReachesItsLinkWithTheDialogsValues)
@@ -88,17 +89,19 @@ TEST(DialogActions, EachValueReachesItsLinkWithTheDialogsValues)
     std::optional<ModalBottomSheet> transferSheet;
 
     DialogActionLinks links;
-    links.openInsight = [&](const QString &visitor, const QString &number) { log.append("insight " + visitor + " " + number); };
+    links.openInsight
+        = [&](const QString &visitor, const QString &number) { log.append("insight " + visitor + " " + number); };
     links.openClientCreate = [&](const CreateContactPageClientActionArgs &a, auto) { created = a; };
     links.openClientEdit = [&](const EditContactPageClientActionArgs &a, auto) { edited = a; };
     links.openAddToExisting = [&](const ModalBottomSheet &s, auto) { addSheet = s; };
     links.addVoipEvent = [&](const CallTheNumberVoipEvent &e) { called = e; };
     links.openCallScreen = [&](const QString &number) { log.append("call screen " + number); };
     links.createEntityInCrm = [&] { log.append("crm"); };
-    links.openTransferSheet = [&](const ModalBottomSheet &s, std::function<void(std::optional<MessengerPopResult>)> done) {
-        transferSheet = s;
-        transferDone = std::move(done);
-    };
+    links.openTransferSheet
+        = [&](const ModalBottomSheet &s, std::function<void(std::optional<MessengerPopResult>)> done) {
+              transferSheet = s;
+              transferDone = std::move(done);
+          };
     links.closeWithResult = [&](const MessengerPopResult &r) { closedWith = r; };
 
     DialogActionsContext c = context();
@@ -146,8 +149,8 @@ TEST(DialogActions, EachValueReachesItsLinkWithTheDialogsValues)
     runDialogAction(DialogAction::transferDialog, c, links, screen.page);
     ASSERT_TRUE(transferSheet);
     EXPECT_EQ(transferSheet->dialogId, "d-17");
-    transferDone(MessengerPopResult{MessengerPopAction::TransferDialog, QStringLiteral("vr-2002"),
-                                    QStringLiteral("Please take over")});
+    transferDone(MessengerPopResult {
+        MessengerPopAction::TransferDialog, QStringLiteral("vr-2002"), QStringLiteral("Please take over") });
     ASSERT_TRUE(closedWith);
     EXPECT_EQ(closedWith->toManagerId, "vr-2002");
     EXPECT_EQ(closedWith->message, "Please take over");
@@ -177,14 +180,15 @@ TEST(DialogActions, EditorAndHandOverDoNothingOnceTheScreenIsGone)
     runDialogAction(DialogAction::createContact, c, links, nullptr);
     runDialogAction(DialogAction::editContact, c, links, nullptr);
     EXPECT_EQ(opened, 0);
-    transferDone(MessengerPopResult{MessengerPopAction::TransferDialog, QStringLiteral("vr-1"), QString()});
+    transferDone(MessengerPopResult { MessengerPopAction::TransferDialog, QStringLiteral("vr-1"), QString() });
     EXPECT_FALSE(closedWith);
 }
 
 TEST(DialogTitle, PhoneLineShowsTheDisplayFormAndCopiesOnlyTheDigits)
 {
     Screen screen;
-    auto *title = new DialogTitleWidget(QStringLiteral("Oksana Petrenko"), QStringLiteral("+38 (050) 111-22-33"), screen.page);
+    auto *title
+        = new DialogTitleWidget(QStringLiteral("Oksana Petrenko"), QStringLiteral("+38 (050) 111-22-33"), screen.page);
     title->show();
     EXPECT_EQ(title->title(), "Oksana Petrenko");
     ASSERT_NE(title->phoneLine(), nullptr);
@@ -235,7 +239,7 @@ TEST(DialogBottomStrip, EachStripSendsItsRequest)
     QList<QString> options;
     for (QAction *action : menu->actions())
         options.append(action->text());
-    EXPECT_EQ(options, (QList<QString>{"English", "Ukrainian", "Bulgarian", "Russian"}));
+    EXPECT_EQ(options, (QList<QString> { "English", "Ukrainian", "Bulgarian", "Russian" }));
     menu->actions()[2]->trigger(); // Bulgarian sends the English sentence
     menu->actions()[1]->trigger();
 
@@ -247,10 +251,11 @@ TEST(DialogBottomStrip, EachStripSendsItsRequest)
     ASSERT_EQ(crmStrip.strip(), DialogStrip::sendDataToCrm);
     crmStrip.bar()->click();
 
-    EXPECT_EQ(sent, (QList<QString>{"details", "Please, press the button in the chat menu to share your contact info",
-                                    QString::fromUtf8("Будь ласка, натисніть на кнопку в меню чату, щоб поділитися "
-                                                      "вашими контактними даними"),
-                                    "crm"}));
+    EXPECT_EQ(sent,
+        (QList<QString> { "details", "Please, press the button in the chat menu to share your contact info",
+            QString::fromUtf8("Будь ласка, натисніть на кнопку в меню чату, щоб поділитися "
+                              "вашими контактними даними"),
+            "crm" }));
 
     DialogStripInputs none = crm;
     none.disableRequestContactsDataToCRM = true;
@@ -270,9 +275,9 @@ TEST(DialogBottomStrip, EntityButtonsOpenTheirLinksThroughTheOneOpener)
     in.integrationName = QStringLiteral("telegram");
     in.phone = QStringLiteral("+380501112233");
     in.crmStripOn = true;
-    in.crmEntity = QList<CRMEntity>{CRMEntityLead(QStringLiteral("https://crm.example/lead/7")),
-                                    CRMEntityDeal(QStringLiteral("javascript:alert(1)")),
-                                    CRMEntityContact(QStringLiteral("https://crm.example/contact/9"))};
+    in.crmEntity = QList<CRMEntity> { CRMEntityLead(QStringLiteral("https://crm.example/lead/7")),
+        CRMEntityDeal(QStringLiteral("javascript:alert(1)")),
+        CRMEntityContact(QStringLiteral("https://crm.example/contact/9")) };
     DialogBottomWidget strip(in, {});
     ASSERT_EQ(strip.strip(), DialogStrip::crmEntities);
     ASSERT_EQ(strip.entityButtons().size(), 3);
@@ -282,16 +287,17 @@ TEST(DialogBottomStrip, EntityButtonsOpenTheirLinksThroughTheOneOpener)
         button->click();
     UrlOpener::setOpener({});
     // A link of another scheme never reaches the system.
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://crm.example/lead/7")),
-                                   QUrl(QStringLiteral("https://crm.example/contact/9"))}));
+    EXPECT_EQ(opened,
+        (QList<QUrl> { QUrl(QStringLiteral("https://crm.example/lead/7")),
+            QUrl(QStringLiteral("https://crm.example/contact/9")) }));
 }
 
 TEST(SmsChatActionsMenu, ItemsWithoutADialogAndTheCallLimit)
 {
     Screen screen;
     QList<SMSMessengerDialogChatEvent> sent;
-    auto *view = new SMSMessengerDialogChatView(QStringLiteral("+380501112233"),
-                                                [&](SMSMessengerDialogChatEvent e) { sent.append(std::move(e)); });
+    auto *view = new SMSMessengerDialogChatView(
+        QStringLiteral("+380501112233"), [&](SMSMessengerDialogChatEvent e) { sent.append(std::move(e)); });
     screen.navigator->push(view, QStringLiteral("/sms"));
     int calls = 5;
     QList<QString> log;
@@ -307,16 +313,18 @@ TEST(SmsChatActionsMenu, ItemsWithoutADialogAndTheCallLimit)
     view->setActionLinks(links, QStringLiteral("GA1.2.9"));
 
     SMSMessengerDialogChatLoadedState state;
-    state.currentUser = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("vr-1"), QStringLiteral("Manager")});
-    state.clientUser = std::make_shared<const ChatUser>(ChatUser{QStringLiteral("id"), QString()});
+    state.currentUser
+        = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1"), QStringLiteral("Manager") });
+    state.clientUser = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("id"), QString() });
     view->render(state);
     ASSERT_NE(view->actionsMenu(), nullptr);
     std::unique_ptr<QMenu> menu(view->actionsMenu()->buildMenu());
     QList<QString> labels;
     for (QAction *action : menu->actions())
         labels.append(action->text() + (action->isEnabled() ? "" : " (off)"));
-    EXPECT_EQ(labels, (QList<QString>{"Call", "Create contact", "Add to existing", "No vistrel info (off)",
-                                      "Transfer dialog (off)"}));
+    EXPECT_EQ(labels,
+        (QList<QString> {
+            "Call", "Create contact", "Add to existing", "No vistrel info (off)", "Transfer dialog (off)" }));
     // Disabled entries cannot be chosen.
     view->actionsMenu()->choose(SmsDialogAction::vistrelInfo);
     EXPECT_TRUE(log.isEmpty());
@@ -328,13 +336,13 @@ TEST(SmsChatActionsMenu, ItemsWithoutADialogAndTheCallLimit)
     EXPECT_EQ(screen.navigator->snackBarHost()->current()->message, "You have reached maximum active calls");
     calls = 4;
     view->actionsMenu()->choose(SmsDialogAction::call);
-    EXPECT_EQ(log, (QList<QString>{"call +380501112233", "screen"}));
+    EXPECT_EQ(log, (QList<QString> { "call +380501112233", "screen" }));
 
     // A saved new client reloads the chat.
     log.clear();
     sent.clear();
     view->actionsMenu()->choose(SmsDialogAction::createContact);
-    EXPECT_EQ(log, (QList<QString>{"create 1"}));
+    EXPECT_EQ(log, (QList<QString> { "create 1" }));
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(std::get<SMSMessengerDialogChatLoadEvent>(sent[0]).phone, "+380501112233");
 }
@@ -348,7 +356,7 @@ TEST(DialogHeaderActions, CrmButtonOnlyWithAnExternalCrmThenCloseAndMenu)
     args.hasCrmEntities = true;
     args.toggleCrmStrip = [&] { ++toggled; };
     args.closeDialog = [&] { ++closed; };
-    args.menuInputs = [] { return DialogMenuInputs{QString(), std::nullopt, false, true, true, false}; };
+    args.menuInputs = [] { return DialogMenuInputs { QString(), std::nullopt, false, true, true, false }; };
     args.onChosen = [&](int value) { chosen.append(value); };
 
     QList<QWidget *> without = dialogHeaderActions(args);
@@ -368,6 +376,6 @@ TEST(DialogHeaderActions, CrmButtonOnlyWithAnExternalCrmThenCloseAndMenu)
     ASSERT_NE(menu, nullptr);
     // No phone, both CRM flags: the CRM hand-off is offered in the menu.
     menu->choose(DialogAction::sendClientDataToCrm);
-    EXPECT_EQ(chosen, (QList<int>{DialogAction::sendClientDataToCrm}));
+    EXPECT_EQ(chosen, (QList<int> { DialogAction::sendClientDataToCrm }));
     qDeleteAll(with);
 }

@@ -13,7 +13,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 constexpr qint64 MB = 1024 * 1024;
 
@@ -31,7 +32,8 @@ QString makeFile(const QTemporaryDir &dir, const QString &name, qint64 size)
 
 QByteArray pngBytes()
 {
-    static const unsigned char png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R'};
+    static const unsigned char png[]
+        = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R' };
     return QByteArray(reinterpret_cast<const char *>(png), sizeof png);
 }
 
@@ -73,8 +75,8 @@ TEST(QORDropRegion, FilesFromTheFileManagerAreKeptByPathInOneBatch)
     const QString photo = makeFile(files, QStringLiteral("photo.png"), 2 * MB);
     Region r;
     auto *data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(pdf), QUrl::fromLocalFile(files.filePath(QStringLiteral("gone.txt"))),
-                   QUrl::fromLocalFile(photo)});
+    data->setUrls({ QUrl::fromLocalFile(pdf), QUrl::fromLocalFile(files.filePath(QStringLiteral("gone.txt"))),
+        QUrl::fromLocalFile(photo) });
     r.drop(data);
     EXPECT_TRUE(r.enterAccepted);
     EXPECT_TRUE(r.overlayDuringDrag);
@@ -99,7 +101,7 @@ TEST(QORDropRegion, OversizeFilesAreRefusedWithTheChannelsLimitBeforeAnythingIsR
     const QString small = makeFile(files, QStringLiteral("note.txt"), 100);
     Region r;
     auto *data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(huge), QUrl::fromLocalFile(photo), QUrl::fromLocalFile(small)});
+    data->setUrls({ QUrl::fromLocalFile(huge), QUrl::fromLocalFile(photo), QUrl::fromLocalFile(small) });
     r.drop(data);
     ASSERT_EQ(r.batches.size(), 1);
     ASSERT_EQ(r.batches[0].size(), 1);
@@ -110,7 +112,7 @@ TEST(QORDropRegion, OversizeFilesAreRefusedWithTheChannelsLimitBeforeAnythingIsR
 
     // Only refused files: no batch at all.
     auto *only = new QMimeData;
-    only->setUrls({QUrl::fromLocalFile(huge)});
+    only->setUrls({ QUrl::fromLocalFile(huge) });
     r.drop(only);
     EXPECT_EQ(r.batches.size(), 1);
     delete data;
@@ -160,7 +162,7 @@ TEST(QORDropRegion, AFileAddressWinsOverImageDataOfTheSameItem)
     const QString photo = makeFile(files, QStringLiteral("photo.jpg"), 1000);
     Region r;
     auto *data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(photo)});
+    data->setUrls({ QUrl::fromLocalFile(photo) });
     data->setData(QStringLiteral("image/png"), pngBytes());
     r.drop(data);
     ASSERT_EQ(r.batches.size(), 1);
@@ -197,7 +199,7 @@ TEST(QORDropRegion, ADragThatDoesNotAllowCopyingIsRefused)
     const QString pdf = makeFile(files, QStringLiteral("a.pdf"), 10);
     Region r;
     auto *data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(pdf)});
+    data->setUrls({ QUrl::fromLocalFile(pdf) });
     r.drop(data, Qt::MoveAction);
     EXPECT_FALSE(r.enterAccepted);
     EXPECT_TRUE(r.batches.isEmpty());

@@ -5,19 +5,20 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 // Runs the event loop once, so routes closed outside it are destroyed.
 void flushDeletes()
@@ -40,7 +41,7 @@ struct Files {
     }
     PickedFile file(const char *name, qint64 size = 1000) const
     {
-        return PickedFile{QString::fromLatin1(name), size, dir.filePath(QString::fromLatin1(name))};
+        return PickedFile { QString::fromLatin1(name), size, dir.filePath(QString::fromLatin1(name)) };
     }
     QTemporaryDir dir;
 };
@@ -79,25 +80,25 @@ TEST(MediaPopup, PreviewsFollowTheChosenFiles)
 {
     Files f;
     Popup p;
-    p.dialog->render(MediaPopupState{{f.file("a.png")}, false});
+    p.dialog->render(MediaPopupState { { f.file("a.png") }, false });
     EXPECT_EQ(p.dialog->preview(), MediaPopupPreview::single);
     EXPECT_TRUE(p.dialog->trashButtons().isEmpty());
     EXPECT_EQ(p.dialog->counterText(), "Selected 1/10");
 
-    p.dialog->render(MediaPopupState{{f.file("a.png"), f.file("b.jpg")}, false});
+    p.dialog->render(MediaPopupState { { f.file("a.png"), f.file("b.jpg") }, false });
     EXPECT_EQ(p.dialog->preview(), MediaPopupPreview::pair);
     ASSERT_EQ(p.dialog->trashButtons().size(), 2);
     p.dialog->trashButtons()[1]->click();
-    EXPECT_EQ(p.removed, (QList<int>{1}));
+    EXPECT_EQ(p.removed, (QList<int> { 1 }));
 
-    p.dialog->render(MediaPopupState{{f.file("a.png"), f.file("c.pdf", 2048)}, false});
+    p.dialog->render(MediaPopupState { { f.file("a.png"), f.file("c.pdf", 2048) }, false });
     EXPECT_EQ(p.dialog->preview(), MediaPopupPreview::list);
-    EXPECT_EQ(p.dialog->listedNames(), (QList<QString>{"a.png", "c.pdf"}));
+    EXPECT_EQ(p.dialog->listedNames(), (QList<QString> { "a.png", "c.pdf" }));
     EXPECT_EQ(p.dialog->listedSizes()[1], "2.00 KB");
     EXPECT_EQ(p.dialog->trashButtons().size(), 2);
 
     // One row left: no remove button.
-    p.dialog->render(MediaPopupState{{f.file("c.pdf", 2048)}, false});
+    p.dialog->render(MediaPopupState { { f.file("c.pdf", 2048) }, false });
     EXPECT_EQ(p.dialog->preview(), MediaPopupPreview::list);
     EXPECT_TRUE(p.dialog->trashButtons().isEmpty());
 
@@ -112,15 +113,15 @@ TEST(MediaPopup, TenFilesHideTheAddButtonAndTurnTheCounterRed)
     QList<PickedFile> nine;
     for (int i = 0; i < 9; ++i)
         nine.append(f.file("c.pdf"));
-    p.dialog->render(MediaPopupState{nine, false});
+    p.dialog->render(MediaPopupState { nine, false });
     ASSERT_NE(p.dialog->addButton(), nullptr);
     EXPECT_FALSE(p.dialog->counterIsRed());
     p.dialog->addButton()->click();
-    EXPECT_EQ(p.log, (QList<QString>{"add"}));
+    EXPECT_EQ(p.log, (QList<QString> { "add" }));
 
     QList<PickedFile> ten = nine;
     ten.append(f.file("a.png"));
-    p.dialog->render(MediaPopupState{ten, false});
+    p.dialog->render(MediaPopupState { ten, false });
     EXPECT_EQ(p.dialog->addButton(), nullptr);
     EXPECT_EQ(p.dialog->counterText(), "Selected 10/10");
     EXPECT_TRUE(p.dialog->counterIsRed());
@@ -129,14 +130,14 @@ TEST(MediaPopup, TenFilesHideTheAddButtonAndTurnTheCounterRed)
     ASSERT_EQ(p.sent.size(), 1);
     EXPECT_EQ(names(p.sent[0]), names(ten));
     p.dialog->closeButton()->click();
-    EXPECT_EQ(p.log, (QList<QString>{"add", "close"}));
+    EXPECT_EQ(p.log, (QList<QString> { "add", "close" }));
 }
 
 TEST(MediaPopup, SizeLabelsFollowTheChannel)
 {
     Files f;
     Popup viber(MessengerIntegrations::viber);
-    viber.dialog->render(MediaPopupState{{f.file("a.png")}, true});
+    viber.dialog->render(MediaPopupState { { f.file("a.png") }, true });
     EXPECT_TRUE(viber.dialog->showsSizeExceeded());
     const QString viberTip = viber.dialog->limitsTooltip();
     EXPECT_TRUE(viberTip.contains("Viber")) << viberTip.toStdString();
@@ -145,20 +146,21 @@ TEST(MediaPopup, SizeLabelsFollowTheChannel)
     EXPECT_EQ(viber.dialog->learnMoreButton()->text(), "Learn more");
 
     Popup telegram(MessengerIntegrations::telegram);
-    telegram.dialog->render(MediaPopupState{{f.file("a.png")}, false});
+    telegram.dialog->render(MediaPopupState { { f.file("a.png") }, false });
     EXPECT_FALSE(telegram.dialog->showsSizeExceeded());
     const QString telegramTip = telegram.dialog->limitsTooltip();
     EXPECT_FALSE(telegramTip.contains("Video")) << telegramTip.toStdString();
-    EXPECT_TRUE(telegramTip.contains("<b>5 MB</b>") && telegramTip.contains("<b>20 MB</b>")) << telegramTip.toStdString();
+    EXPECT_TRUE(telegramTip.contains("<b>5 MB</b>") && telegramTip.contains("<b>20 MB</b>"))
+        << telegramTip.toStdString();
 }
 
 TEST(MediaPopup, FilesDroppedOnThePopupAreHandedOn)
 {
     Files f;
     Popup p;
-    p.dialog->render(MediaPopupState{{f.file("a.png")}, false});
+    p.dialog->render(MediaPopupState { { f.file("a.png") }, false });
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("c.pdf")))});
+    data.setUrls({ QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("c.pdf"))) });
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(p.dialog->dropRegion(), &enter);
     EXPECT_TRUE(p.dialog->dropRegion()->overlay()->isVisible());
@@ -190,7 +192,7 @@ TEST(AttachSheet, SourceButtonsCloseTheSheetWithTheirSource)
     showAttachSourceSheet(navigator->currentPage(), [&](auto r) { results.append(r); });
     navigator->pop(); // a tap outside
     flushDeletes();
-    EXPECT_EQ(results, (QList<std::optional<AttachmentsType>>{AttachmentsType::templates, std::nullopt}));
+    EXPECT_EQ(results, (QList<std::optional<AttachmentsType>> { AttachmentsType::templates, std::nullopt }));
 }
 
 TEST(AttachSheet, TheFileDialogOffersTheChannelsKindsAndHandsBackPaths)
@@ -199,15 +201,16 @@ TEST(AttachSheet, TheFileDialogOffersTheChannelsKindsAndHandsBackPaths)
     QWidget host;
     QList<QList<PickedFile>> picked;
     QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
-    QFileDialog *dialog = pickFilesForChannel(&host, MessengerIntegrations::telegram,
-                                              [&](const QList<PickedFile> &files) { picked.append(files); });
+    QFileDialog *dialog = pickFilesForChannel(
+        &host, MessengerIntegrations::telegram, [&](const QList<PickedFile> &files) { picked.append(files); });
     dialog->setOptions(options);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_TRUE(dialog->windowTitle().contains("5 MB")) << dialog->windowTitle().toStdString();
     const QString filter = dialog->nameFilters().join(' ');
-    EXPECT_TRUE(filter.contains("*.pdf") && filter.contains("*.png") && filter.contains("*.mp4")) << filter.toStdString();
+    EXPECT_TRUE(filter.contains("*.pdf") && filter.contains("*.png") && filter.contains("*.mp4"))
+        << filter.toStdString();
     EXPECT_FALSE(filter.contains("*.exe"));
-    Q_EMIT dialog->filesSelected({f.dir.filePath(QStringLiteral("c.pdf"))});
+    Q_EMIT dialog->filesSelected({ f.dir.filePath(QStringLiteral("c.pdf")) });
     ASSERT_EQ(picked.size(), 1);
     ASSERT_EQ(picked[0].size(), 1);
     EXPECT_EQ(picked[0][0].size, 2048);

@@ -17,7 +17,8 @@
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 void write(const QString &path, const QByteArray &content, QFileDevice::Permissions extra = {})
 {
@@ -30,7 +31,8 @@ void write(const QString &path, const QByteArray &content, QFileDevice::Permissi
         file.setPermissions(file.permissions() | extra);
 }
 
-class ReceivedFileOpen : public ::testing::Test {
+class ReceivedFileOpen : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -41,31 +43,31 @@ protected:
         qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
         record = home.filePath(QStringLiteral("calls.txt"));
         const QString handler = home.filePath(QStringLiteral("handler.sh"));
-        write(handler, QStringLiteral("#!/bin/sh\necho \"$1 $2\" >> '%1'\n").arg(record).toUtf8(),
-              QFileDevice::ExeOwner);
+        write(
+            handler, QStringLiteral("#!/bin/sh\necho \"$1 $2\" >> '%1'\n").arg(record).toUtf8(), QFileDevice::ExeOwner);
         const QString apps = home.filePath(QStringLiteral("data/applications/"));
         write(apps + QStringLiteral("telvana-test-open.desktop"),
-              QStringLiteral("[Desktop Entry]\nType=Application\nName=Test viewer\nExec=%1 open %f\n"
-                             "MimeType=application/pdf;\n")
-                  .arg(handler)
-                  .toUtf8());
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Test viewer\nExec=%1 open %f\n"
+                           "MimeType=application/pdf;\n")
+                .arg(handler)
+                .toUtf8());
         write(apps + QStringLiteral("telvana-test-folder.desktop"),
-              QStringLiteral("[Desktop Entry]\nType=Application\nName=Test folders\nExec=%1 folder %f\n"
-                             "MimeType=inode/directory;\n")
-                  .arg(handler)
-                  .toUtf8());
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Test folders\nExec=%1 folder %f\n"
+                           "MimeType=inode/directory;\n")
+                .arg(handler)
+                .toUtf8());
         // Were a launcher or a script ever handed to its program, this would record it.
         write(apps + QStringLiteral("telvana-test-run.desktop"),
-              QStringLiteral("[Desktop Entry]\nType=Application\nName=Test runner\nExec=%1 run %f\n"
-                             "MimeType=application/x-desktop;application/x-shellscript;text/x-shellscript;\n")
-                  .arg(handler)
-                  .toUtf8());
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Test runner\nExec=%1 run %f\n"
+                           "MimeType=application/x-desktop;application/x-shellscript;text/x-shellscript;\n")
+                .arg(handler)
+                .toUtf8());
         write(home.filePath(QStringLiteral("config/mimeapps.list")),
-              QByteArray("[Default Applications]\napplication/pdf=telvana-test-open.desktop\n"
-                         "inode/directory=telvana-test-folder.desktop\n"
-                         "application/x-desktop=telvana-test-run.desktop\n"
-                         "application/x-shellscript=telvana-test-run.desktop\n"
-                         "text/x-shellscript=telvana-test-run.desktop\n"));
+            QByteArray("[Default Applications]\napplication/pdf=telvana-test-open.desktop\n"
+                       "inode/directory=telvana-test-folder.desktop\n"
+                       "application/x-desktop=telvana-test-run.desktop\n"
+                       "application/x-shellscript=telvana-test-run.desktop\n"
+                       "text/x-shellscript=telvana-test-run.desktop\n"));
     }
 
     // Waits (bounded) until the handler has recorded `count` lines.
@@ -110,18 +112,19 @@ TEST_F(ReceivedFileOpen, APdfOpensWithItsDefaultProgramLaunchersAndScriptsAreRev
     const QString desktop = downloads + QStringLiteral("/offer.desktop");
     const QString script = downloads + QStringLiteral("/install.sh");
     write(pdf, "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
-    write(desktop, QStringLiteral("[Desktop Entry]\nType=Application\nName=Offer\nExec=%1 pwned\n")
-                       .arg(home.filePath(QStringLiteral("handler.sh")))
-                       .toUtf8(),
-          QFileDevice::ExeOwner);
+    write(desktop,
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Offer\nExec=%1 pwned\n")
+            .arg(home.filePath(QStringLiteral("handler.sh")))
+            .toUtf8(),
+        QFileDevice::ExeOwner);
     write(script, "#!/bin/sh\ntouch pwned\n", QFileDevice::ExeOwner);
 
     ASSERT_TRUE(openAndWait(pdf));
-    ASSERT_EQ(calls(1), (QStringList{"open " + pdf}));
+    ASSERT_EQ(calls(1), (QStringList { "open " + pdf }));
     ASSERT_TRUE(openAndWait(desktop));
     ASSERT_TRUE(openAndWait(script));
     const QStringList recorded = calls(3);
-    EXPECT_EQ(recorded, (QStringList{"open " + pdf, "folder " + downloads, "folder " + downloads}));
+    EXPECT_EQ(recorded, (QStringList { "open " + pdf, "folder " + downloads, "folder " + downloads }));
     EXPECT_FALSE(QFile::exists(downloads + QStringLiteral("/pwned")));
 }
 
@@ -169,7 +172,7 @@ TEST_F(ReceivedFileOpen, ATapOnADeletedFileSaysSoAndReloads)
     onTapMedia(page, media, links);
     media.isUploading = false;
     onTapMedia(page, media, links);
-    EXPECT_EQ(cancelled, (QList<QString>{"m-1"}));
-    EXPECT_EQ(downloads, (QList<QString>{"m-1"}));
+    EXPECT_EQ(cancelled, (QList<QString> { "m-1" }));
+    EXPECT_EQ(downloads, (QList<QString> { "m-1" }));
     EXPECT_FALSE(QFile::exists(record)); // nothing was handed to a program
 }

@@ -4,15 +4,16 @@
 #include "ui/navigator/navigator.h"
 
 #include <QApplication>
-#include <QMenu>
-#include <QToolButton>
 #include <QEventLoop>
+#include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace telvana;
 
-namespace {
+namespace
+{
 
 // Runs the event loop once, so routes closed outside it are destroyed.
 void flushDeletes()
@@ -26,12 +27,13 @@ DialogTemplateResponse response(bool withLanguages)
 {
     DialogTemplateResponse r;
     if (withLanguages)
-        r.languagesList = {QStringLiteral("en"), QStringLiteral("uk")};
+        r.languagesList = { QStringLiteral("en"), QStringLiteral("uk") };
     r.templates = {
-        {QStringLiteral("1"), QStringLiteral("Greeting"),
-         {{QStringLiteral("en"), QStringLiteral("Hello, how can I help?"), true},
-          {QStringLiteral("uk"), QStringLiteral("Вітаю, чим допомогти?"), false}}},
-        {QStringLiteral("2"), std::nullopt, {{QStringLiteral("uk"), QStringLiteral("Дякуємо за звернення"), false}}},
+        { QStringLiteral("1"), QStringLiteral("Greeting"),
+            { { QStringLiteral("en"), QStringLiteral("Hello, how can I help?"), true },
+                { QStringLiteral("uk"), QStringLiteral("Вітаю, чим допомогти?"), false } } },
+        { QStringLiteral("2"), std::nullopt,
+            { { QStringLiteral("uk"), QStringLiteral("Дякуємо за звернення"), false } } },
     };
     return r;
 }
@@ -41,37 +43,37 @@ DialogTemplateResponse response(bool withLanguages)
 TEST(TemplatesSheet, LoadingEmptyAndListed)
 {
     TemplatesSheet sheet([](std::optional<QString>) {});
-    sheet.render(TemplatesSheetState{response(true), true});
+    sheet.render(TemplatesSheetState { response(true), true });
     EXPECT_TRUE(sheet.showsProgress());
     EXPECT_TRUE(sheet.listedTexts().isEmpty());
 
-    sheet.render(TemplatesSheetState{DialogTemplateResponse::empty(), false});
+    sheet.render(TemplatesSheetState { DialogTemplateResponse::empty(), false });
     EXPECT_TRUE(sheet.showsEmptyState());
     EXPECT_EQ(sheet.languageButton(), nullptr);
 
-    sheet.render(TemplatesSheetState{response(false), false});
+    sheet.render(TemplatesSheetState { response(false), false });
     EXPECT_FALSE(sheet.showsEmptyState());
     EXPECT_EQ(sheet.languageButton(), nullptr); // no languages: no filter
     EXPECT_EQ(sheet.listedTexts().size(), 3);
-    EXPECT_EQ(sheet.listedNames(), (QList<QString>{"Greeting"})); // a template without a name shows only its texts
+    EXPECT_EQ(sheet.listedNames(), (QList<QString> { "Greeting" })); // a template without a name shows only its texts
 }
 
 TEST(TemplatesSheet, LanguageFilterNarrowsAndAllRestores)
 {
     TemplatesSheet sheet([](std::optional<QString>) {});
-    sheet.render(TemplatesSheetState{response(true), false});
+    sheet.render(TemplatesSheetState { response(true), false });
     ASSERT_NE(sheet.languageButton(), nullptr);
     std::unique_ptr<QMenu> menu(sheet.buildLanguageMenu());
     QList<QString> entries;
     for (QAction *action : menu->actions())
         if (!action->isSeparator())
             entries.append(action->text());
-    EXPECT_EQ(entries, (QList<QString>{"All", "en", "uk"}));
+    EXPECT_EQ(entries, (QList<QString> { "All", "en", "uk" }));
 
     menu->actions().last()->trigger(); // "uk"
     EXPECT_EQ(sheet.selectedLanguage(), "uk");
-    EXPECT_EQ(sheet.listedTexts(), (QList<QString>{QString::fromUtf8("Вітаю, чим допомогти?"),
-                                                   QString::fromUtf8("Дякуємо за звернення")}));
+    EXPECT_EQ(sheet.listedTexts(),
+        (QList<QString> { QString::fromUtf8("Вітаю, чим допомогти?"), QString::fromUtf8("Дякуємо за звернення") }));
     sheet.selectLanguage(QStringLiteral("pl"));
     EXPECT_TRUE(sheet.listedTexts().isEmpty());
     EXPECT_FALSE(sheet.showsEmptyState()); // the response holds templates
@@ -90,15 +92,16 @@ TEST(TemplatesSheet, ChoosingClosesWithTheTextAndClosingOrATapOutsideGivesNone)
     window.show();
 
     QList<std::optional<QString>> results;
-    TemplatesSheet *sheet = showTemplatesSheet(navigator->currentPage(), [&](std::optional<QString> r) { results.append(r); });
-    sheet->render(TemplatesSheetState{response(true), false});
+    TemplatesSheet *sheet
+        = showTemplatesSheet(navigator->currentPage(), [&](std::optional<QString> r) { results.append(r); });
+    sheet->render(TemplatesSheetState { response(true), false });
     EXPECT_EQ(navigator->currentRouteKind(), Navigator::RouteKind::BottomSheet);
     sheet->chooseText(sheet->listedTexts().first());
     QApplication::processEvents();
     EXPECT_EQ(navigator->currentRouteKind(), Navigator::RouteKind::Page);
 
     sheet = showTemplatesSheet(navigator->currentPage(), [&](std::optional<QString> r) { results.append(r); });
-    sheet->render(TemplatesSheetState{response(true), false});
+    sheet->render(TemplatesSheetState { response(true), false });
     sheet->close();
     QApplication::processEvents();
 

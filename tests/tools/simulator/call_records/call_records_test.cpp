@@ -7,14 +7,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrlQuery>
-
 #include <gtest/gtest.h>
 
 using namespace telvana;
 using namespace telvana::test;
 using simulator::Json;
 
-namespace {
+namespace
+{
 
 struct Records {
     Json myCalls(int limit = 0)
@@ -33,8 +33,9 @@ struct Records {
         request.method = "POST";
         request.path = QStringLiteral("/reports");
         request.headers.append(std::pair<QByteArray, QByteArray>("apikey", "k"));
-        request.body = QByteArray::fromStdString(
-            Json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "getDataForMissedCallsForQOR"}, {"params", {{"projectId", 4021}}}}.dump());
+        request.body = QByteArray::fromStdString(Json { { "jsonrpc", "2.0" }, { "id", 1 },
+            { "method", "getDataForMissedCallsForQOR" },
+            { "params", { { "projectId", 4021 } } } }.dump());
         return Json::parse(server.sim.handle(request).body.toStdString())["result"];
     }
     InProcessSimulator server;
@@ -53,10 +54,15 @@ TEST(SimulatorCallRecords, ReportedCallsGoOnTop)
         Json report;
         bool missed;
     } cases[] = {
-        {{{"caller", "1001"}, {"dst", "380445550001"}, {"call_type", "out"}, {"disposition", "NO ANSWER"}}, false},
-        {{{"caller", "380671110000"}, {"dst", "1001"}, {"call_type", "in"}, {"disposition", "ANSWERED"}, {"billsec", 40}}, false},
-        {{{"caller", "380671110001"}, {"dst", "1001"}, {"call_type", "in"}, {"disposition", "BUSY"}}, true},
-        {{{"caller", "380671110002"}, {"dst", "1001"}, {"call_type", "callback"}, {"disposition", "NO ANSWER"}, {"scheme_name", "Web callback"}}, true},
+        { { { "caller", "1001" }, { "dst", "380445550001" }, { "call_type", "out" }, { "disposition", "NO ANSWER" } },
+            false },
+        { { { "caller", "380671110000" }, { "dst", "1001" }, { "call_type", "in" }, { "disposition", "ANSWERED" },
+              { "billsec", 40 } },
+            false },
+        { { { "caller", "380671110001" }, { "dst", "1001" }, { "call_type", "in" }, { "disposition", "BUSY" } }, true },
+        { { { "caller", "380671110002" }, { "dst", "1001" }, { "call_type", "callback" },
+              { "disposition", "NO ANSWER" }, { "scheme_name", "Web callback" } },
+            true },
     };
     size_t expectMissed = missed;
     for (const auto &c : cases) {

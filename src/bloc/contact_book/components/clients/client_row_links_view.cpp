@@ -6,15 +6,16 @@
 #include "bloc/contact_page_client_action/contact_page_client_action_view.h"
 
 #include <QPointer>
-
 #include <memory>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
-ContactPageClientActionView *openEditor(QWidget *context, const ClientScreens &screens,
-                                        const AnyContactPageClientActionArgs &args)
+ContactPageClientActionView *openEditor(
+    QWidget *context, const ClientScreens &screens, const AnyContactPageClientActionArgs &args)
 {
     if (!context || !screens.events || !screens.miniCrm) {
         log.w("clientRowLinks", QStringLiteral("editor: nothing to open it over"));
@@ -42,19 +43,19 @@ ClientRowLinks clientRowLinks(const ClientScreens &screens, ClientRowLinks given
                     pageLinks.sms(*page, phone, googleClientId);
             };
         if (pageLinks.insight)
-            openers.insight = [page, pageLinks](const QString &googleClientId, const std::optional<QString> &number,
-                                                const std::optional<QString> &, const std::optional<QString> &,
-                                                const std::optional<QString> &) {
-                if (*page)
-                    pageLinks.insight(*page, googleClientId, number);
-            };
+            openers.insight
+                = [page, pageLinks](const QString &googleClientId, const std::optional<QString> &number,
+                      const std::optional<QString> &, const std::optional<QString> &, const std::optional<QString> &) {
+                      if (*page)
+                          pageLinks.insight(*page, googleClientId, number);
+                  };
         openers.editor = [page, pageLinks](const EditContactPageClientActionArgs &args) {
             if (*page)
                 pageLinks.editor(*page, args);
         };
         openers.callScreen = screens.callScreen;
-        *page = ContactPageClientView::route(ContactPageClientArgs{client, crmIntegrationExists}, context,
-                                             screens.calls, screens.book, openers);
+        *page = ContactPageClientView::route(
+            ContactPageClientArgs { client, crmIntegrationExists }, context, screens.calls, screens.book, openers);
     };
     return links;
 }
@@ -65,8 +66,8 @@ ContactPageClientActionView *openCreateContactEditor(QWidget *context, const Cli
     CreateContactPageClientActionArgs args;
     args.crmIntegrationExists = loaded && loaded->crmIntegrationExists;
     args.initialSaveDisabled = true;
-    args.client = Client::newClientFromTemplate(newClientDirection(ClientContactType::phone, QString()), QString(),
-                                                std::nullopt, loaded ? loaded->user.id : 0);
+    args.client = Client::newClientFromTemplate(
+        newClientDirection(ClientContactType::phone, QString()), QString(), std::nullopt, loaded ? loaded->user.id : 0);
     ContactPageClientActionView *editor = openEditor(context, screens, args);
     if (!editor)
         return nullptr;

@@ -6,7 +6,8 @@
 
 class QWidget;
 
-namespace telvana {
+namespace telvana
+{
 
 class CallActions;
 class ContactBookBloc;

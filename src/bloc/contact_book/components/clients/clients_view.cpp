@@ -23,12 +23,13 @@
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 using Kind = ClientMenuItem::Kind;
 
@@ -64,16 +65,15 @@ ClientRowLook clientRowLook(const Client &client)
 QList<ClientMenuItem> clientMenuItems(const Client &client, bool crmIntegrationExists)
 {
     QList<ClientMenuItem> items;
-    items.append({Kind::info, QStringLiteral("contact_information"), QStringLiteral("Info"), true, false});
+    items.append({ Kind::info, QStringLiteral("contact_information"), QStringLiteral("Info"), true, false });
     if (!crmIntegrationExists)
-        items.append({Kind::edit, QStringLiteral("edit"), QStringLiteral("Edit \ncontact"), true, false});
+        items.append({ Kind::edit, QStringLiteral("edit"), QStringLiteral("Edit \ncontact"), true, false });
     const bool canWrite = client.hasMainContact() && client.hasPhone();
-    items.append({Kind::message, QStringLiteral("send_message"), QStringLiteral("Message"), canWrite,
-                  !client.hasPhone()});
+    items.append(
+        { Kind::message, QStringLiteral("send_message"), QStringLiteral("Message"), canWrite, !client.hasPhone() });
     const bool hasVisitor = client.googleClientId && !client.googleClientId->isEmpty();
-    items.append({Kind::vistrel, QStringLiteral("vistrel_info"),
-                  hasVisitor ? QStringLiteral("Vistrel\ninfo") : QStringLiteral("Vistrel is\nempty"), hasVisitor,
-                  !hasVisitor});
+    items.append({ Kind::vistrel, QStringLiteral("vistrel_info"),
+        hasVisitor ? QStringLiteral("Vistrel\ninfo") : QStringLiteral("Vistrel is\nempty"), hasVisitor, !hasVisitor });
     return items;
 }
 
@@ -90,17 +90,17 @@ bool clientsHaveMorePages(const ClientsData &data)
 // ---------------------------------------------------------------------------
 
 ClientsFilters::ClientsFilters(const ContactBookViewArgs &args, ContactBookEventSink send, QWidget *parent)
-    : QWidget(parent),
-      m_controller(args.searchController),
-      m_send(std::move(send)),
-      m_setSheetState(args.setSheetState),
-      m_debouncer(args.timers ? std::make_unique<Debouncer>(kDelayMs, args.timers())
-                              : std::make_unique<Debouncer>(kDelayMs))
+    : QWidget(parent)
+    , m_controller(args.searchController)
+    , m_send(std::move(send))
+    , m_setSheetState(args.setSheetState)
+    , m_debouncer(
+          args.timers ? std::make_unique<Debouncer>(kDelayMs, args.timers()) : std::make_unique<Debouncer>(kDelayMs))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
-    m_field = new Search([this](const QString &text) { onSearchChanged(text); }, m_autofocus,
-                         [this] { pressClear(); }, true, this);
+    m_field = new Search(
+        [this](const QString &text) { onSearchChanged(text); }, m_autofocus, [this] { pressClear(); }, true, this);
     m_field->setObjectName(QStringLiteral("search_field"));
     row->addWidget(m_field);
     if (m_controller) {
@@ -123,7 +123,7 @@ ClientsFilters::~ClientsFilters()
 void ClientsFilters::sendSearch(const QString &text)
 {
     if (m_send)
-        m_send(ContactBookClientsSearchEvent{text});
+        m_send(ContactBookClientsSearchEvent { text });
     if (m_setSheetState)
         m_setSheetState();
 }
@@ -171,9 +171,12 @@ void ClientsFilters::pressClear()
 
 // ---------------------------------------------------------------------------
 
-ClientsList::ClientsList(const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls,
-                         QWidget *parent)
-    : QWidget(parent), m_args(args), m_send(std::move(send)), m_calls(calls)
+ClientsList::ClientsList(
+    const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls, QWidget *parent)
+    : QWidget(parent)
+    , m_args(args)
+    , m_send(std::move(send))
+    , m_calls(calls)
 {
     m_stack = new QStackedLayout(this);
     m_empty = new EmptyPage(QString::fromLatin1(kClientsEmptyText), this);
@@ -258,7 +261,7 @@ void ClientsList::render(const ContactBookLoadedState &state)
     const QList<Client> &clients = state.contactBook.clientsData.clients;
     const bool crm = state.crmIntegrationExists;
     const bool appended = m_state && crm == m_shownCrm && clients.size() >= m_shown.size()
-                       && std::equal(m_shown.begin(), m_shown.end(), clients.begin());
+        && std::equal(m_shown.begin(), m_shown.end(), clients.begin());
     m_state = state;
     if (clients.isEmpty()) {
         m_stack->setCurrentWidget(m_empty);
@@ -349,20 +352,20 @@ void ClientsList::appendRow(int index, const Client &client)
     if (selectContact) {
         const QString phone = m_args.phone ? *m_args.phone : look.callNumber;
         ContactBookViewArgs args = m_args;
-        trailing = new TileAddButton(phone, state.crmIntegrationExists, client,
-                                     [self, args](const TileAddButton::Request &request) {
-                                         AddContactPageClientActionArgs add;
-                                         add.crmIntegrationExists = request.crmIntegrationExists;
-                                         add.initialSaveDisabled = false;
-                                         add.callerBloc = args.callerBloc;
-                                         add.id = request.clientId;
-                                         add.contact = request.contact;
-                                         if (!args.clientLinks.editor) {
-                                             log.d("ClientsList", QStringLiteral("add: no editor to open"));
-                                             return;
-                                         }
-                                         args.clientLinks.editor(self, add);
-                                     });
+        trailing = new TileAddButton(
+            phone, state.crmIntegrationExists, client, [self, args](const TileAddButton::Request &request) {
+                AddContactPageClientActionArgs add;
+                add.crmIntegrationExists = request.crmIntegrationExists;
+                add.initialSaveDisabled = false;
+                add.callerBloc = args.callerBloc;
+                add.id = request.clientId;
+                add.contact = request.contact;
+                if (!args.clientLinks.editor) {
+                    log.d("ClientsList", QStringLiteral("add: no editor to open"));
+                    return;
+                }
+                args.clientLinks.editor(self, add);
+            });
     } else {
         std::optional<QString> clientId;
         if (client.googleClientId)
@@ -392,8 +395,8 @@ void ClientsList::appendRow(int index, const Client &client)
         subtitle->setPalette(muted);
     }
 
-    auto *row = new SliverExpandableTile(avatar, trailing, title, subtitle, buildStrip(client), false,
-                                         [this, index] { toggle(index); }, kCornerRadius);
+    auto *row = new SliverExpandableTile(
+        avatar, trailing, title, subtitle, buildStrip(client), false, [this, index] { toggle(index); }, kCornerRadius);
     row->setObjectName(QStringLiteral("clientRow"));
     row->setProperty("rowKey", QString::number(index));
     const int at = m_progress ? m_column->indexOf(m_progress) : m_column->count() - 1;
@@ -438,8 +441,8 @@ QWidget *ClientsList::buildStrip(const Client &client)
                         log.d("ClientsList", QStringLiteral("message: no SMS chat to open"));
                         return;
                     }
-                    args.clientLinks.sms(self, client.contactDirections.phones.first().value,
-                                         client.googleClientId.value_or(QString()));
+                    args.clientLinks.sms(
+                        self, client.contactDirections.phones.first().value, client.googleClientId.value_or(QString()));
                 };
                 break;
             case Kind::vistrel:
@@ -492,8 +495,8 @@ void ClientsList::fetchNextPage()
 
 // ---------------------------------------------------------------------------
 
-ClientsView::ClientsView(const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls,
-                         QWidget *parent)
+ClientsView::ClientsView(
+    const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ClientsView"));

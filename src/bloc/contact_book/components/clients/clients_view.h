@@ -5,7 +5,6 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,7 +13,8 @@ class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class AvatarButton;
 class Debouncer;
@@ -25,8 +25,8 @@ class SliverExpandableTile;
 class TileMenuButton;
 
 // The text of the clients tab when there is no client to list.
-inline constexpr const char *kClientsEmptyText =
-    "The list of clients is empty. Add the client to your Orvanta project or contact the administrator.";
+inline constexpr const char *kClientsEmptyText
+    = "The list of clients is empty. Add the client to your Orvanta project or contact the administrator.";
 
 // How a client row reads: the title in display form, the second line (none
 // when the client has no direction at all; empty with only messengers), and
@@ -64,7 +64,8 @@ bool clientsHaveMorePages(const ClientsData &data);
 // clear icon on a field with text clears and sends the empty search at once;
 // on an empty field it flips the field's autofocus, and each time the flag
 // turns off it sends the empty search.
-class ClientsFilters : public QWidget {
+class ClientsFilters : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr int kDelayMs = 750;
@@ -91,11 +92,12 @@ private:
 // The loaded clients, one expandable row each, with a progress row at the end
 // while more pages exist; reaching the end of the list loads the next page
 // once per state.
-class ClientsList : public QWidget {
+class ClientsList : public QWidget
+{
     Q_OBJECT
 public:
-    ClientsList(const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls,
-                QWidget *parent = nullptr);
+    ClientsList(
+        const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls, QWidget *parent = nullptr);
     void render(const ContactBookLoadedState &state);
 
     int rowCount() const { return int(m_rows.size()); }
@@ -139,11 +141,12 @@ private:
 
 // The clients tab: the empty page when the project has no client, else the
 // search field over the list.
-class ClientsView : public QWidget {
+class ClientsView : public QWidget
+{
     Q_OBJECT
 public:
-    ClientsView(const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls,
-                QWidget *parent = nullptr);
+    ClientsView(
+        const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls, QWidget *parent = nullptr);
     void render(const ContactBookLoadedState &state);
 
     bool showsEmptyPage() const;

@@ -15,9 +15,11 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr double kAvatarSize = 40;
 } // namespace
 
@@ -27,13 +29,15 @@ DepartmentsFilters::DepartmentsFilters(const ContactBookViewArgs &args, ContactB
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     m_search = new ContactBookSearchWidget(
-        args.searchController, [send](const QString &text) { send(ContactBookClientsSearchEvent{text}); },
+        args.searchController, [send](const QString &text) { send(ContactBookClientsSearchEvent { text }); },
         args.setSheetState, args.timers, this);
     row->addWidget(m_search, 1);
 }
 
 DepartmentsList::DepartmentsList(const ContactBookViewArgs &args, CallActions *calls, QWidget *parent)
-    : QWidget(parent), m_args(args), m_calls(calls)
+    : QWidget(parent)
+    , m_args(args)
+    , m_calls(calls)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -61,15 +65,15 @@ void DepartmentsList::render(const ContactBookLoadedState &state, const QList<De
     const int ellipsis = styles::getEllipsisFullName();
     for (int i = 0; i < departments.size(); ++i) {
         const Department &department = departments[i];
-        auto *avatar = new Avatar(department.name, std::nullopt, kAvatarSize, false,
-                                  QColor::fromRgba(AppColors::departmentAvatar));
+        auto *avatar = new Avatar(
+            department.name, std::nullopt, kAvatarSize, false, QColor::fromRgba(AppColors::departmentAvatar));
         TileActionButton::Args buttonArgs;
         buttonArgs.number = department.extensionNumber;
         buttonArgs.mode = m_args.mode;
         buttonArgs.timers = m_args.timers;
         auto *button = new TileActionButton(buttonArgs, m_calls);
         auto *row = new ContactRowWidget(avatar, StrHelper::ellipsis(ellipsis, department.name), department.name,
-                                         QString(), state.host, button, this);
+            QString(), state.host, button, this);
         row->setObjectName(QStringLiteral("department:") + department.id);
         if (i > 0)
             m_layout->addWidget(new ListSeparator(this));
@@ -79,14 +83,14 @@ void DepartmentsList::render(const ContactBookLoadedState &state, const QList<De
     m_layout->addStretch(1);
 }
 
-DepartmentsView::DepartmentsView(const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls,
-                                 QWidget *parent)
+DepartmentsView::DepartmentsView(
+    const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls, QWidget *parent)
     : QWidget(parent)
 {
     m_stack = new QStackedLayout(this);
     m_empty = new EmptyPage(QStringLiteral("This list of departments is empty. Add the department to your Orvanta "
                                            "project or contact the administrator."),
-                            this);
+        this);
     m_stack->addWidget(m_empty);
     m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);

@@ -4,13 +4,13 @@
 #include "bloc/contact_book/contact_book_view_args.h"
 
 #include <QWidget>
-
 #include <optional>
 
 class QStackedLayout;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class ContactBookSearchWidget;
 class ContactRowWidget;
@@ -18,7 +18,8 @@ class EmptyPage;
 class TileActionButton;
 
 // The search field of the departments tab (full width).
-class DepartmentsFilters : public QWidget {
+class DepartmentsFilters : public QWidget
+{
     Q_OBJECT
 public:
     DepartmentsFilters(const ContactBookViewArgs &args, ContactBookEventSink send, QWidget *parent = nullptr);
@@ -30,7 +31,8 @@ private:
 
 // The departments, one row each: initials on orange, the name, the account's
 // host, and the mode's button with the department's extension number.
-class DepartmentsList : public QWidget {
+class DepartmentsList : public QWidget
+{
     Q_OBJECT
 public:
     DepartmentsList(const ContactBookViewArgs &args, CallActions *calls, QWidget *parent = nullptr);
@@ -50,11 +52,12 @@ private:
 };
 
 // The departments tab.
-class DepartmentsView : public QWidget {
+class DepartmentsView : public QWidget
+{
     Q_OBJECT
 public:
-    DepartmentsView(const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls,
-                    QWidget *parent = nullptr);
+    DepartmentsView(
+        const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls, QWidget *parent = nullptr);
     void render(const ContactBookLoadedState &state);
 
     bool showsEmptyPage() const;

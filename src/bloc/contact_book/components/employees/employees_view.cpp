@@ -27,9 +27,11 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 
 constexpr double kEmployeeAvatarSize = 48;
 constexpr int kMenuItemHeight = 48;
@@ -54,9 +56,11 @@ bool employeesFilterActive(const ContactBookLoadedState &state)
 
 // ---------------------------------------------------------------------------
 
-EmployeesByDepartmentFilter::EmployeesByDepartmentFilter(ContactBookEventSink send, std::function<void()> setSheetState,
-                                                         QWidget *parent)
-    : QWidget(parent), m_send(std::move(send)), m_setSheetState(std::move(setSheetState))
+EmployeesByDepartmentFilter::EmployeesByDepartmentFilter(
+    ContactBookEventSink send, std::function<void()> setSheetState, QWidget *parent)
+    : QWidget(parent)
+    , m_send(std::move(send))
+    , m_setSheetState(std::move(setSheetState))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -64,8 +68,8 @@ EmployeesByDepartmentFilter::EmployeesByDepartmentFilter(ContactBookEventSink se
     m_button->setObjectName(QStringLiteral("departmentFilter"));
     m_button->setAutoRaise(true);
     m_button->setCursor(Qt::PointingHandCursor);
-    m_button->setIcon(SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("filter_list")),
-                                       QSize(48, 48), QColor::fromRgba(AppColors::grey)));
+    m_button->setIcon(SvgPicture::icon(
+        AppIcons::kitIconPath(QStringLiteral("filter_list")), QSize(48, 48), QColor::fromRgba(AppColors::grey)));
     m_button->setIconSize(QSize(24, 24));
     m_button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
                                            "QToolButton::menu-indicator { image: none; }"));
@@ -122,9 +126,9 @@ void EmployeesByDepartmentFilter::fillMenu()
             if (!m_send)
                 return;
             if (checked)
-                m_send(ContactBookAddDepartmentFilterEvent{id});
+                m_send(ContactBookAddDepartmentFilterEvent { id });
             else
-                m_send(ContactBookRemoveDepartmentFilterEvent{id});
+                m_send(ContactBookRemoveDepartmentFilterEvent { id });
         });
         line->addWidget(box);
         auto *action = new QWidgetAction(m_menu);
@@ -136,13 +140,14 @@ void EmployeesByDepartmentFilter::fillMenu()
 // ---------------------------------------------------------------------------
 
 EmployeesFilters::EmployeesFilters(const ContactBookViewArgs &args, ContactBookEventSink send, QWidget *parent)
-    : QWidget(parent), m_send(send)
+    : QWidget(parent)
+    , m_send(send)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 8, 6);
     row->setSpacing(8);
     m_search = new ContactBookSearchWidget(
-        args.searchController, [send](const QString &text) { send(ContactBookClientsSearchEvent{text}); },
+        args.searchController, [send](const QString &text) { send(ContactBookClientsSearchEvent { text }); },
         args.setSheetState, args.timers, this);
     row->addWidget(m_search, 58);
     row->addStretch(1);
@@ -156,7 +161,7 @@ EmployeesFilters::EmployeesFilters(const ContactBookViewArgs &args, ContactBookE
     m_online->setObjectName(QStringLiteral("onlineFilter"));
     connect(m_online, &QCheckBox::toggled, this, [this](bool checked) {
         if (m_send)
-            m_send(ContactBookOnlineFilterEvent{checked});
+            m_send(ContactBookOnlineFilterEvent { checked });
     });
     row->addWidget(m_online);
     m_departments = new EmployeesByDepartmentFilter(send, args.setSheetState, this);
@@ -173,7 +178,9 @@ void EmployeesFilters::render(const ContactBookLoadedState &state)
 // ---------------------------------------------------------------------------
 
 EmployeesList::EmployeesList(const ContactBookViewArgs &args, CallActions *calls, QWidget *parent)
-    : QWidget(parent), m_args(args), m_calls(calls)
+    : QWidget(parent)
+    , m_args(args)
+    , m_calls(calls)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -239,19 +246,21 @@ void EmployeesList::addRow(const Employee &employee)
     avatarButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     auto *avatarLayout = new QHBoxLayout(avatarButton);
     avatarLayout->setContentsMargins(0, 0, 0, 0);
-    auto *avatar = new Avatar(employee.fio, std::nullopt, kEmployeeAvatarSize, false, QColor::fromRgba(AppColors::lightGreen),
-                              QColor::fromRgba(online ? AppColors::primary : AppColors::cancelRedText));
+    auto *avatar
+        = new Avatar(employee.fio, std::nullopt, kEmployeeAvatarSize, false, QColor::fromRgba(AppColors::lightGreen),
+            QColor::fromRgba(online ? AppColors::primary : AppColors::cancelRedText));
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     avatarLayout->addWidget(avatar);
     avatarButton->setFixedSize(int(kEmployeeAvatarSize), int(kEmployeeAvatarSize));
     if (m_args.mode != ContactBookMode::transferDialog) {
-        const ContactPageArgs pageArgs{employee, ownRow};
+        const ContactPageArgs pageArgs { employee, ownRow };
         const bool transferCall = m_args.mode == ContactBookMode::transferCall;
         const bool newCall = m_args.mode == ContactBookMode::newCall;
         CallActions *calls = m_calls;
-        connect(avatarButton, &QToolButton::clicked, avatarButton, [avatarButton, pageArgs, calls, transferCall, newCall] {
-            ContactPageView::route(pageArgs, avatarButton, calls, transferCall, newCall);
-        });
+        connect(
+            avatarButton, &QToolButton::clicked, avatarButton, [avatarButton, pageArgs, calls, transferCall, newCall] {
+                ContactPageView::route(pageArgs, avatarButton, calls, transferCall, newCall);
+            });
     }
 
     TileActionButton::Args buttonArgs;
@@ -267,9 +276,8 @@ void EmployeesList::addRow(const Employee &employee)
     auto *button = new TileActionButton(buttonArgs, m_calls);
 
     auto *row = new ContactRowWidget(avatarButton, employeeRowTitle(employee, m_ellipsis), employee.fio,
-                                     employee.isCurrentUser ? translate(" (It's you)") : QString(),
-                                     translate("Ext. number") + QStringLiteral(": ") + employee.extensionNumber,
-                                     button, this);
+        employee.isCurrentUser ? translate(" (It's you)") : QString(),
+        translate("Ext. number") + QStringLiteral(": ") + employee.extensionNumber, button, this);
     row->setObjectName(QStringLiteral("employee:") + employee.extensionNumber);
     if (!m_rows.isEmpty())
         m_layout->addWidget(new ListSeparator(this));
@@ -279,14 +287,14 @@ void EmployeesList::addRow(const Employee &employee)
 
 // ---------------------------------------------------------------------------
 
-EmployeesView::EmployeesView(const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls,
-                             QWidget *parent)
+EmployeesView::EmployeesView(
+    const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls, QWidget *parent)
     : QWidget(parent)
 {
     m_stack = new QStackedLayout(this);
     m_empty = new EmptyPage(QStringLiteral("This list of employees is empty. Add the employee to your Orvanta project "
                                            "or contact the administrator."),
-                            this);
+        this);
     m_stack->addWidget(m_empty);
     m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
@@ -316,8 +324,8 @@ bool EmployeesView::showsEmptyPage() const
 
 void EmployeesView::render(const ContactBookLoadedState &state)
 {
-    const QList<Employee> employees =
-        state.contactBook.getEmployees(state.search, state.onlyOnline, departmentSet(state.onlyDepartments));
+    const QList<Employee> employees
+        = state.contactBook.getEmployees(state.search, state.onlyOnline, departmentSet(state.onlyDepartments));
     if (employees.isEmpty() && !employeesFilterActive(state)) {
         m_stack->setCurrentWidget(m_empty);
         return;

@@ -4,7 +4,6 @@
 #include "bloc/contact_book/contact_book_view_args.h"
 
 #include <QWidget>
-
 #include <optional>
 
 class QCheckBox;
@@ -13,7 +12,8 @@ class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
-namespace telvana {
+namespace telvana
+{
 
 class ContactBookSearchWidget;
 class ContactRowWidget;
@@ -29,11 +29,12 @@ bool employeesFilterActive(const ContactBookLoadedState &state);
 // The department filter: a menu of every department and "No department",
 // each with a check box that adds or removes the department from the filter
 // while the menu stays open.
-class EmployeesByDepartmentFilter : public QWidget {
+class EmployeesByDepartmentFilter : public QWidget
+{
     Q_OBJECT
 public:
-    EmployeesByDepartmentFilter(ContactBookEventSink send, std::function<void()> setSheetState,
-                                QWidget *parent = nullptr);
+    EmployeesByDepartmentFilter(
+        ContactBookEventSink send, std::function<void()> setSheetState, QWidget *parent = nullptr);
     void render(const ContactBookLoadedState &state);
 
     QToolButton *button() const { return m_button; }
@@ -53,7 +54,8 @@ private:
 };
 
 // The search field, the "Online" check box and the department filter.
-class EmployeesFilters : public QWidget {
+class EmployeesFilters : public QWidget
+{
     Q_OBJECT
 public:
     EmployeesFilters(const ContactBookViewArgs &args, ContactBookEventSink send, QWidget *parent = nullptr);
@@ -73,7 +75,8 @@ private:
 // The colleagues of the book, filtered, one row each with presence, name,
 // extension number and the mode's button. A long list builds its rows a batch
 // at a time, the next batch when the view is scrolled near the end.
-class EmployeesList : public QWidget {
+class EmployeesList : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr int kBatch = 60;
@@ -104,11 +107,12 @@ private:
 };
 
 // The employees tab.
-class EmployeesView : public QWidget {
+class EmployeesView : public QWidget
+{
     Q_OBJECT
 public:
-    EmployeesView(const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls,
-                  QWidget *parent = nullptr);
+    EmployeesView(
+        const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls, QWidget *parent = nullptr);
     void render(const ContactBookLoadedState &state);
 
     bool showsEmptyPage() const;

@@ -13,16 +13,20 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
-namespace {
+namespace
+{
 constexpr int kMaxLines = 6;
 constexpr double kRadius = 4;
 } // namespace
 
-TransferDialogModal::TransferDialogModal(const QString &toManagerFio, const QString &toManagerId, OnSend onSend,
-                                         QWidget *parent)
-    : QFrame(parent), m_toManagerId(toManagerId), m_onSend(std::move(onSend))
+TransferDialogModal::TransferDialogModal(
+    const QString &toManagerFio, const QString &toManagerId, OnSend onSend, QWidget *parent)
+    : QFrame(parent)
+    , m_toManagerId(toManagerId)
+    , m_onSend(std::move(onSend))
 {
     setObjectName(QStringLiteral("TransferDialogModal"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -38,9 +42,9 @@ TransferDialogModal::TransferDialogModal(const QString &toManagerFio, const QStr
     title->setWordWrap(true);
     column->addWidget(title);
 
-    auto *subtitle = new QLabel(translate(QStringLiteral("Accompanying_message_text"),
-                                          {{QStringLiteral("toManagerFio"), toManagerFio}}),
-                                this);
+    auto *subtitle = new QLabel(
+        translate(QStringLiteral("Accompanying_message_text"), { { QStringLiteral("toManagerFio"), toManagerFio } }),
+        this);
     subtitle->setObjectName(QStringLiteral("subtitle"));
     QFont subtitleFont = subtitle->font();
     subtitleFont.setPixelSize(qRound(styles::getFontSizeMedium()));
@@ -60,16 +64,19 @@ TransferDialogModal::TransferDialogModal(const QString &toManagerFio, const QStr
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    m_send = new PrimaryButtonWithoutBg(translate("Send"), [this] {
-        if (m_message.isEmpty())
-            return;
-        const QString message = m_message;
-        const QString to = m_toManagerId;
-        OnSend onSend = m_onSend;
-        close(); // destroys this dialog
-        if (onSend)
-            onSend(to, message);
-    }, false);
+    m_send = new PrimaryButtonWithoutBg(
+        translate("Send"),
+        [this] {
+            if (m_message.isEmpty())
+                return;
+            const QString message = m_message;
+            const QString to = m_toManagerId;
+            OnSend onSend = m_onSend;
+            close(); // destroys this dialog
+            if (onSend)
+                onSend(to, message);
+        },
+        false);
     m_send->setObjectName(QStringLiteral("send"));
     m_cancel = new CancelButtonWithoutBg(translate("Cancel"), [this] { close(); });
     m_cancel->setObjectName(QStringLiteral("cancel"));
@@ -105,8 +112,8 @@ void TransferDialogModal::paintEvent(QPaintEvent *)
     painter.fillPath(path, Qt::white);
 }
 
-TransferDialogModal *transferDialogModal(QWidget *context, const QString &toManagerFio, const QString &toManagerId,
-                                         TransferDialogModal::OnSend onSend)
+TransferDialogModal *transferDialogModal(
+    QWidget *context, const QString &toManagerFio, const QString &toManagerId, TransferDialogModal::OnSend onSend)
 {
     auto *dialog = new TransferDialogModal(toManagerFio, toManagerId, std::move(onSend));
     if (Navigator *navigator = Navigator::of(context)) {

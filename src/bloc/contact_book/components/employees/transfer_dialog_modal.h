@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QFrame>
-
 #include <functional>
 
 class QLabel;
 class QPlainTextEdit;
 
-namespace telvana {
+namespace telvana
+{
 
 class CustomButtonWithoutBg;
 
@@ -15,13 +15,14 @@ class CustomButtonWithoutBg;
 // most six lines; "Send" (enabled only while the text is not empty) closes the
 // dialog and hands the colleague's messenger id and the text on; "Cancel"
 // only closes the dialog.
-class TransferDialogModal : public QFrame {
+class TransferDialogModal : public QFrame
+{
     Q_OBJECT
 public:
     using OnSend = std::function<void(const QString &toManagerId, const QString &message)>;
 
-    TransferDialogModal(const QString &toManagerFio, const QString &toManagerId, OnSend onSend,
-                        QWidget *parent = nullptr);
+    TransferDialogModal(
+        const QString &toManagerFio, const QString &toManagerId, OnSend onSend, QWidget *parent = nullptr);
 
     bool sendEnabled() const;
     QString message() const { return m_message; }
@@ -44,7 +45,7 @@ private:
 };
 
 // Shows the accompanying-message dialog over the context's route.
-TransferDialogModal *transferDialogModal(QWidget *context, const QString &toManagerFio, const QString &toManagerId,
-                                         TransferDialogModal::OnSend onSend);
+TransferDialogModal *transferDialogModal(
+    QWidget *context, const QString &toManagerFio, const QString &toManagerId, TransferDialogModal::OnSend onSend);
 
 } // namespace telvana

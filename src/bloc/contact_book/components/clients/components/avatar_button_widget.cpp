@@ -5,10 +5,11 @@
 
 #include <QHBoxLayout>
 
-namespace telvana {
+namespace telvana
+{
 
 AvatarButton::AvatarButton(const QString &name, std::function<void()> onPressed, bool isImportedFromPhone,
-                           const std::optional<QByteArray> &photo, QWidget *parent)
+    const std::optional<QByteArray> &photo, QWidget *parent)
     : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("avatar"));
