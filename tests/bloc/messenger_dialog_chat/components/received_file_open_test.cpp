@@ -39,6 +39,14 @@ protected:
         if (ReceivedFileOpener::defaultProgramCommand().isEmpty())
             GTEST_SKIP() << "no desktop opener (xdg-open or gio) on this machine";
         ASSERT_TRUE(home.isValid());
+        // The opener consults the desktop's default programs only when it
+        // believes a graphical session is there (xdg-open falls back to text
+        // browsers otherwise) and asks a named desktop's own tool when one is
+        // set: the test names a display and no desktop, whatever the machine has.
+        qputenv("DISPLAY", ":telvana-test");
+        for (const char *name : { "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                 "GNOME_DESKTOP_SESSION_ID", "BROWSER" })
+            qunsetenv(name);
         qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
         record = home.filePath(QStringLiteral("calls.txt"));
