@@ -37,28 +37,6 @@ Json serviceFixture(const char *name)
     return Json::parse(file.readAll().toStdString());
 }
 
-// A session bus of the test's own.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        daemon.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-        if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
-            address = QString::fromUtf8(daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        daemon.kill();
-        daemon.waitForFinished(5000);
-    }
-    QDBusConnection connect(const QString &name) { return QDBusConnection::connectToBus(address, name); }
-
-    QProcess daemon;
-    QString address;
-};
-
 // Global hotkeys that a test presses.
 class PressableHotkeys : public GlobalHotkeys
 {

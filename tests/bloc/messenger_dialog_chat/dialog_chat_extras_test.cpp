@@ -305,8 +305,8 @@ TEST(DialogChatExtras, TapsOnAFileDownloadItAndCancelTheDownload)
     navigator.push(screen, MessengerDialogChatView::routeName());
     navigator.show();
 
-    auto tile = [&]() -> std::optional<ChatMedia> {
-        const auto *loaded = std::get_if<MessengerDialogLoadedState>(&screen->bloc()->state());
+    auto tileIn = [](const auto &state) -> std::optional<ChatMedia> {
+        const auto *loaded = std::get_if<MessengerDialogLoadedState>(&state);
         if (!loaded)
             return std::nullopt;
         for (const ChatMessage &m : loaded->chatMessages)
@@ -316,13 +316,21 @@ TEST(DialogChatExtras, TapsOnAFileDownloadItAndCancelTheDownload)
                         return media;
         return std::nullopt;
     };
+    auto tile = [&] { return tileIn(screen->bloc()->state()); };
+    // Every state is looked at, so that a download shown only briefly is seen.
+    bool shownDownloading = false;
+    screen->bloc()->subscribe(&navigator, [&](const auto &state) {
+        const auto media = tileIn(state);
+        shownDownloading = shownDownloading || (media && media->isUploading);
+    });
     ASSERT_TRUE(coreWaitUntil([&] { return tile().has_value(); }));
     ASSERT_TRUE(tile()->needsDownload);
     ASSERT_FALSE(tile()->isUploading);
 
     // A tap starts the download; a tap while it runs cancels it.
     screen->tapMedia(*tile());
-    ASSERT_TRUE(coreWaitUntil([&] { return tile() && tile()->isUploading; }));
+    ASSERT_TRUE(coreWaitUntil([&] { return shownDownloading; }, 30000));
+    ASSERT_TRUE(tile() && tile()->isUploading) << "the 24 MB download ended before it could be cancelled";
     screen->tapMedia(*tile());
     ASSERT_TRUE(coreWaitUntil([&] { return tile() && !tile()->isUploading; }));
     EXPECT_TRUE(tile()->needsDownload);

@@ -43,10 +43,13 @@ protected:
         harness = std::make_unique<VoIPHarness>(
             kamailioUserAgents(kamailio, media.get(), [this](sip::SipUserAgent *ua) { userAgent = ua; }),
             kamailioAccount());
-        if (QDBusConnection::sessionBus().isConnected()) {
-            server = std::make_unique<FakeNotificationServer>();
+        // The toasts go over a bus of the test's own: on the run's shared
+        // session bus the server would also record other tests' toasts.
+        if (!bus.address.isEmpty()) {
+            server = std::make_unique<FakeNotificationServer>(bus.connect(QStringLiteral("voip-notify-server")));
             ASSERT_TRUE(server->start()) << server->failure().toStdString();
-            notifications = std::make_unique<WindowsNotificationsManager>(QDBusConnection::sessionBus());
+            notifications
+                = std::make_unique<WindowsNotificationsManager>(bus.connect(QStringLiteral("voip-notify-client")));
             ASSERT_TRUE(QCoro::waitFor(notifications->ensureInitialized()));
             harness->notifications = notifications.get();
         }
@@ -78,6 +81,7 @@ protected:
     }
     sip::SipCall *sipOf(const ExtendedCallPtr &call) const { return VoIPBloc::sipCallOf(call.get()); }
 
+    PrivateBus bus;
     Kamailio kamailio;
     std::unique_ptr<media::WebRtcMediaSessionFactory> media;
     QList<double> heardHz;
@@ -97,7 +101,7 @@ bool isIncoming(const ExtendedCall &call)
 
 TEST_F(VoIPEngine, IncomingCallRingsAndTheNotificationsAcceptConnectsBothTones)
 {
-    ASSERT_TRUE(server) << "run under dbus-run-session";
+    ASSERT_TRUE(server) << "dbus-daemon did not start";
     FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {},
         { QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=CONFIRMED"),
             QStringLiteral("await=ENDED"), QStringLiteral("quit") });
@@ -264,7 +268,7 @@ TEST_F(VoIPEngine, CallerCancelWhileRingingRemovesTheCallAndItsNotification)
 
 TEST_F(VoIPEngine, DeclineFromTheNotificationRefusesWith486)
 {
-    ASSERT_TRUE(server) << "run under dbus-run-session";
+    ASSERT_TRUE(server) << "dbus-daemon did not start";
     FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {},
         { QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=FAILED"),
             QStringLiteral("quit") });
@@ -299,7 +303,12 @@ TEST_F(VoIPEngine, SixthIncomingCallWhileFiveAreLiveIsRefusedWith486)
         steps << QStringLiteral("call=alice") << QStringLiteral("wait=400");
     steps << QStringLiteral("await=FAILED") << QStringLiteral("wait=60000") << QStringLiteral("quit");
     FarEnd bob(kamailio, QStringLiteral("bob"), 1000, {}, steps);
-    EXPECT_TRUE(bob.waitForLine(QStringLiteral("^call 6 OUTGOING FAILED remote 486"), 30000))
+    // The far end sends each INVITE once its own candidates are gathered, so
+    // on a busy machine they may arrive in any order: whichever arrives sixth
+    // is refused, and only that one.
+    EXPECT_TRUE(bob.waitForLine(QStringLiteral("^call [1-6] OUTGOING FAILED remote 486"), 30000))
+        << bob.output().toStdString();
+    EXPECT_EQ(bob.output().count(QRegularExpression(QStringLiteral("(?m)^call [1-6] OUTGOING FAILED"))), 1)
         << bob.output().toStdString();
     EXPECT_EQ(state().calls->size(), 5);
     EXPECT_EQ(harness->sounds.count(QStringLiteral("play ringtone.mp3 loop")), 5);
