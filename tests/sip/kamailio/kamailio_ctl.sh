@@ -8,6 +8,8 @@ run="$2"
 wss="${3:-5071}"
 tcp="${4:-5072}"
 sipp="${5:-5074}"
+# Debian installs Kamailio under /usr/sbin, which an ordinary user's PATH leaves out.
+kamailio_bin="$(PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin" command -v kamailio || echo kamailio)"
 
 wait_port() {
   for _ in $(seq 1 100); do
@@ -73,7 +75,7 @@ TLS
     echo "port $wss is already taken" >&2
     exit 1
   fi
-  setsid kamailio -DD -E -f "$run/kamailio.cfg" -Y "$run" -P "$run/kamailio.pid" -w "$run" \
+  setsid "$kamailio_bin" -DD -E -f "$run/kamailio.cfg" -Y "$run" -P "$run/kamailio.pid" -w "$run" \
     > "$run/kamailio.log" 2>&1 < /dev/null &
   echo $! > "$run/ctl.pid"
   if ! wait_port "$wss" || ! wait_port "$tcp"; then
