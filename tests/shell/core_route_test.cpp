@@ -391,7 +391,7 @@ TEST(CoreRoute, TheStoredLanguageAppliesToTheOpenScreens)
     RouteFixture f;
     ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("en")));
     f.openTab(2);
-    auto *pageTitle = f.page()->title();
+    const QString pageTitle = f.page()->title();
     Settings settings = f.registry->settingsRepository().getSettings();
     settings.applicationSettings.lang = QStringLiteral("uk");
     f.registry->settingsDataProvider()->setSettings(settings);
