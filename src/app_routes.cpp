@@ -1,9 +1,9 @@
 #include "app_routes.h"
 
-#include "bloc/core/core_route_page.h"
 #include "bloc/login/login_view.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/repository_registry.h"
+#include "shell/core_route_page.h"
 
 namespace telvana
 {

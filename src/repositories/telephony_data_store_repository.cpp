@@ -155,6 +155,13 @@ void TelephonyDataStoreRepository::populateFromPhonebookClients(const QList<Clie
     }
 }
 
+void TelephonyDataStoreRepository::removeContact(qint64 contactId)
+{
+    const qsizetype removed
+        = m_entries.removeIf([contactId](const auto &entry) { return entry.value().contactId == contactId; });
+    log.d(this, QStringLiteral("removeContact: %1 entries").arg(removed));
+}
+
 void TelephonyDataStoreRepository::clear()
 {
     log.d(this, QStringLiteral("clear"));

@@ -29,6 +29,8 @@ public:
     TelephonyData getTelephonyData(const std::optional<QString> &number) const;
     void setTelephonyData(const QString &number, const TelephonyData &data);
     void populateFromPhonebookClients(const QList<Client> &clients);
+    // Forgets every entry of a deleted client: its numbers show as numbers again.
+    void removeContact(qint64 contactId);
     void clear();
 
     // The key of a number: the name itself for a name, the SIP user name, the

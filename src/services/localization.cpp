@@ -60,9 +60,11 @@ void Localization::init(const QString &startLanguage, const QString &fallbackLan
         m_fallback = fallback.isEmpty() ? QStringLiteral("en") : fallback;
         tableLocked(m_fallback);
     }
-    QString chosen = languageCodeOf(QSettings().value(kRememberedKey).toString());
+    // The start language (the stored setting) wins; the language remembered
+    // here is for a start without one.
+    QString chosen = languageCodeOf(startLanguage);
     if (chosen.isEmpty())
-        chosen = languageCodeOf(startLanguage);
+        chosen = languageCodeOf(QSettings().value(kRememberedKey).toString());
     if (chosen.isEmpty())
         chosen = this->fallbackLanguage();
     setLanguage(chosen);

@@ -1,12 +1,16 @@
 #include "ui/navigator/navigator.h"
+#include "ui/notifications/snack_bar_host.h"
+#include "ui/notifications/snackbars.h"
 #include "ui/widgets/simple_page.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using telvana::Navigator;
@@ -138,6 +142,113 @@ TEST_F(NavigatorTest, SimplePageShowsTheBackButtonOnlyWhenItCanClose)
     EXPECT_FALSE(withHandler.backButton()->isHidden());
     withHandler.backButton()->click();
     EXPECT_EQ(returned, 1);
+}
+
+// A screen that frames its page (settings, a contact, the insight page) shows
+// the back arrow too, and every pushed page is left by Escape, Alt+Left and the
+// mouse's back button; the first page and a page under a dialog are not.
+TEST_F(NavigatorTest, EveryPushedPageHasAWayBack)
+{
+    navigator.registerRoute(QStringLiteral("/framed"), [] {
+        auto *screen = new QWidget;
+        auto *layout = new QVBoxLayout(screen);
+        layout->addWidget(new telvana::SimplePage(new QLineEdit, QStringLiteral("Settings")));
+        return screen;
+    });
+    navigator.replaceStack(QStringLiteral("/core"));
+    navigator.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
+    QTest::keyClick(&navigator, Qt::Key_Escape);
+    EXPECT_EQ(navigator.depth(), 1);
+
+    enum class Way { arrow, escape, altLeft, mouseBack };
+    for (Way way : { Way::arrow, Way::escape, Way::altLeft, Way::mouseBack }) {
+        SCOPED_TRACE(int(way));
+        ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/framed")));
+        auto *page = navigator.currentPage()->findChild<telvana::SimplePage *>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->backButton()->isHidden());
+        auto *field = page->findChild<QLineEdit *>();
+        field->setFocus();
+        switch (way) {
+        case Way::arrow:
+            page->backButton()->click();
+            break;
+        case Way::escape:
+            QTest::keyClick(field, Qt::Key_Escape);
+            break;
+        case Way::altLeft:
+            QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
+            break;
+        case Way::mouseBack:
+            QTest::mousePress(field, Qt::BackButton);
+            break;
+        }
+        EXPECT_EQ(navigator.routeNames(), QStringList { QStringLiteral("/core") });
+    }
+
+    // Under a dialog the keys leave the page where it is.
+    ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/framed")));
+    navigator.showDialog(new QLabel(QStringLiteral("dialog")), false);
+    QTest::keyClick(&navigator, Qt::Key_Escape);
+    EXPECT_EQ(navigator.depth(), 3);
+}
+
+// A page's own back action (a settings page saves first) is what the keys do.
+TEST_F(NavigatorTest, TheKeysPressThePagesOwnBackArrow)
+{
+    int returned = 0;
+    navigator.replaceStack(QStringLiteral("/core"));
+    navigator.push(new telvana::SimplePage(new QLabel, QStringLiteral("About"), [&] { ++returned; }));
+    EXPECT_TRUE(navigator.goBack());
+    EXPECT_EQ(returned, 1);
+    EXPECT_EQ(navigator.depth(), 2);
+}
+
+// The banner (the call bars) lies across the top of the pages over the first
+// one, except the routes named, and under a dialog; the page lies below it.
+TEST_F(NavigatorTest, PageBannerCoversThePagesOverTheFirstOne)
+{
+    auto *banner = new QLabel(QStringLiteral("A call"));
+    banner->setFixedHeight(60);
+    navigator.setPageBanner(banner, { QStringLiteral("CallView") });
+    navigator.replaceStack(QStringLiteral("/core"));
+    EXPECT_FALSE(navigator.isPageBannerShown());
+    EXPECT_FALSE(banner->isVisible());
+
+    navigator.pushNamed(QStringLiteral("/login"));
+    EXPECT_TRUE(navigator.isPageBannerShown());
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->geometry(), QRect(0, 0, 400, 60));
+    QWidget *page = pages[QStringLiteral("/login")];
+    EXPECT_EQ(page->mapTo(&navigator, QPoint(0, 0)).y(), 60);
+
+    navigator.showDialog(new QLabel(QStringLiteral("dialog")));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(navigator.childAt(10, 10) == banner, false);
+
+    navigator.pop();
+    navigator.push(new QLabel(QStringLiteral("call screen")), QStringLiteral("CallView"));
+    EXPECT_FALSE(banner->isVisible());
+    navigator.pop();
+    EXPECT_TRUE(banner->isVisible());
+    navigator.pop();
+    EXPECT_FALSE(banner->isVisible());
+}
+
+// A page's row of keys (the call screen's hang-up key) stays clear of notices.
+TEST_F(NavigatorTest, SnackBarsKeepClearOfThePagesKeys)
+{
+    navigator.replaceStack(QStringLiteral("/core"));
+    auto *page = new QLabel(QStringLiteral("call screen"));
+    navigator.push(page, QStringLiteral("CallView"));
+    telvana::Navigator::setSnackBarClearance(page, 120);
+    telvana::SnackBarAlert::show(page, QStringLiteral("Not implement"));
+    QCoreApplication::processEvents();
+    EXPECT_LE(navigator.snackBarHost()->geometry().bottom(), navigator.height() - 120);
+    navigator.pop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(navigator.snackBarHost()->geometry().bottom(), navigator.height() - 1);
 }
 
 } // namespace

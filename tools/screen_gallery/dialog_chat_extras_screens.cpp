@@ -1,8 +1,8 @@
 // A dialog's chat with everything around the conversation: the title block
 // with the phone, the header actions, the strip under the app bar and the
 // drop region around the conversation.
-#include "bloc/messenger_dialog_chat/dialog_chat_extras_view.h"
 #include "screen_gallery.h"
+#include "shell/dialog_chat_extras.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

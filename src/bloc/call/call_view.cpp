@@ -181,6 +181,7 @@ void CallView::build()
         auto *back = new RoundIconButton([this] { tapBack(); }, AppIcons::kitIconPath(QStringLiteral("arrow_back")),
             QColor(Qt::white), Qt::transparent, kBackIcon, 0, kBackBox, kBackBox, parent);
         back->setObjectName(QStringLiteral("callBack"));
+        Navigator::markBackArrow(back);
         return back;
     };
     m_plainBack = makeBack(m_titleRow);
@@ -330,6 +331,8 @@ void CallView::build()
     // Action bar.
     m_actionBar = new QWidget(this);
     m_actionBar->setObjectName(QStringLiteral("callActions"));
+    // Notices (a CRM project's "Not implement") keep clear of the keys.
+    m_actionBar->installEventFilter(this);
     fill(m_actionBar, AppColors::white);
     m_actionRow = new QHBoxLayout(m_actionBar);
     m_actionRow->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
@@ -437,6 +440,17 @@ void CallView::renderInsight(const ExtendedCall &call, const TelephonyData &entr
         if (QWidget *visitorCard = m_links.visitorCard(visitor, number))
             m_insightCards->addWidget(visitorCard);
     }
+}
+
+bool CallView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_actionBar
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show
+            || event->type() == QEvent::Hide)) {
+        const int clearance = m_actionBar->isVisible() ? height() - m_actionBar->mapTo(this, QPoint(0, 0)).y() : 0;
+        Navigator::setSnackBarClearance(this, std::max(clearance, 0));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CallView::renderActions(const VoIPState &state, CallLineReport line)

@@ -48,6 +48,17 @@ struct CallViewLinks {
     std::function<void(const QString &number, const TelephonyData &entry, qint64 projectId)> openCreateContact;
     std::function<void(qint64 contactId, const QString &number)> openEditContact;
     std::function<void(const QString &phone, const QString &visitorId)> openSms;
+
+    QStringList unsetLinks() const
+    {
+        return UnsetLinks()("send", send)("closeWindows", closeWindows)("callViewRoute", callViewRoute)(
+            "telephonyData", telephonyData)("crmCard", crmCard)("visitorCard", visitorCard)(
+            "powerDialerStrip", powerDialerStrip)("openTransferSheet", openTransferSheet)(
+            "openNewCallSheet", openNewCallSheet)("openDialerSheet", openDialerSheet)(
+            "openCreateContact", openCreateContact)("openEditContact", openEditContact)("openSms", openSms)
+            .nested("callBars", callBars.unsetLinks())
+            .names();
+    }
 };
 
 // The call screen: who is on the line, the status and running duration, the
@@ -66,6 +77,7 @@ public:
     ~CallView() override;
 
     void render(const VoIPState &state);
+    const CallViewLinks &links() const { return m_links; }
     // The clock of the duration line (tests).
     void setClock(std::function<qint64()> nowMs) { m_nowMs = std::move(nowMs); }
 
@@ -107,6 +119,9 @@ public:
     void watchTransfer(const QString &number);
     // The VoIP state object's one-shot notices.
     void present(const VoIPPresentationEvent &event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();

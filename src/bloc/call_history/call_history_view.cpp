@@ -2,10 +2,10 @@
 
 #include "app/app_logs.h"
 #include "bloc/call_history/call_history_rules.h"
+#include "bloc/contact_book/components/row_buttons/contact_row_buttons_widget.h"
 #include "bloc/contact_page_client_action/contact_page_client_action_view.h"
 #include "repositories/telephony_data_store_repository.h"
 #include "services/localization.h"
-#include "ui/buttons/tile/tile_buttons.h"
 #include "ui/notifications/snackbars.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/styles.h"

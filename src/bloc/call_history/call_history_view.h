@@ -58,6 +58,7 @@ public:
     void render(const CallHistoryState &state);
 
     QWidget *loadingView() const { return m_loading; }
+    const CallHistoryViewLinks &links() const { return m_links; }
     QWidget *errorHolder() const { return m_errorHolder; }
     QWidget *tabsView() const { return m_tabs; }
     QTabBar *tabBar() const { return m_tabBar; }

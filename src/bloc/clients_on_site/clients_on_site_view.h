@@ -33,6 +33,7 @@ class ClientsOnSiteView : public QWidget
 {
     Q_OBJECT
 public:
+    const ClientsOnSiteLinks &links() const { return m_links; }
     using EventSink = std::function<void(const ClientsOnSiteEvent &)>;
     static constexpr int kTickMs = 1000;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/client.h"
+
 #include <QString>
 
 namespace telvana
@@ -20,6 +22,12 @@ public:
     virtual bool activeCallInProgress() const = 0;
     // An outgoing call; an empty client id when the number belongs to no client.
     virtual void callTheNumber(const QString &number, const QString &clientId) = 0;
+    // A call to one of a client's numbers: the telephony reduces it to what the
+    // line can dial and keeps the client's name, id and organisations for the call.
+    virtual void callClient(const Client &client, const QString &number)
+    {
+        callTheNumber(number, client.googleClientId.value_or(QString()));
+    }
     virtual void blindTransfer(const QString &number) = 0;
     // True when whoever takes the transfer reports its outcome ("Transfer to …"
     // once the far end has taken it): the rows then announce nothing themselves.

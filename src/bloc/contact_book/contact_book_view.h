@@ -32,6 +32,7 @@ public:
 
     void render(const ContactBookState &state);
 
+    const ContactBookViewArgs &args() const { return m_args; }
     SearchTextController *searchController() const { return m_controller; }
     ContactBookTabsView *tabsView() const { return m_tabs; }
     ErrorPage *errorPage() const { return m_error; }

@@ -3,6 +3,7 @@
 #include "bloc/contact_book/contact_book_event.h"
 #include "bloc/contact_book/contact_book_modes.h"
 #include "bloc/contact_page_client_action/contact_page_client_action_args.h"
+#include "services/helpers/unset_links.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,11 @@ struct ClientRowLinks {
     std::function<void(QWidget *context, const AnyContactPageClientActionArgs &args)> editor;
     std::function<void(QWidget *context, const QString &phone, const QString &googleClientId)> sms;
     std::function<void(QWidget *context, const QString &googleClientId, const std::optional<QString> &number)> insight;
+
+    QStringList unsetLinks() const
+    {
+        return UnsetLinks()("clientPage", clientPage)("editor", editor)("sms", sms)("insight", insight).names();
+    }
 };
 
 // What a contact book view is opened with (one mode per opener).

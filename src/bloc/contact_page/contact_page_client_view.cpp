@@ -272,7 +272,7 @@ void ContactPageClientView::call(const QString &value)
         return;
     }
     if (m_calls)
-        m_calls->callTheNumber(value, m_args.client.googleClientId.value_or(QString()));
+        m_calls->callClient(m_args.client, value);
     if (m_openers.callScreen)
         m_openers.callScreen(clientCallScreenNumber(value));
 }

@@ -2,6 +2,7 @@
 
 #include "bloc/contact_page_client_action/contact_page_client_action_args.h"
 #include "models/client.h"
+#include "services/helpers/unset_links.h"
 
 #include <QWidget>
 #include <functional>
@@ -46,6 +47,11 @@ public:
             insight;
         std::function<void(const EditContactPageClientActionArgs &)> editor;
         std::function<void(const QString &number)> callScreen;
+
+        QStringList unsetLinks() const
+        {
+            return UnsetLinks()("sms", sms)("insight", insight)("editor", editor)("callScreen", callScreen).names();
+        }
     };
 
     ContactPageClientView(ContactPageClientArgs args, CallActions *calls, ContactBookBloc *book, Openers openers,
@@ -56,6 +62,7 @@ public:
         ContactBookBloc *book, Openers openers);
 
     SimplePage *page() const { return m_page; }
+    const Openers &openers() const { return m_openers; }
     QList<ContactPageRow *> rows() const { return m_rows; }
     QWidget *menuButton() const { return m_menuButton; }
     QWidget *smsButton() const { return m_sms; }

@@ -410,7 +410,8 @@ void ContactPageClientActionView::onSaved(const Client &client)
             book->add(ContactBookLoadEvent {});
         } else if (std::holds_alternative<AddContactPageClientActionArgs>(m_args)
             || std::holds_alternative<CreateContactPageClientActionArgs>(m_args)) {
-            // The sheet or screen the editor was opened from closes too.
+            // The sheet the editor was opened from closes too; a page (a chat,
+            // the call screen) stays.
             pops = 2;
         }
     }
@@ -424,8 +425,11 @@ void ContactPageClientActionView::close(int popCount)
         if (!self)
             return;
         QPointer<Navigator> navigator = Navigator::of(self);
-        for (int i = 0; i < popCount && navigator && navigator->canPop(); ++i)
+        for (int i = 0; i < popCount && navigator && navigator->canPop(); ++i) {
+            if (i > 0 && navigator->currentRouteKind() == Navigator::RouteKind::Page)
+                break;
             navigator->pop();
+        }
     });
 }
 

@@ -1,6 +1,7 @@
 #include "bloc/core/core_call_bars_view.h"
 
 #include "bloc/core/core_main_rules.h"
+#include "services/helpers/transformer_helper.h"
 #include "services/localization.h"
 #include "ui/buttons/phone_buttons.h"
 #include "ui/buttons/round_icon_button.h"
@@ -160,7 +161,8 @@ CoreCallRowView::CoreCallRowView(const VoIPState &state, ExtendedCallPtr call, c
             [this, transferTo, id, active, enabled] {
                 if (!enabled)
                     return;
-                const QString who = active ? active->number : translate("unknown user");
+                const QString who = active ? TransformerHelper::prettyDirectionTransformer(active->number)
+                                           : translate("unknown user");
                 SnackBarInfo::show(this, translate("Transfer to ") + who);
                 if (transferTo)
                     transferTo(id);
@@ -261,17 +263,6 @@ CoreWaitingCallListCallBarView::~CoreWaitingCallListCallBarView()
 void CoreWaitingCallListCallBarView::render(const VoIPState &state)
 {
     m_state = state;
-    if (shouldAutoRouteToCallView(state, m_links.navigatorCanPop && m_links.navigatorCanPop())) {
-        QPointer<CoreWaitingCallListCallBarView> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (!self)
-                return;
-            if (self->m_links.send)
-                self->m_links.send(AutoRouteToCallViewEvent { false });
-            if (self->m_links.openCallScreen)
-                self->m_links.openCallScreen(QString());
-        });
-    }
     if (state.calls->isEmpty() && m_sheet)
         closeSheet();
     const CallBarRows rows = callBarRows(state, m_showActiveCallBar);

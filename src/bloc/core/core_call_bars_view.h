@@ -2,6 +2,7 @@
 
 #include "bloc/voip/voip_event.h"
 #include "bloc/voip/voip_state.h"
+#include "services/helpers/unset_links.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -21,7 +22,8 @@ struct CallBarLinks {
     std::function<void(const QString &heldCallId)> attendedTransfer;
     // Pushes the call screen, with the call's number or without (empty).
     std::function<void(const QString &number)> openCallScreen;
-    // Whether something lies over the main page.
+    // Whether something lies in front that a tap on a bar leaves closed (a
+    // dialog or a sheet): then the tap does not open the call screen.
     std::function<bool()> navigatorCanPop;
     // The name shown for a call without a client name (the telephony data's name).
     std::function<QString(const QString &number)> fallbackName;
@@ -30,6 +32,14 @@ struct CallBarLinks {
     std::function<void(QWidget *sheet)> closeSheet;
     // The current page's name (for "CallView").
     std::function<QString()> currentPageName;
+
+    QStringList unsetLinks() const
+    {
+        return UnsetLinks()("send", send)("attendedTransfer", attendedTransfer)("openCallScreen", openCallScreen)(
+            "navigatorCanPop", navigatorCanPop)("fallbackName", fallbackName)("showSheet", showSheet)(
+            "closeSheet", closeSheet)("currentPageName", currentPageName)
+            .names();
+    }
 };
 
 // One call row of the waiting-calls sheet and of the held-call row.
@@ -53,7 +63,8 @@ private:
 };
 
 // The stack of call bars: the active call, a ringing call, the waiting bar
-// and a held call's row; it opens the call screen by itself when asked.
+// and a held call's row. It draws; the shell's router opens the call screen
+// when the VoIP state asks for it.
 class CoreWaitingCallListCallBarView : public QWidget
 {
     Q_OBJECT
@@ -65,6 +76,7 @@ public:
     ~CoreWaitingCallListCallBarView() override;
 
     void render(const VoIPState &state);
+    const CallBarLinks &links() const { return m_links; }
     // Whether the active call's bar may show (the call screen sets it as it scrolls).
     void setShowActiveCallBar(bool show) { m_showActiveCallBar = show; }
 

@@ -27,10 +27,12 @@ public:
     virtual ~CoreVoIPLink() = default;
 
     virtual bool isClosed() const = 0;
-    // The calls in the VoIP state's order, and the active one.
+    // The calls that ring in or are being dialled out, in the VoIP state's
+    // order (the hotkeys act on them), and the active one.
     virtual QList<Call> callingCalls() const = 0;
     virtual std::optional<Call> activeCall() const = 0;
-    bool hasLiveCalls() const { return !callingCalls().isEmpty(); }
+    // Whether any call is live, connected or not.
+    virtual bool hasLiveCalls() const { return !callingCalls().isEmpty(); }
 
     virtual void acceptCall(const QString &id) = 0; // AcceptCallControlVoIPEvent(id, true)
     virtual void declineCall(const QString &id) = 0; // DeclineCallControlVoIPEvent(id)

@@ -5,6 +5,7 @@
 #include "bloc/core/core_state.h"
 #include "bloc/voip/voip_event.h"
 #include "bloc/voip/voip_state.h"
+#include "services/helpers/unset_links.h"
 #include "ui/notifications/top_notification.h"
 
 #include <QPointer>
@@ -35,6 +36,15 @@ struct CoreModalLinks {
     std::function<void()> openPermissionCenter;
     // Whether the call screen is in front (it shows the engine's alerts itself).
     std::function<bool()> callScreenShown;
+
+    QStringList unsetLinks() const
+    {
+        return UnsetLinks()("sendCore", sendCore)("sendVoIP", sendVoIP)("showDialog", showDialog)(
+            "showSheet", showSheet)("closeRoute", closeRoute)("popOverMainPage", popOverMainPage)(
+            "openDownload", openDownload)("closeApplication", closeApplication)(
+            "openPermissionCenter", openPermissionCenter)("callScreenShown", callScreenShown)
+            .names();
+    }
 };
 
 // The banners at the top of the main page and the snack bars of the core and
@@ -43,6 +53,7 @@ class CoreNotificationsView : public QWidget
 {
     Q_OBJECT
 public:
+    const CoreModalLinks &links() const { return m_links; }
     explicit CoreNotificationsView(CoreModalLinks links, QWidget *parent = nullptr);
 
     void render(const CoreState &core, const VoIPState &voip);

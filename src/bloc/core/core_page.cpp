@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -463,7 +464,12 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent)
     m_scrim->installEventFilter(this);
     m_drawer = new QWidget(this);
     m_drawer->setObjectName(QStringLiteral("coreDrawer"));
+    // An opaque panel: its own white background, whatever style sheet lies above it.
+    m_drawer->setAttribute(Qt::WA_StyledBackground, true);
+    m_drawer->setStyleSheet(QStringLiteral("#coreDrawer { background: white; }"));
     fill(m_drawer, Qt::white);
+    m_drawer->setFocusPolicy(Qt::StrongFocus);
+    m_drawer->installEventFilter(this);
     m_drawer->hide();
 
     showTab(m_state.navigationIndex);
@@ -546,6 +552,23 @@ void CorePage::openDrawer()
     m_drawer->setGeometry(0, 0, width, height());
     m_drawer->show();
     m_drawer->raise();
+    // The drawer takes the keyboard, so that Escape reaches it.
+    m_drawer->setFocus(Qt::PopupFocusReason);
+}
+
+bool CorePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scrim && event->type() == QEvent::MouseButtonPress && isDrawerOpen()) {
+        closeDrawer();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && isDrawerOpen()
+        && (watched == m_drawer || (watched->isWidgetType() && m_drawer->isAncestorOf(static_cast<QWidget *>(watched))))
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        closeDrawer();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CorePage::closeDrawer()

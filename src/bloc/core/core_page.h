@@ -4,6 +4,7 @@
 #include "bloc/core/core_state.h"
 #include "bloc/voip/voip_state.h"
 #include "models/custom_status.h"
+#include "services/helpers/unset_links.h"
 
 #include <QHash>
 #include <QIcon>
@@ -33,6 +34,13 @@ struct CorePageLinks {
     // Shows the custom-status picker sheet.
     std::function<void(QWidget *sheet)> showSheet;
     std::function<void(QWidget *sheet)> closeSheet;
+
+    QStringList unsetLinks() const
+    {
+        return UnsetLinks()("sendCore", sendCore)("logout", logout)("openSettings", openSettings)(
+            "createContact", createContact)("pageFor", pageFor)("showSheet", showSheet)("closeSheet", closeSheet)
+            .names();
+    }
 };
 
 // The bottom navigation: five icon tabs with the messenger badge.
@@ -99,6 +107,7 @@ public:
     void setCreateContactAvailable(bool available);
 
     QString title() const;
+    const CorePageLinks &links() const { return m_links; }
     QWidget *currentTabPage() const { return m_page; }
     CoreNavigationBar *navigationBar() const { return m_bar; }
     QWidget *drawer() const { return m_drawer; }
@@ -114,6 +123,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A press on the dimmed page outside the drawer, or Escape, closes the drawer.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuildDrawer();

@@ -59,7 +59,7 @@ QIcon tintedIcon(const QString &path, const QColor &color)
     return SvgPicture::icon(path, QSize(48, 48), color);
 }
 
-QFrame *divider()
+QFrame *debugDivider()
 {
     auto *line = new QFrame;
     line->setFixedHeight(1);
@@ -192,6 +192,7 @@ DebugViewWidget::DebugViewWidget(EventSink send, SettingsCoreLink link, std::fun
     };
     m_back = iconButton(AppIcons::kitIconPath(QStringLiteral("arrow_back")));
     m_back->setObjectName(QStringLiteral("back"));
+    Navigator::markBackArrow(m_back);
     connect(m_back, &QToolButton::clicked, this, [this, onReturn = std::move(onReturn)] {
         if (onReturn)
             onReturn();
@@ -235,7 +236,7 @@ DebugViewWidget::DebugViewWidget(EventSink send, SettingsCoreLink link, std::fun
         m_tabs.append(tab);
     }
     layout->addWidget(tabBar);
-    layout->addWidget(divider());
+    layout->addWidget(debugDivider());
 
     for (int i = 0; i < 5; ++i) {
         auto *scroll = new QScrollArea;
@@ -382,14 +383,14 @@ void DebugViewWidget::fillLines(int tab, const QList<DumpLine> &lines)
     bool previousWasLine = false;
     for (const DumpLine &line : lines) {
         if (line.key.isEmpty()) {
-            layout->addWidget(divider());
+            layout->addWidget(debugDivider());
             layout->addSpacing(2);
-            layout->addWidget(divider());
+            layout->addWidget(debugDivider());
             previousWasLine = false;
             continue;
         }
         if (previousWasLine)
-            layout->addWidget(divider());
+            layout->addWidget(debugDivider());
         layout->addWidget(dumpLineWidget(line));
         previousWasLine = true;
     }

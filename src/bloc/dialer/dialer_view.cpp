@@ -266,6 +266,12 @@ void DialerView::typeText(const QString &text)
     m_field->setText(m_field->text() + text);
 }
 
+void DialerView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
 void DialerView::pressKey(DialerKey key, bool longPress)
 {
     const DialerKeyInfo &info = dialerKeyInfo(key);

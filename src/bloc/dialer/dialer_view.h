@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bloc/dialer/dialer_rules.h"
+#include "services/helpers/unset_links.h"
 
 #include <QWidget>
 #include <functional>
@@ -19,6 +20,13 @@ struct DialerLinks {
     std::function<void(const QString &number)> call; // CallTheNumberVoipEvent(number, "", outgoing)
     std::function<void(const QString &phone)> openSms; // the SMS chat with that phone
     std::function<void()> close; // closes the sheet (modal form)
+
+    QStringList unsetLinks() const
+    {
+        return UnsetLinks()("liveCalls", liveCalls)("sendTone", sendTone)("call", call)("openSms", openSms)(
+            "close", close)
+            .names();
+    }
 };
 
 // The dial pad page: the number field and the key grid over one text. The
@@ -30,8 +38,14 @@ public:
     DialerView(DialerBloc &bloc, DialerLinks links, bool isModal = false, QWidget *parent = nullptr);
 
     QLineEdit *numberField() const { return m_field; }
+    const DialerLinks &links() const { return m_links; }
     // A key of the grid as a tap or a long press would act.
     void pressKey(DialerKey key, bool longPress = false);
+
+protected:
+    // The number field takes the keyboard whenever the pad shows, so a number
+    // can be typed at once.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void typeText(const QString &text);

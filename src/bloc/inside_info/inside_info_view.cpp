@@ -2,14 +2,12 @@
 
 #include "app/app_internet_connection_checker.h"
 #include "app/app_lifecycle.h"
-#include "app/app_logs.h"
 #include "bloc/inside_info_crm/inside_info_crm_bloc.h"
 #include "bloc/inside_info_crm/inside_info_crm_view.h"
 #include "bloc/inside_info_qor/inside_info_qor_bloc.h"
 #include "bloc/inside_info_qor/inside_info_qor_view.h"
 #include "repositories/events_repository.h"
 #include "repositories/repository_registry.h"
-#include "ui/navigator/navigator.h"
 #include "ui/widgets/scroll_bar_widget.h"
 #include "ui/widgets/simple_page.h"
 
@@ -91,15 +89,6 @@ InsideInfoQORBloc *InsideInfoView::qorBloc() const
 {
     const auto *view = qobject_cast<const InsideInfoQORView *>(m_qorView);
     return view ? view->ownedBloc() : nullptr;
-}
-
-void openCallerInsightPage(Navigator *navigator, const InsideInfoDeps &deps, InsideInfoArgs args)
-{
-    if (!navigator) {
-        log.w(QStringLiteral("openCallerInsightPage"), QStringLiteral("no navigator to push the page on"));
-        return;
-    }
-    navigator->push(new InsideInfoView(deps, std::move(args)), InsideInfoView::routeName());
 }
 
 } // namespace telvana

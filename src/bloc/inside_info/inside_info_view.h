@@ -12,7 +12,6 @@ class EventsListenerRegistry;
 class InsideInfoRepository;
 class InternetListenerRegistry;
 class LifecycleListenerRegistry;
-class Navigator;
 class RepositoryRegistry;
 class SettingsRepository;
 class TelephonyDataStoreRepository;
@@ -75,8 +74,5 @@ private:
     std::unique_ptr<InsideInfoCRMBloc> m_crm;
     QWidget *m_qorView = nullptr;
 };
-
-// Pushes the caller insight page on `navigator`; the one way every screen opens it.
-void openCallerInsightPage(Navigator *navigator, const InsideInfoDeps &deps, InsideInfoArgs args);
 
 } // namespace telvana

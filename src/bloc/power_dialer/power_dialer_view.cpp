@@ -92,6 +92,10 @@ PowerDialerView::PowerDialerView(EventSink send, PowerDialerVoip *voip, bool isI
 {
     build();
     render(PowerDialerLoadedState {});
+    // The placeholder is no state the panel has seen: the first real state
+    // never opens the call screen (a panel built while a call is dialled).
+    m_current.reset();
+    m_lastShown.reset();
 }
 
 PowerDialerView::PowerDialerView(PowerDialerBloc &bloc, bool isInCallScreen, QWidget *parent)

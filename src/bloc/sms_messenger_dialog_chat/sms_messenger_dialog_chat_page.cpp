@@ -1,13 +1,7 @@
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_page.h"
 
-#include "bloc/core/core_bloc.h"
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_bloc.h"
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
-#include "repositories/events_repository.h"
-#include "repositories/messenger_api_repository.h"
-#include "repositories/mini_crm_repository.h"
-#include "repositories/repository_registry.h"
-#include "repositories/user_repository.h"
 #include "ui/navigator/navigator.h"
 #include "ui/notifications/snackbars.h"
 
@@ -40,19 +34,6 @@ SMSMessengerDialogChatPage::SMSMessengerDialogChatPage(
     chat->add(SMSMessengerDialogChatLoadEvent { m_view->phone(), std::nullopt, std::nullopt });
 }
 
-SMSMessengerDialogChatPage *SMSMessengerDialogChatPage::fromRegistry(
-    const QString &phone, std::shared_ptr<RepositoryRegistry> registry, CoreBloc &core)
-{
-    auto bloc = createBloc<SMSMessengerDialogChatBloc>(phone,
-        std::shared_ptr<UserRepository>(registry, &registry->userRepository()),
-        std::shared_ptr<MessengerAPIRepository>(registry, &registry->messengerAPIRepository()),
-        registry->eventsRepository(), std::shared_ptr<MiniCrmRepository>(registry, &registry->miniCrmRepository()),
-        core.coreEvents());
-    auto *page = new SMSMessengerDialogChatPage(phone, std::move(bloc));
-    page->m_registry = std::move(registry);
-    return page;
-}
-
 SMSMessengerDialogChatPage::~SMSMessengerDialogChatPage()
 {
     // The view goes first: it holds the state object's sink.
@@ -60,11 +41,10 @@ SMSMessengerDialogChatPage::~SMSMessengerDialogChatPage()
     m_view = nullptr;
     if (m_bloc) {
         // The registry is kept until the state object has closed.
-        [](std::unique_ptr<SMSMessengerDialogChatBloc> bloc,
-            std::shared_ptr<RepositoryRegistry> keep) -> QCoro::Task<> {
+        [](std::unique_ptr<SMSMessengerDialogChatBloc> bloc, std::shared_ptr<void> keep) -> QCoro::Task<> {
             co_await closeAndDestroy(std::move(bloc));
             keep.reset();
-        }(std::move(m_bloc), m_registry);
+        }(std::move(m_bloc), m_keep);
     }
 }
 

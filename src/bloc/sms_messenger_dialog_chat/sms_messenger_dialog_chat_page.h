@@ -8,8 +8,6 @@
 namespace telvana
 {
 
-class CoreBloc;
-class RepositoryRegistry;
 class SMSMessengerDialogChatBloc;
 class SMSMessengerDialogChatView;
 
@@ -23,14 +21,14 @@ public:
 
     SMSMessengerDialogChatPage(
         QString phone, std::unique_ptr<SMSMessengerDialogChatBloc> bloc, QWidget *parent = nullptr);
-    // The state object over the registry's repositories and the route's core.
-    static SMSMessengerDialogChatPage *fromRegistry(
-        const QString &phone, std::shared_ptr<RepositoryRegistry> registry, CoreBloc &core);
     ~SMSMessengerDialogChatPage() override;
 
     // Called with the dialog's id once the employee ends the conversation;
     // the page closes itself afterwards.
     void setOnCloseDialog(std::function<void(const QString &dialogId)> onClose) { m_onClose = std::move(onClose); }
+
+    // Kept until the state object has closed (the repositories it reads).
+    void keepUntilClosed(std::shared_ptr<void> keep) { m_keep = std::move(keep); }
 
     SMSMessengerDialogChatView *view() const { return m_view; }
     SMSMessengerDialogChatBloc *bloc() const { return m_bloc.get(); }
@@ -38,7 +36,7 @@ public:
 private:
     void closeDialog(const QString &dialogId);
 
-    std::shared_ptr<RepositoryRegistry> m_registry; // the repositories outlive the state object
+    std::shared_ptr<void> m_keep; // the repositories outlive the state object
     std::unique_ptr<SMSMessengerDialogChatBloc> m_bloc;
     SMSMessengerDialogChatView *m_view = nullptr;
     std::function<void(const QString &)> m_onClose;

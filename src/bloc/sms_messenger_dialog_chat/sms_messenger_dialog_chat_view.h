@@ -50,6 +50,7 @@ public:
     // Where the actions menu leads (calls, client editor, insight, hand-over);
     // the opener's visitor id and the chat's state object go to the pages it opens.
     void setActionLinks(DialogActionLinks links, QString googleClientId = {}, QPointer<QObject> stateObject = {});
+    const DialogActionLinks &actionLinks() const { return m_links; }
     // The actions menu of the loaded chat; none in other states.
     DialogActionsMenuButton *actionsMenu() const { return m_actionsMenu; }
     void runAction(int value);

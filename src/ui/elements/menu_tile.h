@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/client.h"
+#include "services/helpers/unset_links.h"
 
 #include <QWidget>
 #include <functional>
@@ -38,6 +39,13 @@ public:
         std::function<void(const QString &phone, const QString &googleClientId)> message;
         std::function<void(qint64 contactId, const QString &phone)> editContact;
         std::function<void(const QString &googleClientId, const QString &phone)> vistrel;
+
+        QStringList unsetLinks() const
+        {
+            return UnsetLinks()("createContact", createContact)("addToExisting", addToExisting)("message", message)(
+                "editContact", editContact)("vistrel", vistrel)
+                .names();
+        }
     };
 
     MenuTile(std::optional<qint64> contactId, QString googleClientId, QString clientName, QString phoneNumber,

@@ -4,7 +4,12 @@
 #include "ui/navigator/modal_barrier.h"
 #include "ui/notifications/snack_bar_host.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace telvana
 {
@@ -21,6 +26,9 @@ QWidget *pageFrame(QWidget *page, QWidget *parent)
     layout->addWidget(page);
     return frame;
 }
+
+const char *const kBackArrowProperty = "telvanaBackArrow";
+const char *const kSnackBarClearanceProperty = "telvanaSnackBarClearance";
 } // namespace
 
 Navigator::Navigator(QWidget *parent)
@@ -29,10 +37,16 @@ Navigator::Navigator(QWidget *parent)
     m_snackBars = new SnackBarHost(this);
     m_snackBars->raise();
     connect(m_snackBars, &SnackBarHost::changed, this, &Navigator::layoutRoutes);
+
+    // The ways back from a pushed page (Escape, Alt+Left, the back key and the
+    // mouse's back button) are heard before the widget they go to: see eventFilter().
+    connect(this, &Navigator::routesChanged, this, &Navigator::layoutRoutes);
+    qApp->installEventFilter(this);
 }
 
 Navigator::~Navigator()
 {
+    qApp->removeEventFilter(this);
     // A page relies on those below it (the call screen on the main page's state
     // objects, which close when the main page goes): the newest goes first, and
     // all of them while the navigator is still whole.
@@ -117,6 +131,100 @@ bool Navigator::pop()
     updateVisibility();
     Q_EMIT routesChanged();
     return true;
+}
+
+void Navigator::setSnackBarClearance(QWidget *page, int pixels)
+{
+    if (!page || page->property(kSnackBarClearanceProperty).toInt() == pixels)
+        return;
+    page->setProperty(kSnackBarClearanceProperty, pixels);
+    if (Navigator *navigator = Navigator::of(page))
+        navigator->layoutRoutes();
+}
+
+void Navigator::markBackArrow(QAbstractButton *button)
+{
+    if (button)
+        button->setProperty(kBackArrowProperty, true);
+}
+
+bool Navigator::goBack()
+{
+    if (!canPop() || currentRouteKind() != RouteKind::Page)
+        return false;
+    QWidget *page = currentPage();
+    if (page) {
+        // The arrow the page shows, the innermost one first (a frame's sub-page).
+        const QList<QAbstractButton *> buttons = page->findChildren<QAbstractButton *>();
+        for (auto it = buttons.crbegin(); it != buttons.crend(); ++it) {
+            QAbstractButton *button = *it;
+            if (button->property(kBackArrowProperty).toBool() && button->isVisibleTo(page) && button->isEnabled()) {
+                log.d(this, QStringLiteral("goBack: the page's back arrow"));
+                button->click();
+                return true;
+            }
+        }
+    }
+    log.d(this, QStringLiteral("goBack: pop"));
+    return pop();
+}
+
+int Navigator::topPageIndex() const
+{
+    for (int i = int(m_routes.size()) - 1; i >= 0; --i) {
+        if (m_routes[size_t(i)].kind == RouteKind::Page)
+            return i;
+    }
+    return -1;
+}
+
+void Navigator::setPageBanner(QWidget *banner, const QStringList &exceptRoutes)
+{
+    if (m_banner && m_banner != banner)
+        m_banner->deleteLater();
+    m_banner = banner;
+    m_bannerExceptRoutes = exceptRoutes;
+    if (banner) {
+        banner->setParent(this);
+        banner->hide();
+    }
+    layoutRoutes();
+}
+
+bool Navigator::isPageBannerShown() const
+{
+    const int top = topPageIndex();
+    return m_banner && top > 0 && !m_bannerExceptRoutes.contains(m_routes[size_t(top)].name);
+}
+
+bool Navigator::isBackGesture(QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        return static_cast<QMouseEvent *>(event)->button() == Qt::BackButton;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->isAutoRepeat())
+        return false;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier)
+        || (key->key() == Qt::Key_Left && modifiers == Qt::AltModifier) || key->key() == Qt::Key_Back;
+}
+
+bool Navigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && watched == m_banner) {
+        QMetaObject::invokeMethod(this, &Navigator::layoutRoutes, Qt::QueuedConnection);
+        return QWidget::eventFilter(watched, event);
+    }
+    // Only while a page over the first one is in front: the main page's own
+    // Escape (its drawer) and a dialog's keys stay theirs.
+    if (watched->isWidgetType() && isBackGesture(event) && canPop() && currentRouteKind() == RouteKind::Page
+        && static_cast<QWidget *>(watched)->window() == window()) {
+        goBack();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool Navigator::removeRoute(const QString &name)
@@ -225,12 +333,40 @@ void Navigator::destroyRoute(const Route &route)
 
 void Navigator::layoutRoutes()
 {
-    for (const Route &route : m_routes) {
-        if (route.container)
+    // The banner's height over the pages pushed over the first one.
+    int bannerHeight = 0;
+    if (m_banner) {
+        const bool shown = isPageBannerShown();
+        if (shown) {
+            bannerHeight
+                = m_banner->hasHeightForWidth() ? m_banner->heightForWidth(width()) : m_banner->sizeHint().height();
+            bannerHeight = std::clamp(bannerHeight, 0, height() / 2);
+        }
+        m_banner->setGeometry(0, 0, width(), bannerHeight);
+        m_banner->setVisible(shown);
+    }
+    for (size_t i = 0; i < m_routes.size(); ++i) {
+        const Route &route = m_routes[i];
+        if (!route.container)
+            continue;
+        if (route.kind == RouteKind::Page && i > 0)
+            route.container->setGeometry(rect().adjusted(0, bannerHeight, 0, 0));
+        else
             route.container->setGeometry(rect());
     }
+    if (m_banner && m_banner->isVisible()) {
+        // Above the pages, under the dialogs and sheets over them.
+        m_banner->raise();
+        for (size_t i = size_t(std::max(topPageIndex(), 0)); i < m_routes.size(); ++i) {
+            if (m_routes[i].kind != RouteKind::Page && m_routes[i].container)
+                m_routes[i].container->raise();
+        }
+    }
     const int height = m_snackBars->sizeHint().height();
-    m_snackBars->setGeometry(0, this->height() - height, width(), height);
+    int clearance = 0;
+    if (const QWidget *page = currentPage())
+        clearance = std::clamp(page->property(kSnackBarClearanceProperty).toInt(), 0, this->height() / 2);
+    m_snackBars->setGeometry(0, this->height() - clearance - height, width(), height);
     m_snackBars->raise();
 }
 

@@ -7,9 +7,10 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
+
 namespace telvana
 {
-
 class SnackBarHost;
 
 // The route stack of the one window. Named page routes are built when pushed
@@ -46,6 +47,27 @@ public:
     bool canPop() const { return m_routes.size() > 1; }
     // Removes the topmost route of that name wherever it lies; false when none.
     bool removeRoute(const QString &name);
+    // Leaves the page in front, as its back arrow does (the arrow's own action
+    // when it shows one, else a plain pop); nothing while a dialog or sheet is
+    // in front or on the first page. Escape, Alt+Left and the mouse's back
+    // button come here. Returns whether a page was left.
+    bool goBack();
+    // Marks a button as its page's back arrow: goBack() presses it.
+    static void markBackArrow(QAbstractButton *button);
+
+    // A strip across the top of every page pushed over the first route (which
+    // draws its own), except the pages of the routes named; such a page lies
+    // below it, and dialogs and sheets over it. The strip takes the height it
+    // asks for (none while it shows nothing). The navigator takes it over; null
+    // removes it.
+    void setPageBanner(QWidget *banner, const QStringList &exceptRoutes = {});
+    QWidget *pageBanner() const { return m_banner; }
+    bool isPageBannerShown() const;
+    // Lays the banner and the pages out again (after the banner's content changed).
+    void updatePageBanner() { layoutRoutes(); }
+    // Keeps the snack bars above the bottom `pixels` of a page (its row of
+    // keys: a notice never covers the call screen's hang-up key).
+    static void setSnackBarClearance(QWidget *page, int pixels);
 
     // Shows a dialog route: the content centred over a dimming barrier. A tap
     // on the barrier closes it when dismissible.
@@ -68,6 +90,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Route {
@@ -82,10 +105,14 @@ private:
     void destroyRoute(const Route &route);
     void layoutRoutes();
     void updateVisibility();
+    static bool isBackGesture(QEvent *event);
+    int topPageIndex() const;
 
     QHash<QString, PageBuilder> m_builders;
     std::vector<Route> m_routes;
     SnackBarHost *m_snackBars = nullptr;
+    QPointer<QWidget> m_banner;
+    QStringList m_bannerExceptRoutes;
 };
 
 } // namespace telvana

@@ -36,6 +36,7 @@ DialogAppBar::DialogAppBar(const QList<QWidget *> &actions, QWidget *lowerView, 
     m_back->setAutoRaise(true);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    Navigator::markBackArrow(m_back);
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->pop();

@@ -38,6 +38,7 @@ SimplePage::SimplePage(QWidget *body, const QString &titleKey, std::function<voi
     m_back->setIcon(
         SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("arrow_back")), QSize(48, 48), AppColors::black75()));
     m_back->setObjectName(QStringLiteral("pageBack"));
+    Navigator::markBackArrow(m_back);
     m_back->setIconSize(QSize(24, 24));
     m_back->setFixedSize(48, 48);
     m_back->setAutoRaise(true);
@@ -84,8 +85,10 @@ void SimplePage::updateBackButton()
         m_back->show();
         return;
     }
+    // The page may be the route itself or the frame of a route's screen.
     const Navigator *navigator = Navigator::of(this);
-    m_back->setVisible(navigator && navigator->canPop() && navigator->currentPage() == this);
+    const QWidget *route = navigator ? navigator->currentPage() : nullptr;
+    m_back->setVisible(navigator && navigator->canPop() && route && (route == this || route->isAncestorOf(this)));
 }
 
 void SimplePage::showEvent(QShowEvent *event)

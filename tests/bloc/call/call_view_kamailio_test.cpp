@@ -6,17 +6,17 @@
 // "Transfer to carol"; the hang-up key ends a call and the screen closes
 // itself once the engine asks.
 #include "../voip/voip_kamailio_support.h"
-#include "bloc/call/call_route_view.h"
 #include "bloc/call/call_view.h"
+#include "bloc/contact_book/components/row_buttons/contact_row_buttons_widget.h"
 #include "bloc/contact_book/contact_book_view.h"
 #include "bloc/core/core_call_bars_view.h"
 #include "bloc/dialer/dialer_bloc.h"
 #include "bloc/dialer/dialer_view.h"
 #include "media/webrtc_media_session_factory.h"
+#include "shell/call_route.h"
 #include "sip/sip_call.h"
 #include "sip/sip_user_agent.h"
 #include "support/await.h"
-#include "ui/buttons/tile/tile_buttons.h"
 #include "ui/navigator/navigator.h"
 #include "ui/notifications/snack_bar_host.h"
 

@@ -4,9 +4,9 @@
 // each visit of the call-history tab has a state object of its own.
 #include "bloc/call_history/call_history_view.h"
 #include "bloc/contact_page_client_action/contact_page_client_action_view.h"
-#include "bloc/core/core_scope.h"
 #include "call_history_fixture.h"
 #include "repositories/mini_crm_repository.h"
+#include "shell/core_scope.h"
 #include "ui/form/contact_page_field.h"
 #include "ui/navigator/navigator.h"
 

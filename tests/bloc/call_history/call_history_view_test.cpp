@@ -3,10 +3,10 @@
 // row, and call-back from a row.
 #include "bloc/call_history/call_history_rules.h"
 #include "bloc/call_history/call_history_view.h"
+#include "bloc/contact_book/components/row_buttons/contact_row_buttons_widget.h"
 #include "bloc/contact_book/contact_book_ui_support.h"
 #include "repositories/telephony_data_store_repository.h"
 #include "ui/buttons/custom_button.h"
-#include "ui/buttons/tile/tile_buttons.h"
 #include "ui/painting/app_colors.h"
 #include "ui/widgets/empty_page.h"
 #include "ui/widgets/error_page.h"

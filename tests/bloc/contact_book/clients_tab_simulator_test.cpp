@@ -4,7 +4,6 @@
 // its page, a number added to a client through the "Select contact" sheet, and
 // the "Transfer dialog" sheet's result.
 #include "bloc/contact_book/components/add_contact_to_existing_modal_bottom_sheet.h"
-#include "bloc/contact_book/components/clients/client_row_links_view.h"
 #include "bloc/contact_book/components/clients/clients_view.h"
 #include "bloc/contact_book/components/clients/components/avatar_button_widget.h"
 #include "bloc/contact_book/components/contact_book_modal_bottom_sheet.h"
@@ -12,6 +11,7 @@
 #include "bloc/contact_book/components/contact_row_widget.h"
 #include "bloc/contact_book/components/employees/employees_view.h"
 #include "bloc/contact_book/components/employees/transfer_dialog_modal.h"
+#include "bloc/contact_book/components/row_buttons/tile_action_button_widget.h"
 #include "bloc/contact_book/components/transfer_dialod_modal_bottom_sheet.h"
 #include "bloc/contact_book/contact_book_view.h"
 #include "bloc/contact_page/contact_page_client_view.h"
@@ -20,8 +20,8 @@
 #include "contact_book_ui_support.h"
 #include "repositories/mini_crm_repository.h"
 #include "services/helpers/transformer_helper.h"
+#include "shell/client_screens.h"
 #include "ui/buttons/custom_button_without_bg.h"
-#include "ui/buttons/tile/tile_action_button.h"
 #include "ui/elements/search.h"
 #include "ui/form/contact_page_field.h"
 #include "ui/navigator/navigator.h"

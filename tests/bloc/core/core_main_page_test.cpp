@@ -4,6 +4,7 @@
 #include "bloc/dialer/dialer_bloc.h"
 #include "bloc/dialer/dialer_view.h"
 #include "call_fixtures.h"
+#include "services/helpers/transformer_helper.h"
 #include "support/await.h"
 #include "ui/notifications/snack_bar_host.h"
 
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace telvana
@@ -69,6 +71,30 @@ TEST(DialerView, KeysTypeSendTonesAndShareTheNumber)
     f.view->numberField()->clear();
     f.view->pressKey(DialerKey::remove); // nothing on an empty field
     EXPECT_EQ(f.view->numberField()->text(), "");
+}
+
+// Shown (the dial-pad tab, the call screen's sheet), the pad's field has the
+// keyboard: digits typed at once land in it.
+TEST(DialerView, TheNumberFieldTakesTheKeyboardWhenThePadShows)
+{
+    DialerFixture f;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *elsewhere = new QLineEdit(&window);
+    layout->addWidget(elsewhere);
+    f.view->hide();
+    f.view->setParent(&window);
+    layout->addWidget(f.view.get());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    elsewhere->setFocus();
+    ASSERT_TRUE(elsewhere->hasFocus());
+    f.view->show();
+    EXPECT_TRUE(f.view->numberField()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "123");
+    EXPECT_EQ(f.view->numberField()->text(), "123");
+    f.view->setParent(nullptr);
 }
 
 TEST(DialerView, StartsFromTheSharedNumberAndPastedTextIsCleaned)
@@ -198,6 +224,32 @@ TEST(CoreCallBars, HeldRowAndWaitingBar)
     EXPECT_TRUE(f.view->shownTexts().join("|").contains("2 calls waiting"));
 }
 
+// The held row's "Transfer" names the active call's number as it is shown and
+// hands the held call's id to the attended transfer.
+TEST(CoreCallBars, HeldRowTransferNamesTheFormattedNumberAndTransfersToTheHeldCall)
+{
+    QStringList transferredTo;
+    CallBarLinks links;
+    links.attendedTransfer = [&](const QString &heldId) { transferredTo << heldId; };
+    QWidget window;
+    auto *view = new CoreWaitingCallListCallBarView(links, true, &window);
+    new SnackBarHost(&window);
+    window.resize(400, 600);
+    window.show();
+    ExtendedCallPtr active = makeCall("a");
+    active->number = QStringLiteral("15550100101");
+    view->render(voipWith({ active, makeCall("b", S::progress, T::outgoing, true) }, {}, "a"));
+    auto *transfer = view->heldRow()->findChild<QAbstractButton *>("callRowTransfer");
+    ASSERT_NE(transfer, nullptr);
+    transfer->click();
+    EXPECT_EQ(transferredTo, QStringList { "b" });
+    SnackBarHost *host = SnackBarHost::of(view);
+    ASSERT_TRUE(host && host->isShowing());
+    EXPECT_EQ(host->current()->message,
+        QStringLiteral("Transfer to ") + TransformerHelper::prettyDirectionTransformer(active->number));
+    EXPECT_NE(host->current()->message, QStringLiteral("Transfer to 15550100101"));
+}
+
 TEST(CoreCallBars, QuickRowTapsSwitchOnceToTheLast)
 {
     BarsFixture f;
@@ -235,18 +287,6 @@ TEST(CoreCallBars, QuickRowTapsSwitchOnceToTheLast)
     // The last call ends: the sheet closes.
     f.view->render(voipWith({}));
     EXPECT_FALSE(f.view->isSheetOpen());
-}
-
-TEST(CoreCallBars, AutoRouteOpensTheCallScreenOnce)
-{
-    BarsFixture f;
-    VoIPState state = voipWith({ makeCall("a", S::connecting) }, { "a" }, "a");
-    state.isAutoRouteToCallView = true;
-    f.view->render(state);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(f.opened, QStringList { QString() });
-    ASSERT_EQ(f.sent.size(), 1);
-    EXPECT_FALSE(std::get<AutoRouteToCallViewEvent>(f.sent[0]).isAutoRouteToCallView);
 }
 
 struct PageFixture {
@@ -313,6 +353,31 @@ TEST(CorePage, TheTabsKeepTheirIconsWhileOnlyTheBadgesChange)
     bar.render(2, {});
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(bar.tab(i)->icon().cacheKey(), first[i]) << i;
+}
+
+// The drawer is an opaque panel over the dimmed page, closed by a press on the
+// dimmed page beside it and by Escape.
+TEST(CorePage, DrawerIsOpaqueAndClosesByAPressOutsideOrEscape)
+{
+    PageFixture f;
+    // A page whose style sheet would otherwise show through.
+    f.page->setStyleSheet(QStringLiteral("QWidget { background: transparent; }"));
+    f.page->render(CoreState {});
+    f.page->show();
+    f.page->openDrawer();
+    ASSERT_TRUE(f.page->isDrawerOpen());
+    const QImage shot = f.page->grab().toImage();
+    const QRect drawer = f.page->drawer()->geometry();
+    EXPECT_EQ(QColor(shot.pixel(drawer.center().x(), drawer.bottom() - 4)), QColor(Qt::white));
+
+    auto *scrim = f.page->findChild<QWidget *>("drawerScrim");
+    ASSERT_NE(scrim, nullptr);
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(f.page->width() - 10, f.page->height() / 2));
+    EXPECT_FALSE(f.page->isDrawerOpen());
+
+    f.page->openDrawer();
+    QTest::keyClick(f.page->drawer(), Qt::Key_Escape);
+    EXPECT_FALSE(f.page->isDrawerOpen());
 }
 
 TEST(CorePage, DrawerDndRowsWaitForTheStatusesThenUseThePicker)

@@ -16,6 +16,7 @@
 #include "repositories/events_repository.h"
 #include "repositories/inside_info_repository.h"
 #include "repositories/settings_repository.h"
+#include "shell/caller_insight_route.h"
 #include "ui/buttons/custom_button.h"
 #include "ui/navigator/navigator.h"
 #include "ui/widgets/simple_page.h"

@@ -123,6 +123,15 @@ TEST(PowerDialerView, OpensTheCallScreenWhenADialStartsOnTheMainPage)
     QApplication::processEvents();
     EXPECT_EQ(opened.size(), 1);
 
+    // A panel built while a call is dialled has seen no state before: it
+    // does not open the call screen.
+    PowerDialerView fresh([](const PowerDialerEvent &) {}, nullptr);
+    fresh.setCanGoBack([] { return false; });
+    fresh.setOpenCallScreen([&](const QString &number) { opened << number; });
+    fresh.render(loaded(true, false, false, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(opened.size(), 1);
+
     // Inside the call screen it never opens another.
     PowerDialerView inCall([](const PowerDialerEvent &) {}, nullptr, true);
     inCall.setOpenCallScreen([&](const QString &number) { opened << number; });

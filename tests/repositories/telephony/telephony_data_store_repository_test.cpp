@@ -155,3 +155,16 @@ TEST(TelephonyDataStore, PhonebookFillsOnlyMissingOrNumberNames)
     EXPECT_EQ(store.getTelephonyData(QStringLiteral("0674444444")).name,
         QStringLiteral("0674444444")); // no entry: its digits
 }
+
+// A deleted client's numbers show as numbers again; other callers stay.
+TEST(TelephonyDataStore, RemovingAContactForgetsOnlyItsEntries)
+{
+    TelephonyDataStoreRepository store;
+    store.setTelephonyData(QStringLiteral("0671111111"), named("Daria Melnyk", QString(), {}, {}, "Acme", 42));
+    store.setTelephonyData(QStringLiteral("0672222222"), named("Daria Melnyk", "call-7", "100", "0672222222", {}, 42));
+    store.setTelephonyData(QStringLiteral("0675555555"), named("Ivan Petrenko", QString(), {}, {}, {}, 7));
+    store.removeContact(42);
+    EXPECT_EQ(store.getTelephonyData(QStringLiteral("0671111111")).name, QStringLiteral("0671111111"));
+    EXPECT_EQ(store.getTelephonyData(QStringLiteral("0672222222")).name, QStringLiteral("0672222222"));
+    EXPECT_EQ(store.getTelephonyData(QStringLiteral("0675555555")).name, QStringLiteral("Ivan Petrenko"));
+}

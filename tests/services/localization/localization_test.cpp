@@ -78,11 +78,15 @@ TEST_F(LocalizationTest, NamedArgumentsAreFilledIn)
     EXPECT_EQ(text, QStringLiteral("Select up to 10 files. Images up to 5 MB, files up to 20 MB"));
 }
 
-TEST_F(LocalizationTest, RemembersTheChosenLanguageOverTheStartLanguage)
+TEST_F(LocalizationTest, TheStartLanguageWinsAndTheRememberedOneServesAStartWithout)
 {
     Localization::instance().setLanguage(QStringLiteral("bg"));
-    // The next start is asked to use Russian, but the user's choice wins.
+    // The next start is given the stored setting, Russian: it is used.
     Localization::instance().init(QStringLiteral("ru"), QStringLiteral("ru"));
+    EXPECT_EQ(Localization::instance().language(), QStringLiteral("ru"));
+    // Without a start language the remembered one is used.
+    Localization::instance().setLanguage(QStringLiteral("bg"));
+    Localization::instance().init(QString(), QStringLiteral("en"));
     EXPECT_EQ(Localization::instance().language(), QStringLiteral("bg"));
     QSettings().remove(QStringLiteral("localization/language"));
     Localization::instance().init(QStringLiteral("ru_RU"), QStringLiteral("en"));

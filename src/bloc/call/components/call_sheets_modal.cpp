@@ -144,6 +144,13 @@ public:
         else if (m_sheets.voip)
             m_sheets.voip->add(CallTheNumberVoipEvent { number, clientId, ExtendedCallTypes::outgoing });
     }
+    void callClient(const Client &client, const QString &number) override
+    {
+        if (m_sheets.callActions)
+            m_sheets.callActions->callClient(client, number);
+        else if (m_sheets.voip)
+            m_sheets.voip->add(CallClientVoipEvent { client, ExtendedCallTypes::outgoing, number });
+    }
     void blindTransfer(const QString &number) override
     {
         if (m_sheets.transferStarted)
@@ -259,6 +266,14 @@ QWidget *dialerModal(QWidget *context, const CallSheetsContext &sheets)
         if (voip)
             voip->add(CallTheNumberVoipEvent { number, QString(), ExtendedCallTypes::outgoing });
     };
+    if (const auto openSms = sheets.openSms) {
+        // The sheet goes first: the chat opens over the call screen.
+        links.openSms = [guard, nav, openSms](const QString &phone) {
+            if (guard && nav)
+                nav->closeRouteOf(guard);
+            openSms(phone);
+        };
+    }
     links.close = [guard, nav] {
         if (guard && nav)
             nav->closeRouteOf(guard);

@@ -35,6 +35,8 @@ struct CallSheetsContext {
     std::function<void(const QString &number)> transferStarted;
     // Builds the sheets' contact book; empty: the contact book state object's view.
     std::function<QWidget *(const ContactBookViewArgs &args, CallActions *actions)> contactBookView;
+    // The SMS chat with a number (the dial-pad sheet's SMS key); empty: no SMS key action.
+    std::function<void(const QString &phone)> openSms;
 };
 
 // The sheets of the call screen. Each opens on the navigator of `context`

@@ -1,10 +1,10 @@
 #include "bloc/clients_on_site/components/clients_on_site_list_view.h"
 
 #include "bloc/clients_on_site/clients_on_site_avatar.h"
+#include "bloc/contact_book/components/row_buttons/contact_row_buttons_widget.h"
 #include "services/helpers/str_helper.h"
 #include "services/helpers/transformer_helper.h"
 #include "ui/buttons/hyperlink_button.h"
-#include "ui/buttons/tile/tile_buttons.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"

@@ -19,7 +19,7 @@ namespace
 {
 constexpr int kMascotWidth = 200;
 constexpr int kTextWidth = 400;
-constexpr double kLinkFontSize = 14;
+constexpr double kNoVrokIdLinkFontSize = 14;
 constexpr int kPadding = 16;
 } // namespace
 
@@ -53,7 +53,8 @@ NoVrokIdView::NoVrokIdView(qint64 projectId, QWidget *parent)
         { QStringLiteral("Viber"), Env::viberIntegration() + id },
         { QStringLiteral("Messenger"), Env::messengerIntegration() + id } };
     for (const auto &[label, address] : links) {
-        auto *link = new HyperlinkButton(label, address, QColor::fromRgba(AppColors::primary), kLinkFontSize, this);
+        auto *link
+            = new HyperlinkButton(label, address, QColor::fromRgba(AppColors::primary), kNoVrokIdLinkFontSize, this);
         m_links << link;
         column->addWidget(link, 0, Qt::AlignHCenter);
     }

@@ -5,6 +5,7 @@
 #include "bloc/messenger_dialog_chat/components/dialog_header_rules.h"
 #include "bloc/voip/voip_event.h"
 #include "models/modal_bottom_sheet.h"
+#include "services/helpers/unset_links.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -109,6 +110,15 @@ struct DialogActionLinks {
     std::function<void()> createEntityInCrm; // the chat's "send client data to CRM"
     std::function<void(const MessengerPopResult &)> closeWithResult; // leaves the dialog screen
     std::function<int()> liveCallCount; // the calls in the VoIP state's map (the SMS chat's limit)
+
+    QStringList unsetLinks() const
+    {
+        return UnsetLinks()("addVoipEvent", addVoipEvent)("openCallScreen", openCallScreen)("openInsight", openInsight)(
+            "openClientCreate", openClientCreate)("openClientEdit", openClientEdit)(
+            "openAddToExisting", openAddToExisting)("openTransferSheet", openTransferSheet)(
+            "createEntityInCrm", createEntityInCrm)("closeWithResult", closeWithResult)("liveCallCount", liveCallCount)
+            .names();
+    }
 };
 
 // A link that adds the event to a live VoIP state object.

@@ -2,11 +2,11 @@
 
 #include "app/app_logs.h"
 #include "bloc/contact_book/components/clients/components/avatar_button_widget.h"
+#include "bloc/contact_book/components/row_buttons/contact_row_buttons_widget.h"
 #include "services/helpers/debouncer.h"
 #include "services/helpers/str_helper.h"
 #include "services/helpers/transformer_helper.h"
 #include "services/localization.h"
-#include "ui/buttons/tile/tile_buttons.h"
 #include "ui/elements/menu_tile_children.h"
 #include "ui/elements/search.h"
 #include "ui/painting/app_colors.h"

@@ -2,8 +2,8 @@
 
 #include "bloc/contact_book/components/contact_book_search_widget.h"
 #include "bloc/contact_book/components/contact_row_widget.h"
+#include "bloc/contact_book/components/row_buttons/tile_action_button_widget.h"
 #include "services/helpers/str_helper.h"
-#include "ui/buttons/tile/tile_action_button.h"
 #include "ui/elements/list_separator.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/styles.h"

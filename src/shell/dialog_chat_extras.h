@@ -26,6 +26,10 @@ struct DialogChatExtrasDeps {
     CallActions *calls = nullptr;
     ContactBookBloc *book = nullptr;
     std::function<void(const QString &number)> openCallScreen;
+    // The SMS chat with a phone (a client's "SMS"); empty: none.
+    std::function<void(const QString &phone)> openSms;
+    // The SMS chat's hand-over to a colleague (the dialog list's transfer); empty: none.
+    std::function<void(const MessengerPopResult &result)> smsHandOver;
     // The hand-over sheet over `context`; `closed` gets the colleague and the
     // message, or nothing. Empty: the contact book's "Transfer dialog" sheet.
     std::function<void(QWidget *context, const ModalBottomSheet &sheet,
@@ -43,6 +47,9 @@ DialogTitleInputs dialogTitleInputs(const MessengerDialogState &state, const Mes
 
 // Where the actions of one dialog's menu lead, over its screen.
 DialogActionLinks dialogChatActionLinks(MessengerDialogChatView *screen, const DialogChatExtrasDeps &deps);
+// Where the actions of the SMS chat's menu lead, over its page: call, create,
+// edit or add to a client, the insight page and the hand-over of the dialog.
+DialogActionLinks smsChatActionLinks(QWidget *page, const DialogChatExtrasDeps &deps);
 
 // Fits one new dialog chat screen with its extras: the title with the phone,
 // the CRM button, close button and actions menu, the strip under the app bar
@@ -54,6 +61,9 @@ void decorateDialogChat(MessengerDialogChatView *screen, const DialogChatExtrasD
 // Draws a screen made without a state object (gallery, tests) in that state,
 // its extras included.
 void renderDecoratedDialogChat(MessengerDialogChatView *screen, const MessengerDialogState &state);
+
+// The links of a decorated screen's menu; none for a screen without extras.
+std::optional<DialogActionLinks> installedDialogChatLinks(const MessengerDialogChatView *screen);
 
 // Every dialog chat the list opens from now on gets its extras.
 void installDialogChatExtras(MessengerView &list, DialogChatExtrasDeps deps);

@@ -1,12 +1,10 @@
-#include "bloc/messenger_dialog_chat/dialog_chat_extras_view.h"
+#include "shell/dialog_chat_extras.h"
 
 #include "app/app_logs.h"
 #include "bloc/contact_book/components/add_contact_to_existing_modal_bottom_sheet.h"
-#include "bloc/contact_book/components/clients/client_row_links_view.h"
 #include "bloc/contact_book/components/transfer_dialod_modal_bottom_sheet.h"
 #include "bloc/contact_book/contact_book_modes.h"
 #include "bloc/contact_page_client_action/contact_page_client_action_view.h"
-#include "bloc/inside_info/inside_info_view.h"
 #include "bloc/messenger/messenger_view.h"
 #include "bloc/messenger_dialog_chat/components/dialog_bottom_widget.h"
 #include "bloc/messenger_dialog_chat/components/media_popup_dialog.h"
@@ -16,6 +14,8 @@
 #include "repositories/events_repository.h"
 #include "repositories/mini_crm_repository.h"
 #include "repositories/repository_registry.h"
+#include "shell/caller_insight_route.h"
+#include "shell/client_screens.h"
 #include "ui/buttons/close_dialog_button.h"
 #include "ui/navigator/navigator.h"
 
@@ -176,6 +176,8 @@ private:
         screens.miniCrm = &m_deps.registry->miniCrmRepository();
         screens.voip = m_deps.voip;
         screens.callScreen = m_deps.openCallScreen;
+        screens.openSms = m_deps.openSms;
+        screens.registry = m_deps.registry;
         return clientRowLinks(screens);
     }
 
@@ -384,6 +386,10 @@ private:
         onTapMedia(m_screen, tapped, links);
     }
 
+public:
+    const DialogActionLinks &links() const { return m_links; }
+
+private:
     MessengerDialogChatView *m_screen;
     DialogChatExtrasDeps m_deps;
     std::function<void(const MessengerDialogEvent &)> m_send;
@@ -449,11 +455,17 @@ DialogTitleInputs dialogTitleInputs(const MessengerDialogState &state, const Mes
     return in;
 }
 
-DialogActionLinks dialogChatActionLinks(MessengerDialogChatView *screen, const DialogChatExtrasDeps &deps)
+namespace
+{
+
+// The links every chat's menu shares (dialog chat and SMS chat): the call,
+// the insight page, the client editor and the add-to-existing sheet.
+DialogActionLinks sharedChatActionLinks(QPointer<QWidget> mounted, const DialogChatExtrasDeps &deps)
 {
     DialogActionLinks links;
-    QPointer<MessengerDialogChatView> mounted(screen);
     links.addVoipEvent = voipEventLink(deps.voip);
+    QPointer<VoIPBloc> voipGuard(deps.voip);
+    links.liveCallCount = [voipGuard] { return voipGuard ? int(voipGuard->state().calls->size()) : 0; };
     links.openCallScreen = deps.openCallScreen;
     RepositoryRegistry *registry = deps.registry;
     if (registry) {
@@ -486,6 +498,8 @@ DialogActionLinks dialogChatActionLinks(MessengerDialogChatView *screen, const D
         screens.calls = deps.calls;
         screens.voip = deps.voip;
         screens.callScreen = deps.openCallScreen;
+        screens.openSms = deps.openSms;
+        screens.registry = registry;
         if (registry) {
             screens.events = &registry->eventsRepository();
             screens.miniCrm = &registry->miniCrmRepository();
@@ -496,6 +510,55 @@ DialogActionLinks dialogChatActionLinks(MessengerDialogChatView *screen, const D
                 addContactToExistingModalBottomSheet(mounted, sheet, scope, std::move(closed));
         };
     }
+    return links;
+}
+
+} // namespace
+
+DialogActionLinks smsChatActionLinks(QWidget *page, const DialogChatExtrasDeps &deps)
+{
+    QPointer<QWidget> mounted(page);
+    DialogActionLinks links = sharedChatActionLinks(mounted, deps);
+    if (deps.book) {
+        ClientScreens screens;
+        screens.book = deps.book;
+        screens.calls = deps.calls;
+        screens.voip = deps.voip;
+        screens.callScreen = deps.openCallScreen;
+        screens.openSms = deps.openSms;
+        screens.registry = deps.registry;
+        if (deps.registry) {
+            screens.events = &deps.registry->eventsRepository();
+            screens.miniCrm = &deps.registry->miniCrmRepository();
+        }
+        const ContactBookSheetScope scope { deps.book, deps.calls, clientRowLinks(screens) };
+        auto comment = std::make_shared<QPointer<SearchTextController>>();
+        links.openTransferSheet = [mounted, scope, comment](const ModalBottomSheet &sheet,
+                                      std::function<void(std::optional<MessengerPopResult>)> done) {
+            if (!mounted)
+                return;
+            if (!*comment)
+                *comment = new SearchTextController(mounted);
+            transferDialodModalBottomSheet(
+                mounted, sheet, *comment, scope, [done](const std::optional<TransferDialog> &transfer) {
+                    if (!done)
+                        return;
+                    if (!transfer)
+                        done(std::nullopt);
+                    else
+                        done(MessengerPopResult {
+                            MessengerPopAction::TransferDialog, transfer->toManagerId, transfer->message });
+                });
+        };
+    }
+    links.closeWithResult = deps.smsHandOver;
+    return links;
+}
+
+DialogActionLinks dialogChatActionLinks(MessengerDialogChatView *screen, const DialogChatExtrasDeps &deps)
+{
+    QPointer<MessengerDialogChatView> mounted(screen);
+    DialogActionLinks links = sharedChatActionLinks(QPointer<QWidget>(screen), deps);
     const auto send = sendTo(screen);
     const MessengerDialog dialog = screen->args().dialog;
     links.createEntityInCrm = [send, mounted, dialog] {
@@ -509,6 +572,16 @@ DialogActionLinks dialogChatActionLinks(MessengerDialogChatView *screen, const D
             mounted->finish(result);
     };
     return links;
+}
+
+std::optional<DialogActionLinks> installedDialogChatLinks(const MessengerDialogChatView *screen)
+{
+    if (!screen)
+        return std::nullopt;
+    for (QObject *child : screen->children())
+        if (const auto *extras = dynamic_cast<const DialogChatExtras *>(child))
+            return extras->links();
+    return std::nullopt;
 }
 
 void decorateDialogChat(MessengerDialogChatView *screen, const DialogChatExtrasDeps &deps)

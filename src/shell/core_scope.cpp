@@ -1,4 +1,4 @@
-#include "bloc/core/core_scope.h"
+#include "shell/core_scope.h"
 
 #include "app/app_internet_connection_checker.h"
 #include "app/app_lifecycle.h"
@@ -37,13 +37,16 @@ public:
     bool isClosed() const override { return !m_scope.m_voip || m_scope.m_voip->isClosed(); }
     QList<Call> callingCalls() const override
     {
+        // Only the ringing and dialling calls: with a conversation up and a
+        // second call ringing, the hotkeys answer or decline the second one.
         QList<Call> out;
         if (!m_scope.m_voip)
             return out;
-        for (const auto &entry : m_scope.m_voip->state().calls->entries())
+        for (const auto &entry : m_scope.m_voip->state().callingCalls->entries())
             out.append(toCall(entry.first, *entry.second));
         return out;
     }
+    bool hasLiveCalls() const override { return m_scope.m_voip && !m_scope.m_voip->state().calls->isEmpty(); }
     std::optional<Call> activeCall() const override
     {
         if (!m_scope.m_voip || !m_scope.m_voip->state().activeCall)
@@ -146,6 +149,10 @@ public:
     void callTheNumber(const QString &number, const QString &clientId) override
     {
         m_scope.voip().add(CallTheNumberVoipEvent { number, clientId, ExtendedCallTypes::outgoing });
+    }
+    void callClient(const Client &client, const QString &number) override
+    {
+        m_scope.voip().add(CallClientVoipEvent { client, ExtendedCallTypes::outgoing, number });
     }
     void blindTransfer(const QString &number) override
     {

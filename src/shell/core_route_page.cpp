@@ -1,12 +1,10 @@
-#include "bloc/core/core_route_page.h"
+#include "shell/core_route_page.h"
 
 #include "app/app_window_manager.h"
 #include "app/env.h"
-#include "bloc/call/call_route_view.h"
 #include "bloc/call_history/call_history_view.h"
 #include "bloc/clients_on_site/clients_on_site_bloc.h"
 #include "bloc/clients_on_site/clients_on_site_view.h"
-#include "bloc/contact_book/components/clients/client_row_links_view.h"
 #include "bloc/contact_book/contact_book_bloc.h"
 #include "bloc/contact_book/contact_book_view.h"
 #include "bloc/contact_book/contact_book_view_args.h"
@@ -14,20 +12,19 @@
 #include "bloc/core/core_call_bars_view.h"
 #include "bloc/core/core_notifications_view.h"
 #include "bloc/core/core_page.h"
-#include "bloc/core/core_scope.h"
 #include "bloc/dialer/dialer_bloc.h"
 #include "bloc/dialer/dialer_view.h"
-#include "bloc/inside_info/inside_info_view.h"
 #include "bloc/inside_info_qor/inside_info_qor_bloc.h"
 #include "bloc/inside_info_qor/inside_info_qor_view.h"
 #include "bloc/messenger/messenger_bloc.h"
 #include "bloc/messenger/messenger_view.h"
-#include "bloc/messenger_dialog_chat/dialog_chat_extras_view.h"
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_view.h"
 #include "bloc/power_dialer/power_dialer_bloc.h"
 #include "bloc/power_dialer/power_dialer_view.h"
 #include "bloc/settings/settings_view.h"
+#include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_bloc.h"
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_page.h"
+#include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
 #include "bloc/voip/voip_bloc.h"
 #include "repositories/events_repository.h"
 #include "repositories/mini_crm_repository.h"
@@ -36,6 +33,14 @@
 #include "repositories/telephony_data_store_repository.h"
 #include "repositories/user_repository.h"
 #include "services/hotkeys/hotkey_service.h"
+#include "services/localization.h"
+#include "shell/call_route.h"
+#include "shell/call_screen_router.h"
+#include "shell/caller_insight_route.h"
+#include "shell/client_screens.h"
+#include "shell/core_scope.h"
+#include "shell/dialog_chat_extras.h"
+#include "shell/sms_chat_route.h"
 #include "ui/navigator/navigator.h"
 #include "ui/url_opener.h"
 #include "ui/widgets/coming_soon.h"
@@ -82,6 +87,11 @@ ClientScreens clientScreensOf(
         if (route)
             openCallScreen();
     };
+    screens.openSms = [route](const QString &phone) {
+        if (route)
+            route->openSms(phone);
+    };
+    screens.registry = &registry;
     return screens;
 }
 
@@ -196,10 +206,14 @@ CoreRoutePage::CoreRoutePage(
 
     CallBarLinks bars;
     bars.send = sendVoIP;
+    // The held call's "Transfer": the active call goes to the held one.
+    bars.attendedTransfer
+        = [scope](const QString &heldCallId) { scope->voip().add(AttendedTransferTheNumberVoipEvent { heldCallId }); };
     bars.openCallScreen = [this](const QString &number) { openCallScreen(number); };
+    // A tap on a bar opens the call screen over any page, not through a dialog or sheet.
     bars.navigatorCanPop = [navigator] {
         Navigator *nav = navigator();
-        return nav && nav->currentPage() && nav->currentRouteName() != QStringLiteral("/core");
+        return nav && nav->currentRouteKind() != Navigator::RouteKind::Page;
     };
     TelephonyDataStoreRepository *telephony = &registry->telephonyDataStoreRepository();
     bars.fallbackName = [telephony](const QString &number) { return telephony->getTelephonyData(number).name; };
@@ -214,6 +228,15 @@ CoreRoutePage::CoreRoutePage(
     };
     m_callBarLinks = bars;
     m_callBars = new CoreWaitingCallListCallBarView(bars, true, this);
+    // The VoIP state's request for the call screen, acted on whatever page is in front.
+    CallScreenRouter::Links router;
+    router.send = sendVoIP;
+    router.openCallScreen = [self] {
+        if (self)
+            self->openCallScreen();
+    };
+    router.modalInFront = bars.navigatorCanPop;
+    m_callScreenRouter = std::make_unique<CallScreenRouter>(std::move(router), this);
 
     // The call screen's visitor card: its own state object, closed with the card.
     std::shared_ptr<RepositoryRegistry> cardRegistry = registry;
@@ -237,9 +260,9 @@ CoreRoutePage::CoreRoutePage(
             Navigator *nav = navigator();
             return nav && nav->canPop();
         });
-        panel->setOpenCallScreen([self](const QString &) {
+        panel->setOpenCallScreen([self](const QString &number) {
             if (self)
-                self->openCallScreen();
+                self->openCallScreen(number);
         });
         setPowerDialerPanel(panel);
     }
@@ -248,6 +271,7 @@ CoreRoutePage::CoreRoutePage(
     auto renderAll
         = [this, notifications, scope] { notifications->render(scope->core().state(), scope->voip().state()); };
     m_subscriptions << core.subscribe(this, [this, hosts, renderAll](const CoreState &state) {
+        applyLanguage(state);
         m_page->render(state);
         hosts->renderCore(state);
         renderAll();
@@ -255,8 +279,10 @@ CoreRoutePage::CoreRoutePage(
     m_subscriptions << voip.subscribe(this, [this, hosts, renderAll](const VoIPState &state) {
         m_page->renderLine(state);
         m_callBars->render(state);
+        renderPageCallBars(state);
         hosts->renderVoIP(state);
         renderAll();
+        m_callScreenRouter->follow(state);
     });
     m_subscriptions << core.subscribePresentation(
         this, [notifications](const CorePresentationEvent &event) { notifications->present(event); });
@@ -268,11 +294,13 @@ CoreRoutePage::CoreRoutePage(
         m_page->setCreateContactAvailable(loaded && loaded->currentMainTabIndex == 0
             && loaded->currentClientsSubTabIndex == 0 && !loaded->crmIntegrationExists);
     });
+    applyLanguage(core.state());
     m_page->render(core.state());
     m_page->renderLine(voip.state());
     m_callBars->render(voip.state());
     hosts->renderCore(core.state());
     renderAll();
+    m_callScreenRouter->follow(voip.state());
 }
 
 CoreRoutePage::~CoreRoutePage()
@@ -283,6 +311,8 @@ CoreRoutePage::~CoreRoutePage()
     for (const QMetaObject::Connection &subscription : std::as_const(m_subscriptions))
         QObject::disconnect(subscription);
     m_subscriptions.clear();
+    // The call bars over the other pages call into the scope: they go first.
+    delete m_pageCallBars.data();
     delete m_page;
     m_page = nullptr;
     // The core state object unregisters its hotkeys while it closes: the
@@ -308,6 +338,13 @@ void CoreRoutePage::watchNavigationHistory()
         return;
     m_historyWatched = true;
     QPointer<Navigator> guard(nav);
+    // A call shows over every other page as it does on the main page: the
+    // same bars across the top of the page in front (the call screen has its own).
+    auto *pageBars = new CoreWaitingCallListCallBarView(m_callBarLinks, true);
+    pageBars->setObjectName(QStringLiteral("pageCallBars"));
+    m_pageCallBars = pageBars;
+    nav->setPageBanner(pageBars, { callRouteName() });
+    renderPageCallBars(m_scope->voip().state());
     auto announce = [this, guard] {
         // Nothing once the route is going: its core may already be closing.
         if (!guard || !m_scope || !m_scope->hasCore())
@@ -322,6 +359,42 @@ void CoreRoutePage::watchNavigationHistory()
     announce();
 }
 
+DialogChatExtrasDeps CoreRoutePage::chatExtrasDeps()
+{
+    CoreScope *scope = m_scope.get();
+    DialogChatExtrasDeps extras;
+    extras.registry = m_registry.get();
+    extras.voip = &scope->voip();
+    extras.calls = &scope->callActions();
+    extras.book = &scope->contactBook();
+    QPointer<CoreRoutePage> route(this);
+    extras.openCallScreen = [route](const QString &number) {
+        if (route)
+            route->openCallScreen(number);
+    };
+    extras.openSms = [route](const QString &phone) {
+        if (route)
+            route->openSms(phone);
+    };
+    return extras;
+}
+
+void CoreRoutePage::applyLanguage(const CoreState &state)
+{
+    // The stored language, applied (every open screen follows the change).
+    if (!state.lang.isEmpty() && state.lang != Localization::instance().language())
+        Localization::instance().setLanguage(state.lang);
+}
+
+void CoreRoutePage::renderPageCallBars(const VoIPState &state)
+{
+    if (!m_pageCallBars)
+        return;
+    m_pageCallBars->render(state);
+    if (Navigator *nav = Navigator::of(this))
+        nav->updatePageBanner();
+}
+
 void CoreRoutePage::openSms(const QString &phone)
 {
     Navigator *nav = Navigator::of(this);
@@ -329,12 +402,27 @@ void CoreRoutePage::openSms(const QString &phone)
         return;
     CoreScope *scope = m_scope.get();
     QPointer<CoreScope> guard(scope);
-    auto *page = SMSMessengerDialogChatPage::fromRegistry(phone, m_registry, scope->core());
+    auto *page = makeSmsChatPage(phone, m_registry, scope->core());
     // Ending the conversation here closes the dialog as the dialog list would.
     page->setOnCloseDialog([guard](const QString &dialogId) {
         if (guard && guard->hasCore() && !dialogId.isEmpty())
             guard->messenger().add(MessengerCloseDialogEvent { dialogId });
     });
+    // The actions menu: call, client editor, add to existing, insight, hand-over.
+    DialogChatExtrasDeps deps = chatExtrasDeps();
+    QPointer<SMSMessengerDialogChatPage> chat(page);
+    deps.smsHandOver = [guard, chat](const MessengerPopResult &result) {
+        if (!guard || !chat || !chat->bloc() || !guard->hasCore())
+            return;
+        const auto *loaded = std::get_if<SMSMessengerDialogChatLoadedState>(&chat->bloc()->state());
+        if (!loaded || !loaded->dialog || loaded->dialog->dialogId.isEmpty())
+            return;
+        guard->messenger().add(
+            MessengerTransferDialogEvent { loaded->dialog->dialogId, result.toManagerId, result.message });
+        if (Navigator *navigator = Navigator::of(chat))
+            navigator->removeRoute(SMSMessengerDialogChatPage::routeName());
+    };
+    page->view()->setActionLinks(smsChatActionLinks(page, deps), QString(), QPointer<QObject>(page->bloc()));
     nav->push(page, SMSMessengerDialogChatPage::routeName());
 }
 
@@ -371,10 +459,22 @@ QWidget *CoreRoutePage::pageFor(int index)
         QPointer<CallHistoryBloc> bloc(&history);
         CallHistoryViewLinks links;
         links.calls = &scope->callActions();
-        links.rowActions = [registry, scope, bloc](QWidget *context) {
+        QPointer<CoreRoutePage> self(this);
+        links.rowActions = [registry, scope, bloc, self](QWidget *context) {
             const std::optional<User> user = registry->userRepository().getUser();
-            return callHistoryContactActions(bloc, context, registry->eventsRepository(), registry->miniCrmRepository(),
-                &scope->voip(), user && user->crmIntegrationExists);
+            const bool crm = user && user->crmIntegrationExists;
+            MenuTile::Actions own = callHistoryContactActions(
+                bloc, context, registry->eventsRepository(), registry->miniCrmRepository(), &scope->voip(), crm);
+            if (!self)
+                return own;
+            // Add to existing, Message and Vistrel info over the route.
+            return clientMenuActions(context,
+                clientScreensOf(scope, *registry, self,
+                    [self] {
+                        if (self)
+                            self->openCallScreen();
+                    }),
+                crm, QPointer<QObject>(bloc.data()), std::move(own));
         };
         auto *view = new CallHistoryView(history, std::move(links));
         QPointer<CoreScope> owner(scope);
@@ -389,15 +489,15 @@ QWidget *CoreRoutePage::pageFor(int index)
         ClientsOnSiteLinks links;
         links.calls = &scope->callActions();
         QPointer<CoreRoutePage> self(this);
-        links.menu.vistrel = [self](const QString &googleClientId, const QString &phone) {
-            if (!self)
-                return;
-            InsideInfoArgs args;
-            args.googleClientId = googleClientId;
-            args.number = phone;
-            openCallerInsightPage(
-                Navigator::of(self), InsideInfoDeps::fromRegistry(*self->m_registry), std::move(args));
-        };
+        const std::optional<User> user = m_registry->userRepository().getUser();
+        // The row menu: create, add to existing, message, edit and the insight page.
+        links.menu = clientMenuActions(this,
+            clientScreensOf(scope, *m_registry, self,
+                [self] {
+                    if (self)
+                        self->openCallScreen();
+                }),
+            user && user->crmIntegrationExists, QPointer<QObject>(&scope->contactBook()));
         return new ClientsOnSiteView(ClientsOnSiteView::makeBloc(*m_registry), links);
     }
     if (index == 0) {
@@ -414,17 +514,7 @@ QWidget *CoreRoutePage::pageFor(int index)
         chat.settings = &reg.settingsRepository();
         view->setDialogChatRepositories(chat);
         // Each dialog's chat gets its header, strip, drops, attachments and menu.
-        DialogChatExtrasDeps extras;
-        extras.registry = m_registry.get();
-        extras.voip = &scope->voip();
-        extras.calls = &scope->callActions();
-        extras.book = &scope->contactBook();
-        QPointer<CoreRoutePage> route(this);
-        extras.openCallScreen = [route](const QString &number) {
-            if (route)
-                route->openCallScreen(number);
-        };
-        installDialogChatExtras(*view, std::move(extras));
+        installDialogChatExtras(*view, chatExtrasDeps());
         // A hand-over picks the colleague in the contact book's hand-over sheet.
         view->setHandOverPicker(
             [scope](QWidget *context, const QString &dialogId, std::function<void(QString, QString)> picked) {
@@ -446,21 +536,10 @@ QWidget *CoreRoutePage::pageFor(int index)
         // A client edited from the tab shows at once: the editor reloads the book.
         args.callerBloc = &scope->contactBook();
         QPointer<CoreRoutePage> self(this);
-        ClientRowLinks given;
-        std::shared_ptr<RepositoryRegistry> registry = m_registry;
-        given.insight = [registry](
-                            QWidget *context, const QString &googleClientId, const std::optional<QString> &number) {
-            InsideInfoArgs insight;
-            insight.googleClientId = googleClientId;
-            insight.number = number;
-            openCallerInsightPage(Navigator::of(context), InsideInfoDeps::fromRegistry(*registry), std::move(insight));
-        };
-        args.clientLinks = clientRowLinks(clientScreensOf(scope, *m_registry, self,
-                                              [self] {
-                                                  if (self)
-                                                      self->openCallScreen();
-                                              }),
-            std::move(given));
+        args.clientLinks = clientRowLinks(clientScreensOf(scope, *m_registry, self, [self] {
+            if (self)
+                self->openCallScreen();
+        }));
         return new ContactBookView(&scope->contactBook(), &scope->callActions(), args);
     }
     return new ComingSoon;
@@ -483,6 +562,20 @@ void CoreRoutePage::openCallScreen(const QString &number)
     call.visitorCard = m_callScreenExtras.visitorCard;
     call.callBars = m_callBarLinks;
     QPointer<CoreRoutePage> self(this);
+    // The sheets' contact book: "Add to existing" opens the client editor over it.
+    const ClientRowLinks clientLinks = clientRowLinks(clientScreensOf(scope, *m_registry, self, [self] {
+        if (self)
+            self->openCallScreen();
+    }));
+    ContactBookBloc *book = &scope->contactBook();
+    QPointer<VoIPBloc> voip(&scope->voip());
+    call.contactBookView = [book, clientLinks, voip](const ContactBookViewArgs &given, CallActions *actions) {
+        ContactBookViewArgs args = given;
+        args.clientLinks = clientLinks;
+        if (!args.callerBloc)
+            args.callerBloc = voip.data();
+        return new ContactBookView(book, actions, args);
+    };
     call.openSms
         = m_callScreenExtras.openSms ? m_callScreenExtras.openSms : [self](const QString &phone, const QString &) {
               if (self)

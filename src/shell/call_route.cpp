@@ -1,4 +1,4 @@
-#include "bloc/call/call_route_view.h"
+#include "shell/call_route.h"
 
 #include "app/app_internet_connection_checker.h"
 #include "app/app_lifecycle.h"
@@ -92,6 +92,8 @@ CallView *pushCallView(Navigator &navigator, const CallRouteScope &scope, std::o
     sheets.dialer = scope.dialer;
     sheets.callActions = scope.callActions;
     sheets.contactBookView = scope.contactBookView;
+    if (const auto openSms = scope.openSms)
+        sheets.openSms = [openSms](const QString &phone) { openSms(phone, QString()); };
     if (registry) {
         sheets.events = &registry->eventsRepository();
         sheets.miniCrm = &registry->miniCrmRepository();

@@ -1,4 +1,4 @@
-#include "ui/buttons/tile/tile_action_button.h"
+#include "bloc/contact_book/components/row_buttons/tile_action_button_widget.h"
 
 #include "bloc/contact_book/call_actions.h"
 

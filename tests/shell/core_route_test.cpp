@@ -4,14 +4,20 @@
 // navigator, and the core's timers on a clock the test moves.
 #include "app/app_internet_connection_checker.h"
 #include "app/app_window_manager.h"
+#include "bloc/call/call_view.h"
+#include "bloc/call_history/call_history_view.h"
+#include "bloc/clients_on_site/clients_on_site_view.h"
+#include "bloc/contact_book/contact_book_view.h"
+#include "bloc/contact_page/contact_page_client_view.h"
 #include "bloc/core/core_bloc.h"
+#include "bloc/core/core_fixture.h"
+#include "bloc/core/core_notifications_view.h"
 #include "bloc/core/core_page.h"
-#include "bloc/core/core_route_page.h"
-#include "bloc/core/core_scope.h"
 #include "bloc/dialer/dialer_view.h"
 #include "bloc/messenger/components/loaded_view.h"
 #include "bloc/messenger/messenger_bloc.h"
 #include "bloc/messenger/messenger_view.h"
+#include "bloc/messenger_dialog_chat/messenger_dialog_chat_view.h"
 #include "bloc/power_dialer/power_dialer_bloc.h"
 #include "bloc/power_dialer/power_dialer_view.h"
 #include "bloc/power_dialer_settings/power_dialer_settings_view.h"
@@ -20,11 +26,14 @@
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_page.h"
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
 #include "bloc/voip/voip_bloc.h"
-#include "core_fixture.h"
 #include "data_providers/settings_data_provider.h"
 #include "data_providers/user_data_provider.h"
 #include "repositories/repository_registry.h"
 #include "repositories/settings_repository.h"
+#include "services/localization.h"
+#include "shell/core_route_page.h"
+#include "shell/core_scope.h"
+#include "shell/dialog_chat_extras.h"
 #include "support/memory_storage.h"
 #include "ui/buttons/custom_button.h"
 #include "ui/buttons/power_dialer_buttons.h"
@@ -373,4 +382,128 @@ TEST(CoreRoute, PowerDialerSettingsFromTheMenuStoreAndUploadOnLeaving)
     QTest::mouseClick(frame->backButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return f.requestsOf("saveSettings") == before + 1; }));
     EXPECT_EQ(f.navigator->currentRouteName(), QStringLiteral("/settings"));
+}
+
+// The language chosen in the settings reaches every open screen at once, and
+// is the stored setting the next start reads.
+TEST(CoreRoute, TheStoredLanguageAppliesToTheOpenScreens)
+{
+    RouteFixture f;
+    ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("en")));
+    f.openTab(2);
+    const QString pageTitle = f.page()->title();
+    Settings settings = f.registry->settingsRepository().getSettings();
+    settings.applicationSettings.lang = QStringLiteral("uk");
+    f.registry->settingsDataProvider()->setSettings(settings);
+    f.scope->core().add(ApplyAppSettingsEvent {});
+    EXPECT_TRUE(waitFor([] { return Localization::instance().language() == QStringLiteral("uk"); }));
+    EXPECT_TRUE(waitFor([&] { return f.page()->title() != pageTitle; })) << f.page()->title().toStdString();
+    EXPECT_EQ(f.page()->title(), translate(pageTitle));
+    Localization::instance().setLanguage(QStringLiteral("en"));
+}
+
+// A call shows over a page pushed over the main page (the bars across its
+// top), and Escape leaves that page.
+TEST(CoreRoute, PagesOverTheMainPageShowTheCallBarsAndAreLeftByEscape)
+{
+    RouteFixture f;
+    ASSERT_NE(f.route->pageCallBars(), nullptr);
+    EXPECT_EQ(f.navigator->pageBanner(), f.route->pageCallBars());
+    f.page()->tapSettings();
+    ASSERT_TRUE(waitFor([&] { return f.navigator->currentRouteName() == QStringLiteral("/settings"); }));
+    EXPECT_TRUE(f.navigator->isPageBannerShown());
+    auto *back = shown<QToolButton>(f.navigator, QStringLiteral("pageBack"));
+    ASSERT_NE(back, nullptr);
+    QTest::keyClick(f.navigator->currentPage(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return f.navigator->currentRouteName() == QStringLiteral("/core"); }));
+    EXPECT_FALSE(f.navigator->isPageBannerShown());
+}
+
+// The proof that the product's shell leaves no button dead: every link of
+// every screen the main page, the call screen, the chats, the client page,
+// the clients-on-site tab and the call history reach is bound, except those
+// listed here with the reason.
+TEST(CoreRoute, NoLinkOfAReachableScreenIsLeftUnset)
+{
+    RouteFixture f;
+    const QMap<QString, QString> allowed {
+        { "DialerView.close", "the dial-pad tab is no sheet: it has nothing to close" },
+        { "CallView.powerDialerStrip", "the employee is in no power-dialer campaign here" },
+        { "SmsChat.createEntityInCrm", "the SMS chat's menu has no send-to-CRM action" },
+    };
+    QStringList unset;
+    auto collect = [&](const QString &screen, const QStringList &names) {
+        for (const QString &name : names) {
+            const QString key = screen + QLatin1Char('.') + name;
+            if (!allowed.contains(key) || allowed.value(key).isEmpty())
+                unset << key;
+        }
+    };
+
+    // The main page, its notices and the call bars (over it and over other pages).
+    collect(QStringLiteral("CorePage"), f.page()->links().unsetLinks());
+    auto *notifications = f.route->findChild<CoreNotificationsView *>();
+    ASSERT_NE(notifications, nullptr);
+    collect(QStringLiteral("CoreNotifications"), notifications->links().unsetLinks());
+    collect(QStringLiteral("CallBars"), f.route->callBars()->links().unsetLinks());
+    ASSERT_NE(f.route->pageCallBars(), nullptr);
+    collect(QStringLiteral("PageCallBars"), f.route->pageCallBars()->links().unsetLinks());
+
+    // The tabs.
+    f.openTab(2);
+    ASSERT_NE(f.tabPage<DialerView>(), nullptr);
+    collect(QStringLiteral("DialerView"), f.tabPage<DialerView>()->links().unsetLinks());
+    f.openTab(1);
+    auto *history = f.tabPage<CallHistoryView>();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->widget()->links().rowActions);
+    collect(QStringLiteral("CallHistory.rowMenu"), history->widget()->links().rowActions(history).unsetLinks());
+    f.openTab(3);
+    ASSERT_NE(f.tabPage<ClientsOnSiteView>(), nullptr);
+    collect(QStringLiteral("ClientsOnSite.menu"), f.tabPage<ClientsOnSiteView>()->links().menu.unsetLinks());
+    f.openTab(4);
+    auto *book = f.tabPage<ContactBookView>();
+    ASSERT_NE(book, nullptr);
+    const ClientRowLinks clientLinks = book->args().clientLinks;
+    collect(QStringLiteral("ContactBook.clientLinks"), clientLinks.unsetLinks());
+
+    // A client's page, from the clients tab.
+    Client client;
+    client.id = 9101;
+    client.fullName = QStringLiteral("Olivia Brooks");
+    client.googleClientId = QStringLiteral("GA1.2.3");
+    ASSERT_TRUE(clientLinks.clientPage);
+    clientLinks.clientPage(f.route, client, false);
+    auto *clientPage = qobject_cast<ContactPageClientView *>(f.navigator->currentPage());
+    ASSERT_NE(clientPage, nullptr);
+    collect(QStringLiteral("ClientPage"), clientPage->openers().unsetLinks());
+    f.navigator->pop();
+
+    // The call screen.
+    f.route->openCallScreen();
+    auto *callView = qobject_cast<CallView *>(f.navigator->currentPage());
+    ASSERT_NE(callView, nullptr);
+    collect(QStringLiteral("CallView"), callView->links().unsetLinks());
+    f.navigator->removeRoute(CallView::routeName());
+
+    // The SMS chat.
+    f.route->openSms(QStringLiteral("380671000501"));
+    auto *sms = qobject_cast<SMSMessengerDialogChatPage *>(f.navigator->currentPage());
+    ASSERT_NE(sms, nullptr);
+    collect(QStringLiteral("SmsChat"), sms->view()->actionLinks().unsetLinks());
+    f.navigator->pop();
+
+    // A dialog's chat, opened from the messenger tab.
+    f.openTab(0);
+    auto *messenger = f.tabPage<MessengerView>();
+    ASSERT_NE(messenger, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !messenger->loadedView()->tiles().isEmpty(); }));
+    QTest::mouseClick(messenger->loadedView()->tiles().first(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<MessengerDialogChatView *>(f.navigator->currentPage()); }));
+    const auto chatLinks
+        = installedDialogChatLinks(qobject_cast<MessengerDialogChatView *>(f.navigator->currentPage()));
+    ASSERT_TRUE(chatLinks);
+    collect(QStringLiteral("DialogChat"), chatLinks->unsetLinks());
+
+    EXPECT_TRUE(unset.isEmpty()) << unset.join(QStringLiteral("\n")).toStdString();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "bloc/contact_book/components/row_buttons/contact_row_buttons_widget.h"
 #include "bloc/contact_book/contact_book_modes.h"
-#include "ui/buttons/tile/tile_buttons.h"
 
 #include <QWidget>
 

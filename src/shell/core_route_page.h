@@ -3,6 +3,7 @@
 #include "bloc/core/core_call_bars_view.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -10,7 +11,10 @@
 namespace telvana
 {
 
+class CallScreenRouter;
 class CoreClock;
+struct CoreState;
+struct DialogChatExtrasDeps;
 class CorePage;
 class CoreScope;
 class CoreWaitingCallListCallBarView;
@@ -39,6 +43,8 @@ public:
     CoreScope &scope() { return *m_scope; }
     CorePage *page() const { return m_page; }
     CoreWaitingCallListCallBarView *callBars() const { return m_callBars; }
+    // The call bars across the top of the other pages (once the route is shown).
+    CoreWaitingCallListCallBarView *pageCallBars() const { return m_pageCallBars; }
     // Where the power dialer's panel goes once it exists.
     void setPowerDialerPanel(QWidget *panel);
 
@@ -65,6 +71,10 @@ protected:
 private:
     QWidget *pageFor(int index);
     void watchNavigationHistory();
+    void renderPageCallBars(const VoIPState &state);
+    void applyLanguage(const CoreState &state);
+    // What a chat's extras and menu reach over this route.
+    DialogChatExtrasDeps chatExtrasDeps();
 
     std::shared_ptr<RepositoryRegistry> m_registry;
     // Made here when the route is given none.
@@ -75,6 +85,8 @@ private:
     // The route's own subscriptions to the state objects, dropped before the screens go.
     QList<QMetaObject::Connection> m_subscriptions;
     CoreWaitingCallListCallBarView *m_callBars = nullptr;
+    QPointer<CoreWaitingCallListCallBarView> m_pageCallBars;
+    std::unique_ptr<CallScreenRouter> m_callScreenRouter;
     QWidget *m_powerDialerSlot = nullptr;
     CallBarLinks m_callBarLinks;
     CallScreenExtras m_callScreenExtras;

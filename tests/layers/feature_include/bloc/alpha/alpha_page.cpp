@@ -1,0 +1,1 @@
+#include "shell/scope.h" // a screen that reaches into the composition
