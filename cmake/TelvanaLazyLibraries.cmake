@@ -16,6 +16,24 @@
 # notices it).
 #
 # x86-64 Linux only; elsewhere nothing changes (the libraries stay linked).
+#
+# Code built with the undefined-behaviour checker (-DTELVANA_SANITIZE=ON, or a
+# program built with the sanitizers in any build) checks the dynamic type of
+# every polymorphic object it calls a member of, against the type information
+# of the class; for a class of a lazily loaded library that information lives
+# in the library, so the program would link it at start again (or, linking it
+# not at all, fail to link). List the files that use such classes with
+# telvana_lazy_library_types(<files...> [SANITIZED]): that one check is left
+# out of them when they are built with the sanitizers (always with SANITIZED,
+# for a program that takes the sanitizer options itself). In the sanitizer
+# build the `lazy_libraries` test notices a file missing from the lists.
+function(telvana_lazy_library_types)
+  cmake_parse_arguments(T "SANITIZED" "" "" ${ARGN})
+  if(TELVANA_SANITIZE OR T_SANITIZED)
+    set_source_files_properties(${T_UNPARSED_ARGUMENTS} PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
+  endif()
+endfunction()
+
 function(telvana_lazy_libraries target)
   cmake_parse_arguments(L "" "GROUP;SYMBOLS_FILE" "LIBRARIES" ${ARGN})
   if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
