@@ -40,7 +40,7 @@ start_demo() {
   demo_pid=$!
   exec 3> "$work/in"
   for _ in $(seq 1 600); do
-    grep -q "telvana-test: painted /login" "$log" && return 0
+    grep -qE "telvana-test: (painted|route) /login" "$log" && return 0
     kill -0 "$demo_pid" 2>/dev/null || break
     sleep 0.1
   done
