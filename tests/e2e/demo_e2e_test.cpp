@@ -120,6 +120,30 @@ TEST_F(DemoEndToEnd, TheNewcomersWalkThroughTheDemo)
         EXPECT_TRUE(caller.waitForLine(kEnded)) << caller.output().toStdString();
         EXPECT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
     }
+
+    // Open a dialog the demo starts with: its messages show.
+    ASSERT_TRUE(app->click(QStringLiteral("navTab0"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("MessengerView"))) << app->screen();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("messengerTile:dlg-5001"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("messengerTile:dlg-5001"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("MessengerDialogView:dlg-5001"))) << app->transcript();
+    const QString shown = waitTextContaining(*app, QStringLiteral("dialogChat"), QStringLiteral("Thank you!"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Hello, is my order shipped?"))) << shown.toStdString() << app->screen();
+
+    // Its templates: the demo's, in several languages; one goes into the input.
+    ASSERT_TRUE(app->click(QStringLiteral("chatAttach"))) << app->screen();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("attachSourceSheet"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("Templates"))) << app->screen();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("templatesSheet"))) << app->screen();
+    // Listed for every language at first: the first is the greeting in English.
+    const QString greeting = QStringLiteral("Hello! This is Northwind Support. How can I help you?");
+    ASSERT_TRUE(app->waitShown(QStringLiteral("templateText"))) << app->screen();
+    const QString listed = app->text(QStringLiteral("templatesSheet")).value_or(QString());
+    EXPECT_TRUE(listed.contains(QStringLiteral("Ми зателефонуємо вам протягом години."))) << listed.toStdString();
+    EXPECT_TRUE(app->waitShown(QStringLiteral("templatesLanguage"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("templateText"))) << app->transcript();
+    EXPECT_TRUE(app->waitGone(QStringLiteral("templatesSheet"))) << app->screen();
+    EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("dialogChat"), greeting).contains(greeting)) << app->screen();
 }
 
 } // namespace

@@ -345,6 +345,8 @@ TEST(ClientsTabSimulator, ScrollingToTheEndListsEveryClientOnceAndAsksForEachPag
     ASSERT_EQ(t.list()->rowCount(), 50);
     QScrollBar *bar = t.list()->scrollArea()->verticalScrollBar();
     for (int page = 2; page <= 3; ++page) {
+        // The rows of the page before are laid out first.
+        spinUntil([&] { return bar->maximum() > 0 && bar->value() < bar->maximum(); }, 2000);
         bar->setValue(bar->maximum());
         ASSERT_TRUE(t.waitLoaded([page](const auto &s) { return s.contactBook.clientsData.currentPage == page; }))
             << "page " << page;
