@@ -77,6 +77,7 @@ ChatView::ChatView(Args args, QWidget *parent)
     if (m_args.onAttach) {
         m_attachButton = new GlyphButton(qorIconPath(glyph::attach), Qt::white, 20, QMargins(10, 12, 10, 12));
         m_attachButton->setFill(QColor::fromRgba(AppColors::primary));
+        m_attachButton->setObjectName(QStringLiteral("chatAttach"));
         m_attachButton->setToolTip(translate("Attach file"));
         connect(m_attachButton, &QAbstractButton::clicked, this, [this] {
             if (m_args.onAttach)

@@ -50,10 +50,14 @@ SIPUARepository::~SIPUARepository()
 
 QStringList SIPUARepository::defaultBuiltInStunServers()
 {
-    return { QStringLiteral("stun.%1:3478").arg(QString::fromUtf8(env_values::sipRealm)),
-        QStringLiteral("stun.l.google.com:19302"), QStringLiteral("stun1.l.google.com:19302"),
-        QStringLiteral("stun2.l.google.com:19302"), QStringLiteral("stun3.l.google.com:19302"),
-        QStringLiteral("stun4.l.google.com:19302") };
+    // The build profile names them ("host:port", comma-separated): the local
+    // profile only its own loopback server, so that nothing leaves the machine.
+    QStringList servers;
+    for (const QString &server : QString::fromUtf8(env_values::stunServers).split(QLatin1Char(','))) {
+        if (!server.trimmed().isEmpty())
+            servers.append(server.trimmed());
+    }
+    return servers;
 }
 
 Json SIPUARepository::stunList(const std::optional<SipUaSettingsData> &settings) const

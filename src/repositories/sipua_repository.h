@@ -86,7 +86,8 @@ public:
     Json stunList(const std::optional<SipUaSettingsData> &settings) const;
     // The "pcConfig" map as the media engine's configuration.
     static sip::PeerConnectionConfig pcConfigFromJson(const Json &pcConfig);
-    // The service's own STUN server (port 3478) and five public ones (port 19302).
+    // The build profile's STUN servers: in production the service's own (port
+    // 3478) and five public ones (port 19302); locally the demo's own only.
     static QStringList defaultBuiltInStunServers();
 
     sip::SipUserAgent *userAgent() const { return m_userAgent.get(); }

@@ -11,7 +11,8 @@
 #include <cstdio>
 
 #if !defined(TELVANA_E2E_APP) || !defined(TELVANA_E2E_SIMULATOR) || !defined(TELVANA_E2E_SIP_TOOL)                     \
-    || !defined(TELVANA_E2E_KAMAILIO_CTL) || !defined(TELVANA_E2E_SIMULATOR_DATA)
+    || !defined(TELVANA_E2E_KAMAILIO_CTL) || !defined(TELVANA_E2E_SIMULATOR_DATA) || !defined(TELVANA_E2E_DEMO_SCRIPT) \
+    || !defined(TELVANA_E2E_BUILD_DIR)
 #error "the end-to-end support needs the paths of the programs it starts"
 #endif
 
@@ -352,7 +353,7 @@ E2eSession::E2eSession(E2eOptions options)
         m_run.setAutoRemove(false);
         std::fprintf(stderr, "e2e run folder: %s\n", qPrintable(m_run.path()));
     }
-    if (startXvfb() && startPulse() && startSimulator())
+    if (startXvfb() && startPulse() && !m_options.demoScript && startSimulator())
         startKamailio();
 }
 
@@ -524,19 +525,21 @@ bool E2eSession::startKamailio()
     }
 }
 
-std::unique_ptr<E2eApp> E2eSession::startApp()
+QString E2eSession::makeHome(const QString &root)
 {
-    auto home = std::make_unique<QTemporaryDir>(m_run.filePath(QStringLiteral("home-XXXXXX")));
-    const QString root = home->path();
     for (const char *sub : { "/.local/share", "/.config", "/.cache", "/Documents", "/Downloads", "/run" })
         QDir().mkpath(root + QLatin1String(sub));
     QFile::setPermissions(
         root + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return root;
+}
+
+QProcessEnvironment E2eSession::appEnvironment(const QString &root)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), m_display);
     env.insert(QStringLiteral("TELVANA_TEST_HOOKS"), QStringLiteral("1"));
-    env.insert(QStringLiteral("TELVANA_TEST_CA_FILE"), m_run.filePath(QStringLiteral("kamailio/cert.pem")));
     env.insert(QStringLiteral("TELVANA_INSTANCE_SOCKET"),
         QStringLiteral("telvana-e2e-%1-%2").arg(QCoreApplication::applicationPid()).arg(++m_apps));
     env.insert(QStringLiteral("TELVANA_MEDIA_LOCAL_ADDRESSES"), QStringLiteral("127.0.0.1"));
@@ -549,18 +552,43 @@ std::unique_ptr<E2eApp> E2eSession::startApp()
     env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), root + QStringLiteral("/Documents"));
     env.insert(QStringLiteral("XDG_DOWNLOAD_DIR"), root + QStringLiteral("/Downloads"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
-    home->setAutoRemove(m_run.autoRemove());
-    m_homes.push_back(std::move(home));
     // Every allocation of the application (only), from its start, for heaptrack
     // to read: the raw trace goes to the named file.
     if (const QString trace = qEnvironmentVariable("TELVANA_E2E_HEAPTRACK"); !trace.isEmpty()) {
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("/usr/lib/heaptrack/libheaptrack_preload.so"));
         env.insert(QStringLiteral("DUMP_HEAPTRACK_OUTPUT"), trace);
     }
+    return env;
+}
+
+std::unique_ptr<E2eApp> E2eSession::startApp()
+{
+    auto home = std::make_unique<QTemporaryDir>(m_run.filePath(QStringLiteral("home-XXXXXX")));
+    const QString root = makeHome(home->path());
+    QProcessEnvironment env = appEnvironment(root);
+    env.insert(QStringLiteral("TELVANA_TEST_CA_FILE"), m_run.filePath(QStringLiteral("kamailio/cert.pem")));
+    home->setAutoRemove(m_run.autoRemove());
+    m_homes.push_back(std::move(home));
 
     auto app = std::make_unique<E2eApp>();
     app->process().setProcessEnvironment(env);
     app->process().start(QStringLiteral(TELVANA_E2E_APP), {});
+    app->process().waitForStarted(10000);
+    return app;
+}
+
+std::unique_ptr<E2eApp> E2eSession::startDemo(const QStringList &arguments)
+{
+    QProcessEnvironment env = appEnvironment(makeHome(m_run.filePath(QStringLiteral("demo-home"))));
+    env.remove(QStringLiteral("LD_PRELOAD"));
+    env.insert(QStringLiteral("TELVANA_DEMO_DIR"), demoDir());
+    env.insert(QStringLiteral("TELVANA_BUILD_DIR"), QStringLiteral(TELVANA_E2E_BUILD_DIR));
+    auto app = std::make_unique<E2eApp>();
+    app->process().setProcessEnvironment(env);
+    app->process().start(QStringLiteral("bash"),
+        QStringList {
+            QStringLiteral(TELVANA_E2E_DEMO_SCRIPT), QStringLiteral("--no-install"), QStringLiteral("--no-build") }
+            + arguments);
     app->process().waitForStarted(10000);
     return app;
 }

@@ -8,6 +8,7 @@
 // See docs/end-to-end-tests.md.
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -115,6 +116,11 @@ struct E2eOptions {
     // The demo projects without an external CRM: the clients are the
     // mini-CRM's own, created and edited in the application.
     bool withoutExternalCrm = false;
+    // The services are the demo's own: the session starts only the display
+    // and the sound server, and startDemo() runs scripts/demo, which starts
+    // the simulator, Kamailio, coturn and the demo colleague, then the
+    // application, and stops them all when the application ends.
+    bool demoScript = false;
 };
 
 // What a session starts once: Xvfb, PulseAudio with a speaker and a sine
@@ -136,6 +142,13 @@ public:
 
     // A fresh application with its own home folder.
     std::unique_ptr<E2eApp> startApp();
+    // scripts/demo with `arguments` (demoScript sessions): the returned
+    // process is the script, and the application's driver answers through it.
+    // Every demo of a session has the same home folder and demo folder, as a
+    // person who starts the demo again has.
+    std::unique_ptr<E2eApp> startDemo(const QStringList &arguments = {});
+    // The demo's folder (TELVANA_DEMO_DIR): run/ holds the servers' logs.
+    QString demoDir() const { return m_run.filePath(QStringLiteral("demo")); }
     // A far end: `user` on the session's Kamailio with a tone of `toneHz`,
     // with telvana-sip's options (e.g. --auto-answer 1000) and script steps.
     std::unique_ptr<E2eFarEnd> farEnd(
@@ -149,6 +162,9 @@ private:
     bool startSimulator();
     bool startKamailio();
     void fail(const QString &why);
+    // The application's environment: the session's display, sound and test hooks, and the home folder `root`.
+    QProcessEnvironment appEnvironment(const QString &root);
+    QString makeHome(const QString &root);
 
     E2eOptions m_options;
     QTemporaryDir m_run;

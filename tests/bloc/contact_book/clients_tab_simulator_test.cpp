@@ -28,10 +28,12 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -335,4 +337,37 @@ TEST(ClientsTabSimulator, TransferSheetCompletesWithTheChoiceOrNothing)
     ASSERT_EQ(results.size(), 2);
     ASSERT_TRUE(results[1].has_value());
     EXPECT_EQ(*results[1], (TransferDialog { *colleague->vrokId, QStringLiteral("Client asks about billing") }));
+}
+
+TEST(ClientsTabSimulator, ScrollingToTheEndListsEveryClientOnceAndAsksForEachPageOnce)
+{
+    ClientsTab t;
+    ASSERT_EQ(t.list()->rowCount(), 50);
+    QScrollBar *bar = t.list()->scrollArea()->verticalScrollBar();
+    for (int page = 2; page <= 3; ++page) {
+        // The rows of the page before are laid out first.
+        spinUntil([&] { return bar->maximum() > 0 && bar->value() < bar->maximum(); }, 2000);
+        bar->setValue(bar->maximum());
+        ASSERT_TRUE(t.waitLoaded([page](const auto &s) { return s.contactBook.clientsData.currentPage == page; }))
+            << "page " << page;
+    }
+    // The last page: no further request however far it is scrolled.
+    bar->setValue(bar->maximum());
+    spinUntil([] { return false; }, 300);
+    const ClientsData &data = t.loaded()->contactBook.clientsData;
+    EXPECT_EQ(data.nextPage, data.currentPage);
+    EXPECT_FALSE(t.list()->showsProgressRow());
+    ASSERT_EQ(qint64(t.list()->rowCount()), data.total);
+    QSet<QString> titles;
+    for (int i = 0; i < t.list()->rowCount(); ++i)
+        titles.insert(t.list()->rowTitle(i));
+    EXPECT_EQ(titles.size(), t.list()->rowCount());
+    QMap<QString, int> asked;
+    for (const auto &request : t.server.sim.receivedRequests()) {
+        if (request.value("path", std::string()) == "/minicrm/contacts")
+            asked[QString::fromStdString(request.value("target", std::string()))]++;
+    }
+    EXPECT_EQ(asked.size(), 3) << asked.keys().join(u' ').toStdString();
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
 }

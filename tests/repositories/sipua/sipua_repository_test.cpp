@@ -1,4 +1,5 @@
 #include "app/app_debug.h"
+#include "env_values.h"
 #include "repositories/sipua_repository.h"
 #include "sip/static_media_session.h"
 
@@ -115,7 +116,13 @@ TEST(SIPUARepository, StunListPutsTheUsersServerFirstAndListsEachOnce)
         EXPECT_EQ(Fixture::stunUrls(repo.stunList(settings)), c.expected) << c.userServer;
     }
     EXPECT_EQ(Fixture::stunUrls(repo.stunList(std::nullopt)), builtIn);
-    EXPECT_EQ(SIPUARepository::defaultBuiltInStunServers().size(), 6);
+    // The build profile's list; the local one reaches nothing beyond the machine.
+    const QStringList profile = SIPUARepository::defaultBuiltInStunServers();
+    if (QLatin1String(env_values::profile) == QLatin1String("local")) {
+        EXPECT_EQ(profile, QStringList { QStringLiteral("127.0.0.1:3478") });
+    } else {
+        EXPECT_EQ(profile.size(), 6);
+    }
 }
 
 TEST(SIPUARepository, TurnConfigAppendsTheTurnEntryAfterTheStunList)

@@ -23,10 +23,12 @@ wait_port() {
 stop() {
   if [ -f "$run/ctl.pid" ]; then
     pid="$(cat "$run/ctl.pid")"
-    if kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid" || true
-      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" || true
+    # Kamailio runs in a process group of its own (setsid below): its
+    # children are stopped with it, even when the main process is gone.
+    if kill -0 -- "-$pid" 2>/dev/null; then
+      kill -TERM -- "-$pid" || true
+      for _ in $(seq 1 50); do kill -0 -- "-$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -0 -- "-$pid" 2>/dev/null && kill -KILL -- "-$pid" || true
     fi
     rm -f "$run/ctl.pid" "$run/kamailio.pid"
   fi

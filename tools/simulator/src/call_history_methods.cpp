@@ -151,6 +151,20 @@ void registerCallHistoryMethods(Simulator &simulator)
 {
     auto records = std::make_shared<CallRecords>();
     Simulator *sim = &simulator;
+    simulator.addStatePart(
+        QStringLiteral("callRecords"),
+        [records] {
+            if (!records->seeded)
+                return Json(nullptr);
+            return Json { { "myCalls", records->myCalls }, { "missedCalls", records->missedCalls } };
+        },
+        [sim, records](const Json &saved) {
+            if (!saved.is_object())
+                return;
+            records->seed(*sim);
+            records->myCalls = saved.value("myCalls", Json::array());
+            records->missedCalls = saved.value("missedCalls", Json::array());
+        });
 
     simulator.addRestRoute("GET", QStringLiteral("/api/calls/list"),
         [sim, records](const HttpRequest &request, const QRegularExpressionMatch &) {

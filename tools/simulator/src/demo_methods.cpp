@@ -6,7 +6,9 @@
 #include "simulator.h"
 
 #include <QDateTime>
+#include <memory>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 namespace telvana::simulator
 {
@@ -84,15 +86,35 @@ void registerDemoMethods(Simulator &simulator)
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getClientIP"),
         [](const RpcCall &) { return Json("127.0.0.1, 127.0.0.1"); });
 
-    simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("qorApplicationGetSips"), [](const RpcCall &call) {
-        const Json &employee = signedInEmployee(call);
-        Json accounts = accountsOf(call, employee);
-        if (isIdentityProviderCall(call)) {
-            for (Json &account : accounts)
-                account["userSocialNetworkId"] = identityProviderId(employee).toStdString();
-        }
-        return accounts;
-    });
+    // The cloud copy of each employee's settings (by login), handed back in
+    // every account of the sign-in answer, as the service does.
+    auto cloudSettings = std::make_shared<Json>(Json::object());
+    simulator.addStatePart(
+        QStringLiteral("cloudSettings"), [cloudSettings] { return *cloudSettings; },
+        [cloudSettings](const Json &saved) {
+            if (saved.is_object())
+                *cloudSettings = saved;
+        });
+    simulator.addRpcMethod(
+        QStringLiteral("/qor"), QStringLiteral("saveSettings"), [cloudSettings](const RpcCall &call) {
+            const QString login = text(call.params, "login");
+            (*cloudSettings)[login.toStdString()] = text(call.params, "settings").toStdString();
+            return Json(true);
+        });
+
+    simulator.addRpcMethod(
+        QStringLiteral("/qor"), QStringLiteral("qorApplicationGetSips"), [cloudSettings](const RpcCall &call) {
+            const Json &employee = signedInEmployee(call);
+            Json accounts = accountsOf(call, employee);
+            const std::string login = employee.value("login", std::string());
+            for (Json &account : accounts) {
+                if (isIdentityProviderCall(call))
+                    account["userSocialNetworkId"] = identityProviderId(employee).toStdString();
+                if (cloudSettings->contains(login))
+                    account["settings"] = (*cloudSettings)[login];
+            }
+            return accounts;
+        });
 
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("qorApplicationAuthSips"), [](const RpcCall &call) {
         const Json &employee = signedInEmployee(call);
@@ -110,11 +132,23 @@ void registerDemoMethods(Simulator &simulator)
         return result;
     });
 
+    // Short-lived TURN credentials as coturn's shared-secret scheme checks them
+    // (scripts/demo runs coturn with the demo secret): the user name is the
+    // expiry, ":" and the login; the password the Base64 HMAC-SHA1 of that name.
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getTurnCreds"), [](const RpcCall &call) {
-        signedInEmployee(call);
+        const Json &employee = signedInEmployee(call);
         Json credentials = Json::object();
-        credentials["turnTtl"] = QDateTime::currentSecsSinceEpoch() + 86400;
-        credentials["turnPassword"] = "demo-turn-credential";
+        const qint64 expiry = QDateTime::currentSecsSinceEpoch() + 86400;
+        const QByteArray user
+            = QByteArray::number(expiry) + ':' + QByteArray::fromStdString(employee.value("login", std::string()));
+        const QByteArray secret = QByteArrayLiteral("demo-turn-secret");
+        unsigned char mac[EVP_MAX_MD_SIZE];
+        unsigned int macLength = 0;
+        HMAC(EVP_sha1(), secret.constData(), int(secret.size()),
+            reinterpret_cast<const unsigned char *>(user.constData()), size_t(user.size()), mac, &macLength);
+        credentials["turnTtl"] = expiry;
+        credentials["turnPassword"]
+            = QByteArray(reinterpret_cast<const char *>(mac), int(macLength)).toBase64().toStdString();
         credentials["turnServers"] = Json::array({ "turn:127.0.0.1:3478" });
         return Json::array({ credentials });
     });

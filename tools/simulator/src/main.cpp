@@ -29,7 +29,13 @@ int main(int argc, char **argv)
         QStringLiteral("Also write the ports line (and pid=) to this file."), QStringLiteral("file"));
     QCommandLineOption pbxLog(QStringLiteral("pbx-log"),
         QStringLiteral("Record the calls that the registrar's log reports (the demo)."), QStringLiteral("file"));
-    parser.addOptions({ portBase, dataDir, noDefaultData, portsFile, pbxLog });
+    QCommandLineOption stateDir(QStringLiteral("state-dir"),
+        QStringLiteral("Keep the back end's state (clients, dialogs, call records, cloud settings) in this folder "
+                       "across restarts."),
+        QStringLiteral("folder"));
+    QCommandLineOption reset(
+        QStringLiteral("reset"), QStringLiteral("Forget the state kept in --state-dir and start from the data."));
+    parser.addOptions({ portBase, dataDir, noDefaultData, portsFile, pbxLog, stateDir, reset });
     parser.process(app);
 
     bool ok = false;
@@ -42,6 +48,8 @@ int main(int argc, char **argv)
     if (!parser.isSet(noDefaultData) && QDir(QStringLiteral(TELVANA_SIMULATOR_DATA_DIR)).exists())
         options.dataFolders << QStringLiteral(TELVANA_SIMULATOR_DATA_DIR);
     options.dataFolders << parser.values(dataDir);
+    options.stateFolder = parser.value(stateDir);
+    options.resetState = parser.isSet(reset);
 
     telvana::simulator::Simulator simulator;
     if (!simulator.start(options)) {

@@ -140,10 +140,42 @@ void seed(Simulator &simulator, HistoryBook &book, const QString &dialogId, int 
     book.dialogs.insert(dialogId, history);
 }
 
+// A dialog of the demo data (demo/dialogs: the dialogs the demo employee has
+// open at start), with its messages; false when the data has no such dialog.
+bool seedDemoDialog(const Simulator &simulator, HistoryBook &book, const QString &dialogId)
+{
+    const auto demo = simulator.fixtures().find(QStringLiteral("demo/dialogs"));
+    if (!demo || !demo->is_array())
+        return false;
+    for (const Json &d : *demo) {
+        if (!d.is_object() || d.value("id", std::string()) != dialogId.toStdString())
+            continue;
+        DialogHistory history;
+        history.client = d.value("clientName", std::string());
+        int minute = 0;
+        for (const Json &m : d.value("messages", Json::array())) {
+            if (!m.is_object())
+                continue;
+            const int direction = m.value("from", std::string("client")) == "manager" ? 0 : 1;
+            Json entry
+                = message(std::to_string(book.nextMessage++), m.value("text", std::string()), direction, minute++);
+            if (m.value("time", Json()).is_number_integer()) {
+                const QDateTime at = QDateTime::fromSecsSinceEpoch(m["time"].get<qint64>(), Qt::UTC);
+                entry["timestamp"]["date"] = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.000000")).toStdString();
+                entry["timestamp"]["timezone"] = "UTC";
+            }
+            history.messages.push_back(entry);
+        }
+        book.dialogs.insert(dialogId, history);
+        return true;
+    }
+    return false;
+}
+
 // The built-in dialogs, each made (and its media stored) the first time it is asked for.
 void seedDefault(Simulator &simulator, HistoryBook &book, const QString &dialogId)
 {
-    if (book.dialogs.contains(dialogId))
+    if (book.dialogs.contains(dialogId) || seedDemoDialog(simulator, book, dialogId))
         return;
     if (dialogId == u"dlg-history") {
         seed(simulator, book, dialogId, 60, true, "Telegram client 5531077", "Olena Kravets", "");
@@ -222,6 +254,40 @@ void registerMessengerHistory(Simulator &simulator)
 {
     auto book = std::make_shared<HistoryBook>();
     const QString vrok = QStringLiteral("/vrok");
+    simulator.addStatePart(
+        QStringLiteral("dialogHistories"),
+        [book] {
+            Json dialogs = Json::object();
+            for (auto it = book->dialogs.cbegin(); it != book->dialogs.cend(); ++it) {
+                Json sent = Json::array();
+                for (const QString &text : it->sent)
+                    sent.push_back(text.toStdString());
+                dialogs[it.key().toStdString()]
+                    = Json { { "client", it->client }, { "fio", it->fio }, { "phone", it->phone },
+                          { "needIntroduce", it->needIntroduce }, { "messages", it->messages }, { "sent", sent } };
+            }
+            return Json { { "dialogs", dialogs }, { "nextMessage", book->nextMessage },
+                { "nextUpload", book->nextUpload } };
+        },
+        [book](const Json &saved) {
+            if (!saved.is_object() || !saved.value("dialogs", Json()).is_object())
+                return;
+            const Json &dialogs = saved.at("dialogs");
+            for (auto it = dialogs.begin(); it != dialogs.end(); ++it) {
+                const Json &d = it.value();
+                DialogHistory history;
+                history.client = d.value("client", std::string());
+                history.fio = d.value("fio", std::string());
+                history.phone = d.value("phone", std::string());
+                history.needIntroduce = d.value("needIntroduce", false);
+                history.messages = d.value("messages", Json::array());
+                for (const Json &text : d.value("sent", Json::array()))
+                    history.sent << QString::fromStdString(text.get<std::string>());
+                book->dialogs.insert(QString::fromStdString(it.key()), history);
+            }
+            book->nextMessage = saved.value("nextMessage", book->nextMessage);
+            book->nextUpload = saved.value("nextUpload", book->nextUpload);
+        });
 
     simulator.addRpcMethod(vrok, QStringLiteral("getClientHistoryMessages"), [book](const RpcCall &call) {
         const QString dialogId = textParam(call.params, "dialogId");
@@ -229,7 +295,8 @@ void registerMessengerHistory(Simulator &simulator)
         if (!history) {
             if (const auto golden = call.simulator.fixtures().find(QStringLiteral("messenger_history_page")))
                 return *golden;
-            return Json { { "messages", Json::array() } };
+            // A dialog without messages still answers a whole page.
+            return page(DialogHistory {}, std::nullopt, 25);
         }
         std::optional<std::string> before;
         if (call.params.contains("messageId") && call.params["messageId"].is_string())

@@ -108,6 +108,21 @@ void registerMessengerQueue(Simulator &simulator)
 {
     auto book = std::make_shared<DialogBook>();
     const QString vrok = QStringLiteral("/vrok");
+    simulator.addStatePart(
+        QStringLiteral("dialogQueue"),
+        [book] {
+            if (!book->started)
+                return Json(nullptr);
+            return Json { { "queue", book->queue }, { "opened", book->opened }, { "nextArrival", book->nextArrival } };
+        },
+        [book](const Json &saved) {
+            if (!saved.is_object())
+                return;
+            book->started = true;
+            book->queue = saved.value("queue", Json::array());
+            book->opened = saved.value("opened", Json::array());
+            book->nextArrival = saved.value("nextArrival", 4);
+        });
 
     simulator.addRpcMethod(vrok, QStringLiteral("getOpenedDialogsByManager"), [book](const RpcCall &call) {
         textParam(call.params, "managerId");

@@ -113,6 +113,17 @@ public:
 
     qint64 nextDirectionId() { return ++m_directionCounter; }
 
+    // The contacts as they stand, and the same again after a restart.
+    Json saved() { return Json { { "contacts", contacts() }, { "directionCounter", m_directionCounter } }; }
+    void restore(const Json &saved)
+    {
+        if (!saved.is_object() || !saved.value("contacts", Json()).is_array())
+            return;
+        contacts();
+        m_contacts = saved["contacts"];
+        m_directionCounter = saved.value("directionCounter", m_directionCounter);
+    }
+
     bool remove(qint64 id)
     {
         for (auto it = m_contacts.begin(); it != m_contacts.end(); ++it) {
@@ -126,7 +137,9 @@ public:
 
 private:
     // A page that counts more items than it holds stands for the whole
-    // collection: the missing contacts are its members again under new ids.
+    // collection: the missing contacts are made in the shape of its members,
+    // each a client of its own (own id, name, phone and e-mail), so that a
+    // list shows every client once and a search finds one client once.
     static Json expand(const Json &page)
     {
         Json members = page.is_object() && page.contains("hydra:member") ? page["hydra:member"] : Json::array();
@@ -141,9 +154,45 @@ private:
                 client["id"] = id;
                 client["@id"] = "/contacts/" + std::to_string(id);
             }
+            made(client, i - held);
             members.push_back(client);
         }
         return members;
+    }
+
+    // Gives a client made from a member the name, phone and e-mail number `n`.
+    static void made(Json &client, size_t n)
+    {
+        static const char *const first[] = { "Amelia", "Bruno", "Chloe", "Daniel", "Elena", "Felix", "Grace", "Hugo",
+            "Irene", "Jonas", "Klara", "Leon", "Mila", "Nathan", "Oksana", "Pavel", "Rita", "Stefan", "Taras", "Vera" };
+        static const char *const last[] = { "Adler", "Bauer", "Carter", "Dvorak", "Evans", "Fischer", "Hale",
+            "Ivanenko", "Jensen", "Kowal", "Lambert", "Moroz", "Novak" };
+        constexpr size_t firstCount = sizeof(first) / sizeof(first[0]);
+        constexpr size_t lastCount = sizeof(last) / sizeof(last[0]);
+        const std::string given = first[n % firstCount];
+        const std::string family = last[(n / firstCount + n) % lastCount];
+        const std::string suffix
+            = n >= firstCount * lastCount ? " " + std::to_string(n / (firstCount * lastCount) + 1) : "";
+        client["fullName"] = given + " " + family + suffix;
+        const std::string digits = QStringLiteral("%1").arg(qulonglong(n), 4, 10, QLatin1Char('0')).toStdString();
+        if (!client.contains("contactDirections") || !client["contactDirections"].is_array())
+            return;
+        qint64 directionId = 5000000 + qint64(n) * 10;
+        for (Json &direction : client["contactDirections"]) {
+            if (!direction.is_object())
+                continue;
+            direction["id"] = ++directionId;
+            direction["@id"] = "/contact_directions/" + std::to_string(directionId);
+            const std::string type = textOf(direction, "type");
+            if (type == "phone")
+                direction["value"] = "+1555020" + digits;
+            else if (type == "email")
+                direction["value"] = QString::fromStdString(given + "." + family + "." + digits + "@northwind.example")
+                                         .toLower()
+                                         .toStdString();
+            else
+                direction["value"] = "@" + QString::fromStdString(given + family + digits).toLower().toStdString();
+        }
     }
 
     const Simulator &m_simulator;
@@ -224,6 +273,9 @@ std::optional<Json> savedDirections(
 void registerMiniCrmMethods(Simulator &simulator)
 {
     auto store = std::make_shared<MiniCrmStore>(simulator);
+    simulator.addStatePart(
+        QStringLiteral("miniCrm"), [store] { return store->saved(); },
+        [store](const Json &saved) { store->restore(saved); });
 
     simulator.addRestRoute("GET", QStringLiteral("/minicrm/contacts"),
         [store](const HttpRequest &request, const QRegularExpressionMatch &) {

@@ -67,7 +67,7 @@ void registerMessenger(Simulator &simulator)
     });
     simulator.addRpcMethod(vrok, QStringLiteral("getProjectTemplates"), [](const RpcCall &call) {
         numberParam(call.params, "projectId");
-        return data(call.simulator, "messenger_templates", Json(nullptr));
+        return data(call.simulator, "messenger_templates", data(call.simulator, "demo/templates", Json(nullptr)));
     });
     for (const char *method : { "requestNeedIntroduce", "closeDialog" }) {
         simulator.addRpcMethod(vrok, QString::fromLatin1(method), [](const RpcCall &call) {
@@ -152,11 +152,6 @@ void registerServiceProviders(Simulator &simulator)
         textParam(call.params, "projectId");
         return Json { { "newBilling", true }, { "vydProductEnabled", true }, { "projectStatus", "active" },
             { "isVydEnabled", true } };
-    });
-    simulator.addRpcMethod(qor, QStringLiteral("saveSettings"), [](const RpcCall &call) {
-        textParam(call.params, "login");
-        textParam(call.params, "settings");
-        return Json(true);
     });
     simulator.addRpcMethod(QStringLiteral("/v3"), QStringLiteral("getCustomStatuses"), [](const RpcCall &call) {
         numberParam(call.params, "projectId");

@@ -1,6 +1,8 @@
 #include "simulator.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QTimer>
 #include <QWebSocket>
@@ -100,6 +102,9 @@ bool Simulator::start(const Options &options)
         }
     }
     registerDemoMethods(*this);
+    m_stateFolder = options.stateFolder;
+    if (!loadState(options.resetState))
+        return false;
 
     if (options.portBase < 0 || options.portBase > 65534) {
         m_error = QStringLiteral("port base out of range");
@@ -309,6 +314,82 @@ HttpResponse Simulator::scriptedAnswer(const Script &script, const HttpRequest &
 }
 
 HttpResponse Simulator::handle(const HttpRequest &request)
+{
+    HttpResponse response = answer(request);
+    saveState();
+    return response;
+}
+
+void Simulator::addStatePart(const QString &name, std::function<Json()> save, std::function<void(const Json &)> load)
+{
+    m_stateParts.append({ name, std::move(save), std::move(load) });
+}
+
+QString Simulator::stateFile() const
+{
+    return m_stateFolder.isEmpty() ? QString() : QDir(m_stateFolder).filePath(QStringLiteral("state.json"));
+}
+
+bool Simulator::loadState(bool reset)
+{
+    if (m_stateFolder.isEmpty())
+        return true;
+    if (!QDir().mkpath(m_stateFolder)) {
+        m_error = QStringLiteral("cannot make the state folder ") + m_stateFolder;
+        return false;
+    }
+    QFile file(stateFile());
+    if (reset) {
+        if (file.exists() && !file.remove()) {
+            m_error = QStringLiteral("cannot remove ") + file.fileName();
+            return false;
+        }
+        return true;
+    }
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read ") + file.fileName();
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    const Json state = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    if (!state.is_object()) {
+        m_error = QStringLiteral("unreadable state (start with --reset): ") + file.fileName();
+        return false;
+    }
+    for (const StatePart &part : std::as_const(m_stateParts)) {
+        const auto it = state.find(part.name.toStdString());
+        if (it != state.end())
+            part.load(*it);
+    }
+    m_savedState = text;
+    return true;
+}
+
+void Simulator::saveState()
+{
+    if (m_stateFolder.isEmpty())
+        return;
+    Json state = Json::object();
+    for (const StatePart &part : std::as_const(m_stateParts))
+        state[part.name.toStdString()] = part.save();
+    const QByteArray text = dump(state);
+    if (text == m_savedState)
+        return;
+    // Written whole, then renamed: a simulator stopped midway leaves the last state.
+    QFile file(stateFile() + QStringLiteral(".part"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+        qWarning("telvana-simulator: cannot write %s", qPrintable(file.fileName()));
+        return;
+    }
+    file.close();
+    QFile::remove(stateFile());
+    if (QFile::rename(file.fileName(), stateFile()))
+        m_savedState = text;
+}
+
+HttpResponse Simulator::answer(const HttpRequest &request)
 {
     if (request.path.startsWith(QStringLiteral("/_control/")))
         return handleControl(request);

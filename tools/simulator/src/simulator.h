@@ -57,6 +57,9 @@ public:
     struct Options {
         int portBase = 18080; // HTTP on it, WebSocket on it + 1; 0: two free ports
         QStringList dataFolders; // loaded in order; later ones override names
+        // Where the back end's state is kept between runs (state.json); empty: kept in memory only.
+        QString stateFolder;
+        bool resetState = false; // start from the data folders, forgetting the kept state
     };
 
     explicit Simulator(QObject *parent = nullptr);
@@ -84,6 +87,11 @@ public:
     void addRestRoute(const QByteArray &verb, const QString &pathPattern, RestHandler handler);
     // A POST /_control/<what> route of a simulated back-end state (JSON body in, JSON answer out).
     void addControlRoute(const QString &what, std::function<Json(const Json &body)> handler);
+
+    // A part of the simulated back end's state (clients, dialogs, call
+    // records, cloud settings): with a state folder, it is saved after every
+    // request that changed it and loaded again at the next start.
+    void addStatePart(const QString &name, std::function<Json()> save, std::function<void(const Json &)> load);
 
     FixtureStore &fixtures() { return m_fixtures; }
     const FixtureStore &fixtures() const { return m_fixtures; }
@@ -119,6 +127,16 @@ private:
         RestHandler handler;
     };
 
+    struct StatePart {
+        QString name;
+        std::function<Json()> save;
+        std::function<void(const Json &)> load;
+    };
+
+    HttpResponse answer(const HttpRequest &request);
+    QString stateFile() const;
+    bool loadState(bool reset);
+    void saveState();
     HttpResponse handleControl(const HttpRequest &request);
     HttpResponse handleRpc(const HttpRequest &request, const Json &envelope);
     HttpResponse scriptedAnswer(const Script &script, const HttpRequest &request, const Json *envelope);
@@ -139,6 +157,9 @@ private:
     QList<std::function<void(const QString &, const Json &)>> m_pushObservers;
     QHash<QString, std::function<Json(const Json &)>> m_controlRoutes;
     quint16 m_wsListenPort = 0;
+    QList<StatePart> m_stateParts;
+    QString m_stateFolder;
+    QByteArray m_savedState;
     QString m_error;
 };
 

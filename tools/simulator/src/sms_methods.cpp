@@ -180,6 +180,30 @@ void registerSmsMethods(Simulator &simulator)
 {
     auto book = std::make_shared<SmsBook>();
     const QString vrok = QStringLiteral("/vrok");
+    simulator.addStatePart(
+        QStringLiteral("sms"),
+        [book] {
+            Json dialogs = Json::array();
+            for (const SmsDialog &d : book->dialogs)
+                dialogs.push_back(Json { { "id", d.id }, { "phone", d.phone }, { "smsNumber", d.smsNumber },
+                    { "integration", d.integration }, { "messages", d.messages } });
+            return Json { { "dialogs", dialogs }, { "sent", book->sent }, { "nextMessage", book->nextMessage } };
+        },
+        [book](const Json &saved) {
+            if (!saved.is_object())
+                return;
+            for (const Json &d : saved.value("dialogs", Json::array())) {
+                SmsDialog dialog;
+                dialog.id = d.value("id", std::string());
+                dialog.phone = d.value("phone", std::string());
+                dialog.smsNumber = d.value("smsNumber", std::string());
+                dialog.integration = d.value("integration", std::string());
+                dialog.messages = d.value("messages", Json::array());
+                book->dialogs.push_back(dialog);
+            }
+            book->sent = saved.value("sent", Json::array());
+            book->nextMessage = saved.value("nextMessage", book->nextMessage);
+        });
 
     simulator.addRpcMethod(QStringLiteral("/qor"), QStringLiteral("getNumbersForSms"), [](const RpcCall &call) {
         if (!call.params.is_object() || !call.params.value("projectId", Json()).is_number_integer())
