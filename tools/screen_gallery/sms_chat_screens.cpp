@@ -84,6 +84,13 @@ TELVANA_GALLERY_SCREENS(sms_chat)
         v->sendText(QStringLiteral("Hello"));
         return v;
     });
+    // The service said why: its reason on the page.
+    gallery.add(QStringLiteral("sms_chat_error_funds"), [] {
+        auto *v = view();
+        v->render(SMSMessengerDialogChatErrorState {
+            {}, TranslatableError::getErrorByException(QStringLiteral("Project does not have enough money")) });
+        return v;
+    });
     gallery.add(QStringLiteral("sms_chat_disabled"), [] {
         auto *v = view();
         v->render(SMSMessengerIsEnabledState { {}, false });

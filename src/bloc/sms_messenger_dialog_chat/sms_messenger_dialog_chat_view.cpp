@@ -1,5 +1,6 @@
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
 
+#include "app/env.h"
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_send_rule.h"
 #include "bloc/sms_messenger_dialog_chat/sms_number_bottom_widget.h"
 #include "chat/chat_view.h"
@@ -267,12 +268,14 @@ void SMSMessengerDialogChatView::render(const SMSMessengerDialogChatState &state
     }
     if (std::holds_alternative<SMSMessengerDialogChatErrorState>(state)
         || std::holds_alternative<SMSMessengerNoVrokIdState>(state)) {
-        const QString text = std::holds_alternative<SMSMessengerDialogChatErrorState>(state)
-            ? std::get<SMSMessengerDialogChatErrorState>(state).error.message
-            : QString();
-        setBody(new ErrorPage(text, [this] {
+        const auto *error = std::get_if<SMSMessengerDialogChatErrorState>(&state);
+        // The page says why when the service said it; the general reload
+        // message otherwise.
+        setBody(new ErrorPage(error ? error->error.message : QString(), [this] {
             m_dispatch(SMSMessengerDialogChatLoadEvent { m_phone, std::nullopt, std::nullopt });
         }));
+        if (error)
+            showErrorAlert(error->error);
         return;
     }
     const auto *loaded = std::get_if<SMSMessengerDialogChatLoadedState>(&state);
@@ -322,6 +325,16 @@ void SMSMessengerDialogChatView::render(const SMSMessengerDialogChatState &state
         setBody(chatView);
     }
     m_chat = chatView;
+}
+
+void SMSMessengerDialogChatView::showErrorAlert(const TranslatableError &error)
+{
+    SnackBarAlert::Options options;
+    if (error.hasSupportLink) {
+        options.link = Env::support();
+        options.linkText = translate("support");
+    }
+    SnackBarAlert::show(this, translate(error.message), options);
 }
 
 void SMSMessengerDialogChatView::copyPhone()

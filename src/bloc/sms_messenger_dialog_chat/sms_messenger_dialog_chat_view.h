@@ -92,6 +92,9 @@ private:
     void setBody(QWidget *body);
     void rebuildAppBar();
     void toggleSmsNumber();
+    // The failure's own text as an alert, with the support link when the
+    // failure asks for one; once per error state shown.
+    void showErrorAlert(const TranslatableError &error);
 
     QString m_phone;
     Dispatch m_dispatch;

@@ -4,6 +4,8 @@
 #include "bloc/sms_messenger_dialog_chat/sms_number_bottom_widget.h"
 #include "chat/chat_view.h"
 #include "ui/navigator/navigator.h"
+#include "ui/notifications/snack_bar_host.h"
+#include "ui/widgets/error_page.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -151,4 +153,56 @@ TEST(SMSMessengerDialogChatView, TheNumberKeyIsAGlyphThatRevealsTheSendingNumber
     // The text fits the strip's one line at the narrowest window.
     for (const QLabel *label : strip->findChildren<QLabel *>())
         EXPECT_FALSE(label->wordWrap());
+}
+
+TEST(SMSMessengerDialogChatView, AFailureShowsTheServicesReasonOnThePageAndInAnAlertWithItsSupportLink)
+{
+    struct Case {
+        const char *serverText;
+        const char *shown;
+        bool supportLink;
+    };
+    const Case cases[] = {
+        { "Too many messages for this number",
+            "The limit for sending SMS messages from this number has been reached. Please contact ", true },
+        { "Project does not have enough money",
+            "There are not enough funds on the project balance to send SMS messages. Please contact the project "
+            "administrator.",
+            false },
+        { "Text too long", "Maximum SMS message length reached.", false },
+        { "Gateway <b>down</b>", "Gateway <b>down</b>", false },
+    };
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *navigator = new Navigator(&host);
+    layout->addWidget(navigator);
+    host.resize(400, 700);
+    auto *view = new SMSMessengerDialogChatView(QStringLiteral("+380501234567"), [](SMSMessengerDialogChatEvent) {});
+    navigator->push(view, QStringLiteral("SMSMessengerDialogChatView"));
+    host.show();
+    SnackBarHost *snackBars = navigator->snackBarHost();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.serverText);
+        view->render(withSenders(1));
+        snackBars->hideCurrentSnackBar();
+        view->render(SMSMessengerDialogChatErrorState {
+            {}, TranslatableError::getErrorByException(QString::fromUtf8(c.serverText)) });
+        auto *page = view->body()->findChild<ErrorPage *>(QString(), Qt::FindChildrenRecursively);
+        if (!page)
+            page = qobject_cast<ErrorPage *>(view->body());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->shownText(), QString::fromUtf8(c.shown));
+        ASSERT_TRUE(snackBars->isShowing());
+        EXPECT_EQ(snackBars->current()->message, QString::fromUtf8(c.shown));
+        EXPECT_EQ(snackBars->current()->link.isEmpty(), !c.supportLink);
+        EXPECT_EQ(snackBars->current()->linkText, c.supportLink ? QStringLiteral("support") : QString());
+    }
+    // Without a vrok id the page keeps its general message and no alert shows.
+    view->render(withSenders(1));
+    snackBars->hideCurrentSnackBar();
+    view->render(SMSMessengerNoVrokIdState { {}, 7 });
+    auto *page = qobject_cast<ErrorPage *>(view->body());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->shownText(), QString::fromLatin1(ErrorPage::kMessage));
+    EXPECT_FALSE(snackBars->isShowing());
 }
