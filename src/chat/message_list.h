@@ -110,6 +110,7 @@ public:
     const QList<ChatMessage> &messages() const { return m_model->messages(); }
     void setMessageOptions(const MessageOptions &options);
     void setListOptions(const MessageListOptions &options) { m_listOptions = options; }
+    const MessageListOptions &listOptions() const { return m_listOptions; }
 
     // "Now" for the separator texts (tests and the gallery fix it).
     void setClock(std::function<QDateTime()> clock);

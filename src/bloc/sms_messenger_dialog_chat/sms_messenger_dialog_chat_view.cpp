@@ -283,47 +283,53 @@ void SMSMessengerDialogChatView::render(const SMSMessengerDialogChatState &state
         setBody(new LoadingView);
         return;
     }
+    // Older pages while the top is reached: one at a time, only while there are older ones.
+    std::function<QCoro::Task<>()> loadEarlier;
+    if (loaded->dialog && !loaded->dialog->isLastMessages && !loaded->isLoadingMore) {
+        Dispatch dispatch = m_dispatch;
+        loadEarlier = [dispatch]() -> QCoro::Task<> {
+            dispatch(SMSMessengerDialogChatLoadMoreEvent {});
+            co_return;
+        };
+    }
+    if (m_chat) {
+        // The same chat from page to page: the reader keeps their place.
+        m_chat->setMessages(loaded->getVelchatList());
+        m_chat->setOnLoadEarlier(std::move(loadEarlier));
+        m_loadingMore->setVisible(loaded->isLoadingMore);
+        return;
+    }
     chat::ChatView::Args args;
     args.currentUser = loaded->currentUser;
     args.messages = loaded->getVelchatList();
     args.inputController = &m_input;
     args.isSms = true;
     args.onSend = [this](const ChatMessage &message, QTextDocument *) { sendText(message.text); };
-    // Older pages while the top is reached: one at a time, only while there are older ones.
-    if (loaded->dialog && !loaded->dialog->isLastMessages && !loaded->isLoadingMore) {
-        Dispatch dispatch = m_dispatch;
-        args.onLoadEarlier = [dispatch]() -> QCoro::Task<> {
-            dispatch(SMSMessengerDialogChatLoadMoreEvent {});
-            co_return;
-        };
-    }
+    args.onLoadEarlier = std::move(loadEarlier);
     auto *chatView = new chat::ChatView(std::move(args));
-    if (loaded->isLoadingMore) {
-        // A white band with a running bar across the top of the chat.
-        auto *holder = new QWidget;
-        auto *column = new QVBoxLayout(holder);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto *band = new QFrame(holder);
-        band->setObjectName(QStringLiteral("smsChatLoadingMore"));
-        band->setAutoFillBackground(true);
-        QPalette palette = band->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        band->setPalette(palette);
-        auto *bandRow = new QHBoxLayout(band);
-        bandRow->setContentsMargins(0, 0, 0, 0);
-        auto *progress = new QProgressBar(band);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedHeight(4);
-        bandRow->addWidget(progress);
-        column->addWidget(band);
-        column->addWidget(chatView, 1);
-        setBody(holder);
-        m_loadingMore = band;
-    } else {
-        setBody(chatView);
-    }
+    // A white band with a running bar across the top of the chat while an older page loads.
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *band = new QFrame(holder);
+    band->setObjectName(QStringLiteral("smsChatLoadingMore"));
+    band->setAutoFillBackground(true);
+    QPalette palette = band->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    band->setPalette(palette);
+    auto *bandRow = new QHBoxLayout(band);
+    bandRow->setContentsMargins(0, 0, 0, 0);
+    auto *progress = new QProgressBar(band);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedHeight(4);
+    bandRow->addWidget(progress);
+    band->setVisible(loaded->isLoadingMore);
+    column->addWidget(band);
+    column->addWidget(chatView, 1);
+    setBody(holder);
+    m_loadingMore = band;
     m_chat = chatView;
 }
 

@@ -3,6 +3,7 @@
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
 #include "bloc/sms_messenger_dialog_chat/sms_number_bottom_widget.h"
 #include "chat/chat_view.h"
+#include "chat/message_list.h"
 #include "ui/navigator/navigator.h"
 #include "ui/notifications/snack_bar_host.h"
 #include "ui/widgets/error_page.h"
@@ -10,6 +11,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -66,7 +69,7 @@ TEST(SMSMessengerDialogChatView, CloseButtonAndPagingBandFollowTheState)
             view.setOnCloseDialog([](const QString &) {});
         view.render(c.dialog ? withDialog(c.loadingMore) : withSenders(1));
         EXPECT_EQ(view.closeDialogButton() != nullptr, c.closeShown);
-        EXPECT_EQ(view.loadingMoreBand() != nullptr, c.bandShown);
+        EXPECT_EQ(view.loadingMoreBand() && !view.loadingMoreBand()->isHidden(), c.bandShown);
         EXPECT_NE(view.chatView(), nullptr);
     }
 }
@@ -205,4 +208,62 @@ TEST(SMSMessengerDialogChatView, AFailureShowsTheServicesReasonOnThePageAndInAnA
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->shownText(), QString::fromLatin1(ErrorPage::kMessage));
     EXPECT_FALSE(snackBars->isShowing());
+}
+
+namespace
+{
+
+// A dialog of `count` messages from `from` on, newest first, one minute apart.
+QList<MessengerDialogChatMessage> smsMessages(int from, int count)
+{
+    QList<MessengerDialogChatMessage> out;
+    const QDateTime newest(QDate(2026, 12, 14), QTime(12, 0), QTimeZone::utc());
+    for (int i = from; i < from + count; ++i) {
+        MessengerDialogChatMessage m;
+        m.id = QStringLiteral("m%1").arg(i);
+        m.text = QStringLiteral("Message number %1").arg(i);
+        m.direction = i % 2 ? MessengerDialogChatMessageDirection::fromClient
+                            : MessengerDialogChatMessageDirection::fromManager;
+        m.timestamp.date = newest.addSecs(-60 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.000000"));
+        out.append(m);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SMSMessengerDialogChatView, AnOlderPageKeepsTheReadersPlace)
+{
+    QList<SMSMessengerDialogChatEvent> sent;
+    SMSMessengerDialogChatView view(
+        QStringLiteral("+380501234567"), [&](SMSMessengerDialogChatEvent e) { sent.append(std::move(e)); });
+    view.resize(400, 700);
+    view.show();
+    SMSMessengerDialogChatLoadedState state = withDialog(false);
+    state.dialog->messages = smsMessages(0, 40);
+    view.render(state);
+    chat::ChatView *chat = view.chatView();
+    ASSERT_NE(chat, nullptr);
+    chat::MessageList *list = chat->chat()->messageList();
+    QApplication::processEvents();
+    // The reader goes up to the oldest message: the next page is asked for.
+    QScrollBar *bar = list->view()->verticalScrollBar();
+    bar->setValue(bar->minimum());
+    QApplication::processEvents();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(std::holds_alternative<SMSMessengerDialogChatLoadMoreEvent>(sent[0]));
+    const QRect area = list->view()->viewport()->rect();
+    ASSERT_TRUE(list->rowRect(39).intersects(area));
+
+    view.render(state.copyWith(true));
+    EXPECT_FALSE(view.loadingMoreBand()->isHidden());
+    SMSMessengerDialogChatLoadedState older = state;
+    older.dialog->messages.append(smsMessages(40, 40));
+    view.render(older);
+    QApplication::processEvents();
+    EXPECT_EQ(view.chatView(), chat); // the same chat, not a new one
+    EXPECT_TRUE(view.loadingMoreBand()->isHidden());
+    EXPECT_EQ(list->messages().size(), 80);
+    EXPECT_TRUE(list->rowRect(39).intersects(area)) << "the message read last went out of sight";
+    EXPECT_FALSE(list->rowRect(0).intersects(area));
 }
