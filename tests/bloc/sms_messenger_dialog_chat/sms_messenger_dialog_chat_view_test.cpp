@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -266,4 +267,68 @@ TEST(SMSMessengerDialogChatView, AnOlderPageKeepsTheReadersPlace)
     EXPECT_EQ(list->messages().size(), 80);
     EXPECT_TRUE(list->rowRect(39).intersects(area)) << "the message read last went out of sight";
     EXPECT_FALSE(list->rowRect(0).intersects(area));
+}
+
+TEST(SMSMessengerDialogChatView, TheSenderSheetShowsFlagsRestsOnTheInputBarAndClosesWithoutSending)
+{
+    QList<SMSMessengerDialogChatEvent> sent;
+    SMSMessengerDialogChatView view(
+        QStringLiteral("+380501234567"), [&](SMSMessengerDialogChatEvent e) { sent.append(std::move(e)); });
+    view.resize(320, 600);
+    view.show();
+    SMSMessengerDialogChatLoadedState state = withSenders(0);
+    state.numbers = { { QStringLiteral("380441110000"), QStringLiteral("telnyx") },
+        { QStringLiteral("+41445550123"), QStringLiteral("peoplefone") },
+        { QStringLiteral("Shop"), QStringLiteral("turbosms") } };
+    view.render(state);
+    ASSERT_NE(view.chatView(), nullptr);
+    QWidget *inputBar = view.chatView()->chat()->inputToolbar();
+    auto inputBarRect = [&] { return QRect(inputBar->mapTo(&view, QPoint(0, 0)), inputBar->size()); };
+    auto open = [&] {
+        view.sendText(QStringLiteral("Hello"));
+        QApplication::processEvents();
+        return view.senderSheet();
+    };
+
+    SmsSenderSheet *sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->entryCount(), 3);
+    EXPECT_NE(sheet->entryFlag(0), nullptr); // the first entry too
+    EXPECT_NE(sheet->entryFlag(1), nullptr);
+    EXPECT_EQ(sheet->entryFlag(2), nullptr); // a sender name has no country
+    EXPECT_TRUE(sheet->entryText(2).startsWith(QStringLiteral("Shop")));
+    EXPECT_FALSE(sheet->geometry().intersects(inputBarRect()));
+    EXPECT_GT(sheet->height(), 0);
+
+    // Escape, the close control and a press outside each close it; nothing is sent.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(view.senderSheet(), nullptr);
+    sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    sheet->closeButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(view.senderSheet(), nullptr);
+    sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    QTest::mousePress(view.chatView()->chat()->messageList()->view()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(view.senderSheet(), nullptr);
+    EXPECT_TRUE(sent.isEmpty());
+
+    // No sender at all: the title alone, still clear of the input bar.
+    SMSMessengerDialogChatView none(
+        QStringLiteral("+380501234567"), [&](SMSMessengerDialogChatEvent e) { sent.append(std::move(e)); });
+    none.resize(320, 600);
+    none.show();
+    none.render(withSenders(0));
+    ASSERT_NE(none.chatView(), nullptr);
+    none.sendText(QStringLiteral("Hello"));
+    QApplication::processEvents();
+    ASSERT_NE(none.senderSheet(), nullptr);
+    EXPECT_EQ(none.senderSheet()->entryCount(), 0);
+    QWidget *noneBar = none.chatView()->chat()->inputToolbar();
+    EXPECT_FALSE(
+        none.senderSheet()->geometry().intersects(QRect(noneBar->mapTo(&none, QPoint(0, 0)), noneBar->size())));
+    EXPECT_TRUE(sent.isEmpty());
 }
