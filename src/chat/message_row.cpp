@@ -433,15 +433,7 @@ void MessageRowRenderer::paintFileRow(QPainter *painter, QRect rect, const ChatM
     const QMargins pad = m_options.bubblePadding;
     const QRect inner = rect.marginsRemoved(pad);
     const QColor textColor = own ? m_options.currentUserTextColor() : QColor(Qt::black);
-    MediaGlyph glyph = mediaGlyph(media);
-    if (content == MediaContent::error)
-        glyph = { glyph::failed, QColor::fromRgba(errorRed), blackAlpha(0.5), false, std::nullopt };
-    else if (content == MediaContent::processing)
-        glyph = { glyph::processing, Qt::white, blackAlpha(0.5), true, std::nullopt };
-    else if (content == MediaContent::videoFileRow && !media.isUploading)
-        glyph = { glyph::videoFile, Qt::black, Qt::white, false, std::nullopt };
-    else if (remoteFailed)
-        glyph = { glyph::imageFile, Qt::black, Qt::white, false, std::nullopt };
+    const MediaGlyph glyph = fileRowGlyph(media, content, remoteFailed);
     const QRect disc(inner.left(), inner.top() + (inner.height() - glyphDisc) / 2, glyphDisc, glyphDisc);
     paintGlyphDisc(painter, disc, glyph, dpr, animationStep);
 
