@@ -374,7 +374,7 @@ QPainterPath roundedPath(const QRectF &rect, const BubbleCorners &c)
 }
 
 void paintParsedText(QPainter *painter, QPointF at, const QString &text, const QList<TextMatch> &links,
-    const QFont &font, QColor color, qreal wrapWidth)
+    const QFont &font, QColor color, qreal wrapWidth, TextSelection selection, QColor selectionColor)
 {
     QTextLayout layout(layoutText(text), font);
     QList<QTextLayout::FormatRange> formats;
@@ -386,7 +386,14 @@ void paintParsedText(QPainter *painter, QPointF at, const QString &text, const Q
     layout.setFormats(formats);
     buildLayout(layout, wrapWidth);
     painter->setPen(color);
-    layout.draw(painter, at);
+    QList<QTextLayout::FormatRange> selections;
+    if (!selection.isEmpty()) {
+        QTextCharFormat selected;
+        selected.setBackground(selectionColor);
+        selected.setForeground(color);
+        selections.append({ selection.start, selection.length, selected });
+    }
+    layout.draw(painter, at, selections);
 }
 
 } // namespace
@@ -507,7 +514,7 @@ void MessageRowRenderer::paintTile(QPainter *painter, const ChatMessage &message
 }
 
 void MessageRowRenderer::paint(QPainter *painter, QPoint origin, const QList<ChatMessage> &messages, int index,
-    const RowGeometry &g, qreal dpr, int animationStep) const
+    const RowGeometry &g, qreal dpr, int animationStep, TextSelection selection) const
 {
     const ChatMessage &message = messages.at(index);
     painter->save();
@@ -533,7 +540,7 @@ void MessageRowRenderer::paint(QPainter *painter, QPoint origin, const QList<Cha
         QTextLayout probe(layoutText(message.text), textFont());
         const qreal textHeight = buildLayout(probe, wrap);
         paintParsedText(painter, QPointF(textLeft, inner.top() + (inner.height() - textHeight) / 2), message.text, {},
-            textFont(), Qt::black, wrap);
+            textFont(), Qt::black, wrap, {}, QColor());
         painter->restore();
         return;
     }
@@ -564,8 +571,10 @@ void MessageRowRenderer::paint(QPainter *painter, QPoint origin, const QList<Cha
         painter->setBrush(decoration.color);
         painter->drawPath(roundedPath(g.bubbleRect, decoration.corners));
         const QColor textColor = g.context.own ? m_options.currentUserTextColor() : QColor(Qt::black);
-        paintParsedText(
-            painter, g.textRect.topLeft(), message.text, g.links, textFont(), textColor, g.textRect.width());
+        // A selection shows on the bubble's colour: light on own bubbles, tinted on others.
+        const QColor selectionColor = g.context.own ? whiteAlpha(0.45) : blackAlpha(0.15);
+        paintParsedText(painter, g.textRect.topLeft(), message.text, g.links, textFont(), textColor, g.textRect.width(),
+            selection, selectionColor);
         if (g.timeRect.isValid()) {
             painter->setFont(timeFont());
             painter->setPen(
@@ -597,6 +606,23 @@ const TextMatch *MessageRowRenderer::linkAt(const ChatMessage &message, const Ro
         return nullptr;
     }
     return nullptr;
+}
+
+int MessageRowRenderer::textPositionAt(const ChatMessage &message, const RowGeometry &g, QPoint point) const
+{
+    if (!g.bubbleRect.isValid() || message.text.isEmpty())
+        return -1;
+    QTextLayout layout(layoutText(message.text), textFont());
+    buildLayout(layout, g.textRect.width());
+    const QPointF local = point - g.textRect.topLeft();
+    if (layout.lineCount() == 0 || local.y() < 0)
+        return 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (local.y() < line.y() + line.height())
+            return line.xToCursor(qMax<qreal>(0, local.x()), QTextLine::CursorBetweenCharacters);
+    }
+    return int(message.text.size());
 }
 
 int MessageRowRenderer::mediaAt(const RowGeometry &g, QPoint point) const

@@ -3,10 +3,12 @@
 #include "chat/remote_image_loader.h"
 #include "chat/velchat.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -313,6 +315,49 @@ TEST(MessageList, MessageTextCanBeCopied)
     EXPECT_FALSE(list.copyTextAt(origin + QPoint(list.width() - 20, g.bubbleRect.center().y())));
     ASSERT_TRUE(list.copyTextAt(origin + g.bubbleRect.center()));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Order 4711, see example.com"));
+}
+
+TEST(MessageList, PartOfAMessageIsSelectedWithTheMouseAndCopiedWithKeysOrTheMenu)
+{
+    MessageList list(me, MessageOptions {}, MessageListOptions {});
+    list.resize(400, 600);
+    const QString text = QStringLiteral("Order 4711 ships tomorrow");
+    list.setMessages({ message(client, at(15, 9), text) });
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QGuiApplication::clipboard()->clear();
+    QWidget *viewport = list.view()->viewport();
+    const RowGeometry &g = list.rowDelegate()->geometry(0);
+    const QPoint origin = list.rowRect(0).topLeft();
+    // Where a character boundary lies on the text's one line.
+    const QFontMetrics metrics(list.renderer()->textFont());
+    auto boundary = [&](int position) {
+        return origin + g.textRect.topLeft()
+            + QPoint(metrics.horizontalAdvance(text.left(position)), g.textRect.height() / 2);
+    };
+    // Drag from before "4711" to behind it.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, boundary(6) + QPoint(1, 0));
+    QMouseEvent move(QEvent::MouseMove, boundary(10) + QPoint(1, 0), viewport->mapToGlobal(boundary(10) + QPoint(1, 0)),
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, boundary(10) + QPoint(1, 0));
+    EXPECT_EQ(list.selectedText(), QStringLiteral("4711"));
+
+    // The copy keys copy the selected part only.
+    list.view()->setFocus();
+    QTest::keySequence(list.view(), QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("4711"));
+
+    // The bubble's "Copy" (what its context menu runs) takes the selected part too.
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(list.copyTextAt(boundary(8)));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("4711"));
+
+    // A click clears the selection; "Copy" takes the whole message again.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, boundary(2));
+    EXPECT_TRUE(list.selectedText().isEmpty());
+    ASSERT_TRUE(list.copyTextAt(boundary(2)));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }
 
 #include "message_list_test.moc"
