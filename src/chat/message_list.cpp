@@ -250,6 +250,8 @@ bool needsAnimation(const QList<ChatMessage> &messages)
         for (const ChatMedia &media : *message.medias) {
             if (media.error)
                 continue;
+            if (media.isLottie && media.url)
+                return true; // a sticker plays
             if (media.isProcessing || (media.isUploading && !media.progress))
                 return true;
         }

@@ -52,6 +52,7 @@ qreal buildLayout(QTextLayout &layout, qreal width)
 }
 
 constexpr int separatorPadding = 5;
+constexpr int kAnimationStepMs = 80; // the message list's animation timer
 constexpr int tileSpacing = 5;
 constexpr int tileTopMargin = 5;
 constexpr int tileRadius = 8;
@@ -88,8 +89,7 @@ QString fileRowCaption(const ChatMedia &media, MediaContent content)
 bool isFileLike(const MediaTile &tile)
 {
     return tile.remoteFailed || tile.content == MediaContent::error || tile.content == MediaContent::processing
-        || tile.content == MediaContent::fileRow || tile.content == MediaContent::videoFileRow
-        || tile.content == MediaContent::lottie;
+        || tile.content == MediaContent::fileRow || tile.content == MediaContent::videoFileRow;
 }
 
 } // namespace
@@ -234,6 +234,11 @@ RowGeometry MessageRowRenderer::layout(const QList<ChatMessage> &messages, int i
                     tile.remoteLoading = true;
                 }
             }
+            // A sticker plays from its local file; one that cannot be played shows as its file row.
+            if (tile.content == MediaContent::lottie
+                && (!m_images || ChatImages::isRemote(*media.url)
+                    || !m_images->stickers().isPlayable(ChatImages::filePathOf(*media.url))))
+                tile.content = MediaContent::fileRow;
             if (isFileLike(tile)) {
                 const QString name = tile.remoteFailed ? *media.url : media.fileName;
                 const QString second = fileRowSecondLine(media, tile.content);
@@ -245,6 +250,9 @@ RowGeometry MessageRowRenderer::layout(const QList<ChatMessage> &messages, int i
                 size = QSize(square, square);
             } else if (tile.content == MediaContent::missingPicture) {
                 size = QSize(100, 200);
+            } else if (tile.content == MediaContent::lottie) {
+                const int side = qMin(LottieStickers::kStickerSize, qMin(maxTileWidth, maxTileHeight));
+                size = QSize(side, side);
             } else {
                 QSize natural = (m_images && !tile.remoteLoading) ? m_images->naturalSize(*media.url) : QSize();
                 if (!natural.isValid() || natural.isEmpty())
@@ -489,7 +497,14 @@ void MessageRowRenderer::paintTile(QPainter *painter, const ChatMessage &message
         QImage picture;
         if (tile.content == MediaContent::picture && !tile.remoteLoading && m_images)
             picture = m_images->image(*media.url);
-        if (picture.isNull()) {
+        if (tile.content == MediaContent::lottie && m_images) {
+            // The animation's frame of this moment, in its square at the top corner of the message's side.
+            const int side = qMin(tile.rect.width(), tile.rect.height());
+            const QImage frame = m_images->stickers().frame(
+                ChatImages::filePathOf(*media.url), QSize(side, side), dpr, qint64(animationStep) * kAnimationStepMs);
+            const int x = own ? tile.rect.right() + 1 - side : tile.rect.left();
+            painter->drawImage(QRect(x, tile.rect.top(), side, side), frame);
+        } else if (picture.isNull()) {
             painter->fillRect(tile.rect, QColor::fromRgba(missingPicture));
         } else {
             // Cover the box, aligned to the top corner on the message's side.

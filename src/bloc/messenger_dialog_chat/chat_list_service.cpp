@@ -146,6 +146,9 @@ QList<ChatMedia> ChatListService::toChatMedia(const MessengerDialogChatMessage &
         if (failed)
             media.error = QStringLiteral("error");
         media.isProcessing = status == MediaStatus::processing && !isComplete(value.taskStatus);
+        // An animated sticker: a gzipped Lottie file the service files under images.
+        media.isLottie
+            = item.fileType == u"image" && item.mimeType.type == MediaType::file && item.mimeType.subtype == u"gzip";
         // The tile's tap hands the media back to the state object.
         media.customProperties = Json::object();
         media.customProperties["mediaId"] = item.id.toStdString();

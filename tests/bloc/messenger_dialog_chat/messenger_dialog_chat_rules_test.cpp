@@ -182,6 +182,34 @@ TEST(ChatListConversion, MediaCaptionsFollowTheirTransferAndServerState)
     }
 }
 
+TEST(ChatListConversion, AGzippedImageIsAnAnimatedSticker)
+{
+    struct Case {
+        const char *fileType;
+        const char *mime;
+        bool lottie;
+    };
+    const Case cases[] = {
+        { "image", "application/gzip", true },
+        { "image", "application/x-gzip", false },
+        { "document", "application/gzip", false },
+        { "image", "image/gzip", false },
+        { "image", "image/webp", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fileType) + " " + c.mime);
+        MessengerDialogChatMessage m = message("m1", "", MessengerDialogChatMessageDirection::fromClient);
+        MessengerDialogMedia d = media("d1", "sticker.tgs");
+        d.fileType = QString::fromLatin1(c.fileType);
+        d.mimeType = MessengerMimeType::parse(QString::fromLatin1(c.mime));
+        m.media = QList<MessengerDialogMedia> { d };
+        ChatListService::MediaStates states { { QStringLiteral("d1"), streamValue("image", std::nullopt) } };
+        const QList<ChatMedia> out = ChatListService::toChatMedia(m, states);
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_EQ(out[0].isLottie, c.lottie);
+    }
+}
+
 TEST(ChatListConversion, MessagesKeepTheirOrderAuthorsIdsAndOnlyReportedMedia)
 {
     auto manager = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1") });
