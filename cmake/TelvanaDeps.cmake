@@ -9,6 +9,9 @@ find_package(OpenSSL 3 REQUIRED)
 find_package(Protobuf REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GST REQUIRED IMPORTED_TARGET gstreamer-1.0 gstreamer-webrtc-1.0 gstreamer-sdp-1.0)
+# Animated stickers of the chat (Lottie, gzipped on the wire).
+pkg_check_modules(RLOTTIE REQUIRED IMPORTED_TARGET rlottie)
+find_package(ZLIB REQUIRED)
 
 find_library(PHONENUMBER_LIB phonenumber REQUIRED)
 find_path(PHONENUMBER_INCLUDE phonenumbers/phonenumberutil.h REQUIRED)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat/lottie_stickers.h"
+
 #include <QCache>
 #include <QColor>
 #include <QHash>
@@ -30,6 +32,8 @@ public:
     QImage image(const QString &path);
 
     static bool isRemote(const QString &path) { return path.startsWith(QLatin1String("http")); }
+    // Animated stickers from local files.
+    LottieStickers &stickers() { return m_stickers; }
     static QString filePathOf(const QString &path);
 
     // A glyph of the icon set tinted with a colour, at a pixel size (cached).
@@ -44,6 +48,7 @@ private:
     RemoteImageLoader *m_remote;
     QHash<QString, QSize> m_sizes;
     QCache<QString, QImage> m_images;
+    LottieStickers m_stickers;
 };
 
 } // namespace telvana::chat

@@ -134,4 +134,15 @@ MediaGlyph mediaGlyph(const ChatMedia &media)
     return { fileKindGlyph(kind), black, white, false, std::nullopt };
 }
 
+MediaGlyph fileRowGlyph(const ChatMedia &media, MediaContent content, bool remoteFailed)
+{
+    if (content == MediaContent::error)
+        return { glyph::failed, QColor::fromRgba(errorRed), blackAlpha(0.5), false, std::nullopt };
+    if (content == MediaContent::processing)
+        return { glyph::processing, Qt::white, blackAlpha(0.5), true, std::nullopt };
+    if (remoteFailed)
+        return { glyph::imageFile, Qt::black, Qt::white, false, std::nullopt };
+    return mediaGlyph(media);
+}
+
 } // namespace telvana::chat

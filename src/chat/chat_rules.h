@@ -66,6 +66,10 @@ struct MediaGlyph {
     bool operator==(const MediaGlyph &) const = default;
 };
 MediaGlyph mediaGlyph(const ChatMedia &media);
+// The glyph of a file-like row: the failed and processing glyphs for those
+// rows, the image glyph for a picture that could not be loaded, else the
+// media's glyph (a video/webm image is an image to it).
+MediaGlyph fileRowGlyph(const ChatMedia &media, MediaContent content, bool remoteFailed);
 
 // The glyph of a picked file's badge, by its media kind.
 char16_t fileKindGlyph(MediaType kind);

@@ -132,6 +132,14 @@ void ChatView::setMessages(const QList<ChatMessage> &messages)
     m_chat->setMessages(messages);
 }
 
+void ChatView::setOnLoadEarlier(std::function<QCoro::Task<>()> onLoadEarlier)
+{
+    m_args.onLoadEarlier = std::move(onLoadEarlier);
+    MessageListOptions options = m_chat->messageList()->listOptions();
+    options.onLoadEarlier = m_args.onLoadEarlier;
+    m_chat->messageList()->setListOptions(options);
+}
+
 bool ChatView::isOverLimit() const
 {
     return m_smsCountService && m_args.inputController

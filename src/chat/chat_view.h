@@ -42,6 +42,10 @@ public:
     ~ChatView() override;
 
     void setMessages(const QList<ChatMessage> &messages);
+    // Older pages on reaching the oldest end; absent: no paging. The list,
+    // its place and the emoji panel stay as they are.
+    void setOnLoadEarlier(std::function<QCoro::Task<>()> onLoadEarlier);
+    bool offersEarlier() const { return bool(m_args.onLoadEarlier); }
 
     bool isEmojiPanelVisible() const { return m_isEmojiPanelVisible; }
     // The emoji button: opens or closes the panel and gives the focus to the field.

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSet>
+#include <QSettings>
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -215,10 +216,52 @@ void EmojiCategoryBar::mousePressEvent(QMouseEvent *event)
 
 // ---- panel ----
 
+namespace
+{
+
+// The table's entry of an emoji without its skin tone; the bare emoji when the table has none.
+Emoji tableEntryOf(const QString &plain)
+{
+    for (const CategoryEmoji &category : getQOREmojiSet()) {
+        for (const Emoji &candidate : category.emoji) {
+            if (candidate.emoji == plain || removeSkinTone(applySkinTone(candidate.emoji, QString())) == plain)
+                return candidate;
+        }
+    }
+    return Emoji { plain, QString(), false };
+}
+
+QList<Emoji> readRecents()
+{
+    QList<Emoji> list;
+    const QStringList stored = QSettings().value(EmojiView::recentsKey()).toStringList();
+    for (const QString &text : stored) {
+        if (text.isEmpty() || list.size() >= EmojiView::maxRecents)
+            continue;
+        list.append(tableEntryOf(removeSkinTone(text)));
+    }
+    return list;
+}
+
+void writeRecents(const QList<Emoji> &list)
+{
+    QStringList texts;
+    for (const Emoji &e : list)
+        texts.append(e.emoji);
+    QSettings().setValue(EmojiView::recentsKey(), texts);
+}
+
+} // namespace
+
 QList<Emoji> &EmojiView::recents()
 {
-    static QList<Emoji> list;
+    static QList<Emoji> list = readRecents();
     return list;
+}
+
+void EmojiView::reloadRecents()
+{
+    recents() = readRecents();
 }
 
 EmojiView::EmojiView(ChatInputField *field, QWidget *parent)
@@ -338,24 +381,14 @@ void EmojiView::pick(const QString &emoji)
         m_field->setTextCursor(cursor);
     }
     // The head of the recently used list, without its skin tone.
-    const QString plain = removeSkinTone(emoji);
-    Emoji entry { plain, QString(), false };
-    for (const CategoryEmoji &category : getQOREmojiSet()) {
-        for (const Emoji &candidate : category.emoji) {
-            if (candidate.emoji == plain || removeSkinTone(applySkinTone(candidate.emoji, QString())) == plain) {
-                entry = candidate;
-                break;
-            }
-        }
-        if (!entry.name.isEmpty())
-            break;
-    }
+    const Emoji entry = tableEntryOf(removeSkinTone(emoji));
     QList<Emoji> &list = recents();
     list.erase(
         std::remove_if(list.begin(), list.end(), [&](const Emoji &e) { return e.emoji == entry.emoji; }), list.end());
     list.prepend(entry);
     while (list.size() > maxRecents)
         list.removeLast();
+    writeRecents(list);
     if (m_bar->current() == 0 && m_search->text().isEmpty())
         refresh();
     if (m_field)

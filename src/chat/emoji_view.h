@@ -99,8 +99,13 @@ public:
 
     static constexpr int panelHeight = 256;
     static constexpr int maxRecents = 50;
-    // The recently used emoji, latest first (shared by every panel of the process).
+    // The recently used emoji, latest first (shared by every panel of the
+    // process), read from the settings file on first use.
     static QList<Emoji> &recents();
+    // Reads the list again from the settings file, as a new start would.
+    static void reloadRecents();
+    // Where the settings file keeps the list.
+    static QString recentsKey() { return QStringLiteral("chat/recentEmoji"); }
 
     EmojiGrid *grid() const { return m_grid; }
     EmojiCategoryBar *categoryBar() const { return m_bar; }

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -133,8 +134,9 @@ void MessageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 {
     const RowGeometry &g = geometry(index.row());
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    m_renderer->paint(painter, option.rect.topLeft(), m_model->messages(), m_model->messageIndexOf(index.row()), g, dpr,
-        m_list->animationStep());
+    const int messageIndex = m_model->messageIndexOf(index.row());
+    m_renderer->paint(painter, option.rect.topLeft(), m_model->messages(), messageIndex, g, dpr,
+        m_list->animationStep(), m_list->selectionOf(messageIndex));
 }
 
 // ---- view ----
@@ -248,6 +250,8 @@ bool needsAnimation(const QList<ChatMessage> &messages)
         for (const ChatMedia &media : *message.medias) {
             if (media.error)
                 continue;
+            if (media.isLottie && media.url)
+                return true; // a sticker plays
             if (media.isProcessing || (media.isUploading && !media.progress))
                 return true;
         }
@@ -274,6 +278,7 @@ MessageList::MessageList(ChatUserPtr currentUser, const MessageOptions &messageO
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
     m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
     m_scrollBarWidth = m_view->verticalScrollBar()->sizeHint().width();
     m_loadingBar = new LoadEarlierBar(this, listOptions.circularLoadEarlierIndicator);
     m_loadingBar->hide();
@@ -373,6 +378,11 @@ void MessageList::setMessages(const QList<ChatMessage> &messages)
         const QSignalBlocker blocker(m_view->verticalScrollBar());
         m_delegate->setWidths(layoutWidth(), windowWidth());
         const QList<ChatMessage> before = m_model->messages();
+        // A selection stays only on the very same message at the same place.
+        if (m_selectedMessage >= 0
+            && (m_selectedMessage >= messages.size() || m_selectedMessage >= before.size()
+                || !(before[m_selectedMessage] == messages[m_selectedMessage])))
+            clearSelection();
         m_model->setMessages(messages);
         m_delegate->messagesChanged(before, messages);
         m_view->doItemsLayout();
@@ -562,12 +572,59 @@ bool MessageList::copyTextAt(QPoint viewportPoint)
         return false;
     const RowGeometry &g = m_delegate->geometry(index.row());
     const QPoint local = viewportPoint - m_view->visualRect(index).topLeft();
-    const ChatMessage &message = m_model->messages().at(m_model->messageIndexOf(index.row()));
+    const int messageIndex = m_model->messageIndexOf(index.row());
+    const ChatMessage &message = m_model->messages().at(messageIndex);
     const bool onText = g.bubbleRect.contains(local) || (g.autoclosed && g.noticeRect.contains(local));
     if (!onText || message.text.isEmpty())
         return false;
+    if (messageIndex == m_selectedMessage && !selectionOf(messageIndex).isEmpty())
+        return copySelection();
     QGuiApplication::clipboard()->setText(message.text);
     return true;
+}
+
+TextSelection MessageList::selectionOf(int messageIndex) const
+{
+    if (messageIndex != m_selectedMessage || m_selectedMessage < 0)
+        return {};
+    const int start = qMin(m_selectionAnchor, m_selectionCursor);
+    return { start, qAbs(m_selectionCursor - m_selectionAnchor) };
+}
+
+QString MessageList::selectedText() const
+{
+    const TextSelection selection = selectionOf(m_selectedMessage);
+    if (selection.isEmpty() || m_selectedMessage >= m_model->messages().size())
+        return {};
+    return m_model->messages().at(m_selectedMessage).text.mid(selection.start, selection.length);
+}
+
+void MessageList::clearSelection()
+{
+    if (m_selectedMessage < 0)
+        return;
+    m_selectedMessage = -1;
+    m_selectionAnchor = m_selectionCursor = 0;
+    m_view->viewport()->update();
+}
+
+bool MessageList::copySelection()
+{
+    const QString text = selectedText();
+    if (text.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+int MessageList::textPositionIn(int messageIndex, QPoint viewportPoint) const
+{
+    if (messageIndex < 0 || messageIndex >= m_model->messages().size())
+        return -1;
+    const QModelIndex index = m_model->index(m_model->rowOf(messageIndex));
+    const RowGeometry &g = m_delegate->geometry(index.row());
+    const QPoint local = viewportPoint - m_view->visualRect(index).topLeft();
+    return m_renderer->textPositionAt(m_model->messages().at(messageIndex), g, local);
 }
 
 void MessageList::updateCursor(QPoint viewportPoint)
@@ -586,20 +643,64 @@ void MessageList::updateCursor(QPoint viewportPoint)
 
 bool MessageList::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        // The selected text to the clipboard with the platform's copy keys.
+        if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy) && copySelection())
+            return true;
+    }
+    if (watched == m_view && event->type() == QEvent::ShortcutOverride) {
+        // Ahead of any window shortcut on the same keys while a text is selected.
+        if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy) && !selectedText().isEmpty()) {
+            event->accept();
+            return true;
+        }
+    }
     if (watched == m_view->viewport()) {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            m_pressPoint = static_cast<QMouseEvent *>(event)->position().toPoint();
-            break;
-        case QEvent::MouseButtonRelease: {
-            const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
-            if ((point - m_pressPoint).manhattanLength() < 6)
-                handleClick(point);
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            m_pressPoint = mouse->position().toPoint();
+            if (mouse->button() != Qt::LeftButton)
+                break;
+            // A press on a message's text starts selecting in it; anywhere else clears the selection.
+            clearSelection();
+            const QModelIndex index = m_view->indexAt(m_pressPoint);
+            if (!index.isValid())
+                break;
+            const RowGeometry &g = m_delegate->geometry(index.row());
+            const QPoint local = m_pressPoint - m_view->visualRect(index).topLeft();
+            if (!g.textRect.contains(local))
+                break;
+            const int messageIndex = m_model->messageIndexOf(index.row());
+            const int position = textPositionIn(messageIndex, m_pressPoint);
+            if (position < 0)
+                break;
+            m_selecting = true;
+            m_selectedMessage = messageIndex;
+            m_selectionAnchor = m_selectionCursor = position;
             break;
         }
-        case QEvent::MouseMove:
-            updateCursor(static_cast<QMouseEvent *>(event)->position().toPoint());
+        case QEvent::MouseButtonRelease: {
+            const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
+            m_selecting = false;
+            if ((point - m_pressPoint).manhattanLength() < 6) {
+                clearSelection();
+                handleClick(point);
+            }
             break;
+        }
+        case QEvent::MouseMove: {
+            const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
+            if (m_selecting && (point - m_pressPoint).manhattanLength() >= 6) {
+                const int position = textPositionIn(m_selectedMessage, point);
+                if (position >= 0 && position != m_selectionCursor) {
+                    m_selectionCursor = position;
+                    m_view->viewport()->update();
+                }
+            }
+            updateCursor(point);
+            break;
+        }
         case QEvent::ContextMenu: {
             // The text of a message can be copied from its bubble.
             auto *menuEvent = static_cast<QContextMenuEvent *>(event);
@@ -611,6 +712,7 @@ bool MessageList::eventFilter(QObject *watched, QEvent *event)
             const QPoint local = point - m_view->visualRect(index).topLeft();
             if (!g.bubbleRect.contains(local) && !(g.autoclosed && g.noticeRect.contains(local)))
                 break;
+            // "Copy" takes the selected part of this message when there is one, else all of it.
             QMenu menu(this);
             QAction *copy = menu.addAction(translate("Copy"));
             if (menu.exec(menuEvent->globalPos()) == copy)

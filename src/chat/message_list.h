@@ -110,6 +110,7 @@ public:
     const QList<ChatMessage> &messages() const { return m_model->messages(); }
     void setMessageOptions(const MessageOptions &options);
     void setListOptions(const MessageListOptions &options) { m_listOptions = options; }
+    const MessageListOptions &listOptions() const { return m_listOptions; }
 
     // "Now" for the separator texts (tests and the gallery fix it).
     void setClock(std::function<QDateTime()> clock);
@@ -131,9 +132,16 @@ public:
     MessageRowRenderer *renderer() const { return m_renderer.get(); }
     RemoteImageLoader *remoteImages() const { return m_remote; }
     int animationStep() const { return m_animationStep; }
-    // Puts the text of the message bubble under a view point on the clipboard;
-    // false when there is no text there.
+    // Puts the text of the message bubble under a view point on the clipboard
+    // (its selected part when it has one); false when there is no text there.
     bool copyTextAt(QPoint viewportPoint);
+    // The part of one message's text the reader selected with the mouse.
+    int selectedMessage() const { return m_selectedMessage; }
+    QString selectedText() const;
+    TextSelection selectionOf(int messageIndex) const;
+    void clearSelection();
+    // Puts the selected text on the clipboard; false without a selection.
+    bool copySelection();
     // The view rectangle of a message row (by its index, 0 = newest).
     QRect rowRect(int messageIndex) const;
 
@@ -153,6 +161,8 @@ private:
     void updateAnimation();
     void handleClick(QPoint viewportPoint);
     void updateCursor(QPoint viewportPoint);
+    // The text position under a view point within the given message's row.
+    int textPositionIn(int messageIndex, QPoint viewportPoint) const;
     // Lays out exactly the rows in and near the view; when their heights differ
     // from the estimates, the view is laid out again at the same distance from
     // the newest end.
@@ -179,6 +189,10 @@ private:
     bool m_hasIndeterminate = false; // a media of the conversation shows a turning ring
     int m_scrollBarWidth = 0;
     QPoint m_pressPoint;
+    bool m_selecting = false; // the left button went down on a text and is held
+    int m_selectedMessage = -1;
+    int m_selectionAnchor = 0;
+    int m_selectionCursor = 0;
 };
 
 } // namespace telvana::chat

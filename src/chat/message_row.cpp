@@ -52,6 +52,7 @@ qreal buildLayout(QTextLayout &layout, qreal width)
 }
 
 constexpr int separatorPadding = 5;
+constexpr int kAnimationStepMs = 80; // the message list's animation timer
 constexpr int tileSpacing = 5;
 constexpr int tileTopMargin = 5;
 constexpr int tileRadius = 8;
@@ -88,8 +89,7 @@ QString fileRowCaption(const ChatMedia &media, MediaContent content)
 bool isFileLike(const MediaTile &tile)
 {
     return tile.remoteFailed || tile.content == MediaContent::error || tile.content == MediaContent::processing
-        || tile.content == MediaContent::fileRow || tile.content == MediaContent::videoFileRow
-        || tile.content == MediaContent::lottie;
+        || tile.content == MediaContent::fileRow || tile.content == MediaContent::videoFileRow;
 }
 
 } // namespace
@@ -234,6 +234,11 @@ RowGeometry MessageRowRenderer::layout(const QList<ChatMessage> &messages, int i
                     tile.remoteLoading = true;
                 }
             }
+            // A sticker plays from its local file; one that cannot be played shows as its file row.
+            if (tile.content == MediaContent::lottie
+                && (!m_images || ChatImages::isRemote(*media.url)
+                    || !m_images->stickers().isPlayable(ChatImages::filePathOf(*media.url))))
+                tile.content = MediaContent::fileRow;
             if (isFileLike(tile)) {
                 const QString name = tile.remoteFailed ? *media.url : media.fileName;
                 const QString second = fileRowSecondLine(media, tile.content);
@@ -245,6 +250,9 @@ RowGeometry MessageRowRenderer::layout(const QList<ChatMessage> &messages, int i
                 size = QSize(square, square);
             } else if (tile.content == MediaContent::missingPicture) {
                 size = QSize(100, 200);
+            } else if (tile.content == MediaContent::lottie) {
+                const int side = qMin(LottieStickers::kStickerSize, qMin(maxTileWidth, maxTileHeight));
+                size = QSize(side, side);
             } else {
                 QSize natural = (m_images && !tile.remoteLoading) ? m_images->naturalSize(*media.url) : QSize();
                 if (!natural.isValid() || natural.isEmpty())
@@ -374,7 +382,7 @@ QPainterPath roundedPath(const QRectF &rect, const BubbleCorners &c)
 }
 
 void paintParsedText(QPainter *painter, QPointF at, const QString &text, const QList<TextMatch> &links,
-    const QFont &font, QColor color, qreal wrapWidth)
+    const QFont &font, QColor color, qreal wrapWidth, TextSelection selection, QColor selectionColor)
 {
     QTextLayout layout(layoutText(text), font);
     QList<QTextLayout::FormatRange> formats;
@@ -386,7 +394,14 @@ void paintParsedText(QPainter *painter, QPointF at, const QString &text, const Q
     layout.setFormats(formats);
     buildLayout(layout, wrapWidth);
     painter->setPen(color);
-    layout.draw(painter, at);
+    QList<QTextLayout::FormatRange> selections;
+    if (!selection.isEmpty()) {
+        QTextCharFormat selected;
+        selected.setBackground(selectionColor);
+        selected.setForeground(color);
+        selections.append({ selection.start, selection.length, selected });
+    }
+    layout.draw(painter, at, selections);
 }
 
 } // namespace
@@ -433,15 +448,7 @@ void MessageRowRenderer::paintFileRow(QPainter *painter, QRect rect, const ChatM
     const QMargins pad = m_options.bubblePadding;
     const QRect inner = rect.marginsRemoved(pad);
     const QColor textColor = own ? m_options.currentUserTextColor() : QColor(Qt::black);
-    MediaGlyph glyph = mediaGlyph(media);
-    if (content == MediaContent::error)
-        glyph = { glyph::failed, QColor::fromRgba(errorRed), blackAlpha(0.5), false, std::nullopt };
-    else if (content == MediaContent::processing)
-        glyph = { glyph::processing, Qt::white, blackAlpha(0.5), true, std::nullopt };
-    else if (content == MediaContent::videoFileRow && !media.isUploading)
-        glyph = { glyph::videoFile, Qt::black, Qt::white, false, std::nullopt };
-    else if (remoteFailed)
-        glyph = { glyph::imageFile, Qt::black, Qt::white, false, std::nullopt };
+    const MediaGlyph glyph = fileRowGlyph(media, content, remoteFailed);
     const QRect disc(inner.left(), inner.top() + (inner.height() - glyphDisc) / 2, glyphDisc, glyphDisc);
     paintGlyphDisc(painter, disc, glyph, dpr, animationStep);
 
@@ -490,7 +497,14 @@ void MessageRowRenderer::paintTile(QPainter *painter, const ChatMessage &message
         QImage picture;
         if (tile.content == MediaContent::picture && !tile.remoteLoading && m_images)
             picture = m_images->image(*media.url);
-        if (picture.isNull()) {
+        if (tile.content == MediaContent::lottie && m_images) {
+            // The animation's frame of this moment, in its square at the top corner of the message's side.
+            const int side = qMin(tile.rect.width(), tile.rect.height());
+            const QImage frame = m_images->stickers().frame(
+                ChatImages::filePathOf(*media.url), QSize(side, side), dpr, qint64(animationStep) * kAnimationStepMs);
+            const int x = own ? tile.rect.right() + 1 - side : tile.rect.left();
+            painter->drawImage(QRect(x, tile.rect.top(), side, side), frame);
+        } else if (picture.isNull()) {
             painter->fillRect(tile.rect, QColor::fromRgba(missingPicture));
         } else {
             // Cover the box, aligned to the top corner on the message's side.
@@ -515,7 +529,7 @@ void MessageRowRenderer::paintTile(QPainter *painter, const ChatMessage &message
 }
 
 void MessageRowRenderer::paint(QPainter *painter, QPoint origin, const QList<ChatMessage> &messages, int index,
-    const RowGeometry &g, qreal dpr, int animationStep) const
+    const RowGeometry &g, qreal dpr, int animationStep, TextSelection selection) const
 {
     const ChatMessage &message = messages.at(index);
     painter->save();
@@ -541,7 +555,7 @@ void MessageRowRenderer::paint(QPainter *painter, QPoint origin, const QList<Cha
         QTextLayout probe(layoutText(message.text), textFont());
         const qreal textHeight = buildLayout(probe, wrap);
         paintParsedText(painter, QPointF(textLeft, inner.top() + (inner.height() - textHeight) / 2), message.text, {},
-            textFont(), Qt::black, wrap);
+            textFont(), Qt::black, wrap, {}, QColor());
         painter->restore();
         return;
     }
@@ -572,8 +586,10 @@ void MessageRowRenderer::paint(QPainter *painter, QPoint origin, const QList<Cha
         painter->setBrush(decoration.color);
         painter->drawPath(roundedPath(g.bubbleRect, decoration.corners));
         const QColor textColor = g.context.own ? m_options.currentUserTextColor() : QColor(Qt::black);
-        paintParsedText(
-            painter, g.textRect.topLeft(), message.text, g.links, textFont(), textColor, g.textRect.width());
+        // A selection shows on the bubble's colour: light on own bubbles, tinted on others.
+        const QColor selectionColor = g.context.own ? whiteAlpha(0.45) : blackAlpha(0.15);
+        paintParsedText(painter, g.textRect.topLeft(), message.text, g.links, textFont(), textColor, g.textRect.width(),
+            selection, selectionColor);
         if (g.timeRect.isValid()) {
             painter->setFont(timeFont());
             painter->setPen(
@@ -605,6 +621,23 @@ const TextMatch *MessageRowRenderer::linkAt(const ChatMessage &message, const Ro
         return nullptr;
     }
     return nullptr;
+}
+
+int MessageRowRenderer::textPositionAt(const ChatMessage &message, const RowGeometry &g, QPoint point) const
+{
+    if (!g.bubbleRect.isValid() || message.text.isEmpty())
+        return -1;
+    QTextLayout layout(layoutText(message.text), textFont());
+    buildLayout(layout, g.textRect.width());
+    const QPointF local = point - g.textRect.topLeft();
+    if (layout.lineCount() == 0 || local.y() < 0)
+        return 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (local.y() < line.y() + line.height())
+            return line.xToCursor(qMax<qreal>(0, local.x()), QTextLine::CursorBetweenCharacters);
+    }
+    return int(message.text.size());
 }
 
 int MessageRowRenderer::mediaAt(const RowGeometry &g, QPoint point) const

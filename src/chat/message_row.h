@@ -47,6 +47,13 @@ struct RowGeometry {
     QList<TextMatch> links;
 };
 
+// A selected part of a message's text: [start, start + length).
+struct TextSelection {
+    int start = 0;
+    int length = 0;
+    bool isEmpty() const { return length <= 0; }
+};
+
 // What the rows need of the surroundings.
 struct RowEnvironment {
     int width = 0; // the list's width
@@ -72,10 +79,14 @@ public:
     int estimateHeight(const QList<ChatMessage> &messages, int index, const RowEnvironment &env) const;
     // Paints the row with its top-left corner at origin.
     void paint(QPainter *painter, QPoint origin, const QList<ChatMessage> &messages, int index,
-        const RowGeometry &geometry, qreal dpr, int animationStep) const;
+        const RowGeometry &geometry, qreal dpr, int animationStep, TextSelection selection = {}) const;
 
     // The link under a point of the row, if any.
     const TextMatch *linkAt(const ChatMessage &message, const RowGeometry &geometry, QPoint point) const;
+    // The text position nearest a point of the row, for selecting: before the
+    // first character above the text, after the last below it; -1 for a row
+    // without a text bubble.
+    int textPositionAt(const ChatMessage &message, const RowGeometry &geometry, QPoint point) const;
     // The media tile under a point of the row (its index in the message's media), or -1.
     int mediaAt(const RowGeometry &geometry, QPoint point) const;
 

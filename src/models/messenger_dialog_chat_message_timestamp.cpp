@@ -24,14 +24,24 @@ Json MessengerDialogChatMessageTimestamp::toJson() const
 
 MessengerDialogChatMessageTimestamp MessengerDialogChatMessageTimestamp::local(const QDateTime &now)
 {
-    const QDateTime local = now.toLocalTime();
     MessengerDialogChatMessageTimestamp stamp;
     // Millisecond clock: the sub-millisecond part is always zero, so three fraction digits.
-    stamp.date = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    stamp.timezoneType = local.offsetFromUtc() / 3600; // truncated toward zero
-    // The system's name of the zone ("Europe/Kyiv"), not its abbreviation.
-    stamp.timezone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    stamp.date = now.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    stamp.timezoneType = 3; // a zone named by its identifier
+    stamp.timezone = QStringLiteral("UTC");
     return stamp;
+}
+
+QDateTime MessengerDialogChatMessageTimestamp::instant(const QString &date)
+{
+    QDateTime parsed = QDateTime::fromString(date, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(date.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!parsed.isValid())
+        return parsed;
+    if (parsed.timeSpec() == Qt::LocalTime)
+        parsed = QDateTime(parsed.date(), parsed.time(), QTimeZone::utc());
+    return parsed;
 }
 
 } // namespace telvana

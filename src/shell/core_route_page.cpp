@@ -513,6 +513,13 @@ QWidget *CoreRoutePage::pageFor(int index)
         chat.insideInfo = &reg.insideInfoRepository();
         chat.settings = &reg.settingsRepository();
         view->setDialogChatRepositories(chat);
+        // An SMS dialog opens in the SMS chat; ending the conversation there closes the dialog.
+        view->setSmsChatOpener([registry = m_registry, scope](const MessengerDialog &dialog,
+                                   MessengerDialogPlaceholderPage::Done done) -> QWidget * {
+            auto *page = SMSMessengerDialogChatPage::fromRegistry(dialog.phone, registry, scope->core());
+            page->setOnCloseDialog([done](const QString &) { done(MessengerPopResult {}); });
+            return page;
+        });
         // Each dialog's chat gets its header, strip, drops, attachments and menu.
         installDialogChatExtras(*view, chatExtrasDeps());
         // A hand-over picks the colleague in the contact book's hand-over sheet.

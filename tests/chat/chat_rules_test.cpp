@@ -194,6 +194,44 @@ TEST(ChatRules, MediaGlyphFollowsTheTransferState)
     EXPECT_EQ(mediaGlyph(m).codePoint, glyph::otherFile);
 }
 
+TEST(ChatRules, AFileRowShowsTheGlyphOfTheMediasKindAndState)
+{
+    const auto webm = [](bool uploading, bool needsDownload) {
+        ChatMedia m;
+        m.type = MediaType::image;
+        m.url = QStringLiteral("/tmp/sticker.webm");
+        m.fileName = QStringLiteral("sticker.webm");
+        m.mimeType = ChatMimeType { MediaType::video, QStringLiteral("webm") };
+        m.isUploading = uploading;
+        m.needsDownload = needsDownload;
+        return m;
+    };
+    ChatMedia pdf;
+    pdf.type = MediaType::file;
+    pdf.fileName = QStringLiteral("a.pdf");
+    struct Case {
+        const char *label;
+        ChatMedia media;
+        bool remoteFailed;
+        char16_t glyph;
+    };
+    const std::vector<Case> cases = {
+        { "video/webm image", webm(false, false), false, glyph::imageFile },
+        { "video/webm image uploading", webm(true, false), false, glyph::transfer },
+        { "video/webm image to download", webm(false, true), false, glyph::downloadAvailable },
+        { "pdf", pdf, false, glyph::otherFile },
+        { "picture that failed to load", webm(false, false), true, glyph::imageFile },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fileRowGlyph(c.media, mediaContent(c.media), c.remoteFailed).codePoint, c.glyph) << c.label;
+    ChatMedia failed = pdf;
+    failed.error = QStringLiteral("error");
+    EXPECT_EQ(fileRowGlyph(failed, mediaContent(failed), false).codePoint, glyph::failed);
+    ChatMedia processing = pdf;
+    processing.isProcessing = true;
+    EXPECT_EQ(fileRowGlyph(processing, mediaContent(processing), false).codePoint, glyph::processing);
+}
+
 TEST(ChatRules, EveryGlyphHasItsPicture)
 {
     for (char16_t code : { glyph::attach, glyph::audioFile, glyph::downloadAvailable, glyph::imageFile, glyph::send,

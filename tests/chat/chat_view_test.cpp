@@ -4,6 +4,7 @@
 #include "chat/sms_input_label.h"
 
 #include <QLabel>
+#include <QSettings>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -218,6 +219,29 @@ TEST(ChatView, RecentlyUsedKeepsTheLatestFifty)
     ASSERT_EQ(recents.size(), EmojiView::maxRecents);
     EXPECT_EQ(recents.first().emoji, animals[59].emoji);
     EXPECT_EQ(recents.last().emoji, animals[10].emoji);
+}
+
+TEST(ChatView, RecentlyUsedEmojiAreKeptAcrossStarts)
+{
+    EmojiView::recents().clear();
+    Fixture f(false);
+    f.view->toggleEmojiPanel();
+    const QString climber = QString::fromUtf16(u"\U0001F9D7\U0001F3FD\u200D\u2642\uFE0F");
+    const QString smile = QString::fromUtf16(u"\U0001F600");
+    f.view->emojiView()->pick(climber);
+    f.view->emojiView()->pick(smile);
+    // What the settings file holds, then a new start reading it.
+    EXPECT_EQ(QSettings().value(EmojiView::recentsKey()).toStringList(),
+        QStringList({ smile, QString::fromUtf16(u"\U0001F9D7\u200D\u2642\uFE0F") }));
+    EmojiView::recents().clear();
+    EmojiView::reloadRecents();
+    const QList<Emoji> &recents = EmojiView::recents();
+    ASSERT_EQ(recents.size(), 2);
+    EXPECT_EQ(recents[0].emoji, smile);
+    EXPECT_EQ(recents[1].name, QStringLiteral("Man Climbing"));
+    // A new panel opens on them.
+    EmojiView panel(nullptr);
+    EXPECT_FALSE(panel.noRecentsLabel()->isVisibleTo(&panel));
 }
 
 TEST(ChatView, SearchFindsEmojiByName)

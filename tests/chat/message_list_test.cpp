@@ -1,15 +1,21 @@
 #include "chat/chat_images.h"
+#include "chat/lottie_stickers.h"
 #include "chat/message_list.h"
 #include "chat/remote_image_loader.h"
 #include "chat/velchat.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoroSignal>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using namespace telvana;
 using namespace telvana::chat;
@@ -313,6 +319,127 @@ TEST(MessageList, MessageTextCanBeCopied)
     EXPECT_FALSE(list.copyTextAt(origin + QPoint(list.width() - 20, g.bubbleRect.center().y())));
     ASSERT_TRUE(list.copyTextAt(origin + g.bubbleRect.center()));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Order 4711, see example.com"));
+}
+
+namespace
+{
+
+// A one-second red square animation, as a sticker file (gzipped like the messengers send them).
+QString writeSticker(const QTemporaryDir &dir, const QString &name, bool gzipped, const QByteArray &json)
+{
+    const QString path = dir.filePath(name);
+    if (gzipped) {
+        gzFile out = gzopen(QFile::encodeName(path).constData(), "wb");
+        gzwrite(out, json.constData(), unsigned(json.size()));
+        gzclose(out);
+    } else {
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(json);
+    }
+    return path;
+}
+
+const QByteArray redSquare = R"({"v":"5.5.2","fr":30,"ip":0,"op":30,"w":100,"h":100,"layers":[{"ty":1,"sc":"#ff0000",)"
+                             R"("sw":100,"sh":100,"ip":0,"op":30,"st":0,"ks":{"o":{"a":0,"k":100},"r":{"a":0,"k":0},)"
+                             R"("p":{"a":0,"k":[50,50,0]},"a":{"a":0,"k":[50,50,0]},"s":{"a":0,"k":[100,100,100]}}}]})";
+
+} // namespace
+
+TEST(MessageList, AStickerPlaysFromItsFileAndABrokenOneShowsAsAFileRow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char *label;
+        QString path;
+        MediaContent content;
+    };
+    const std::vector<Case> cases = {
+        { "gzipped sticker", writeSticker(dir, QStringLiteral("a.tgs"), true, redSquare), MediaContent::lottie },
+        { "plain sticker", writeSticker(dir, QStringLiteral("b.json"), false, redSquare), MediaContent::lottie },
+        { "not an animation", writeSticker(dir, QStringLiteral("c.tgs"), true, "{\"hello\": 1}"),
+            MediaContent::fileRow },
+        { "cut gzip", writeSticker(dir, QStringLiteral("d.tgs"), false, QByteArray("\x1f\x8b\x08\x00", 4)),
+            MediaContent::fileRow },
+        { "missing file", dir.filePath(QStringLiteral("none.tgs")), MediaContent::fileRow },
+    };
+    for (const bool own : { true, false }) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (own ? " own" : " theirs"));
+            ChatMessage withSticker = message(own ? me : client, at(15, 9), QString());
+            ChatMedia sticker;
+            sticker.fileName = QStringLiteral("sticker.tgs");
+            sticker.type = MediaType::image;
+            sticker.isLottie = true;
+            sticker.url = c.path;
+            withSticker.medias = QList<ChatMedia> { sticker };
+            MessageList list(me, MessageOptions {}, MessageListOptions {});
+            list.resize(400, 600);
+            list.setMessages({ withSticker });
+            list.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+            const RowGeometry &g = list.rowDelegate()->geometry(0);
+            ASSERT_EQ(g.tiles.size(), 1);
+            EXPECT_EQ(g.tiles[0].content, c.content);
+            if (c.content != MediaContent::lottie)
+                continue;
+            EXPECT_EQ(g.tiles[0].rect.size(), QSize(LottieStickers::kStickerSize, LottieStickers::kStickerSize));
+            // Aligned to the message's side.
+            if (own)
+                EXPECT_GT(g.tiles[0].rect.left(), list.width() / 2);
+            else
+                EXPECT_LT(g.tiles[0].rect.right(), list.width() / 2);
+            const QImage picture = list.view()->viewport()->grab().toImage();
+            const QPoint centre = list.rowRect(0).topLeft() + g.tiles[0].rect.center();
+            const QColor shown = picture.pixelColor(centre * picture.devicePixelRatio());
+            EXPECT_GT(shown.red(), 200) << shown.name().toStdString();
+            EXPECT_LT(shown.green(), 80) << shown.name().toStdString();
+        }
+    }
+}
+
+TEST(MessageList, PartOfAMessageIsSelectedWithTheMouseAndCopiedWithKeysOrTheMenu)
+{
+    MessageList list(me, MessageOptions {}, MessageListOptions {});
+    list.resize(400, 600);
+    const QString text = QStringLiteral("Order 4711 ships tomorrow");
+    list.setMessages({ message(client, at(15, 9), text) });
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QGuiApplication::clipboard()->clear();
+    QWidget *viewport = list.view()->viewport();
+    const RowGeometry &g = list.rowDelegate()->geometry(0);
+    const QPoint origin = list.rowRect(0).topLeft();
+    // Where a character boundary lies on the text's one line.
+    const QFontMetrics metrics(list.renderer()->textFont());
+    auto boundary = [&](int position) {
+        return origin + g.textRect.topLeft()
+            + QPoint(metrics.horizontalAdvance(text.left(position)), g.textRect.height() / 2);
+    };
+    // Drag from before "4711" to behind it.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, boundary(6) + QPoint(1, 0));
+    QMouseEvent move(QEvent::MouseMove, boundary(10) + QPoint(1, 0), viewport->mapToGlobal(boundary(10) + QPoint(1, 0)),
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, boundary(10) + QPoint(1, 0));
+    EXPECT_EQ(list.selectedText(), QStringLiteral("4711"));
+
+    // The copy keys copy the selected part only.
+    list.view()->setFocus();
+    QTest::keySequence(list.view(), QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("4711"));
+
+    // The bubble's "Copy" (what its context menu runs) takes the selected part too.
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(list.copyTextAt(boundary(8)));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("4711"));
+
+    // A click clears the selection; "Copy" takes the whole message again.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, boundary(2));
+    EXPECT_TRUE(list.selectedText().isEmpty());
+    ASSERT_TRUE(list.copyTextAt(boundary(2)));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }
 
 #include "message_list_test.moc"

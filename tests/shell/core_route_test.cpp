@@ -279,6 +279,51 @@ TEST(CoreRoute, SmsKeyOpensTheSmsChatWhereASentMessageReachesTheServiceAndCloseE
     EXPECT_TRUE(waitFor([&] { return f.control(QStringLiteral("sms/state"))["dialogs"].empty(); }));
 }
 
+TEST(CoreRoute, AnSmsDialogFromTheMessengerListOpensTheSmsChatAndEndingItClosesTheDialog)
+{
+    RouteFixture f;
+    const Json started = f.control(
+        QStringLiteral("sms/incoming"), Json { { "phone", "+380671112233" }, { "text", "Is it in stock?" } });
+    const QString dialogId = QString::fromStdString(started["dialogId"].get<std::string>());
+    f.openTab(0);
+    auto *view = f.tabPage<MessengerView>();
+    ASSERT_NE(view, nullptr);
+    auto smsIndex = [&]() -> int {
+        const auto *loaded = std::get_if<MessengerLoadedState>(&f.scope->messenger().state());
+        if (!loaded || view->loadedView()->tiles().size() != loaded->openedDialogs.size())
+            return -1;
+        for (int i = 0; i < loaded->openedDialogs.size(); ++i)
+            if (loaded->openedDialogs[i].id == dialogId)
+                return i;
+        return -1;
+    };
+    ASSERT_TRUE(waitFor([&] { return smsIndex() >= 0; }));
+    QTest::mouseClick(view->loadedView()->tiles()[smsIndex()], Qt::LeftButton);
+
+    auto *page = qobject_cast<SMSMessengerDialogChatPage *>(f.navigator->currentPage());
+    ASSERT_NE(page, nullptr) << f.navigator->currentRouteName().toStdString();
+    EXPECT_EQ(page->view()->phone(), QStringLiteral("380671112233"));
+    auto loaded = [&]() { return std::get_if<SMSMessengerDialogChatLoadedState>(&page->bloc()->state()); };
+    ASSERT_TRUE(waitFor([&] { return loaded() && loaded()->dialog; }));
+    EXPECT_EQ(loaded()->dialog->dialogId, dialogId);
+    ASSERT_NE(page->view()->chatView(), nullptr);
+
+    // Ending the conversation closes the dialog on the server, the page and the tile.
+    ASSERT_TRUE(waitFor([&] { return page->view()->closeDialogButton() != nullptr; }));
+    page->view()->askToCloseDialog();
+    QWidget *confirm = shown(f.navigator, QStringLiteral("smsChatCloseConfirm"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->findChild<QAbstractButton *>(QStringLiteral("yes"))->click();
+    EXPECT_TRUE(waitFor([&] { return f.navigator->currentRouteName() == QStringLiteral("/core"); }));
+    EXPECT_TRUE(waitFor([&] { return f.control(QStringLiteral("sms/state"))["dialogs"].empty(); }));
+    EXPECT_TRUE(waitFor([&] {
+        const auto *list = std::get_if<MessengerLoadedState>(&f.scope->messenger().state());
+        return list
+            && std::none_of(list->openedDialogs.begin(), list->openedDialogs.end(),
+                [&](const MessengerDialog &d) { return d.id == dialogId; });
+    }));
+}
+
 TEST(CoreRoute, SmsChatPhoneIsCopiedOnALongPress)
 {
     RouteFixture f;

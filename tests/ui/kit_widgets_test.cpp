@@ -407,7 +407,7 @@ TEST_F(KitTest, DialogTextsAndTheCloseCross)
 TEST_F(KitTest, PagesShowTheirFixedAndTranslatedTexts)
 {
     int reloads = 0;
-    ErrorPage error(QStringLiteral("whatever the caller passed"), [&] { ++reloads; });
+    ErrorPage error(QString(), [&] { ++reloads; });
     EXPECT_EQ(error.shownText(), QString::fromLatin1(ErrorPage::kMessage));
     error.reloadButton()->click();
     error.reloadButton()->click();
@@ -416,6 +416,17 @@ TEST_F(KitTest, PagesShowTheirFixedAndTranslatedTexts)
     EXPECT_EQ(error.reloadButton()->text(), QStringLiteral("Презареди"));
     EXPECT_TRUE(error.shownText().startsWith(QStringLiteral("Възникна грешка")));
     Localization::instance().setLanguage(QStringLiteral("en"));
+
+    // The text given is what the page says: a known text in the user's
+    // language, anything else as it came, never as markup.
+    ErrorPage mapped(QStringLiteral("Maximum SMS message length reached."), [] {});
+    EXPECT_EQ(mapped.shownText(), QStringLiteral("Maximum SMS message length reached."));
+    Localization::instance().setLanguage(QStringLiteral("uk"));
+    EXPECT_NE(mapped.shownText(), QStringLiteral("Maximum SMS message length reached."));
+    Localization::instance().setLanguage(QStringLiteral("en"));
+    ErrorPage raw(QStringLiteral("<b>Gateway</b> said no"), [] {});
+    EXPECT_EQ(raw.shownText(), QStringLiteral("<b>Gateway</b> said no"));
+    EXPECT_EQ(raw.findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly)->textFormat(), Qt::PlainText);
 
     EmptyPage empty(QStringLiteral("Everyone is resting."));
     EXPECT_EQ(empty.shownText(), QStringLiteral("Everyone is resting."));

@@ -4,6 +4,9 @@
 #include "chat/emoji_view.h"
 #include "screen_gallery.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -156,6 +159,44 @@ QList<ChatMessage> smsConversation()
         text(customer(), 45, QStringLiteral("Can I move my appointment?")) };
 }
 
+// A local sticker file: a pulsing yellow disc (Lottie JSON).
+QString stickerFile()
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sticker.json"));
+    if (!QFile::exists(path)) {
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(R"({"v":"5.5.2","fr":30,"ip":0,"op":60,"w":200,"h":200,"layers":[{"ty":4,"ip":0,"op":60,"st":0,)"
+                  R"("ks":{"o":{"a":0,"k":100},"r":{"a":0,"k":0},"p":{"a":0,"k":[100,100,0]},"a":{"a":0,"k":[0,0,0]},)"
+                  R"("s":{"a":1,"k":[{"t":0,"s":[80,80,100],"e":[100,100,100],"i":{"x":[0.5],"y":[1]},)"
+                  R"("o":{"x":[0.5],"y":[0]}},{"t":30,"s":[100,100,100],"e":[80,80,100],"i":{"x":[0.5],"y":[1]},)"
+                  R"("o":{"x":[0.5],"y":[0]}},{"t":60}]}},"shapes":[{"ty":"el","p":{"a":0,"k":[0,0]},)"
+                  R"("s":{"a":0,"k":[160,160]}},{"ty":"fl","c":{"a":0,"k":[1,0.76,0.03,1]},"o":{"a":0,"k":100}}]}]})");
+    }
+    return path;
+}
+
+// Stickers: played from their files on both sides, one that is no animation
+// as its file row; a video/webm image as its file row.
+QList<ChatMessage> stickerConversation()
+{
+    ChatMedia sticker = file(QStringLiteral("sticker.tgs"), MediaType::image);
+    sticker.isLottie = true;
+    sticker.url = stickerFile();
+    ChatMedia broken = sticker;
+    broken.url = QDir::temp().filePath(QStringLiteral("no-such-sticker.tgs"));
+    broken.sizeLabel = QStringLiteral("12.00 KB");
+    broken.statusText = QStringLiteral("Open");
+    ChatMedia webm = file(QStringLiteral("sticker.webm"), MediaType::image);
+    webm.url = QDir::temp().filePath(QStringLiteral("sticker.webm"));
+    webm.mimeType = ChatMimeType { MediaType::video, QStringLiteral("webm") };
+    webm.sizeLabel = QStringLiteral("96.00 KB");
+    webm.statusText = QStringLiteral("Open");
+    return { withMedia(employee(), 1, { sticker }), withMedia(customer(), 2, { sticker }),
+        withMedia(customer(), 3, { broken }), withMedia(customer(), 4, { webm }) };
+}
+
 } // namespace
 
 TELVANA_GALLERY_SCREENS(chat)
@@ -163,6 +204,8 @@ TELVANA_GALLERY_SCREENS(chat)
     gallery.add(QStringLiteral("chat_text"), [] { return chatSheet(textConversation()); });
     gallery.add(
         QStringLiteral("chat_media"), [] { return chatSheet(mediaConversation()); }, 1400);
+    gallery.add(
+        QStringLiteral("chat_stickers"), [] { return chatSheet(stickerConversation()); }, 900);
     gallery.add(QStringLiteral("chat_autoclosed"), [] { return chatSheet(autoclosedConversation()); });
     gallery.add(QStringLiteral("chat_sms_empty"), [] { return chatSheet(smsConversation(), true); });
     gallery.add(QStringLiteral("chat_sms_near_limit"),

@@ -84,6 +84,21 @@ TELVANA_GALLERY_SCREENS(sms_chat)
         v->sendText(QStringLiteral("Hello"));
         return v;
     });
+    // No sender number at all: the sheet's title alone, resting on the input bar.
+    gallery.add(QStringLiteral("sms_chat_sender_sheet_none"), [] {
+        auto *v = view();
+        v->resize(400, 700);
+        v->render(loadedState(false, 0));
+        v->sendText(QStringLiteral("Hello"));
+        return v;
+    });
+    // The service said why: its reason on the page.
+    gallery.add(QStringLiteral("sms_chat_error_funds"), [] {
+        auto *v = view();
+        v->render(SMSMessengerDialogChatErrorState {
+            {}, TranslatableError::getErrorByException(QStringLiteral("Project does not have enough money")) });
+        return v;
+    });
     gallery.add(QStringLiteral("sms_chat_disabled"), [] {
         auto *v = view();
         v->render(SMSMessengerIsEnabledState { {}, false });

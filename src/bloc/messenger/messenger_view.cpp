@@ -213,8 +213,11 @@ void MessengerView::_openMessengerDialogChat(const MessengerDialog &dialog)
         else
             self->m_send(MessengerTransferDialogEvent { dialogId, result->toManagerId, result->message });
     };
-    QWidget *page = nullptr;
-    if (m_dialogChatRepositories && m_bloc) {
+    // An SMS dialog opens in the SMS chat: its segment count, limit and sending number.
+    QWidget *page = dialog.isSmsMessengerDialog() && m_openSmsChat ? m_openSmsChat(dialog, done) : nullptr;
+    if (page) {
+        // built by the opener
+    } else if (m_dialogChatRepositories && m_bloc) {
         auto *chat
             = new MessengerDialogChatView(MessengerDialogArgs { dialog, m_bloc->user() }, *m_dialogChatRepositories);
         chat->setDone(done);

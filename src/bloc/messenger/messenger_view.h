@@ -72,6 +72,12 @@ public:
         m_decorateDialogChat = std::move(decorate);
     }
 
+    // Builds the SMS chat page of an SMS dialog; `done` ends it with a close
+    // or a hand-over. Without one an SMS dialog opens like any other.
+    using SmsChatOpener
+        = std::function<QWidget *(const MessengerDialog &dialog, MessengerDialogPlaceholderPage::Done done)>;
+    void setSmsChatOpener(SmsChatOpener open) { m_openSmsChat = std::move(open); }
+
     // The route name of a dialog's chat.
     static QString dialogRouteName(const QString &dialogId);
 
@@ -95,6 +101,7 @@ private:
     MessengerDialogPlaceholderPage::HandOverPicker m_handOver;
     std::optional<MessengerDialogChatRepositories> m_dialogChatRepositories;
     std::function<void(MessengerDialogChatView *)> m_decorateDialogChat;
+    SmsChatOpener m_openSmsChat;
 };
 
 } // namespace telvana

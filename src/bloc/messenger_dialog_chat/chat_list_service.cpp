@@ -100,18 +100,6 @@ void ChatListService::listen(QObject *context, Listener listener)
     }
 }
 
-QDateTime ChatListService::messageTime(const QString &date, int offsetSeconds)
-{
-    QDateTime parsed = QDateTime::fromString(date, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(date.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!parsed.isValid())
-        return parsed;
-    if (parsed.timeSpec() != Qt::LocalTime)
-        return parsed;
-    return parsed.addSecs(offsetSeconds);
-}
-
 QList<ChatMedia> ChatListService::toChatMedia(const MessengerDialogChatMessage &message, const MediaStates &mediaStates)
 {
     QList<ChatMedia> out;
@@ -158,6 +146,9 @@ QList<ChatMedia> ChatListService::toChatMedia(const MessengerDialogChatMessage &
         if (failed)
             media.error = QStringLiteral("error");
         media.isProcessing = status == MediaStatus::processing && !isComplete(value.taskStatus);
+        // An animated sticker: a gzipped Lottie file the service files under images.
+        media.isLottie
+            = item.fileType == u"image" && item.mimeType.type == MediaType::file && item.mimeType.subtype == u"gzip";
         // The tile's tap hands the media back to the state object.
         media.customProperties = Json::object();
         media.customProperties["mediaId"] = item.id.toStdString();
@@ -167,9 +158,8 @@ QList<ChatMedia> ChatListService::toChatMedia(const MessengerDialogChatMessage &
 }
 
 QList<ChatMessage> ChatListService::toChatMessages(const QList<MessengerDialogChatMessage> &messages,
-    const MediaStates &mediaStates, const ChatUserPtr &manager, const ChatUserPtr &client, const QDateTime &now)
+    const MediaStates &mediaStates, const ChatUserPtr &manager, const ChatUserPtr &client)
 {
-    const int offset = now.offsetFromUtc();
     QList<ChatMessage> out;
     out.reserve(messages.size());
     for (const MessengerDialogChatMessage &m : messages) {
@@ -184,7 +174,9 @@ QList<ChatMessage> ChatListService::toChatMessages(const QList<MessengerDialogCh
             chat.text = translate("Dialog was automatically closed due to no response from the client");
         else if (!isGif)
             chat.text = m.text;
-        chat.createdAt = messageTime(m.timestamp.date, offset);
+        // The instant the message was written; the screen shows it in the local
+        // zone with that day's offset, whatever the offset is today.
+        chat.createdAt = MessengerDialogChatMessageTimestamp::instant(m.timestamp.date);
         chat.user = m.direction == MessengerDialogChatMessageDirection::fromManager ? manager : client;
         chat.customProperties = Json::object();
         chat.customProperties["id"] = m.id.toStdString();

@@ -60,15 +60,10 @@ public:
     const MediaStates &mediaStates() const { return m_mediaStates; }
     bool isDisposed() const { return m_disposed; }
 
-    // The conversion on its own: messages (newest first) with the media states
-    // given, the zone offset taken at `now` once for the whole list.
+    // The conversion on its own: messages (newest first) with the media states given.
     static QList<ChatMessage> toChatMessages(const QList<MessengerDialogChatMessage> &messages,
-        const MediaStates &mediaStates, const ChatUserPtr &manager, const ChatUserPtr &client,
-        const QDateTime &now = QDateTime::currentDateTime());
+        const MediaStates &mediaStates, const ChatUserPtr &manager, const ChatUserPtr &client);
     static QList<ChatMedia> toChatMedia(const MessengerDialogChatMessage &message, const MediaStates &mediaStates);
-    // The message time: the server's text read as local wall-clock time,
-    // moved forward by the zone offset.
-    static QDateTime messageTime(const QString &date, int offsetSeconds);
 
 Q_SIGNALS:
     void chatListChanged(const QList<telvana::ChatMessage> &list);

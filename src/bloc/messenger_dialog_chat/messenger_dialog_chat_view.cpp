@@ -280,8 +280,19 @@ void MessengerDialogChatView::render(const MessengerDialogState &state)
 void MessengerDialogChatView::showChat(const MessengerDialogLoadedState &loaded)
 {
     const bool offersEarlier = !loaded.dialog.isLastMessages;
-    if (m_chat && m_chatOffersEarlier == offersEarlier) {
+    QPointer<MessengerDialogChatView> self(this);
+    std::function<QCoro::Task<>()> loadEarlier;
+    if (offersEarlier) {
+        loadEarlier = [self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->loadEarlier();
+        };
+    }
+    if (m_chat) {
+        // The same chat: the reader keeps their place, the emoji panel stays.
         m_chat->setMessages(loaded.chatMessages);
+        if (m_chat->offersEarlier() != offersEarlier)
+            m_chat->setOnLoadEarlier(std::move(loadEarlier));
         return;
     }
     chat::ChatView::Args args;
@@ -289,7 +300,6 @@ void MessengerDialogChatView::showChat(const MessengerDialogLoadedState &loaded)
     args.messages = loaded.chatMessages;
     args.inputController = &m_input;
     args.isSms = false;
-    QPointer<MessengerDialogChatView> self(this);
     args.onSend = [self](const ChatMessage &message, QTextDocument *input) {
         if (input)
             input->clear();
@@ -306,17 +316,11 @@ void MessengerDialogChatView::showChat(const MessengerDialogLoadedState &loaded)
                 self->attach();
         };
     }
-    if (offersEarlier) {
-        args.onLoadEarlier = [self]() -> QCoro::Task<> {
-            if (self)
-                co_await self->loadEarlier();
-        };
-    }
+    args.onLoadEarlier = std::move(loadEarlier);
     auto *view = new chat::ChatView(std::move(args));
     view->setObjectName(QStringLiteral("dialogChat"));
     setBody(m_wrapConversation ? m_wrapConversation(view) : view);
     m_chat = view;
-    m_chatOffersEarlier = offersEarlier;
 }
 
 QCoro::Task<> MessengerDialogChatView::loadEarlier()

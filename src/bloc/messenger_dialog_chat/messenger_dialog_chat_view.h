@@ -169,7 +169,6 @@ private:
     QPointer<QWidget> m_bottomStrip;
     QWidget *m_body = nullptr;
     chat::ChatView *m_chat = nullptr;
-    bool m_chatOffersEarlier = false;
     QPointer<QWidget> m_confirmation;
     QTextDocument m_input;
     std::function<void()> m_attachHandler;

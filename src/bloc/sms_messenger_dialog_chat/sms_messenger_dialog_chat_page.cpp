@@ -50,10 +50,14 @@ SMSMessengerDialogChatPage::~SMSMessengerDialogChatPage()
 
 void SMSMessengerDialogChatPage::closeDialog(const QString &dialogId)
 {
+    QPointer<SMSMessengerDialogChatPage> self(this);
     if (m_onClose)
         m_onClose(dialogId);
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->removeRoute(routeName());
+    // Whatever name the opener pushed this page under; the opener may have
+    // closed it already.
+    Navigator *navigator = self ? Navigator::of(this) : nullptr;
+    if (navigator && navigator->currentPage() == this && navigator->currentRouteKind() == Navigator::RouteKind::Page)
+        navigator->pop();
 }
 
 } // namespace telvana

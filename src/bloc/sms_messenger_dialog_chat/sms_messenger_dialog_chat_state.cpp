@@ -1,7 +1,5 @@
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_state.h"
 
-#include <QTimeZone>
-
 namespace telvana
 {
 
@@ -33,17 +31,6 @@ SMSMessengerDialogChatLoadedState SMSMessengerDialogChatLoadedState::copyWith(
     return next;
 }
 
-QDateTime smsChatMessageTime(const QString &date)
-{
-    QDateTime parsed = QDateTime::fromString(date, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(date.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!parsed.isValid())
-        return parsed;
-    const int offset = QDateTime::currentDateTime().offsetFromUtc();
-    return parsed.addSecs(offset);
-}
-
 QList<ChatMessage> SMSMessengerDialogChatLoadedState::getVelchatList() const
 {
     QList<ChatMessage> list;
@@ -53,7 +40,7 @@ QList<ChatMessage> SMSMessengerDialogChatLoadedState::getVelchatList() const
         ChatMessage item;
         item.user = message.direction == MessengerDialogChatMessageDirection::fromManager ? currentUser : clientUser;
         item.text = message.text;
-        item.createdAt = smsChatMessageTime(message.timestamp.date);
+        item.createdAt = MessengerDialogChatMessageTimestamp::instant(message.timestamp.date);
         list.append(std::move(item));
     }
     return list;

@@ -60,8 +60,4 @@ struct SMSMessengerNoVrokIdState : AbstractState {
 using SMSMessengerDialogChatState = std::variant<SMSMessengerDialogChatLoadingState, SMSMessengerIsEnabledState,
     SMSMessengerDialogChatLoadedState, SMSMessengerDialogChatErrorState, SMSMessengerNoVrokIdState>;
 
-// The chat's parsed message time: the server's text read as written, moved
-// forward by the local zone's current offset from UTC.
-QDateTime smsChatMessageTime(const QString &date);
-
 } // namespace telvana

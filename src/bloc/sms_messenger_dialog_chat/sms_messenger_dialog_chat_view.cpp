@@ -1,5 +1,6 @@
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
 
+#include "app/env.h"
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_send_rule.h"
 #include "bloc/sms_messenger_dialog_chat/sms_number_bottom_widget.h"
 #include "chat/chat_view.h"
@@ -17,13 +18,17 @@
 #include "ui/widgets/error_page.h"
 #include "ui/widgets/loading_view.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
@@ -68,44 +73,110 @@ SmsSenderSheet::SmsSenderSheet(
     , m_onChosen(std::move(onChosen))
 {
     setObjectName(QStringLiteral("smsSenderSheet"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(AppColors::white));
-    setPalette(palette);
+    setAttribute(Qt::WA_StyledBackground, false);
+    setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 10, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 0, 4, 0);
     auto *title = new QLabel(translate("Send SMS from number:"), this);
+    title->setTextFormat(Qt::PlainText);
     title->setFont(scaled(title->font(), styles::getFontSizeLarge()));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    column->addWidget(title);
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("smsSenderClose"));
+    close->setIcon(
+        SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("close")), QSize(40, 40), AppColors::black60()));
+    close->setIconSize(QSize(20, 20));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setToolTip(translate("Close"));
+    close->setAccessibleName(translate("Close"));
+    connect(close, &QToolButton::clicked, this, [this] { dismiss(); });
+    m_close = close;
+    // The close control's width on both sides keeps the title centred.
+    header->addSpacing(close->sizeHint().width());
+    header->addWidget(title, 1);
+    header->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(header);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The entries on the sheet's white, like the rounded top painted below.
+    QPalette white = scroll->palette();
+    white.setColor(QPalette::Window, QColor::fromRgba(AppColors::white));
+    white.setColor(QPalette::Base, QColor::fromRgba(AppColors::white));
+    scroll->setPalette(white);
+    scroll->viewport()->setAutoFillBackground(true);
     auto *list = new QWidget(scroll);
+    list->setPalette(white);
+    list->setAutoFillBackground(true);
     auto *entries = new QVBoxLayout(list);
+    entries->setContentsMargins(0, 0, 0, 0);
+    entries->setSpacing(0);
     for (int i = 0; i < numbers.size(); ++i) {
         const SMSMessengerNumber &number = numbers[i];
+        // A turbosms entry is a sender name, not a number: no flag, no number formatting.
         const bool isName = number.integration == u"turbosms";
         auto *entry = new QToolButton(list);
         entry->setObjectName(QStringLiteral("smsSender:") + number.nAlias);
-        entry->setText((isName ? number.nAlias : TransformerHelper::prettyDirectionTransformer(number.nAlias))
-            + QStringLiteral("\n(") + number.integration + QStringLiteral(")"));
-        entry->setToolButtonStyle(Qt::ToolButtonTextOnly);
         entry->setAutoRaise(true);
-        entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        entry->setCursor(Qt::PointingHandCursor);
+        entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto *block = new QVBoxLayout(entry);
+        block->setContentsMargins(8, 6, 8, 6);
+        block->setSpacing(2);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        row->addStretch(1);
+        QWidget *flag = nullptr;
+        if (!isName) {
+            flag = AppIcons::getFlagByPhone(number.nAlias, entry);
+            flag->setObjectName(QStringLiteral("smsSenderFlag"));
+            flag->setAttribute(Qt::WA_TransparentForMouseEvents);
+            row->addWidget(flag, 0, Qt::AlignVCenter);
+        }
+        auto *alias
+            = new QLabel(isName ? number.nAlias : TransformerHelper::prettyDirectionTransformer(number.nAlias), entry);
+        alias->setTextFormat(Qt::PlainText);
+        alias->setFont(scaled(alias->font(), 16));
+        alias->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(alias, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        block->addLayout(row);
+        auto *provider = new QLabel(QStringLiteral("(") + number.integration + QStringLiteral(")"), entry);
+        provider->setTextFormat(Qt::PlainText);
+        provider->setFont(scaled(provider->font(), 12));
+        provider->setAlignment(Qt::AlignCenter);
+        provider->setAttribute(Qt::WA_TransparentForMouseEvents);
+        block->addWidget(provider);
+        // The labels draw the text; the button only reacts.
+        entry->setAccessibleName(alias->text() + QStringLiteral("\n") + provider->text());
+        entry->setMinimumHeight(block->sizeHint().height());
         connect(entry, &QToolButton::clicked, this, [this, i] { choose(i); });
         entries->addWidget(entry);
+        auto *divider = new QFrame(list);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFixedHeight(1);
+        divider->setStyleSheet(
+            QStringLiteral("background: %1; border: none;").arg(AppColors::black12().name(QColor::HexArgb)));
+        entries->addWidget(divider);
         m_entries.append(entry);
+        m_flags.append(flag);
     }
     entries->addStretch(1);
     scroll->setWidget(list);
     scroll->setVerticalScrollBarPolicy(numbers.size() > 2 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     column->addWidget(scroll, 1);
+    // A press anywhere else in the window closes the sheet.
+    qApp->installEventFilter(this);
 }
 
 QString SmsSenderSheet::entryText(int index) const
 {
-    return m_entries.value(index) ? m_entries[index]->text() : QString();
+    return m_entries.value(index) ? m_entries[index]->accessibleName() : QString();
 }
 
 void SmsSenderSheet::choose(int index)
@@ -113,9 +184,55 @@ void SmsSenderSheet::choose(int index)
     if (index < 0 || index >= m_numbers.size())
         return;
     const SMSMessengerNumber chosen = m_numbers[index];
+    auto onChosen = m_onChosen;
+    dismiss();
+    if (onChosen)
+        onChosen(chosen);
+}
+
+void SmsSenderSheet::dismiss()
+{
+    qApp->removeEventFilter(this);
     hide();
-    if (m_onChosen)
-        m_onChosen(chosen);
+    deleteLater();
+}
+
+void SmsSenderSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool SmsSenderSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
+        auto *target = qobject_cast<QWidget *>(watched);
+        if (target && target->window() == window() && target != this && !isAncestorOf(target))
+            dismiss();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SmsSenderSheet::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = 10;
+    QPainterPath shape;
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, 0);
+    shape.moveTo(area.left(), area.bottom());
+    shape.lineTo(area.left(), area.top() + radius);
+    shape.arcTo(QRectF(area.left(), area.top(), 2 * radius, 2 * radius), 180, -90);
+    shape.lineTo(area.right() - radius, area.top());
+    shape.arcTo(QRectF(area.right() - 2 * radius, area.top(), 2 * radius, 2 * radius), 90, -90);
+    shape.lineTo(area.right(), area.bottom());
+    shape.closeSubpath();
+    painter.setPen(QPen(AppColors::black12(), 1));
+    painter.setBrush(QColor::fromRgba(AppColors::white));
+    painter.drawPath(shape);
 }
 
 SMSMessengerDialogChatView::SMSMessengerDialogChatView(QString phone, Dispatch dispatch, QWidget *parent)
@@ -267,17 +384,35 @@ void SMSMessengerDialogChatView::render(const SMSMessengerDialogChatState &state
     }
     if (std::holds_alternative<SMSMessengerDialogChatErrorState>(state)
         || std::holds_alternative<SMSMessengerNoVrokIdState>(state)) {
-        const QString text = std::holds_alternative<SMSMessengerDialogChatErrorState>(state)
-            ? std::get<SMSMessengerDialogChatErrorState>(state).error.message
-            : QString();
-        setBody(new ErrorPage(text, [this] {
+        const auto *error = std::get_if<SMSMessengerDialogChatErrorState>(&state);
+        // The page says why when the service said it; the general reload
+        // message otherwise.
+        setBody(new ErrorPage(error ? error->error.message : QString(), [this] {
             m_dispatch(SMSMessengerDialogChatLoadEvent { m_phone, std::nullopt, std::nullopt });
         }));
+        if (error)
+            showErrorAlert(error->error);
         return;
     }
     const auto *loaded = std::get_if<SMSMessengerDialogChatLoadedState>(&state);
     if (!loaded) {
         setBody(new LoadingView);
+        return;
+    }
+    // Older pages while the top is reached: one at a time, only while there are older ones.
+    std::function<QCoro::Task<>()> loadEarlier;
+    if (loaded->dialog && !loaded->dialog->isLastMessages && !loaded->isLoadingMore) {
+        Dispatch dispatch = m_dispatch;
+        loadEarlier = [dispatch]() -> QCoro::Task<> {
+            dispatch(SMSMessengerDialogChatLoadMoreEvent {});
+            co_return;
+        };
+    }
+    if (m_chat) {
+        // The same chat from page to page: the reader keeps their place.
+        m_chat->setMessages(loaded->getVelchatList());
+        m_chat->setOnLoadEarlier(std::move(loadEarlier));
+        m_loadingMore->setVisible(loaded->isLoadingMore);
         return;
     }
     chat::ChatView::Args args;
@@ -286,42 +421,42 @@ void SMSMessengerDialogChatView::render(const SMSMessengerDialogChatState &state
     args.inputController = &m_input;
     args.isSms = true;
     args.onSend = [this](const ChatMessage &message, QTextDocument *) { sendText(message.text); };
-    // Older pages while the top is reached: one at a time, only while there are older ones.
-    if (loaded->dialog && !loaded->dialog->isLastMessages && !loaded->isLoadingMore) {
-        Dispatch dispatch = m_dispatch;
-        args.onLoadEarlier = [dispatch]() -> QCoro::Task<> {
-            dispatch(SMSMessengerDialogChatLoadMoreEvent {});
-            co_return;
-        };
-    }
+    args.onLoadEarlier = std::move(loadEarlier);
     auto *chatView = new chat::ChatView(std::move(args));
-    if (loaded->isLoadingMore) {
-        // A white band with a running bar across the top of the chat.
-        auto *holder = new QWidget;
-        auto *column = new QVBoxLayout(holder);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto *band = new QFrame(holder);
-        band->setObjectName(QStringLiteral("smsChatLoadingMore"));
-        band->setAutoFillBackground(true);
-        QPalette palette = band->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        band->setPalette(palette);
-        auto *bandRow = new QHBoxLayout(band);
-        bandRow->setContentsMargins(0, 0, 0, 0);
-        auto *progress = new QProgressBar(band);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedHeight(4);
-        bandRow->addWidget(progress);
-        column->addWidget(band);
-        column->addWidget(chatView, 1);
-        setBody(holder);
-        m_loadingMore = band;
-    } else {
-        setBody(chatView);
-    }
+    // A white band with a running bar across the top of the chat while an older page loads.
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *band = new QFrame(holder);
+    band->setObjectName(QStringLiteral("smsChatLoadingMore"));
+    band->setAutoFillBackground(true);
+    QPalette palette = band->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    band->setPalette(palette);
+    auto *bandRow = new QHBoxLayout(band);
+    bandRow->setContentsMargins(0, 0, 0, 0);
+    auto *progress = new QProgressBar(band);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedHeight(4);
+    bandRow->addWidget(progress);
+    band->setVisible(loaded->isLoadingMore);
+    column->addWidget(band);
+    column->addWidget(chatView, 1);
+    setBody(holder);
+    m_loadingMore = band;
     m_chat = chatView;
+}
+
+void SMSMessengerDialogChatView::showErrorAlert(const TranslatableError &error)
+{
+    SnackBarAlert::Options options;
+    if (error.hasSupportLink) {
+        options.link = Env::support();
+        options.linkText = translate("support");
+    }
+    SnackBarAlert::show(this, translate(error.message), options);
 }
 
 void SMSMessengerDialogChatView::copyPhone()
@@ -332,6 +467,10 @@ void SMSMessengerDialogChatView::copyPhone()
 
 bool SMSMessengerDialogChatView::eventFilter(QObject *watched, QEvent *event)
 {
+    // The sheet follows the input bar as it grows with the text or the window changes.
+    if (m_sheet && m_chat && watched == m_chat->chat()->inputToolbar()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeSheet();
     if (watched == m_title) {
         if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             m_pressTimer->start(m_longPressDelay);
@@ -387,10 +526,22 @@ void SMSMessengerDialogChatView::askToCloseDialog()
     navigator->showDialog(dialog);
 }
 
+SmsSenderSheet *SMSMessengerDialogChatView::senderSheet() const
+{
+    return m_sheet && !m_sheet->isHidden() ? m_sheet.data() : nullptr;
+}
+
 void SMSMessengerDialogChatView::placeSheet()
 {
-    if (m_sheet)
-        m_sheet->setGeometry(0, height() / 2, width(), height() - height() / 2);
+    if (!m_sheet)
+        return;
+    // Over the conversation, resting on the input bar: the typed text stays in view.
+    int bottom = height();
+    if (m_chat && m_chat->chat()->inputToolbar()->isVisibleTo(this))
+        bottom = m_chat->chat()->inputToolbar()->mapTo(this, QPoint(0, 0)).y();
+    const int top = m_appBar ? m_appBar->geometry().bottom() + 1 : 0;
+    const int sheetHeight = qMin(SmsSenderSheet::kHeight, qMax(0, bottom - top));
+    m_sheet->setGeometry(0, bottom - sheetHeight, width(), sheetHeight);
 }
 
 void SMSMessengerDialogChatView::resizeEvent(QResizeEvent *event)
@@ -416,14 +567,17 @@ void SMSMessengerDialogChatView::sendText(const QString &text)
     }
     const auto &ask = std::get<SMSChooseSenderNumber>(decision);
     if (m_sheet)
-        m_sheet->deleteLater();
+        m_sheet->dismiss();
     m_sheet = new SmsSenderSheet(
         ask.numbers,
         [this, text](const SMSMessengerNumber &sender) { m_dispatch(initiateFromSender(sender, m_phone, text)); },
         this);
+    if (m_chat)
+        m_chat->chat()->inputToolbar()->installEventFilter(this);
     placeSheet();
     m_sheet->show();
     m_sheet->raise();
+    m_sheet->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace telvana

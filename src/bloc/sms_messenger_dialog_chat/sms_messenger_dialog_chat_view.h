@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QStackedLayout;
 class QTimer;
@@ -77,7 +78,8 @@ public:
     // The band across the top of the chat while an older page loads.
     QWidget *loadingMoreBand() const { return m_loadingMore; }
     bool isSmsNumberShown() const { return m_isSmsNumberShown; }
-    SmsSenderSheet *senderSheet() const { return m_sheet; }
+    // The open sender sheet; null once it is closed.
+    SmsSenderSheet *senderSheet() const;
     chat::ChatView *chatView() const { return m_chat; }
     SmsNumberButton *smsNumberButton() const { return m_smsNumberButton; }
     QWidget *body() const { return m_body; }
@@ -92,6 +94,9 @@ private:
     void setBody(QWidget *body);
     void rebuildAppBar();
     void toggleSmsNumber();
+    // The failure's own text as an alert, with the support link when the
+    // failure asks for one; once per error state shown.
+    void showErrorAlert(const TranslatableError &error);
 
     QString m_phone;
     Dispatch m_dispatch;
@@ -102,7 +107,7 @@ private:
     SmsNumberButton *m_smsNumberButton = nullptr;
     QWidget *m_body = nullptr;
     chat::ChatView *m_chat = nullptr;
-    SmsSenderSheet *m_sheet = nullptr;
+    QPointer<SmsSenderSheet> m_sheet;
     QTextDocument m_input;
     bool m_isSmsNumberShown = false;
     DialogActionLinks m_links;
@@ -116,21 +121,38 @@ private:
     int m_longPressDelay = 500;
 };
 
-// The sheet of sender numbers: the title "Send SMS from number:" and one
-// entry per sender; choosing one starts the dialog with the kept text.
+// The sheet of sender numbers: the title "Send SMS from number:" with a close
+// control and one entry per sender (its country's flag unless it is a sender
+// name); choosing one starts the dialog with the kept text. The close
+// control, Escape and a click outside the sheet close it without sending.
 class SmsSenderSheet : public QWidget
 {
     Q_OBJECT
 public:
+    // The content's height.
+    static constexpr int kHeight = 185;
+
     SmsSenderSheet(const QList<SMSMessengerNumber> &numbers, std::function<void(const SMSMessengerNumber &)> onChosen,
         QWidget *parent = nullptr);
     int entryCount() const { return m_entries.size(); }
     QString entryText(int index) const;
+    // The entry's flag picture; null for a sender name.
+    QWidget *entryFlag(int index) const { return m_flags.value(index); }
+    QAbstractButton *closeButton() const { return m_close; }
     void choose(int index);
+    // Closes the sheet; nothing is sent.
+    void dismiss();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QList<SMSMessengerNumber> m_numbers;
-    QList<QToolButton *> m_entries;
+    QList<QAbstractButton *> m_entries;
+    QList<QWidget *> m_flags;
+    QAbstractButton *m_close = nullptr;
     std::function<void(const SMSMessengerNumber &)> m_onChosen;
 };
 

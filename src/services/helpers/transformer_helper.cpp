@@ -80,7 +80,9 @@ QString TransformerHelper::prettyDateTransformer(qint64 seconds, const QString &
 {
     if (QLocale().language() == QLocale::C || QLocale().language() == QLocale::AnyLanguage)
         QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).toLocalTime(), format);
+    const QString language = Localization::instance().language();
+    const QLocale locale = language.isEmpty() ? QLocale() : QLocale(language);
+    return locale.toString(QDateTime::fromSecsSinceEpoch(seconds).toLocalTime(), format);
 }
 
 std::optional<QString> TransformerHelper::getQueryParameterFromUri(const QString &url)

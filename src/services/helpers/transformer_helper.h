@@ -34,7 +34,8 @@ public:
     // days before today through the last second of today.
     static std::array<qint64, 2> getDateFromTo(int days, const QDateTime &now = QDateTime::currentDateTime());
 
-    // Unix seconds as local time written with the date pattern in the default locale.
+    // Unix seconds as local time written with the date pattern, month and
+    // weekday names in the app's language (the default locale before one is chosen).
     static QString prettyDateTransformer(qint64 seconds, const QString &format = QStringLiteral("dd MMM yyyy"));
 
     // The query parameter "page" of a URL, or nothing.

@@ -13,7 +13,7 @@
 namespace telvana
 {
 
-ErrorPage::ErrorPage(const QString & /*text*/, std::function<void()> onReload, QWidget *parent)
+ErrorPage::ErrorPage(const QString &text, std::function<void()> onReload, QWidget *parent)
     : QWidget(parent)
     , m_label(new QLabel(this))
 {
@@ -24,7 +24,9 @@ ErrorPage::ErrorPage(const QString & /*text*/, std::function<void()> onReload, Q
                           SvgPicture::Fit::Contain, 200, this),
         0, Qt::AlignHCenter);
     TextStyle { AppColors::black85(), 14, 400, 0, QStringLiteral("Roboto") }.applyTo(m_label);
-    retranslateOnLanguageChange(m_label, [this] { m_label->setText(translate(kMessage)); });
+    m_label->setTextFormat(Qt::PlainText);
+    const QString key = text.trimmed().isEmpty() ? QString::fromLatin1(kMessage) : text;
+    retranslateOnLanguageChange(m_label, [this, key] { m_label->setText(translate(key)); });
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

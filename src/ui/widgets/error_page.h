@@ -10,9 +10,9 @@ namespace telvana
 
 class PrimaryButton;
 
-// A failed load: the mascot with a question, the fixed reload message
-// (selectable) and a "Reload" button that calls the action. The text given
-// is kept for the caller's logs; the message shown is always the same.
+// A failed load: the mascot with a question, the text given (selectable,
+// plain, translated again when the language changes) and a "Reload" button
+// that calls the action. Without a text it shows the general reload message.
 class ErrorPage : public QWidget
 {
     Q_OBJECT

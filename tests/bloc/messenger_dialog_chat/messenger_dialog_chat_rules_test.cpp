@@ -3,7 +3,10 @@
 // records.
 #include "bloc/messenger_dialog_chat/chat_list_service.h"
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_bloc.h"
+#include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_state.h"
 
+#include <QTimeZone>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace telvana;
@@ -179,6 +182,34 @@ TEST(ChatListConversion, MediaCaptionsFollowTheirTransferAndServerState)
     }
 }
 
+TEST(ChatListConversion, AGzippedImageIsAnAnimatedSticker)
+{
+    struct Case {
+        const char *fileType;
+        const char *mime;
+        bool lottie;
+    };
+    const Case cases[] = {
+        { "image", "application/gzip", true },
+        { "image", "application/x-gzip", false },
+        { "document", "application/gzip", false },
+        { "image", "image/gzip", false },
+        { "image", "image/webp", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fileType) + " " + c.mime);
+        MessengerDialogChatMessage m = message("m1", "", MessengerDialogChatMessageDirection::fromClient);
+        MessengerDialogMedia d = media("d1", "sticker.tgs");
+        d.fileType = QString::fromLatin1(c.fileType);
+        d.mimeType = MessengerMimeType::parse(QString::fromLatin1(c.mime));
+        m.media = QList<MessengerDialogMedia> { d };
+        ChatListService::MediaStates states { { QStringLiteral("d1"), streamValue("image", std::nullopt) } };
+        const QList<ChatMedia> out = ChatListService::toChatMedia(m, states);
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_EQ(out[0].isLottie, c.lottie);
+    }
+}
+
 TEST(ChatListConversion, MessagesKeepTheirOrderAuthorsIdsAndOnlyReportedMedia)
 {
     auto manager = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1") });
@@ -190,8 +221,7 @@ TEST(ChatListConversion, MessagesKeepTheirOrderAuthorsIdsAndOnlyReportedMedia)
     const QList<MessengerDialogChatMessage> messages = { withMedia, closed,
         message("m1", "https://example.com/cat.gif", MessengerDialogChatMessageDirection::fromManager) };
     const ChatListService::MediaStates states { { QStringLiteral("known"), streamValue("file", std::nullopt) } };
-    const QDateTime now(QDate(2026, 12, 17), QTime(12, 0), Qt::OffsetFromUTC, 7200);
-    const QList<ChatMessage> out = ChatListService::toChatMessages(messages, states, manager, client, now);
+    const QList<ChatMessage> out = ChatListService::toChatMessages(messages, states, manager, client);
     ASSERT_EQ(out.size(), 3);
     EXPECT_EQ(out[0].user, client);
     ASSERT_TRUE(out[0].hasMedia());
@@ -202,10 +232,86 @@ TEST(ChatListConversion, MessagesKeepTheirOrderAuthorsIdsAndOnlyReportedMedia)
     EXPECT_EQ(out[2].user, manager);
     EXPECT_TRUE(out[2].text.isEmpty()); // a GIF link shows as its picture
     ASSERT_TRUE(out[2].hasMedia());
-    // The server's wall-clock time moved forward by the zone offset.
-    EXPECT_EQ(out[2].createdAt.time(), QTime(11, 30));
+    // The server's wall-clock text is UTC.
+    EXPECT_EQ(out[2].createdAt, QDateTime(QDate(2026, 12, 17), QTime(9, 30), QTimeZone::utc()));
 
     // Without any media state, no media at all.
-    const QList<ChatMessage> bare = ChatListService::toChatMessages({ withMedia }, {}, manager, client, now);
+    const QList<ChatMessage> bare = ChatListService::toChatMessages({ withMedia }, {}, manager, client);
     EXPECT_FALSE(bare[0].hasMedia());
+}
+
+namespace
+{
+
+// Sets the process's zone for one scope.
+class ZoneScope
+{
+public:
+    explicit ZoneScope(const char *zone)
+        : m_before(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneScope()
+    {
+        if (m_before.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", m_before);
+        tzset();
+    }
+
+private:
+    QByteArray m_before;
+};
+
+} // namespace
+
+TEST(ChatListConversion, AMessageShowsTheLocalTimeItWasSentInAnyZoneAndSeason)
+{
+    struct Case {
+        const char *zone;
+        QDateTime sent; // the instant
+        const char *shown; // the local wall-clock time the chat must show
+    };
+    const QDateTime winter(QDate(2026, 1, 15), QTime(4, 13), QTimeZone::utc());
+    const QDateTime summer(QDate(2026, 7, 15), QTime(3, 13), QTimeZone::utc());
+    const std::vector<Case> cases = {
+        { "Europe/Kyiv", winter, "06:13" },
+        { "Europe/Kyiv", summer, "06:13" },
+        { "America/New_York", winter, "23:13" },
+        { "America/New_York", summer, "23:13" },
+        { "Australia/Sydney", winter, "15:13" },
+        { "Australia/Sydney", summer, "13:13" },
+    };
+    auto manager = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1") });
+    auto client = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("dlg-1"), QStringLiteral("Ann") });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.sent.toString(Qt::ISODate).toStdString());
+        const ZoneScope zone(c.zone);
+        // Made on this machine, at local time.
+        const MessengerDialogChatMessage local = MessengerDialogChatMessage::templateMessage(c.sent.toLocalTime());
+        // The same instant as the service writes it.
+        MessengerDialogChatMessage served = local;
+        served.timestamp.date = c.sent.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz000"));
+
+        const QList<ChatMessage> out = ChatListService::toChatMessages({ local, served }, {}, manager, client);
+        ASSERT_EQ(out.size(), 2);
+        EXPECT_EQ(out[0].createdAt, c.sent);
+        EXPECT_EQ(out[0].localCreatedAt().toString(QStringLiteral("HH:mm")), QString::fromUtf8(c.shown));
+        EXPECT_EQ(out[1].localCreatedAt().toString(QStringLiteral("HH:mm")), QString::fromUtf8(c.shown));
+
+        // The SMS chat reads the same stamps.
+        SMSMessengerDialogChatLoadedState sms;
+        sms.currentUser = manager;
+        sms.clientUser = client;
+        MessengerDialogChat dialog;
+        dialog.messages = { local, served };
+        sms.dialog = dialog;
+        const QList<ChatMessage> smsOut = sms.getVelchatList();
+        ASSERT_EQ(smsOut.size(), 2);
+        EXPECT_EQ(smsOut[0].localCreatedAt().toString(QStringLiteral("HH:mm")), QString::fromUtf8(c.shown));
+        EXPECT_EQ(smsOut[1].localCreatedAt().toString(QStringLiteral("HH:mm")), QString::fromUtf8(c.shown));
+    }
 }

@@ -8,6 +8,7 @@
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_view.h"
 #include "chat/chat_view.h"
 #include "chat/glyph_button.h"
+#include "chat/message_list.h"
 #include "messenger_dialog_chat_fixture.h"
 #include "ui/buttons/close_dialog_button.h"
 #include "ui/buttons/custom_button.h"
@@ -15,8 +16,11 @@
 #include "ui/widgets/dialog_appbar.h"
 #include "ui/widgets/error_page.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace telvana;
@@ -232,15 +236,67 @@ TEST(MessengerDialogChatView, TheMediaPopupOpensOnceAndEarlierMessagesStopAtTheS
     s.view->render(loadedState("Ann", "380501112233"));
     EXPECT_FALSE(s.view->appBar()->isExpanded());
 
-    // The last page reached: the chat is built without paging.
+    // The last page reached: the same chat stops offering older pages.
+    ASSERT_NE(s.view->chatView(), nullptr);
+    auto *chat = s.view->chatView();
+    EXPECT_TRUE(chat->offersEarlier());
     MessengerDialogLoadedState last = loadedState();
     last.dialog.isLastMessages = true;
     s.view->render(last);
-    ASSERT_NE(s.view->chatView(), nullptr);
-    auto *withPaging = s.view->chatView();
-    MessengerDialogLoadedState more = loadedState();
-    s.view->render(more);
-    EXPECT_NE(s.view->chatView(), withPaging); // rebuilt with paging offered again
+    EXPECT_EQ(s.view->chatView(), chat);
+    EXPECT_FALSE(chat->offersEarlier());
+    s.view->render(loadedState());
+    EXPECT_EQ(s.view->chatView(), chat);
+    EXPECT_TRUE(chat->offersEarlier());
+}
+
+TEST(MessengerDialogChatView, TheLastPageKeepsTheReadersPlaceAndTheEmojiPanel)
+{
+    auto conversation = [](int count) {
+        QList<ChatMessage> out;
+        const QDateTime newest(QDate(2026, 12, 14), QTime(12, 0), QTimeZone::utc());
+        for (int i = 0; i < count; ++i) {
+            ChatMessage message;
+            message.text = QStringLiteral("Message number %1").arg(i);
+            message.user = std::make_shared<const ChatUser>(ChatUser { QString::fromLatin1(i % 2 ? "dlg-1" : "vr-1") });
+            message.createdAt = newest.addSecs(-60 * i);
+            message.customProperties = Json { { "id", QStringLiteral("m%1").arg(i).toStdString() } };
+            out.append(message);
+        }
+        return out;
+    };
+    Screen s;
+    MessengerDialogLoadedState state = loadedState();
+    state.chatMessages = conversation(40);
+    s.view->render(state);
+    chat::ChatView *chat = s.view->chatView();
+    ASSERT_NE(chat, nullptr);
+    chat->toggleEmojiPanel();
+    ASSERT_TRUE(chat->isEmojiPanelVisible());
+    chat::MessageList *list = chat->chat()->messageList();
+    QApplication::processEvents();
+    QScrollBar *bar = list->view()->verticalScrollBar();
+    bar->setValue(bar->minimum()); // up to the oldest message: the next page is asked for
+    QApplication::processEvents();
+    const QList<MessengerDialogLoadMoreEvent> asked = s.sent<MessengerDialogLoadMoreEvent>();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].messageId, QStringLiteral("m39"));
+    const QRect area = list->view()->viewport()->rect();
+    ASSERT_TRUE(list->rowRect(39).intersects(area));
+
+    // The last page arrives.
+    MessengerDialogLoadedState last = state;
+    last.chatMessages = conversation(55);
+    last.dialog.isLastMessages = true;
+    s.view->render(last);
+    asked[0].completer.complete();
+    QApplication::processEvents();
+    EXPECT_EQ(s.view->chatView(), chat);
+    EXPECT_TRUE(chat->isEmojiPanelVisible());
+    EXPECT_FALSE(chat->offersEarlier());
+    EXPECT_EQ(list->messages().size(), 55);
+    EXPECT_TRUE(list->rowRect(39).intersects(area)) << "the message read last went out of sight";
+    EXPECT_FALSE(list->rowRect(0).intersects(area));
 }
 
 TEST(MessengerDialogChatRoad, ATakenDialogOpensItsChatTakesAReplyAndClosesFromTheScreen)

@@ -3,11 +3,17 @@
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
 #include "bloc/sms_messenger_dialog_chat/sms_number_bottom_widget.h"
 #include "chat/chat_view.h"
+#include "chat/message_list.h"
 #include "ui/navigator/navigator.h"
+#include "ui/notifications/snack_bar_host.h"
+#include "ui/widgets/error_page.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -64,7 +70,7 @@ TEST(SMSMessengerDialogChatView, CloseButtonAndPagingBandFollowTheState)
             view.setOnCloseDialog([](const QString &) {});
         view.render(c.dialog ? withDialog(c.loadingMore) : withSenders(1));
         EXPECT_EQ(view.closeDialogButton() != nullptr, c.closeShown);
-        EXPECT_EQ(view.loadingMoreBand() != nullptr, c.bandShown);
+        EXPECT_EQ(view.loadingMoreBand() && !view.loadingMoreBand()->isHidden(), c.bandShown);
         EXPECT_NE(view.chatView(), nullptr);
     }
 }
@@ -151,4 +157,178 @@ TEST(SMSMessengerDialogChatView, TheNumberKeyIsAGlyphThatRevealsTheSendingNumber
     // The text fits the strip's one line at the narrowest window.
     for (const QLabel *label : strip->findChildren<QLabel *>())
         EXPECT_FALSE(label->wordWrap());
+}
+
+TEST(SMSMessengerDialogChatView, AFailureShowsTheServicesReasonOnThePageAndInAnAlertWithItsSupportLink)
+{
+    struct Case {
+        const char *serverText;
+        const char *shown;
+        bool supportLink;
+    };
+    const Case cases[] = {
+        { "Too many messages for this number",
+            "The limit for sending SMS messages from this number has been reached. Please contact ", true },
+        { "Project does not have enough money",
+            "There are not enough funds on the project balance to send SMS messages. Please contact the project "
+            "administrator.",
+            false },
+        { "Text too long", "Maximum SMS message length reached.", false },
+        { "Gateway <b>down</b>", "Gateway <b>down</b>", false },
+    };
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *navigator = new Navigator(&host);
+    layout->addWidget(navigator);
+    host.resize(400, 700);
+    auto *view = new SMSMessengerDialogChatView(QStringLiteral("+380501234567"), [](SMSMessengerDialogChatEvent) {});
+    navigator->push(view, QStringLiteral("SMSMessengerDialogChatView"));
+    host.show();
+    SnackBarHost *snackBars = navigator->snackBarHost();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.serverText);
+        view->render(withSenders(1));
+        snackBars->hideCurrentSnackBar();
+        view->render(SMSMessengerDialogChatErrorState {
+            {}, TranslatableError::getErrorByException(QString::fromUtf8(c.serverText)) });
+        auto *page = view->body()->findChild<ErrorPage *>(QString(), Qt::FindChildrenRecursively);
+        if (!page)
+            page = qobject_cast<ErrorPage *>(view->body());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->shownText(), QString::fromUtf8(c.shown));
+        ASSERT_TRUE(snackBars->isShowing());
+        EXPECT_EQ(snackBars->current()->message, QString::fromUtf8(c.shown));
+        EXPECT_EQ(snackBars->current()->link.isEmpty(), !c.supportLink);
+        EXPECT_EQ(snackBars->current()->linkText, c.supportLink ? QStringLiteral("support") : QString());
+    }
+    // Without a vrok id the page keeps its general message and no alert shows.
+    view->render(withSenders(1));
+    snackBars->hideCurrentSnackBar();
+    view->render(SMSMessengerNoVrokIdState { {}, 7 });
+    auto *page = qobject_cast<ErrorPage *>(view->body());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->shownText(), QString::fromLatin1(ErrorPage::kMessage));
+    EXPECT_FALSE(snackBars->isShowing());
+}
+
+namespace
+{
+
+// A dialog of `count` messages from `from` on, newest first, one minute apart.
+QList<MessengerDialogChatMessage> smsMessages(int from, int count)
+{
+    QList<MessengerDialogChatMessage> out;
+    const QDateTime newest(QDate(2026, 12, 14), QTime(12, 0), QTimeZone::utc());
+    for (int i = from; i < from + count; ++i) {
+        MessengerDialogChatMessage m;
+        m.id = QStringLiteral("m%1").arg(i);
+        m.text = QStringLiteral("Message number %1").arg(i);
+        m.direction = i % 2 ? MessengerDialogChatMessageDirection::fromClient
+                            : MessengerDialogChatMessageDirection::fromManager;
+        m.timestamp.date = newest.addSecs(-60 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.000000"));
+        out.append(m);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SMSMessengerDialogChatView, AnOlderPageKeepsTheReadersPlace)
+{
+    QList<SMSMessengerDialogChatEvent> sent;
+    SMSMessengerDialogChatView view(
+        QStringLiteral("+380501234567"), [&](SMSMessengerDialogChatEvent e) { sent.append(std::move(e)); });
+    view.resize(400, 700);
+    view.show();
+    SMSMessengerDialogChatLoadedState state = withDialog(false);
+    state.dialog->messages = smsMessages(0, 40);
+    view.render(state);
+    chat::ChatView *chat = view.chatView();
+    ASSERT_NE(chat, nullptr);
+    chat::MessageList *list = chat->chat()->messageList();
+    QApplication::processEvents();
+    // The reader goes up to the oldest message: the next page is asked for.
+    QScrollBar *bar = list->view()->verticalScrollBar();
+    bar->setValue(bar->minimum());
+    QApplication::processEvents();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(std::holds_alternative<SMSMessengerDialogChatLoadMoreEvent>(sent[0]));
+    const QRect area = list->view()->viewport()->rect();
+    ASSERT_TRUE(list->rowRect(39).intersects(area));
+
+    view.render(state.copyWith(true));
+    EXPECT_FALSE(view.loadingMoreBand()->isHidden());
+    SMSMessengerDialogChatLoadedState older = state;
+    older.dialog->messages.append(smsMessages(40, 40));
+    view.render(older);
+    QApplication::processEvents();
+    EXPECT_EQ(view.chatView(), chat); // the same chat, not a new one
+    EXPECT_TRUE(view.loadingMoreBand()->isHidden());
+    EXPECT_EQ(list->messages().size(), 80);
+    EXPECT_TRUE(list->rowRect(39).intersects(area)) << "the message read last went out of sight";
+    EXPECT_FALSE(list->rowRect(0).intersects(area));
+}
+
+TEST(SMSMessengerDialogChatView, TheSenderSheetShowsFlagsRestsOnTheInputBarAndClosesWithoutSending)
+{
+    QList<SMSMessengerDialogChatEvent> sent;
+    SMSMessengerDialogChatView view(
+        QStringLiteral("+380501234567"), [&](SMSMessengerDialogChatEvent e) { sent.append(std::move(e)); });
+    view.resize(320, 600);
+    view.show();
+    SMSMessengerDialogChatLoadedState state = withSenders(0);
+    state.numbers = { { QStringLiteral("380441110000"), QStringLiteral("telnyx") },
+        { QStringLiteral("+41445550123"), QStringLiteral("peoplefone") },
+        { QStringLiteral("Shop"), QStringLiteral("turbosms") } };
+    view.render(state);
+    ASSERT_NE(view.chatView(), nullptr);
+    QWidget *inputBar = view.chatView()->chat()->inputToolbar();
+    auto inputBarRect = [&] { return QRect(inputBar->mapTo(&view, QPoint(0, 0)), inputBar->size()); };
+    auto open = [&] {
+        view.sendText(QStringLiteral("Hello"));
+        QApplication::processEvents();
+        return view.senderSheet();
+    };
+
+    SmsSenderSheet *sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->entryCount(), 3);
+    EXPECT_NE(sheet->entryFlag(0), nullptr); // the first entry too
+    EXPECT_NE(sheet->entryFlag(1), nullptr);
+    EXPECT_EQ(sheet->entryFlag(2), nullptr); // a sender name has no country
+    EXPECT_TRUE(sheet->entryText(2).startsWith(QStringLiteral("Shop")));
+    EXPECT_FALSE(sheet->geometry().intersects(inputBarRect()));
+    EXPECT_GT(sheet->height(), 0);
+
+    // Escape, the close control and a press outside each close it; nothing is sent.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(view.senderSheet(), nullptr);
+    sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    sheet->closeButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(view.senderSheet(), nullptr);
+    sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    QTest::mousePress(view.chatView()->chat()->messageList()->view()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(view.senderSheet(), nullptr);
+    EXPECT_TRUE(sent.isEmpty());
+
+    // No sender at all: the title alone, still clear of the input bar.
+    SMSMessengerDialogChatView none(
+        QStringLiteral("+380501234567"), [&](SMSMessengerDialogChatEvent e) { sent.append(std::move(e)); });
+    none.resize(320, 600);
+    none.show();
+    none.render(withSenders(0));
+    ASSERT_NE(none.chatView(), nullptr);
+    none.sendText(QStringLiteral("Hello"));
+    QApplication::processEvents();
+    ASSERT_NE(none.senderSheet(), nullptr);
+    EXPECT_EQ(none.senderSheet()->entryCount(), 0);
+    QWidget *noneBar = none.chatView()->chat()->inputToolbar();
+    EXPECT_FALSE(
+        none.senderSheet()->geometry().intersects(QRect(noneBar->mapTo(&none, QPoint(0, 0)), noneBar->size())));
+    EXPECT_TRUE(sent.isEmpty());
 }

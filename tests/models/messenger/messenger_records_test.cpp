@@ -502,7 +502,7 @@ TEST(MessengerMediaUpdate, FromMediaEvent)
 
 TEST(MessengerTemplate, ShellOfAnOutgoingMessage)
 {
-    const QDateTime now(QDate(2026, 12, 14), QTime(9, 30, 5, 120), Qt::LocalTime);
+    const QDateTime now(QDate(2026, 12, 14), QTime(9, 30, 5, 120), Qt::OffsetFromUTC, 2 * 3600);
     const auto m = MessengerDialogChatMessage::templateMessage(now);
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
                     .match(m.id)
@@ -514,24 +514,10 @@ TEST(MessengerTemplate, ShellOfAnOutgoingMessage)
     EXPECT_EQ(m.direction, MessengerDialogChatMessageDirection::fromManager);
     EXPECT_FALSE(m.media);
     EXPECT_FALSE(m.error);
-    EXPECT_EQ(m.timestamp.date, "2026-12-14T09:30:05.120");
-    EXPECT_EQ(m.timestamp.timezoneType, now.offsetFromUtc() / 3600);
-    EXPECT_EQ(m.timestamp.timezone, QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    // Written as the service writes its stamps: UTC wall-clock time.
+    EXPECT_EQ(m.timestamp.date, "2026-12-14T07:30:05.120");
+    EXPECT_EQ(m.timestamp.timezoneType, 3);
+    EXPECT_EQ(m.timestamp.timezone, "UTC");
+    EXPECT_EQ(MessengerDialogChatMessageTimestamp::instant(m.timestamp.date), now);
     EXPECT_NE(MessengerDialogChatMessage::templateMessage(now).id, m.id);
-}
-
-TEST(MessengerTimestamp, LocalStampNamesTheSystemsZone)
-{
-    const QByteArray before = qgetenv("TZ");
-    qputenv("TZ", "Europe/Kyiv");
-    tzset();
-    const auto stamp
-        = MessengerDialogChatMessageTimestamp::local(QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::LocalTime));
-    EXPECT_EQ(stamp.timezone, "Europe/Kyiv"); // not "EEST"
-    EXPECT_EQ(stamp.timezoneType, 3);
-    if (before.isEmpty())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", before);
-    tzset();
 }

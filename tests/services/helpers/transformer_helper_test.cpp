@@ -1,4 +1,5 @@
 #include "services/helpers/transformer_helper.h"
+#include "services/localization.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -91,6 +92,21 @@ TEST(TransformerHelper, PrettyDate)
     EXPECT_EQ(TransformerHelper::prettyDateTransformer(seconds), "05 Mar 2024");
     EXPECT_EQ(QLocale().name(), "en_US"); // an undetermined locale became en_US
     EXPECT_EQ(TransformerHelper::prettyDateTransformer(seconds, " dd MMM yyyy  HH:mm:ss"), " 05 Mar 2024  14:07:09");
+}
+
+TEST(TransformerHelper, PrettyDateNamesTheMonthInTheAppsLanguage)
+{
+    const qint64 seconds = QDateTime(QDate(2025, 12, 14), QTime(9, 30)).toSecsSinceEpoch();
+    for (const char *language : { "en", "uk", "ru", "bg", "pl" }) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(Localization::instance().setLanguage(QString::fromLatin1(language)));
+        const QString day = TransformerHelper::prettyDateTransformer(seconds);
+        const QLocale locale(QString::fromLatin1(language));
+        EXPECT_EQ(day, locale.toString(QDate(2025, 12, 14), QStringLiteral("dd MMM yyyy")));
+        EXPECT_TRUE(day.contains(locale.monthName(12, QLocale::ShortFormat))) << day.toStdString();
+        EXPECT_EQ(day.contains(QStringLiteral("Dec")), std::string(language) == "en") << day.toStdString();
+    }
+    Localization::instance().setLanguage(QStringLiteral("en"));
 }
 
 TEST(TransformerHelper, QueryParameterPage)
