@@ -108,6 +108,11 @@ public:
     // The VoIP state object's one-shot notices.
     void present(const VoIPPresentationEvent &event);
 
+protected:
+    // Digits typed on the keyboard go to the connected call as tones.
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void build();
     void renderTopBar(const VoIPState &state);
@@ -177,5 +182,9 @@ private:
 
 // The line report of a call: what its SIP call last reported, else its hold flag.
 CallLineReport callLineReport(const ExtendedCall &call);
+// Who holds the call now: we, the far end, or nobody.
+CallHoldSide callHoldSide(const ExtendedCall &call);
+// Why the call failed, when it did (callFailureText).
+QString callFailure(const ExtendedCall &call);
 
 } // namespace telvana
