@@ -202,10 +202,13 @@ void CallView::keyPressEvent(QKeyEvent *event)
 void CallView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The keyboard reaches the screen (its digits) unless a field of its own has it.
-    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : window()->focusWidget();
-    if (!focus || !isAncestorOf(focus))
-        setFocus(Qt::OtherFocusReason);
+    // The keyboard reaches the screen (its digits) unless a field of its own
+    // has it; asked once the page is in place.
+    QTimer::singleShot(0, this, [this] {
+        QWidget *focus = QApplication::focusWidget();
+        if (isVisible() && (!focus || !isAncestorOf(focus)))
+            setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void CallView::build()
