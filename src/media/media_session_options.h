@@ -27,6 +27,9 @@ struct MediaSessionOptions {
     // connection after both descriptions are set.
     int gatheringTimeoutMs = 5000;
     int connectTimeoutMs = 20000;
+    // A connected call from whose far end no media has arrived for this long,
+    // while it should (neither side holds it), is taken as lost.
+    int mediaLossTimeoutMs = 30000;
 };
 
 } // namespace telvana::media

@@ -88,6 +88,29 @@ WebRtcMediaSession::WebRtcMediaSession(
         }
     });
     connect(&m_dtmfTimer, &QTimer::timeout, this, &WebRtcMediaSession::nextDtmf);
+    m_mediaWatch.setInterval(std::clamp(m_options.mediaLossTimeoutMs / 4, 100, 5000));
+    connect(&m_mediaWatch, &QTimer::timeout, this, &WebRtcMediaSession::checkMediaFlow);
+}
+
+bool WebRtcMediaSession::expectsRemoteMedia() const
+{
+    return m_state == State::Connected && !m_holding && sends(m_remoteDirection) && receives(m_localDirection);
+}
+
+void WebRtcMediaSession::checkMediaFlow()
+{
+    if (m_options.mediaLossTimeoutMs <= 0 || !expectsRemoteMedia()) {
+        m_mediaExpectedSinceMs = g_get_monotonic_time() / 1000;
+        return;
+    }
+    const qint64 now = g_get_monotonic_time() / 1000;
+    const qint64 last = std::max(m_taps->lastRtpMs.load(), m_mediaExpectedSinceMs);
+    if (now - last < m_options.mediaLossTimeoutMs) {
+        return;
+    }
+    qCWarning(lcMedia) << "no media from the far end for" << (now - last) << "ms: the call is lost";
+    m_mediaWatch.stop();
+    Q_EMIT mediaLost();
 }
 
 WebRtcMediaSession::~WebRtcMediaSession()
@@ -495,11 +518,18 @@ void WebRtcMediaSession::setState(State state)
         return;
     }
     m_state = state;
+    if (state == State::Connected) {
+        m_mediaExpectedSinceMs = g_get_monotonic_time() / 1000;
+        m_mediaWatch.start();
+    } else if (state == State::Closed || state == State::Failed) {
+        m_mediaWatch.stop();
+    }
     Q_EMIT stateChanged(state);
 }
 
 void WebRtcMediaSession::updateSending()
 {
+    m_mediaExpectedSinceMs = g_get_monotonic_time() / 1000;
     m_sendAllowed = sends(m_localDirection) && receives(m_remoteDirection);
     if (m_sendValve) {
         g_object_set(m_sendValve, "drop", m_sendAllowed ? FALSE : TRUE, nullptr);
@@ -516,16 +546,24 @@ void WebRtcMediaSession::startConnectTimer()
 void WebRtcMediaSession::setMuted(bool muted)
 {
     m_muted = muted;
-    if (m_sendVolume) {
-        g_object_set(m_sendVolume, "mute", muted ? TRUE : FALSE, nullptr);
-    }
+    applyVolumes();
 }
 
 void WebRtcMediaSession::setRemoteAudioEnabled(bool enabled)
 {
     m_remoteAudioEnabled = enabled;
+    applyVolumes();
+}
+
+void WebRtcMediaSession::applyVolumes()
+{
+    // A change of hold starts the far end's media anew.
+    m_mediaExpectedSinceMs = g_get_monotonic_time() / 1000;
+    if (m_sendVolume) {
+        g_object_set(m_sendVolume, "mute", (m_muted || m_holding) ? TRUE : FALSE, nullptr);
+    }
     if (m_receiveVolume) {
-        g_object_set(m_receiveVolume, "mute", enabled ? FALSE : TRUE, nullptr);
+        g_object_set(m_receiveVolume, "mute", (!m_remoteAudioEnabled || m_holding) ? TRUE : FALSE, nullptr);
     }
 }
 
@@ -577,6 +615,7 @@ void WebRtcMediaSession::close()
 
 void WebRtcMediaSession::teardown()
 {
+    m_mediaWatch.stop();
     m_gatheringTimer.stop();
     m_connectTimer.stop();
     m_dtmfTimer.stop();

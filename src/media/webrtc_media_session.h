@@ -73,6 +73,9 @@ public:
 
     // Pipelines of all sessions still alive in the process (teardown check).
     static int livePipelineCount();
+    // Whether createAnswer() can answer this offer: Opus audio in a
+    // description webrtcbin reads.
+    static bool canAnswer(const QByteArray &offerSdp);
 
 Q_SIGNALS:
     // Test mode: one measurement of the received audio, about ten per second.
@@ -112,6 +115,8 @@ private:
     void fail(const QString &reason);
     void setState(State state);
     void updateSending();
+    // The send and playback volumes from mute, hold and the remote-audio switch.
+    void applyVolumes();
     void startConnectTimer();
     void nextDtmf();
     void moveStreams(bool output, const QString &deviceId);
@@ -139,6 +144,12 @@ private:
     bool m_muted = false;
     bool m_remoteAudioEnabled = true;
     bool m_sendAllowed = true;
+    // We hold the call (our last offer put the far end on hold): nothing of
+    // our microphone goes out and nothing of the far end is played, whatever
+    // the direction we offered. Set as the hold is offered, cleared once the
+    // far end has taken the offer that resumes the call.
+    bool m_holding = false;
+    bool m_offeredHold = false;
     int m_opusPt = 111;
     int m_dtmfPt = 101;
     int m_negotiatedDtmfPt = -1;
@@ -161,6 +172,11 @@ private:
     QTimer m_gatheringTimer;
     QTimer m_connectTimer;
     QTimer m_dtmfTimer;
+    // Watches a connected call for the far end's media (mediaLossTimeoutMs).
+    QTimer m_mediaWatch;
+    qint64 m_mediaExpectedSinceMs = 0; // monotonic ms
+    void checkMediaFlow();
+    bool expectsRemoteMedia() const;
     struct DtmfStep {
         int event = -1; // -1: a gap
         bool start = false;

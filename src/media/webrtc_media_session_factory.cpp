@@ -32,6 +32,11 @@ std::unique_ptr<WebRtcMediaSessionFactory> WebRtcMediaSessionFactory::testTone(
     return factory;
 }
 
+bool WebRtcMediaSessionFactory::canAnswer(const QByteArray &offerSdp) const
+{
+    return WebRtcMediaSession::canAnswer(offerSdp);
+}
+
 sip::MediaSession *WebRtcMediaSessionFactory::createSession(
     const sip::PeerConnectionConfig &config, bool audioOnly, QObject *parent)
 {

@@ -34,6 +34,8 @@ public:
     sip::MediaSession *createSession(const sip::PeerConnectionConfig &config, bool audioOnly, QObject *parent) override;
     // A ringing call's pipeline is started and its answer built beforehand.
     bool preparesAnswers() const override { return true; }
+    // An offer with Opus audio in a description webrtcbin reads.
+    bool canAnswer(const QByteArray &offerSdp) const override;
     // Looks up the STUN names ahead of the calls; each call gets the first
     // STUN server whose address is known by then (see StunResolver).
     void iceServersKnown(const sip::PeerConnectionConfig &config) override { m_stun.prefetch(config); }

@@ -35,6 +35,21 @@ GstWebRTCSessionDescription *describe(const QByteArray &sdp, GstWebRTCSDPType ty
 
 } // namespace
 
+bool WebRtcMediaSession::canAnswer(const QByteArray &offerSdp)
+{
+    if (sdp_tools::payloadType(offerSdp, QStringLiteral("opus"), 48000) < 0) {
+        return false;
+    }
+    gst_runtime::ensureInitialized();
+    GstWebRTCSessionDescription *description
+        = describe(sdp_tools::withDirection(offerSdp, sip::MediaDirection::SendRecv), GST_WEBRTC_SDP_TYPE_OFFER);
+    if (!description) {
+        return false;
+    }
+    gst_webrtc_session_description_free(description);
+    return true;
+}
+
 void WebRtcMediaSession::createOffer(sip::MediaDirection direction)
 {
     if (m_state == State::Closed) {
@@ -58,6 +73,13 @@ void WebRtcMediaSession::createOffer(sip::MediaDirection direction)
     }
     m_step = Step::Offer;
     m_localDirection = direction;
+    // An offer that holds the far end (sendonly, or inactive) stops our audio
+    // at once; the one that resumes the call lets it go once it is taken.
+    m_offeredHold = direction == sip::MediaDirection::SendOnly || direction == sip::MediaDirection::Inactive;
+    if (m_offeredHold && !m_holding) {
+        m_holding = true;
+        applyVolumes();
+    }
     if (m_state == State::New) {
         setState(State::Negotiating);
     }
@@ -261,6 +283,10 @@ void WebRtcMediaSession::onRemoteSet()
     const int remote = sdp_tools::payloadType(m_remoteSdp, QStringLiteral("telephone-event"), 48000);
     m_negotiatedDtmfPt = (local >= 0 && remote == local) ? local : -1;
     updateSending();
+    if (m_holding != m_offeredHold) {
+        m_holding = m_offeredHold;
+        applyVolumes();
+    }
     if (m_state != State::Connected) {
         setState(State::Connecting);
         startConnectTimer();

@@ -9,6 +9,7 @@
 #include "media/media_log.h"
 #include "media/webrtc_media_session.h"
 
+#include <atomic>
 #include <functional>
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
@@ -120,6 +121,8 @@ struct ReceiveTaps {
     bool audioLinked = false;
     int dtmfPt = 101;
     AudioAnalyzer analyzer;
+    // When the last RTP packet arrived (monotonic ms; 0: none yet).
+    std::atomic<qint64> lastRtpMs { 0 };
     quint32 lastReceivedEventTimestamp = 0;
     bool haveReceivedEvent = false;
     quint32 lastSentEventTimestamp = 0;
@@ -209,6 +212,7 @@ struct WebRtcSessionCallbacks {
     static GstPadProbeReturn onReceivedRtpProbe(GstPad *, GstPadProbeInfo *info, gpointer data)
     {
         ReceiveTaps *taps = tapsOf(data);
+        taps->lastRtpMs.store(g_get_monotonic_time() / 1000);
         if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
             GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
             for (guint i = 0; list && i < gst_buffer_list_length(list); ++i) {

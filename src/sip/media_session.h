@@ -104,6 +104,9 @@ Q_SIGNALS:
     void stateChanged(telvana::sip::MediaSession::State state);
     // A negotiation step or the media failed; `reason` is for the log.
     void failed(const QString &reason);
+    // The far end's media stopped arriving while the call should carry it
+    // (the engine's own limit): the far end is gone.
+    void mediaLost();
 };
 
 // Creates one MediaSession per call. The user agent owns the factory's products
@@ -116,6 +119,14 @@ public:
     // Whether a ringing call should get its session at once and prepare its
     // answer with it (see MediaSession::prepareAnswer()).
     virtual bool preparesAnswers() const { return false; }
+    // Whether a call with this offer could be answered at all (a codec in
+    // common, a description the engine can read). A call whose offer cannot
+    // is refused before it rings.
+    virtual bool canAnswer(const QByteArray &offerSdp) const
+    {
+        Q_UNUSED(offerSdp);
+        return true;
+    }
     // The user agent's own ICE servers, known when it starts: an engine may get
     // ready for calls that use them (for instance look up server names).
     virtual void iceServersKnown(const PeerConnectionConfig &config) { Q_UNUSED(config); }

@@ -119,6 +119,11 @@ void SipCall::finish(CallStateKind kind, Originator originator, std::optional<Er
         m_media->close();
     }
     auto self = shared_from_this();
+    CallState end;
+    end.state = kind;
+    end.originator = originator;
+    end.cause = cause;
+    m_endReport = end;
     report(kind, originator, cause);
     if (m_host)
         m_host->releaseCall(this);
@@ -132,6 +137,13 @@ void SipCall::setupMedia()
         return;
     m_media = m_host->mediaFactory()->createSession(
         m_options.pcConfig.value_or(PeerConnectionConfig {}), m_options.audioOnly, nullptr);
+    connect(m_media, &MediaSession::mediaLost, this, [this] {
+        if (m_status != Status::Confirmed)
+            return;
+        log(QStringLiteral("no media from the far end: ending the call"));
+        sendBye();
+        finish(CallStateKind::ENDED, Originator::system, ErrorCause { 0, QStringLiteral("No media") });
+    });
     connect(m_media, &MediaSession::localDescriptionReady, this, &SipCall::onLocalDescription);
     connect(m_media, &MediaSession::remoteStreamAdded, this, [this] {
         if (!m_streamReported && m_status != Status::Terminated) {
@@ -327,6 +339,17 @@ bool SipCall::hold()
         return false;
     m_pendingHoldTarget = true;
     sendReInvite(MediaDirection::SendOnly);
+    return true;
+}
+
+bool SipCall::refreshTarget()
+{
+    if (m_status != Status::Confirmed || m_reinvitePending || m_mediaStep != MediaStep::None || !m_media)
+        return false;
+    log(QStringLiteral("refreshing the target of the dialog"));
+    m_pendingHoldTarget = m_localHold;
+    m_refreshingTarget = true;
+    sendReInvite(m_localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv);
     return true;
 }
 

@@ -69,6 +69,9 @@ public:
     bool isOnHold() const { return m_localHold; }
     bool isRemoteHold() const { return m_remoteHold; }
     bool isMuted() const { return m_muted; }
+    // How the call ended (its last report's state, originator and cause);
+    // nothing while it runs.
+    std::optional<CallState> endReport() const { return m_endReport; }
     MediaSession *mediaSession() const { return m_media; }
     const CallOptions &options() const { return m_options; }
 
@@ -80,6 +83,10 @@ public:
     void terminate(int statusCode = 0, const QString &reason = {});
     bool hold();
     bool unhold();
+    // Tells the far end our current Contact with a re-INVITE that changes
+    // nothing else (after our transport came back); false when a
+    // negotiation is under way (a later re-INVITE carries it then).
+    bool refreshTarget();
     void mute(bool audio = true, bool video = false);
     void unmute(bool audio = true, bool video = true);
     bool sendDtmf(const QString &tones, int durationMs = 100, int gapMs = 70);
@@ -117,7 +124,8 @@ private:
     InviteRequest inviteRequest() const;
     void sendInvite();
     void onInviteResponse(const SipMessage &response);
-    void retryInviteWithCredentials(const SipMessage &challenge);
+    bool retryInviteWithCredentials(const SipMessage &challenge);
+    bool followRedirect(const SipMessage &response);
     void acknowledgeAndEndLateDialog(const SipMessage &response);
     void sendCancel();
     // Incoming.
@@ -166,6 +174,11 @@ private:
     bool m_cancelPending = false;
     bool m_cancelSent = false;
     int m_inviteAuthAttempts = 0;
+    // The challenges this INVITE met, one per realm (our proxy's, then those
+    // further along the path): each retry answers all of them.
+    QList<QPair<QByteArray, SipMessage>> m_inviteChallenges;
+    bool m_redirected = false; // a 3xx was followed (once only)
+    std::optional<CallState> m_endReport;
     QList<QByteArray> m_extraHeaders;
     CallOptions m_options;
     MediaSession *m_media = nullptr;
@@ -183,6 +196,7 @@ private:
     MediaStep m_mediaStep = MediaStep::None;
     bool m_reinvitePending = false; // our re-INVITE is out
     bool m_pendingHoldTarget = false; // hold state our re-INVITE asks for
+    bool m_refreshingTarget = false; // our re-INVITE only refreshes the target
     SipMessage m_pendingReInvite; // a received re-INVITE being answered
     bool m_reinviteRemoteHold = false; // hold state the received re-INVITE asks for
     QByteArray m_last2xx;

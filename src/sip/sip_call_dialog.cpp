@@ -124,6 +124,16 @@ void SipCall::onRefer(const SipMessage &request)
         m_host->reply(request, 400, "Bad Request");
         return;
     }
+    // A far end may send us on only to a user of our own registrar's domain:
+    // anything else would let it make us place calls anywhere, on our account.
+    const QByteArray scheme = referTo->uri.scheme;
+    const QByteArray ourDomain = m_host->accountUri().host;
+    if ((scheme != "sip" && scheme != "sips") || ourDomain.isEmpty()
+        || referTo->uri.host.compare(ourDomain, Qt::CaseInsensitive) != 0) {
+        log(QStringLiteral("transfer to %1 refused: not in our domain").arg(QString::fromUtf8(referTo->uri.host)));
+        m_host->reply(request, 403, "Forbidden");
+        return;
+    }
     if (m_status != Status::Confirmed) {
         m_host->reply(request, 603, "Decline");
         return;
@@ -238,8 +248,16 @@ void SipCall::onReInviteResponse(const SipMessage &response)
             m_remoteTarget = contact->uri.toString();
         if (!response.body.isEmpty() && m_media)
             m_media->setRemoteAnswer(response.body);
+        const bool wasHeld = m_localHold;
         m_localHold = m_pendingHoldTarget;
-        report(m_localHold ? CallStateKind::HOLD : CallStateKind::UNHOLD, Originator::local);
+        if (!std::exchange(m_refreshingTarget, false) || wasHeld != m_localHold)
+            report(m_localHold ? CallStateKind::HOLD : CallStateKind::UNHOLD, Originator::local);
+        return;
+    }
+    if (std::exchange(m_refreshingTarget, false)) {
+        // The far end may still be finding its own way back (its transport
+        // was lost with ours): the call is kept, its own requests will tell.
+        log(QStringLiteral("target refresh refused: %1").arg(response.statusCode));
         return;
     }
     if (response.statusCode == 481 || response.statusCode == 408) {

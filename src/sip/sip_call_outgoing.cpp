@@ -1,5 +1,6 @@
 // An outgoing call: the INVITE, its answers, credentials and CANCEL.
 
+#include "sip/digest_auth.h"
 #include "sip/sip_call.h"
 #include "sip/sip_tokens.h"
 
@@ -62,24 +63,92 @@ void SipCall::sendInvite()
         report(CallStateKind::CONNECTING, Originator::local);
 }
 
-void SipCall::retryInviteWithCredentials(const SipMessage &challenge)
+namespace
 {
-    SipMessage retry = m_invite;
-    retry.removeHeader("Authorization");
-    retry.removeHeader("Proxy-Authorization");
-    if (!m_host->authorize(retry, challenge))
-        return;
-    ++m_inviteAuthAttempts;
+
+// At most this many realms may challenge one INVITE (our proxy and those
+// further along the path).
+constexpr int kMaxInviteRealms = 3;
+
+// The realm a 401 or 407 challenges ("" when it names none).
+QByteArray challengedRealm(const SipMessage &challenge)
+{
+    const QByteArray header = challenge.statusCode == 407 ? "Proxy-Authenticate" : "WWW-Authenticate";
+    for (const QByteArray &value : challenge.headerValues(header)) {
+        if (const auto digest = DigestChallenge::parse(value))
+            return (challenge.statusCode == 407 ? QByteArray("proxy|") : QByteArray("www|")) + digest->realm;
+    }
+    return {};
+}
+
+} // namespace
+
+bool SipCall::retryInviteWithCredentials(const SipMessage &challenge)
+{
+    // One round per realm: a realm that challenges again refused what we
+    // sent it. The credentials of every realm that challenged go together.
+    const QByteArray realm = challengedRealm(challenge);
+    if (realm.isEmpty())
+        return false;
+    for (const auto &[known, message] : std::as_const(m_inviteChallenges)) {
+        if (known == realm)
+            return false;
+    }
+    if (m_inviteChallenges.size() >= kMaxInviteRealms)
+        return false;
+    m_inviteChallenges.append({ realm, challenge });
     ++m_localCseq;
-    const QByteArray header = challenge.statusCode == 407 ? "Proxy-Authorization" : "Authorization";
     InviteRequest invite = inviteRequest();
-    invite.credentials.append({ header, retry.header(header) });
+    const SipMessage request = invite.build();
+    for (const auto &[known, message] : std::as_const(m_inviteChallenges)) {
+        SipMessage scratch = request;
+        scratch.removeHeader("Authorization");
+        scratch.removeHeader("Proxy-Authorization");
+        if (!m_host->authorize(scratch, message))
+            return false;
+        const QByteArray header = message.statusCode == 407 ? "Proxy-Authorization" : "Authorization";
+        invite.credentials.append({ header, scratch.header(header) });
+    }
+    ++m_inviteAuthAttempts;
     m_status = Status::InviteSent;
     m_provisionalReceived = false;
     m_invite = m_host->sendRequest(invite.build(), [self = weak_from_this()](const SipMessage &r) {
         if (auto call = self.lock())
             call->onInviteResponse(r);
     });
+    return true;
+}
+
+bool SipCall::followRedirect(const SipMessage &response)
+{
+    // A 3xx is followed once, to the first SIP or SIPS contact it names
+    // (RFC 3261 8.1.3.4): the same call, a new INVITE to the new target.
+    if (m_redirected)
+        return false;
+    for (const QByteArray &value : response.headerValues("Contact")) {
+        const auto contact = NameAddress::parse(value);
+        if (!contact || !contact->uri.isValid() || (contact->uri.scheme != "sip" && contact->uri.scheme != "sips"))
+            continue;
+        SipUri target = contact->uri;
+        target.headers.clear();
+        m_redirected = true;
+        log(QStringLiteral("redirected (%1) to %2").arg(response.statusCode).arg(QString::fromUtf8(target.toString())));
+        m_remoteTarget = target.toString();
+        m_remoteTag.clear();
+        m_inviteChallenges.clear();
+        m_inviteAuthAttempts = 0;
+        ++m_localCseq;
+        SipMessage request = inviteRequest().build();
+        m_host->addCachedAuthorization(request);
+        m_status = Status::InviteSent;
+        m_provisionalReceived = false;
+        m_invite = m_host->sendRequest(request, [self = weak_from_this()](const SipMessage &r) {
+            if (auto call = self.lock())
+                call->onInviteResponse(r);
+        });
+        return true;
+    }
+    return false;
 }
 
 void SipCall::acknowledgeAndEndLateDialog(const SipMessage &response)
@@ -169,11 +238,8 @@ void SipCall::onInviteResponse(const SipMessage &response)
             report(CallStateKind::CONFIRMED, Originator::local);
         return;
     }
-    if ((code == 401 || code == 407) && m_inviteAuthAttempts < 1 && !m_cancelSent && !m_cancelPending
-        && m_status != Status::Terminated) {
-        const int attempts = m_inviteAuthAttempts;
-        retryInviteWithCredentials(response);
-        if (m_inviteAuthAttempts != attempts)
+    if ((code == 401 || code == 407) && !m_cancelSent && !m_cancelPending && m_status != Status::Terminated) {
+        if (retryInviteWithCredentials(response))
             return;
     }
     if (m_status == Status::Terminated)
@@ -182,6 +248,8 @@ void SipCall::onInviteResponse(const SipMessage &response)
         finish(CallStateKind::FAILED, Originator::local, ErrorCause { 487, QStringLiteral("Canceled") });
         return;
     }
+    if (code >= 300 && code < 400 && followRedirect(response))
+        return;
     const bool local = code == 503 && response.reasonPhrase == "Connection Error";
     const bool timeout = code == 408 && response.reasonPhrase == "Request Timeout" && !response.hasHeader("Server")
         && response.topViaBranch() == m_invite.topViaBranch() && response.toTag().isEmpty() && response.body.isEmpty()

@@ -212,6 +212,21 @@ void SipUserAgent::onTransportConnected()
     setTransportState(TransportStateKind::CONNECTED);
     if (m_settings.registerEnabled && !m_stopping)
         registerNow();
+    else
+        refreshCallTargets();
+}
+
+void SipUserAgent::refreshCallTargets()
+{
+    if (!std::exchange(m_refreshTargets, false))
+        return;
+    // The dialogs still name the connection that was lost as our address: a
+    // re-INVITE with our Contact on the new one lets the far end's requests
+    // (its BYE) reach us again (RFC 3261 12.2, RFC 5626's flows).
+    for (const SipCallPtr &call : QList<SipCallPtr>(m_calls)) {
+        if (call->isEstablished())
+            call->refreshTarget();
+    }
 }
 
 void SipUserAgent::onTransportDisconnected(bool byLocal, const QString &reason)
@@ -227,8 +242,12 @@ void SipUserAgent::onTransportDisconnected(bool byLocal, const QString &reason)
         setRegistrationState(RegistrationStateKind::UNREGISTERED, ErrorCause { 0, QStringLiteral("Connection Error") });
     }
     setTransportState(TransportStateKind::DISCONNECTED, ErrorCause { 0, byLocal ? closeByLocalReason : reason });
-    if (!byLocal)
+    if (!byLocal) {
+        m_refreshTargets = m_refreshTargets
+            || std::any_of(
+                m_calls.cbegin(), m_calls.cend(), [](const SipCallPtr &call) { return call->isEstablished(); });
         scheduleRecovery();
+    }
 }
 
 void SipUserAgent::scheduleRecovery()
@@ -417,6 +436,13 @@ void SipUserAgent::onNewInvite(const SipMessage &invite)
     }
     if (!invite.body.isEmpty() && !invite.header("Content-Type").toLower().startsWith("application/sdp")) {
         reply(invite, 415, "Unsupported Media Type", { { "Accept", "application/sdp" } });
+        return;
+    }
+    // An offer the media engine cannot answer (no codec of ours, a description
+    // it cannot read) is refused before the call rings (RFC 3261 21.4.26).
+    if (!invite.body.isEmpty() && m_mediaFactory && !m_mediaFactory->canAnswer(invite.body)) {
+        log(QStringLiteral("incoming call refused: no offer we can answer"));
+        reply(invite, 488, "Not Acceptable Here");
         return;
     }
     const auto contact = NameAddress::parse(invite.header("Contact"));

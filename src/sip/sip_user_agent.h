@@ -140,6 +140,10 @@ private:
     SipTransport *m_transport = nullptr;
     QList<SipUaListener *> m_listeners;
     QList<SipCallPtr> m_calls;
+    // The transport was lost under live calls: once we are reachable again,
+    // each call tells its far end our new address (a target refresh).
+    bool m_refreshTargets = false;
+    void refreshCallTargets();
     bool m_started = false;
     bool m_stopping = false;
     QTimer m_recoveryTimer;

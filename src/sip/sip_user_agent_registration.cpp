@@ -154,6 +154,7 @@ void SipUserAgent::onRegisterResponse(const SipMessage &response, int expires, i
     m_refreshTimer.start(std::chrono::milliseconds(refreshSeconds * 1000));
     log(QStringLiteral("registered for %1 s, refresh in %2 s").arg(expiresInForce).arg(refreshSeconds));
     setRegistrationState(RegistrationStateKind::REGISTERED, cause);
+    refreshCallTargets();
 }
 
 void SipUserAgent::setRegistrationState(RegistrationStateKind kind, std::optional<ErrorCause> cause)

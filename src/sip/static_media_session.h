@@ -60,12 +60,14 @@ public:
     MediaSession *createSession(const PeerConnectionConfig &config, bool audioOnly, QObject *parent) override;
     bool preparesAnswers() const override { return prepareAnswers; }
     void iceServersKnown(const PeerConnectionConfig &config) override { knownIceServers.append(config); }
+    bool canAnswer(const QByteArray &) const override { return !refuseOffers; }
     QList<PeerConnectionConfig> configs; // every configuration asked for, in order
     QList<PeerConnectionConfig> knownIceServers; // the user agent's own, at each start
     QList<QPointer<StaticMediaSession>> sessions; // every session made, in order
     bool prepareAnswers = false; // ringing calls get their session at once
     bool failPreparations = false; // ... and their preparation fails
     bool stallNegotiations = false; // new sessions never build an offer or answer
+    bool refuseOffers = false; // no incoming offer can be answered
 };
 
 } // namespace telvana::sip

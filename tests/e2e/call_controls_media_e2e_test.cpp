@@ -2,7 +2,7 @@
 // to a telvana-sip far end through Kamailio, the call screen's mute, hold and
 // dial-pad keys act on the call as the far end sees it: the tone it hears
 // stops and comes back, it is put on hold and taken off it, and it receives
-// the digits.
+// the digits, pressed on the screen or typed on the keyboard.
 
 #include "call_controls_fixture.h"
 
@@ -47,6 +47,35 @@ TEST_F(CallControlsEndToEnd, DialPadSheetSendsItsDigitsToTheFarEnd)
             << far->output().toStdString();
     }
 
+    ASSERT_TRUE(app->click(QStringLiteral("dialerSheet/dialerClose"))) << app->transcript();
+    ASSERT_TRUE(app->waitGone(QStringLiteral("dialerSheet"))) << app->screen();
+    hangUp();
+}
+
+TEST_F(CallControlsEndToEnd, DigitsTypedOnTheKeyboardGoToTheFarEnd)
+{
+    connectCall();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // On the call screen itself: the keyboard reaches the screen.
+    for (const QChar digit : QStringLiteral("7*")) {
+        const int from = int(far->lines().size());
+        const int answered = int(app->lines().size());
+        app->send(QStringLiteral("keys ") + digit);
+        ASSERT_TRUE(app->expect(QStringLiteral("typed"), 5000, answered)) << app->transcript();
+        EXPECT_TRUE(far->waitForLine(QStringLiteral("media dtmf ") + digit, 10000, from))
+            << far->output().toStdString() << app->transcript();
+    }
+
+    // In the dial-pad sheet's number field.
+    ASSERT_TRUE(app->click(QStringLiteral("callDialer"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("dialerSheet"))) << app->screen();
+    for (const QChar digit : QStringLiteral("3#")) {
+        const int from = int(far->lines().size());
+        ASSERT_TRUE(app->type(QStringLiteral("dialerSheet"), QString(digit))) << app->transcript();
+        EXPECT_TRUE(far->waitForLine(QStringLiteral("media dtmf ") + digit, 10000, from))
+            << far->output().toStdString();
+    }
     ASSERT_TRUE(app->click(QStringLiteral("dialerSheet/dialerClose"))) << app->transcript();
     ASSERT_TRUE(app->waitGone(QStringLiteral("dialerSheet"))) << app->screen();
     hangUp();

@@ -133,4 +133,20 @@ TEST_F(CallNotificationsEndToEnd, AnIncomingCallBringsBackTheMinimisedWindow)
     EXPECT_TRUE(far->waitForLine(kFailed, 20000)) << far->output().toStdString();
 }
 
+// A notification service that never answers does not hold the call back:
+// the ringing bar shows at once, and a call that rings only a few seconds is
+// seen and can be answered meanwhile.
+TEST_F(CallNotificationsEndToEnd, AHungNotificationServiceDoesNotDelayTheRingingCall)
+{
+    notifications.hang();
+    auto far = callIn({ QStringLiteral("wait=5000"), QStringLiteral("hangup"), QStringLiteral("await=FAILED"),
+        QStringLiteral("quit") });
+    ASSERT_TRUE(far->waitForLine(QStringLiteral("PROGRESS remote 180"), 20000)) << far->output().toStdString();
+    // Well inside the five seconds the call rings (the service's 25 s would be far past them).
+    EXPECT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 3000)) << app->screen();
+    EXPECT_TRUE(notifications.waitForToast([](const auto &t) { return t.hasAction(QStringLiteral("accept")); }, 5000));
+    ASSERT_TRUE(far->waitForLine(QStringLiteral("FAILED local 487"), 20000)) << far->output().toStdString();
+    EXPECT_TRUE(app->waitGone(QStringLiteral("ringingCallBar"))) << app->screen();
+}
+
 } // namespace

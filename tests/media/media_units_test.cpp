@@ -1,6 +1,7 @@
 #include "media/audio_analyzer.h"
 #include "media/gst_runtime.h"
 #include "media/sdp_tools.h"
+#include "media/webrtc_media_session.h"
 
 #include <cmath>
 #include <cstdio>
@@ -172,4 +173,26 @@ TEST(GstRuntime, DeviceMonitorsLeaveTheVideoDeviceProvidersOut)
         EXPECT_FALSE(started.contains(QLatin1String(video))) << video;
     if (gst_runtime::hasElement("pulsesrc"))
         EXPECT_TRUE(started.contains(QStringLiteral("pulsedeviceprovider"))) << started.join(u' ').toStdString();
+}
+
+// Whether an incoming call's offer can be answered at all, before it rings.
+TEST(WebRtcAnswers, OnlyOffersWithOpusInAReadableDescriptionCanBeAnswered)
+{
+    const QByteArray pcmuOnly = "v=0\r\no=- 1 1 IN IP4 10.0.0.1\r\ns=-\r\nc=IN IP4 10.0.0.1\r\nt=0 0\r\n"
+                                "m=audio 4000 RTP/AVP 0 8\r\na=rtpmap:0 PCMU/8000\r\na=sendrecv\r\n";
+    QByteArray opusInVideo = kAnswer;
+    opusInVideo.replace("m=audio", "m=video");
+    const struct {
+        const char *what;
+        QByteArray offer;
+        bool answerable;
+    } cases[] = {
+        { "Opus audio", kAnswer, true },
+        { "plain RTP/AVP without Opus", pcmuOnly, false },
+        { "Opus but no audio stream", opusInVideo, false },
+        { "not SDP", "hello\r\na=rtpmap:111 opus/48000/2\r\n", false },
+        { "empty", QByteArray(), false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WebRtcMediaSession::canAnswer(c.offer), c.answerable) << c.what;
 }

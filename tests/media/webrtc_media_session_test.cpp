@@ -121,6 +121,8 @@ TEST(WebRtcMediaSession, HoldSilencesTheHeldDirectionAndResumeRestoresIt)
     const qint64 heldAt = call.atA.now();
     QTest::qWait(1500);
     EXPECT_TRUE(call.atA.silentSince(heldAt)) << "A still hears B while B is held";
+    // The holder's microphone does not reach the held party either.
+    EXPECT_TRUE(call.atB.silentSince(heldAt)) << "B still hears A while A holds it";
     EXPECT_EQ(call.a.state(), sip::MediaSession::State::Connected);
 
     // Resume.
@@ -186,13 +188,43 @@ TEST(WebRtcMediaSession, TheAnsweringSideCanHoldAndResumeToo)
     const qint64 heldAt = call.atB.now();
     QTest::qWait(1200);
     EXPECT_TRUE(call.atB.silentSince(heldAt)) << "B still hears A while A is held";
-    EXPECT_TRUE(call.atA.heardSince(heldAt, kToneB)) << "the holder keeps sending";
+    EXPECT_TRUE(call.atA.silentSince(heldAt)) << "the held party still hears the holder";
 
     ASSERT_TRUE(negotiate(call.b, call.a));
     call.b.setRemoteAudioEnabled(true);
     const qint64 resumedAt = call.atB.now();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return call.atB.heardSince(resumedAt, kToneA); }, 6000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return call.atB.heardSince(resumedAt, kToneA) && call.atA.heardSince(resumedAt, kToneB); }, 6000));
     EXPECT_TRUE(call.a.sendDtmf(QStringLiteral("5"))) << "telephone events stay negotiated after the re-offer";
+}
+
+// A far end that goes away without a word (its BYE lost) stops its media:
+// once none has come for the limit, the session says the call is lost; a
+// call that is merely held (nothing expected) is not.
+TEST(WebRtcMediaSession, AFarEndWhoseMediaStopsIsReportedLost)
+{
+    MediaSessionOptions options = toneOptions(kToneA);
+    options.mediaLossTimeoutMs = 1500;
+    WebRtcMediaSession a { sip::PeerConnectionConfig {}, options };
+    WebRtcMediaSession b { sip::PeerConnectionConfig {}, toneOptions(kToneB) };
+    ASSERT_TRUE(negotiate(a, b));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.state() == State::Connected; }, 15000));
+    QSignalSpy lost(&a, &sip::MediaSession::mediaLost);
+
+    // Held by us: the far end sends nothing we wait for.
+    ASSERT_TRUE(negotiate(a, b, sip::MediaDirection::SendOnly, sip::MediaDirection::RecvOnly));
+    QTest::qWait(3000);
+    EXPECT_TRUE(lost.isEmpty()) << "a held call was taken as lost";
+    ASSERT_TRUE(negotiate(a, b));
+    QTest::qWait(2500);
+    EXPECT_TRUE(lost.isEmpty()) << "a call with media flowing was taken as lost";
+
+    b.close();
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lost.isEmpty(); }, 8000));
+    EXPECT_GE(waited.elapsed(), 1000);
+    EXPECT_EQ(lost.size(), 1);
 }
 
 TEST(WebRtcMediaSession, DtmfLeavesAsTelephoneEventsAndArrivesAsDigits)

@@ -100,6 +100,8 @@ uint FakeNotificationServer::Notify(const QString &appName, uint replacesId, con
     toast.hints = hints;
     toast.timeoutMs = timeout;
     m_toasts.append(toast);
+    if (m_hung && calledFromDBus())
+        setDelayedReply(true); // and never sent
     return toast.id;
 }
 

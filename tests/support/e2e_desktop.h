@@ -8,6 +8,7 @@
 // session bus or on a private bus of their own.
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QList>
 #include <QObject>
@@ -24,7 +25,7 @@ namespace telvana::test
 // org.freedesktop.Notifications as a desktop shell serves it: records every
 // toast and every withdrawal, and clicks a toast's action by sending
 // ActionInvoked. Owns the name from start() until it is destroyed.
-class FakeNotificationServer : public QObject
+class FakeNotificationServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -62,6 +63,10 @@ public:
     // Waits until the application withdrew the toast `id`.
     bool waitClosed(uint id, int ms = 15000);
 
+    // A hung service: from now on a toast is recorded but never answered
+    // (the caller's D-Bus call runs into its time-out).
+    void hang() { m_hung = true; }
+
     // The user clicks the action `key` of the toast ("default" is its body).
     // A real server then takes the toast away; so does this one.
     void invokeAction(uint id, const QString &key);
@@ -81,6 +86,7 @@ private:
     QString m_failure;
     bool m_owned = false;
     uint m_nextId = 700;
+    bool m_hung = false;
     QList<Toast> m_toasts;
     QList<uint> m_closed;
 };

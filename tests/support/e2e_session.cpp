@@ -1,5 +1,7 @@
 #include "support/e2e_session.h"
 
+#include "support/e2e_speaker.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -591,6 +593,12 @@ std::unique_ptr<E2eApp> E2eSession::startDemo(const QStringList &arguments)
             + arguments);
     app->process().waitForStarted(10000);
     return app;
+}
+
+std::unique_ptr<E2eSpeaker> E2eSession::speaker()
+{
+    return std::make_unique<E2eSpeaker>(QStringLiteral("unix:%1/native").arg(m_run.filePath(QStringLiteral("pulse"))),
+        QStringLiteral("e2e_speaker.monitor"));
 }
 
 std::unique_ptr<E2eFarEnd> E2eSession::farEnd(

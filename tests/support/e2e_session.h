@@ -21,6 +21,8 @@
 namespace telvana::test
 {
 
+class E2eSpeaker;
+
 // Waits, running the event loop, until `done` holds or `ms` have passed.
 bool waitUntil(const std::function<bool()> &done, int ms);
 // How much every wait is stretched (TELVANA_E2E_TIME_SCALE, default 1).
@@ -153,6 +155,8 @@ public:
     // with telvana-sip's options (e.g. --auto-answer 1000) and script steps.
     std::unique_ptr<E2eFarEnd> farEnd(
         const QString &user, double toneHz, const QStringList &options, const QStringList &steps);
+    // What the application plays from now on (support/e2e_speaker.h).
+    std::unique_ptr<E2eSpeaker> speaker();
 
     static constexpr int kSipTcpPort = 5072;
 

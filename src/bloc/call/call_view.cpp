@@ -1,6 +1,7 @@
 #include "bloc/call/call_view.h"
 
 #include "app/app_logs.h"
+#include "bloc/dialer/dialer_rules.h"
 #include "bloc/voip/voip_bloc.h"
 #include "services/helpers/transformer_helper.h"
 #include "services/localization.h"
@@ -14,11 +15,13 @@
 #include "ui/painting/styles.h"
 #include "ui/retranslate.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -148,6 +151,28 @@ CallLineReport callLineReport(const ExtendedCall &call)
     return call.isHold() ? CallLineReport::hold : CallLineReport::other;
 }
 
+CallHoldSide callHoldSide(const ExtendedCall &call)
+{
+    if (const sip::SipCall *sipCall = VoIPBloc::sipCallOf(&call)) {
+        if (sipCall->isOnHold())
+            return CallHoldSide::us;
+        if (sipCall->isRemoteHold())
+            return CallHoldSide::farEnd;
+        return CallHoldSide::none;
+    }
+    return call.isHold() ? CallHoldSide::us : CallHoldSide::none;
+}
+
+QString callFailure(const ExtendedCall &call)
+{
+    const sip::SipCall *sipCall = VoIPBloc::sipCallOf(&call);
+    if (!sipCall || !sipCall->endReport())
+        return {};
+    const sip::CallState end = *sipCall->endReport();
+    return callFailureText(sipCall->direction() == sip::CallDirection::OUTGOING, end.state, end.originator,
+        end.cause ? end.cause->code : 0, end.cause ? end.cause->reason : QString());
+}
+
 CallView::CallView(CallViewLinks links, std::optional<QString> number, QWidget *parent)
     : QWidget(parent)
     , m_links(std::move(links))
@@ -155,10 +180,36 @@ CallView::CallView(CallViewLinks links, std::optional<QString> number, QWidget *
     , m_nowMs([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     setObjectName(QStringLiteral("CallView"));
+    setFocusPolicy(Qt::StrongFocus);
     build();
 }
 
 CallView::~CallView() = default;
+
+void CallView::keyPressEvent(QKeyEvent *event)
+{
+    const bool chord = event->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QString tones = chord ? QString() : dtmfTonesOf(event->text());
+    const ExtendedCall *call = m_state.activeCall.get();
+    if (!tones.isEmpty() && m_links.send && call && call->extendedStatus == ExtendedCallStatuses::progress) {
+        m_links.send(SendDTMFVoipEvent { tones });
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CallView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The keyboard reaches the screen (its digits) unless a field of its own
+    // has it; asked once the page is in place.
+    QTimer::singleShot(0, this, [this] {
+        QWidget *focus = QApplication::focusWidget();
+        if (isVisible() && (!focus || !isAncestorOf(focus)))
+            setFocus(Qt::OtherFocusReason);
+    });
+}
 
 void CallView::build()
 {
@@ -392,7 +443,7 @@ void CallView::renderBody(const VoIPState &state, const TelephonyData &entry)
     m_organizations->setText(organizations);
     m_organizations->setToolTip(callScreenOrganizationsTooltip(entry));
     m_organizations->setVisible(!organizations.isEmpty());
-    m_status->setText(callScreenStatusText(*call));
+    m_status->setText(callScreenStatusText(*call, callHoldSide(*call), callFailure(*call)));
     m_duration->setText(callScreenDurationText(*call, m_nowMs()));
 
     m_callerLabel->setText(translate(callerCardLabelKey(entry)) + QStringLiteral(": ") + state.user.host);

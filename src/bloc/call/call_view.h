@@ -122,6 +122,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Digits typed on the keyboard go to the connected call as tones.
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void build();
@@ -192,5 +195,9 @@ private:
 
 // The line report of a call: what its SIP call last reported, else its hold flag.
 CallLineReport callLineReport(const ExtendedCall &call);
+// Who holds the call now: we, the far end, or nobody.
+CallHoldSide callHoldSide(const ExtendedCall &call);
+// Why the call failed, when it did (callFailureText).
+QString callFailure(const ExtendedCall &call);
 
 } // namespace telvana

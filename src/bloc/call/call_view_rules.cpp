@@ -32,7 +32,9 @@ CallLineReport callLineReportOf(sip::CallStateKind lastState, bool muted, bool h
     case sip::CallStateKind::MUTED:
         return CallLineReport::muted;
     case sip::CallStateKind::HOLD:
-        return CallLineReport::hold;
+        if (held)
+            return CallLineReport::hold;
+        break;
     default:
         break;
     }
@@ -173,8 +175,32 @@ QString callScreenOrganizationsTooltip(const TelephonyData &entry)
     return entry.organizations.value_or(QString());
 }
 
-QString callScreenStatusText(const ExtendedCall &call)
+QString callFailureText(
+    bool outgoing, sip::CallStateKind endState, sip::Originator originator, int code, const QString &reasonPhrase)
 {
+    // A connected call whose far end went silent for good (its media stopped).
+    if (endState == sip::CallStateKind::ENDED && originator == sip::Originator::system
+        && reasonPhrase == QLatin1String("No media"))
+        return translate("Call lost: no audio");
+    if (!outgoing || endState != sip::CallStateKind::FAILED || originator == sip::Originator::local)
+        return {};
+    if (code == 486 || code == 600)
+        return QStringLiteral("Busy");
+    if (!reasonPhrase.trimmed().isEmpty())
+        return reasonPhrase.trimmed();
+    return code > 0 ? QString::number(code) : QString();
+}
+
+QString callScreenStatusText(const ExtendedCall &call, CallHoldSide hold, const QString &failure)
+{
+    if (call.extendedStatus == ExtendedCallStatuses::ended && !failure.isEmpty())
+        return failure;
+    if (call.extendedStatus == ExtendedCallStatuses::progress) {
+        if (hold == CallHoldSide::us)
+            return translate("On hold");
+        if (hold == CallHoldSide::farEnd)
+            return translate("Held by the other party");
+    }
     return StrHelper::getExtendedStatusText(&call);
 }
 

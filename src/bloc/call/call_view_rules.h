@@ -19,11 +19,16 @@ namespace telvana
 enum class CallLineReport { other, muted, hold };
 
 // The line report of a call from the SIP user agent's last report for it and
-// the call's own mute and hold flags. A muted or held report stands as it is;
-// any other report (a stream that came up late, a far-end re-INVITE, a
-// transfer notice) leaves a muted or held call muted or held: the bar must
-// keep its "Unmute" (or "Play") key while the call is still muted (or held).
+// the call's own mute and hold flags. A muted report stands as it is; any
+// other report (a stream that came up late, a far-end re-INVITE, a transfer
+// notice) leaves a muted or held call muted or held: the bar must keep its
+// "Unmute" (or "Play") key while the call is still muted (or held). `held` is
+// our own hold: a hold report of the far end's hold (also HOLD) is not ours,
+// and our hold key stays "Pause".
 CallLineReport callLineReportOf(sip::CallStateKind lastState, bool muted, bool held);
+
+// Who holds the call, for the status line.
+enum class CallHoldSide { none, us, farEnd };
 
 // The keys of the call screen's action bar, in the order they stand.
 enum class CallActionKey { sendSms, transfer, pickUp, hangUp, mute, unmute, pause, play };
@@ -52,8 +57,20 @@ QString callScreenName(const ExtendedCall &call, const TelephonyData &entry);
 // The organisations line (empty: no line) and its tooltip.
 QString callScreenOrganizations(const ExtendedCall &call, const TelephonyData &entry);
 QString callScreenOrganizationsTooltip(const TelephonyData &entry);
-// "Progress", "Ended", "Busy", ... ("Connecting" for init and connecting); not translated.
-QString callScreenStatusText(const ExtendedCall &call);
+// Why an outgoing call ended before it was answered, from the SIP user
+// agent's last report of it: "Busy" for 486 and 600, else the SIP reason
+// phrase (the status code when there is none). Empty for a call that was
+// answered, that we ended ourselves, or that came in, except a connected call
+// we ended because no audio came from the far end ("No media").
+QString callFailureText(
+    bool outgoing, sip::CallStateKind endState, sip::Originator originator, int code, const QString &reasonPhrase);
+
+// "Progress", "Ended", "Busy", ... ("Connecting" for init and connecting); not
+// translated. A connected call that we hold shows "On hold", one the other
+// party holds "Held by the other party" (both translated); an ended call that
+// failed shows why (`failure`, see callFailureText).
+QString callScreenStatusText(
+    const ExtendedCall &call, CallHoldSide hold = CallHoldSide::none, const QString &failure = {});
 // The duration of a call that talks or has ended, else "Waiting ... : " and the duration.
 QString callScreenDurationText(const ExtendedCall &call, qint64 nowMs);
 

@@ -77,8 +77,12 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
-            onTap();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) {
+            // A copy: what the tap sends redraws the bar, which replaces onTap
+            // while it runs.
+            const auto tap = onTap;
+            tap();
+        }
     }
 };
 

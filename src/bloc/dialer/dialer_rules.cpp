@@ -77,6 +77,28 @@ std::optional<DialerFilterResult> filterDialerInput(const QString &oldText, cons
     }
 }
 
+QString insertedDialerText(const QString &before, const QString &after, int cursor)
+{
+    const qsizetype added = after.size() - before.size();
+    const qsizetype start = cursor - added;
+    if (added <= 0 || start < 0 || cursor > after.size())
+        return {};
+    if (QStringView(after).left(start) != QStringView(before).left(start)
+        || QStringView(after).mid(cursor) != QStringView(before).mid(start))
+        return {};
+    return after.mid(start, added);
+}
+
+QString dtmfTonesOf(const QString &typed)
+{
+    QString tones;
+    for (const QChar c : typed) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('*') || c == QLatin1Char('#'))
+            tones += c;
+    }
+    return tones;
+}
+
 DialerCallDecision dialerCallDecision(const QString &text, int liveCalls)
 {
     if (text.isEmpty())

@@ -36,6 +36,12 @@ struct DialerFilterResult {
 };
 std::optional<DialerFilterResult> filterDialerInput(const QString &oldText, const QString &newText, int newCursor);
 
+// The characters an edit put into the field: `after` is `before` with text
+// inserted just before `cursor` (typing or paste); empty for any other edit.
+QString insertedDialerText(const QString &before, const QString &after, int cursor);
+// What of typed text goes to a call as telephone events (0-9, * and #), in order.
+QString dtmfTonesOf(const QString &typed);
+
 // What the call key does with the text and the number of live calls.
 enum class DialerCallDecision { fillNumber, call, tooManyCalls };
 DialerCallDecision dialerCallDecision(const QString &text, int liveCalls);

@@ -192,6 +192,12 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
     m_lastText = m_field->text();
     // The user's edits pass through the filter; the grid's keys set the text directly.
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &edited) {
+        // Keys typed on the keyboard go to the call as tones, as the grid's do
+        // (also those the field itself does not keep, such as "#").
+        if (m_links.sendTone) {
+            for (const QChar tone : dtmfTonesOf(insertedDialerText(m_lastText, edited, m_field->cursorPosition())))
+                m_links.sendTone(QString(tone));
+        }
         const auto filtered = filterDialerInput(m_lastText, edited, m_field->cursorPosition());
         if (!filtered) {
             log.e(QStringLiteral("DialerView"), QStringLiteral("NumTextField:TextInputFormatter"));

@@ -109,6 +109,9 @@ private:
     void incomingCall(
         const QString &id, const QString &number, const sip::SipCallPtr &call, const sip::CallState &callState);
     void setClientDataFromCallHeaders(const QString &number, const sip::SipCall &call);
+    // Sends the ringing call's desktop notification without waiting for the
+    // notification service.
+    void notifyIncomingCall(const QString &id, const QString &number);
     bool declineByRule();
 
     // Sounds.

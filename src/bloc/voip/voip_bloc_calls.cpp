@@ -18,39 +18,30 @@ using namespace voip_bloc_detail;
 using namespace voip_internal;
 using sip::CallStateKind;
 
+namespace
+{
+
+QCoro::Task<> sendIncomingCallNotification(
+    WindowsNotificationsManager *notifications, QString body, QString title, QString id, NotificationPayload payload)
+{
+    try {
+        co_await notifications->send(body, title, id, std::move(payload));
+    } catch (const std::exception &error) {
+        log.e(QStringLiteral("VoIPBloc"), QStringLiteral("_incomingCallVoIPEvent: notification"), error);
+    }
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Call life cycle
 
 QCoro::Task<> VoIPBloc::_incomingCallVoIPEvent(IncomingCallVoIPEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_incomingCallVoIPEvent id:") + event.id);
-    if (m_services.notifications) {
-        NotificationPayload payload;
-        payload.isIncomingCall = true;
-        QPointer<VoIPBloc> self(this);
-        const QString id = event.id;
-        payload.acceptCallback = [self, id] {
-            if (self)
-                self->add(AcceptCallControlVoIPEvent { id, false });
-        };
-        payload.declineCallback = [self, id] {
-            if (self)
-                self->add(DeclineCallControlVoIPEvent { id });
-        };
-        payload.notificationBodyTapCallback = [self] {
-            if (self)
-                self->add(AutoRouteToCallViewEvent { true });
-        };
-        const QString body = translate("You have an incoming call") + QStringLiteral(" ") + translate("from")
-            + QStringLiteral(" ") + event.number;
-        try {
-            co_await m_services.notifications->send(body, translate("Dear Manager"), event.id, std::move(payload));
-        } catch (const std::exception &error) {
-            log.e(this, QStringLiteral("_incomingCallVoIPEvent: notification"), error);
-        }
-    }
-    if (emitter.isDone())
-        co_return;
+    // The call is shown first; the desktop's notification service answers
+    // when it will (a hung one held the ringing bar back for its whole
+    // time-out, and a short ring never showed at all).
     if (m_services.showWindow)
         m_services.showWindow();
     add(CloseCallViewVoIPEvent { false });
@@ -77,6 +68,32 @@ QCoro::Task<> VoIPBloc::_incomingCallVoIPEvent(IncomingCallVoIPEvent event, Emit
         c.user = *user;
     emitter(s.copyWith(c));
     add(GetCrmDataByNumberVoIPEvent { event.id, event.number });
+    if (m_services.notifications)
+        notifyIncomingCall(event.id, event.number);
+    co_return;
+}
+
+void VoIPBloc::notifyIncomingCall(const QString &id, const QString &number)
+{
+    NotificationPayload payload;
+    payload.isIncomingCall = true;
+    QPointer<VoIPBloc> self(this);
+    payload.acceptCallback = [self, id] {
+        if (self)
+            self->add(AcceptCallControlVoIPEvent { id, false });
+    };
+    payload.declineCallback = [self, id] {
+        if (self)
+            self->add(DeclineCallControlVoIPEvent { id });
+    };
+    payload.notificationBodyTapCallback = [self] {
+        if (self)
+            self->add(AutoRouteToCallViewEvent { true });
+    };
+    const QString body = translate("You have an incoming call") + QStringLiteral(" ") + translate("from")
+        + QStringLiteral(" ") + number;
+    // Not awaited: it runs on its own and needs nothing of this object.
+    sendIncomingCallNotification(m_services.notifications, body, translate("Dear Manager"), id, std::move(payload));
 }
 
 QCoro::Task<> VoIPBloc::_outgoingCallVoIPEvent(OutgoingCallVoIPEvent event, Emitter emitter)
@@ -233,11 +250,9 @@ QCoro::Task<> VoIPBloc::_endCallVoIPEvent(EndCallVoIPEvent event, Emitter emitte
     } else if (wasActive) {
         add(ChangeActiveControlVoipEvent { state().calls->first()->id, sipState != CallStateKind::FAILED });
         tellPowerDialer(call, sipState, answered);
-    } else {
-        // A power-dialer call that ended in the background still has an
-        // outcome to acknowledge.
-        tellPowerDialer(call, sipState, answered);
     }
+    // A call that was not the active one, with calls left, is not the power
+    // dialer's: it is told only of the call it is waiting for.
     m_pendingTransfers.erase(event.id);
     refreshMyCalls();
     runDeferredReconnect();

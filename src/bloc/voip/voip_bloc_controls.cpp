@@ -77,14 +77,24 @@ QCoro::Task<> VoIPBloc::_acceptCallControlVoIPEvent(AcceptCallControlVoIPEvent e
             QStringLiteral("_acceptCallControlVoIPEvent id:") + event.id + QStringLiteral(" doesn't exist in calls"));
         co_return;
     }
-    add(HoldCallControlVoipEvent { state().previousActiveCallId });
+    // The call that was active when this one arrived is held, never the call
+    // being answered: the ringing bar makes the ringing call active before it
+    // answers, which leaves the ringing call itself as the previous one. Held
+    // here, the answered call played nothing of the far end.
+    const QString previous = state().previousActiveCallId;
+    if (!previous.isEmpty() && previous != event.id)
+        add(HoldCallControlVoipEvent { previous });
     add(UnmuteCallControlVoipEvent { event.id, false });
     add(EndSpyCallEvent {});
     sip::CallOptions options = m_sipua.getCallOptions();
     if (const std::optional<Json> turn = m_sipua.getTurnConfig(); turn && turn->contains("pcConfig"))
         options.pcConfig = SIPUARepository::pcConfigFromJson((*turn)["pcConfig"]);
-    if (sip::SipCall *sipCall = sipCallOf(call.get()))
+    if (sip::SipCall *sipCall = sipCallOf(call.get())) {
+        // Whatever way the call is answered, the far end is heard from the start.
+        if (sip::MediaSession *media = sipCall->mediaSession())
+            media->setRemoteAudioEnabled(true);
         sipCall->answer(options);
+    }
     VoIPStateChange c;
     c.callingCallId = event.id;
     emitter(state().copyWith(c));

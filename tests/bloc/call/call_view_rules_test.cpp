@@ -116,6 +116,9 @@ TEST(CallViewRules, LineReportKeepsMuteAndHoldThroughOtherReports)
         // The last mute or hold report wins over the other flag.
         { K2::MUTED, true, true, L::muted },
         { K2::HOLD, true, true, L::hold },
+        // A hold report of the far end's hold is not ours: "Pause" stays.
+        { K2::HOLD, false, false, L::other },
+        { K2::HOLD, true, false, L::muted },
     };
     for (const Case &c : cases)
         EXPECT_EQ(callLineReportOf(c.last, c.muted, c.held), c.line)
@@ -193,6 +196,66 @@ TEST(CallViewRules, StatusAndDurationTexts)
         EXPECT_EQ(callScreenStatusText(*call), QString::fromLatin1(c.status_));
         EXPECT_EQ(callScreenDurationText(*call, kNow), QString::fromLatin1(c.duration))
             << extendedCallStatusName(c.status).toStdString();
+    }
+}
+
+TEST(CallViewRules, AFailedCallSaysWhy)
+{
+    using K2 = sip::CallStateKind;
+    using O = sip::Originator;
+    const struct {
+        bool outgoing;
+        K2 end;
+        O originator;
+        int code;
+        const char *reason;
+        const char *text;
+    } cases[] = {
+        { true, K2::FAILED, O::remote, 404, "Not Found", "Not Found" },
+        { true, K2::FAILED, O::remote, 480, "Temporarily Unavailable", "Temporarily Unavailable" },
+        { true, K2::FAILED, O::remote, 503, "Service Unavailable", "Service Unavailable" },
+        { true, K2::FAILED, O::remote, 603, "Decline", "Decline" },
+        { true, K2::FAILED, O::remote, 486, "Busy Here", "Busy" },
+        { true, K2::FAILED, O::remote, 600, "Busy Everywhere", "Busy" },
+        { true, K2::FAILED, O::remote, 499, "", "499" },
+        // The server never answered, or the line was down.
+        { true, K2::FAILED, O::system, 408, "Request Timeout", "Request Timeout" },
+        // Cancelled by us, answered and hung up, or a call that came in: nothing to explain.
+        { true, K2::FAILED, O::local, 487, "Canceled", "" },
+        { true, K2::ENDED, O::remote, 0, "BYE", "" },
+        { false, K2::FAILED, O::remote, 487, "Request Terminated", "" },
+        // A connected call whose far end's audio stopped for good, either way.
+        { false, K2::ENDED, O::system, 0, "No media", "Call lost: no audio" },
+        { true, K2::ENDED, O::system, 0, "No media", "Call lost: no audio" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(callFailureText(c.outgoing, c.end, c.originator, c.code, QString::fromLatin1(c.reason)),
+            QString::fromLatin1(c.text))
+            << c.code;
+    const ExtendedCallPtr ended = makeCall(QStringLiteral("1"), S::ended);
+    EXPECT_EQ(
+        callScreenStatusText(*ended, CallHoldSide::none, QStringLiteral("Not Found")), QStringLiteral("Not Found"));
+    EXPECT_EQ(callScreenStatusText(*ended), QStringLiteral("Ended"));
+}
+
+TEST(CallViewRules, TheStatusLineSaysWhoHoldsTheCall)
+{
+    using H = CallHoldSide;
+    const struct {
+        S status;
+        H hold;
+        const char *text;
+    } cases[] = {
+        { S::progress, H::none, "Progress" },
+        { S::progress, H::us, "On hold" },
+        { S::progress, H::farEnd, "Held by the other party" },
+        // Hold is a state of a connected call only.
+        { S::ended, H::us, "Ended" },
+        { S::connecting, H::farEnd, "Connecting" },
+    };
+    for (const auto &c : cases) {
+        const ExtendedCallPtr call = makeCall(QStringLiteral("1"), c.status);
+        EXPECT_EQ(callScreenStatusText(*call, c.hold), QString::fromLatin1(c.text)) << c.text;
     }
 }
 

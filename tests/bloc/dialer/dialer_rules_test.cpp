@@ -86,3 +86,31 @@ TEST(DialerKeys, GridOrderAndWhatEachKeyTypes)
 
 } // namespace
 } // namespace telvana
+
+// What typing in the number field sends to a call as tones: the characters
+// the edit inserted that are telephone events, in order.
+TEST(DialerKeyboardTones, TheTypedDigitsOfAnInsertion)
+{
+    const struct {
+        const char *before;
+        const char *after;
+        int cursor;
+        const char *tones;
+    } cases[] = {
+        { "12", "125", 3, "5" },
+        { "12", "1#2", 2, "#" },
+        { "", "*", 1, "*" },
+        // A paste.
+        { "100", "1005#9", 6, "5#9" },
+        { "12", "12a", 3, "" },
+        { "12", "12+", 3, "" },
+        // A deletion or a replacement sends nothing.
+        { "125", "12", 2, "" },
+        { "12", "34", 2, "" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(telvana::dtmfTonesOf(telvana::insertedDialerText(
+                      QString::fromLatin1(c.before), QString::fromLatin1(c.after), c.cursor)),
+            QString::fromLatin1(c.tones))
+            << c.before << " -> " << c.after;
+}

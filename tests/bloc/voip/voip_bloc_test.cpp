@@ -79,6 +79,15 @@ QByteArray invite(const QByteArray &callId, const QByteArray &from, const QList<
     return m;
 }
 
+// The same INVITE carrying an audio offer.
+QByteArray inviteWithOffer(const QByteArray &callId, const QByteArray &from, const QList<QByteArray> &extraHeaders = {})
+{
+    const QByteArray sdp = sip::StaticMediaSession::sdpFor(sip::MediaDirection::SendRecv);
+    QByteArray m = invite(callId, from, extraHeaders + QList<QByteArray> { "Content-Type: application/sdp" });
+    m.replace("Content-Length: 0\r\n\r\n", "Content-Length: " + QByteArray::number(sdp.size()) + "\r\n\r\n" + sdp);
+    return m;
+}
+
 QByteArray cancel(const QByteArray &callId, const QByteArray &from)
 {
     return "CANCEL sip:alice@fake.invalid;transport=ws SIP/2.0\r\n"
@@ -740,4 +749,66 @@ TEST(VoIPBlocUnit, AttendedTransferWithoutItsHeldLegSendsNothing)
     EXPECT_TRUE(e.transport->requests("BYE").isEmpty());
     EXPECT_EQ(states, 0);
     EXPECT_TRUE(e.state().calls->contains(call->id));
+}
+
+// Every way of answering plays the far end: the ringing bar makes the ringing
+// call active before it answers (the call that was active before it is then
+// the ringing call itself), the notification and the hotkey only answer.
+TEST(VoIPBlocUnit, EveryAnswerPathKeepsTheFarEndAudible)
+{
+    struct Path {
+        const char *name;
+        bool changeActiveFirst;
+    };
+    for (const Path &path : { Path { "ringing bar", true }, Path { "notification or hotkey", false } }) {
+        SCOPED_TRACE(path.name);
+        Engine e;
+        e.media.prepareAnswers = true;
+        e.receive(inviteWithOffer("c1", "bob", { "X-Uniqueid: u-1" }));
+        ASSERT_TRUE(waitFor([&] {
+            return e.state().activeCall && e.state().activeCall->id == QStringLiteral("u-1")
+                && e.state().activeCall->extendedStatus == ExtendedCallStatuses::connecting;
+        }));
+        ASSERT_FALSE(e.media.sessions.isEmpty());
+        if (path.changeActiveFirst)
+            e.bloc->add(ChangeActiveControlVoipEvent { QStringLiteral("u-1"), true });
+        e.bloc->add(AcceptCallControlVoIPEvent { QStringLiteral("u-1"), path.changeActiveFirst });
+        ASSERT_TRUE(waitFor([&] { return e.transport->repliesFor("c1").contains("SIP/2.0 200 OK"); }))
+            << e.transport->repliesFor("c1").join(',').toStdString();
+        // Every event the answer queued has run.
+        waitFor([] { return false; }, 200);
+        const QPointer<sip::StaticMediaSession> media = e.media.sessions.last();
+        ASSERT_TRUE(media);
+        EXPECT_TRUE(media->remoteAudioEnabled());
+        // No re-INVITE put the answered call on hold.
+        EXPECT_TRUE(e.transport->requests("INVITE").isEmpty());
+    }
+}
+
+// Ending a call that is not the active one, with another call left, tells the
+// power dialer nothing: it hears only of the call it waits for.
+TEST(VoIPBlocUnit, AnEndedCallThatWasNotActiveIsNotToldToThePowerDialer)
+{
+    Engine e;
+    e.harness.powerDialer.started = true;
+    e.harness.powerDialer.loaded = true;
+    e.bloc->add(CallTheNumberVoipEvent { QStringLiteral("380671234567"), QString(), ExtendedCallTypes::powerDialer });
+    ASSERT_TRUE(waitFor([&] { return e.transport->requests("INVITE").size() == 1; }));
+    const QByteArray first = e.transport->requests("INVITE").first();
+    ASSERT_TRUE(waitFor([&] { return e.state().activeCall != nullptr; }));
+    const ExtendedCallPtr dialerCall = e.state().activeCall;
+    e.receive(replyTo(first, "180 Ringing"));
+    // A call placed by hand becomes the active one.
+    e.bloc->add(CallTheNumberVoipEvent { QStringLiteral("1003"), QString(), ExtendedCallTypes::outgoing });
+    ASSERT_TRUE(waitFor([&] { return e.transport->requests("INVITE").size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return e.state().activeCall && e.state().activeCall != dialerCall; }));
+    e.harness.powerDialer.journal.clear();
+
+    e.receive(replyTo(first, "480 Temporarily Unavailable"));
+    ASSERT_TRUE(waitFor([&] { return e.state().calls->size() == 1; }));
+    e.harness.clock->advance(5000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(e.harness.powerDialer.journal.filter(QStringLiteral("status")).isEmpty())
+        << e.harness.powerDialer.journal.join(u',').toStdString();
+    EXPECT_FALSE(e.harness.powerDialer.journal.contains(QStringLiteral("callEnded")));
 }

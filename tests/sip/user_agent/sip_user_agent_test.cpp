@@ -233,6 +233,69 @@ TEST(SipUserAgent, InviteWithoutOfferIsAnsweredWithAnOfferAndTheAckCarriesTheAns
     EXPECT_EQ(static_cast<StaticMediaSession *>(call->mediaSession())->lastRemoteSdp(), answer);
 }
 
+// A transfer the far end asks for is followed only to a user of our own
+// registrar's domain: a REFER to anywhere else is forbidden and places no call.
+TEST(SipUserAgent, AReferOutsideOurDomainIsRefusedWith403)
+{
+    Harness h;
+    h.ua.start(h.settings);
+    QByteArray invite = kInvite;
+    invite = invite.left(invite.indexOf("Content-Type:")) + "Content-Length: 0\r\n\r\n";
+    h.transport->inject(invite);
+    ASSERT_EQ(h.calls.size(), 2);
+    const SipCallPtr call = h.calls[0].first;
+    call->answer(CallOptions {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.calls.last().second.state == CallStateKind::ACCEPTED; }, 2000));
+    const auto ok = SipMessage::parse(h.transport->sent.last());
+    ASSERT_TRUE(ok);
+    const QByteArray answer = StaticMediaSession::sdpFor(MediaDirection::SendRecv);
+    h.transport->inject(
+        "ACK sip:alice@fake.invalid;transport=ws SIP/2.0\r\nVia: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKack\r\n"
+        "From: \"Bob\" <sip:bob@sip.example>;tag=b1\r\nTo: <sip:alice@sip.example>;tag="
+        + ok->toTag() + "\r\nCall-ID: call-1\r\nCSeq: 5 ACK\r\nContent-Type: application/sdp\r\nContent-Length: "
+        + QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
+    ASSERT_TRUE(call->isEstablished());
+
+    const struct {
+        QByteArray referTo;
+        int code;
+    } cases[] = {
+        { "<sip:carol@evil.example>", 403 },
+        { "<sips:carol@sip.example.evil.example>", 403 },
+        { "<sip:carol@SIP.EXAMPLE:5071>", 202 },
+    };
+    const auto invitesToCarol = [&h] {
+        return int(std::count_if(h.transport->sent.cbegin(), h.transport->sent.cend(),
+            [](const QByteArray &m) { return m.startsWith("INVITE sip:carol"); }));
+    };
+    int cseq = 6;
+    for (const auto &c : cases) {
+        const int callsBefore = int(h.calls.size());
+        h.transport->inject("REFER sip:alice@fake.invalid;transport=ws SIP/2.0\r\n"
+                            "Via: SIP/2.0/WSS 10.0.0.1:5071;branch=z9hG4bKref"
+            + QByteArray::number(cseq)
+            + "\r\nFrom: \"Bob\" <sip:bob@sip.example>;tag=b1\r\nTo: <sip:alice@sip.example>;tag=" + ok->toTag()
+            + "\r\nCall-ID: call-1\r\nCSeq: " + QByteArray::number(cseq)
+            + " REFER\r\nContact: <sip:bob@10.0.0.1:5071;transport=ws>\r\nRefer-To: " + c.referTo
+            + "\r\nContent-Length: 0\r\n\r\n");
+        ++cseq;
+        std::optional<SipMessage> answer;
+        for (const QByteArray &sent : h.transport->sent) {
+            const auto m = SipMessage::parse(sent);
+            if (m && m->statusCode > 0 && m->cseqMethod() == "REFER" && m->cseq() == cseq - 1)
+                answer = m;
+        }
+        ASSERT_TRUE(answer) << c.referTo.toStdString();
+        EXPECT_EQ(answer->statusCode, c.code) << c.referTo.toStdString();
+        if (c.code == 403) {
+            EXPECT_EQ(int(h.calls.size()), callsBefore) << "a refused transfer reported something";
+            EXPECT_EQ(invitesToCarol(), 0);
+        }
+    }
+    // The accepted transfer places its call once the offer is made.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return invitesToCarol() == 1; }, 2000));
+}
+
 TEST(ReferSubscriber, ReadsTheSipfragReports)
 {
     const struct {
@@ -323,6 +386,112 @@ TEST(SipUserAgent, HangingUpBeforeAnyProvisionalAnswerCancelsOnceOneArrives)
     EXPECT_EQ(h.calls.last().second.originator, Originator::local);
     EXPECT_EQ(h.calls.last().second.cause->code, 487);
     EXPECT_TRUE(h.ua.calls().isEmpty());
+}
+
+namespace
+{
+
+// A challenge to `request` from a realm.
+QByteArray challengeTo(const QByteArray &request, int code, const QByteArray &realm)
+{
+    QByteArray out = responseTo(request, code, code == 407 ? "Proxy Authentication Required" : "Unauthorized", "px");
+    const QByteArray header = code == 407 ? "Proxy-Authenticate" : "WWW-Authenticate";
+    out.replace("Content-Length: 0",
+        header + ": Digest realm=\"" + realm + "\", nonce=\"n-" + realm + "\", qop=\"auth\"\r\nContent-Length: 0");
+    return out;
+}
+
+// The realms the credentials of a request answer, in order.
+QByteArrayList answeredRealms(const QByteArray &request)
+{
+    QByteArrayList realms;
+    const auto m = SipMessage::parse(request);
+    for (const QByteArray header : { QByteArray("Proxy-Authorization"), QByteArray("Authorization") }) {
+        for (const QByteArray &value : m->headerValues(header)) {
+            const qsizetype at = value.indexOf("realm=\"") + 7;
+            realms << value.mid(at, value.indexOf('"', at) - at);
+        }
+    }
+    return realms;
+}
+
+} // namespace
+
+// A challenge from further along the path (another realm) after our proxy's:
+// the retry answers both; each realm gets one round, and three realms at most.
+TEST(SipUserAgent, EveryRealmThatChallengesTheInviteGetsOneRoundUpToThree)
+{
+    struct Case {
+        const char *name;
+        QList<QByteArray> realms; // the challenges in turn
+        int invites; // INVITEs sent in all
+        bool failsOnLast; // the last challenge ends the call
+    };
+    const Case cases[] = {
+        { "proxy then callee's side", { "ours", "theirs" }, 3, false },
+        { "the same realm again", { "ours", "ours" }, 2, true },
+        { "three realms", { "a", "b", "c" }, 4, false },
+        { "a fourth realm", { "a", "b", "c", "d" }, 4, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.ua.start(h.settings);
+        SipCallPtr call = h.ua.call(QStringLiteral("200"), true, h.ua.defaultCallOptions());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !lastSent(*h.transport, "INVITE").isEmpty(); }, 2000));
+        QByteArrayList expected;
+        for (const QByteArray &realm : c.realms) {
+            const QByteArray invite = lastSent(*h.transport, "INVITE");
+            h.transport->inject(challengeTo(invite, 407, realm));
+            if (!expected.contains(realm))
+                expected << realm;
+        }
+        int invites = 0;
+        for (const QByteArray &m : h.transport->sent)
+            invites += m.startsWith("INVITE ") ? 1 : 0;
+        EXPECT_EQ(invites, c.invites);
+        if (c.failsOnLast) {
+            ASSERT_EQ(h.calls.last().second.state, CallStateKind::FAILED);
+            EXPECT_EQ(h.calls.last().second.cause->code, 407);
+        } else {
+            EXPECT_NE(h.calls.last().second.state, CallStateKind::FAILED);
+            EXPECT_EQ(answeredRealms(lastSent(*h.transport, "INVITE")), expected);
+            const auto last = SipMessage::parse(lastSent(*h.transport, "INVITE"));
+            EXPECT_EQ(last->callId(), call->callIdBytes());
+        }
+    }
+}
+
+// A 3xx is followed once, to its SIP contact; a second 3xx ends the call.
+TEST(SipUserAgent, ARedirectIsFollowedOnceToItsSipContact)
+{
+    Harness h;
+    h.ua.start(h.settings);
+    SipCallPtr call = h.ua.call(QStringLiteral("200"), true, h.ua.defaultCallOptions());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lastSent(*h.transport, "INVITE").isEmpty(); }, 2000));
+    const QByteArray first = lastSent(*h.transport, "INVITE");
+    QByteArray moved = responseTo(first, 302, "Moved Temporarily", "r1");
+    moved.replace(
+        "Content-Length: 0", "Contact: <tel:+380441234567>, <sip:201@sip.example;user=phone>\r\nContent-Length: 0");
+    h.transport->inject(moved);
+    const QByteArray second = lastSent(*h.transport, "INVITE");
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(second.startsWith("INVITE sip:201@sip.example;user=phone SIP/2.0\r\n")) << second.toStdString();
+    const auto a = SipMessage::parse(first);
+    const auto b = SipMessage::parse(second);
+    EXPECT_EQ(b->callId(), a->callId());
+    EXPECT_GT(b->cseq(), a->cseq());
+    EXPECT_NE(b->topViaBranch(), a->topViaBranch());
+    EXPECT_NE(h.calls.last().second.state, CallStateKind::FAILED);
+
+    QByteArray again = responseTo(second, 302, "Moved Temporarily", "r2");
+    again.replace("Content-Length: 0", "Contact: <sip:202@sip.example>\r\nContent-Length: 0");
+    h.transport->inject(again);
+    EXPECT_EQ(lastSent(*h.transport, "INVITE"), second);
+    ASSERT_EQ(h.calls.last().second.state, CallStateKind::FAILED);
+    EXPECT_EQ(h.calls.last().second.cause->code, 302);
+    ASSERT_TRUE(call->endReport());
+    EXPECT_EQ(call->endReport()->cause->reason, QStringLiteral("Moved Temporarily"));
 }
 
 namespace
@@ -534,6 +703,32 @@ bool closedOrGone(const QPointer<StaticMediaSession> &session)
 // With an engine that prepares answers, a ringing call gets its media session
 // at once, fed with the INVITE's offer. Answering uses it unless the ICE
 // servers changed or the preparation failed; every other end releases it.
+// A call whose offer the media engine cannot answer never rings: it is
+// refused with 488 at once; an INVITE without an offer still rings.
+TEST(SipUserAgent, AnOfferThatCannotBeAnsweredIsRefusedBeforeItRings)
+{
+    Harness h;
+    h.media.refuseOffers = true;
+    h.ua.start(h.settings);
+    h.transport->inject(kInvite);
+    ASSERT_EQ(h.transport->sent.size(), 1);
+    const auto refused = SipMessage::parse(h.transport->sent.last());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->statusCode, 488);
+    EXPECT_EQ(refused->callId(), "call-1");
+    EXPECT_TRUE(h.calls.isEmpty());
+    EXPECT_TRUE(h.media.sessions.isEmpty());
+
+    QByteArray offerless = kInvite;
+    offerless.replace("Call-ID: call-1", "Call-ID: call-2");
+    offerless.replace("branch=z9hG4bKabc", "branch=z9hG4bKdef");
+    offerless.truncate(offerless.indexOf("Content-Type:"));
+    offerless += "Content-Length: 0\r\n\r\n";
+    h.transport->inject(offerless);
+    ASSERT_EQ(h.calls.size(), 2);
+    EXPECT_EQ(h.calls[1].second.state, CallStateKind::PROGRESS);
+}
+
 TEST(SipUserAgent, ARingingCallPreparesItsAnswerAndItsSessionEndsWithTheRinging)
 {
     enum class End {
