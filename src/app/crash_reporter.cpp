@@ -5,6 +5,7 @@
 #include "app/app_paths.h"
 #include "app/log_mask.h"
 #include "app/user_only_permissions.h"
+#include "models/json_read.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -325,9 +326,9 @@ void CrashReporter::convertSignalReports()
         event.timestamp = QFileInfo(in).lastModified().toUTC().toString(Qt::ISODateWithMs);
         event.exceptions.push_back({ QStringLiteral("Signal"), signal });
         event.stackTrace = trace;
-        const Json parsed = Json::parse(contexts.toStdString(), nullptr, false);
-        if (parsed.is_object())
-            event.contexts = parsed;
+        const std::optional<Json> parsed = json::tryParse(contexts);
+        if (parsed && parsed->is_object())
+            event.contexts = *parsed;
         std::optional<CrashEvent> kept = event;
         if (m_options.beforeSend)
             kept = m_options.beforeSend(event);

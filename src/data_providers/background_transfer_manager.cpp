@@ -1,6 +1,7 @@
 #include "data_providers/background_transfer_manager.h"
 
 #include "app/app_logs.h"
+#include "models/json_read.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -74,7 +75,7 @@ Json failureRecord(const QString &description, int statusCode, const QByteArray 
     record["description"] = description.toStdString();
     if (statusCode > 0)
         record["statusCode"] = statusCode;
-    const Json parsed = Json::parse(body.toStdString(), nullptr, false);
+    const Json parsed = json::tryParse(body).value_or(Json());
     if (parsed.is_object() && parsed.contains("error") && parsed["error"].is_object())
         record["error"] = parsed["error"];
     else if (parsed.is_object() && parsed.contains("description"))

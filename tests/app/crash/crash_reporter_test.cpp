@@ -2,6 +2,7 @@
 #include "app/app_logs.h"
 #include "app/crash_report_filter.h"
 #include "app/crash_reporter.h"
+#include "support/deep_json.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,24 @@ TEST(CrashReporter, SignalReportOfAnEarlierRunBecomesAReport)
     EXPECT_EQ(json["exception"]["values"][0]["type"], "Signal");
     EXPECT_EQ(json["exception"]["values"][0]["value"], "SIGSEGV");
     EXPECT_EQ(json["contexts"]["version"]["version"], "9");
+}
+
+TEST(CrashReporter, DeeplyNestedContextsOfASignalReportAreLeftOut)
+{
+    for (const std::size_t depth : test::hostileDepths()) {
+        QTemporaryDir dir;
+        QFile raw(dir.filePath("crash-43.signal"));
+        ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+        raw.write("SIGSEGV\n");
+        raw.write(QByteArray::fromStdString(test::nestedObjects(depth)));
+        raw.write("\n./telvana(+0x10)[0x1]\n");
+        raw.close();
+        CrashReporter reporter;
+        reporter.start(optionsIn(dir));
+        const Json json = readOnly(dir.path());
+        EXPECT_EQ(json["exception"]["values"][0]["value"], "SIGSEGV") << depth;
+        EXPECT_FALSE(json.contains("contexts") && json["contexts"].contains("a")) << depth;
+    }
 }
 
 // Reports stay readable by the user only, whatever the umask and whatever an

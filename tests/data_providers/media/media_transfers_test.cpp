@@ -1,6 +1,7 @@
 #include "api/api_exceptions.h"
 #include "data_providers/media_path_guard.h"
 #include "media_test_support.h"
+#include "support/deep_json.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>
@@ -184,6 +185,27 @@ TEST_F(MediaTransfersTest, FailedDownloadsRetryThenReportTheirStatus)
     EXPECT_EQ(f.requestsTo(QStringLiteral("/storage/file/flaky")), 3);
     EXPECT_EQ(BaseMediaDataProvider::parseErrorType(result.failure), MediaErrorType::expiredUrl);
     EXPECT_TRUE(filesUnder(task.directory).isEmpty());
+}
+
+TEST_F(MediaTransfersTest, DeeplyNestedErrorAnswerIsAFailureNotACrash)
+{
+    DownloadTask task;
+    task.directory = f.root.filePath(QStringLiteral("out"));
+    task.fileName = QStringLiteral("x.bin");
+    task.retries = 0;
+    for (const std::size_t depth : hostileDepths()) {
+        for (const int status : { 404, 500 }) {
+            f.sim.script({ { "path", "/storage/file/deep" }, { "status", status },
+                { "rawBody", R"({"error":{"description":"x","more":)" + nestedObjects(depth) + "}}" },
+                { "times", 1 } });
+            task.taskId = BackgroundTransferManager::newTaskId();
+            task.url = f.sim.url(QStringLiteral("/storage/file/deep"));
+            const auto result = waitOrThrow(f.transfers->download(task));
+            EXPECT_NE(result.status, TransferStatus::complete) << depth << " " << status;
+            ASSERT_TRUE(result.failure.has_value()) << depth << " " << status;
+            EXPECT_FALSE(result.failure->contains("error")) << depth << " " << status;
+        }
+    }
 }
 
 TEST_F(MediaTransfersTest, CancelDeletesOnlyItsOwnPartialFile)
