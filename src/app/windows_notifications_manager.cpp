@@ -2,6 +2,7 @@
 
 #include "app/app_logs.h"
 #include "app/app_window_manager.h"
+#include "services/helpers/str_helper.h"
 #include "services/localization.h"
 
 #include <QCoroDBus>
@@ -75,8 +76,10 @@ QCoro::Task<int> WindowsNotificationsManager::send(
     m_toasts.emplace(key, toast);
 
     const bool markup = co_await readsMarkup();
-    const QString shownTitle = markup ? title.toHtmlEscaped() : title;
-    const QString shownBody = markup ? body.toHtmlEscaped() : body;
+    const QString plainTitle = StrHelper::withoutBidiControls(title);
+    const QString plainBody = StrHelper::withoutBidiControls(body);
+    const QString shownTitle = markup ? plainTitle.toHtmlEscaped() : plainTitle;
+    const QString shownBody = markup ? plainBody.toHtmlEscaped() : plainBody;
 
     QStringList actions { kDefaultKey, QString() };
     if (incoming)

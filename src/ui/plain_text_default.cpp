@@ -1,5 +1,8 @@
 #include "ui/plain_text_default.h"
 
+#include "services/helpers/str_helper.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QHelpEvent>
@@ -28,9 +31,15 @@ protected:
             // The tool tip's own label shows what the filter below hands it.
             if (label && label->textFormat() == Qt::AutoText && !label->windowFlags().testFlag(Qt::ToolTip))
                 label->setTextFormat(Qt::PlainText);
+        } else if (event->type() == QEvent::Paint) {
+            if (auto *label = qobject_cast<QLabel *>(watched); label && StrHelper::hasBidiControls(label->text()))
+                label->setText(StrHelper::withoutBidiControls(label->text()));
+            else if (auto *button = qobject_cast<QAbstractButton *>(watched);
+                     button && StrHelper::hasBidiControls(button->text()))
+                button->setText(StrHelper::withoutBidiControls(button->text()));
         } else if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(watched);
-            const QString tip = widget->toolTip();
+            const QString tip = StrHelper::withoutBidiControls(widget->toolTip());
             if (tip.isEmpty() || PlainTextDefault::hasRichToolTip(widget))
                 return false;
             const auto *help = static_cast<QHelpEvent *>(event);

@@ -16,7 +16,10 @@ namespace telvana
 //   markup the application builds itself from escaped parts says so with
 //   setTextFormat(Qt::RichText);
 // - every tool tip is shown as plain text, unless the widget's tool tip was
-//   set through setRichToolTip.
+//   set through setRichToolTip;
+// - labels, buttons and tool tips lose the bidirectional controls of their
+//   text before they are painted (StrHelper::withoutBidiControls): a name such
+//   as "invoice\u202Egpj.sh" would otherwise show as "invoicehs.jpg".
 class PlainTextDefault
 {
 public:

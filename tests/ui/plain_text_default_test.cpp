@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -61,6 +62,31 @@ TEST_F(PlainTextDefaultTest, LabelsShowOutsideTextAsTyped)
         label.setText(QStringLiteral("New message from ") + name);
         EXPECT_EQ(label.textFormat(), Qt::PlainText);
     }
+}
+
+TEST_F(PlainTextDefaultTest, BidiControlsNeverReachTheScreen)
+{
+    const QString name = QStringLiteral("invoice\u202Egpj.sh \u2066Anna\u2069 \u202Bx\u202C");
+    const QString shown = QStringLiteral("invoicegpj.sh Anna x");
+    // Painted as the window or a picture of it paints them.
+    QLabel label(name);
+    label.show();
+    label.grab();
+    EXPECT_EQ(label.text(), shown);
+    QPushButton button(name);
+    button.show();
+    button.grab();
+    EXPECT_EQ(button.text(), shown);
+    QWidget widget;
+    widget.setToolTip(name);
+    widget.resize(40, 40);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    askForToolTip(&widget);
+    ASSERT_NE(shownTip(), nullptr);
+    QTextDocument tip;
+    tip.setHtml(shownTip()->text());
+    EXPECT_EQ(tip.toPlainText(), shown);
 }
 
 TEST_F(PlainTextDefaultTest, MarkupTheScreenBuildsItselfStaysMarkup)

@@ -39,8 +39,8 @@ ChatMessage message(const ChatUserPtr &user, const QString &text, int minutesAgo
 MessengerDialogLoadedState conversation(const char *phone)
 {
     auto manager = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1") });
-    auto client
-        = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("dlg-40210"), gallery::outside("Oksana Petrenko") });
+    auto client = std::make_shared<const ChatUser>(
+        ChatUser { QStringLiteral("dlg-40210"), gallery::outside("Oksana Petrenko") });
     MessengerDialogLoadedState state;
     state.user = manager;
     state.dialog.dialogId = QStringLiteral("dlg-40210");

@@ -72,8 +72,8 @@ ChatMedia fileTile(const QString &name, const QString &caption, bool needsDownlo
 MessengerDialogLoadedState conversation(bool last)
 {
     auto manager = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1") });
-    auto client
-        = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("dlg-40210"), gallery::outside("Oksana Petrenko") });
+    auto client = std::make_shared<const ChatUser>(
+        ChatUser { QStringLiteral("dlg-40210"), gallery::outside("Oksana Petrenko") });
     MessengerDialogLoadedState state;
     state.user = manager;
     state.dialog.dialogId = QStringLiteral("dlg-40210");

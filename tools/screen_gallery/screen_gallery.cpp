@@ -4,6 +4,7 @@
 // the run fails when a label or tool tip shows any of it as markup.
 #include "screen_gallery.h"
 
+#include "services/helpers/str_helper.h"
 #include "services/localization.h"
 #include "ui/painting/app_theme.h"
 #include "ui/painting/styles.h"
@@ -12,8 +13,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QTextDocument>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <cstdio>
 
 namespace telvana::gallery
@@ -30,7 +31,8 @@ namespace
 // A heading, a local image and a link: shown as markup, each would change what
 // the person sees (and the image would be read from the disk).
 const QString kHostileHead = QStringLiteral(R"(<h1 style="color:red">URGENT</h1>)");
-const QString kHostileTail = QStringLiteral(R"(<img src="file:///etc/hostname"><a href="https://pay.example/">Pay</a>)");
+const QString kHostileTail = QStringLiteral(R"(<img src="file:///etc/hostname"><a href="https://pay.example/">Pay</a>)")
+    + QStringLiteral("\u202Egpj.sh");
 } // namespace
 
 bool hostileRun()
@@ -52,13 +54,16 @@ QStringList markupShown(QWidget *root)
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
     for (QWidget *widget : widgets) {
-        const QString where = QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ')
-            + widget->objectName();
+        const QString where
+            = QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             const bool rich = label->textFormat() == Qt::RichText
                 || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
             if (rich && carries(label->text()))
                 found << where + QStringLiteral(" text: ") + label->text();
+            // Painted labels keep no bidirectional control.
+            if (label->isVisible() && !label->visibleRegion().isEmpty() && StrHelper::hasBidiControls(label->text()))
+                found << where + QStringLiteral(" bidi control in: ") + label->text();
         }
         // A tool tip is plain text unless its widget asked for markup.
         if (PlainTextDefault::hasRichToolTip(widget) && carries(widget->toolTip()))
@@ -91,10 +96,12 @@ bool render(const gallery::Screen &screen, const QDir &out, int width)
     widget->show();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
+    // Painted first: what the check below sees is what the picture shows.
+    const QPixmap picture = widget->grab();
     if (gallery::hostileRun()) {
         const QStringList shown = gallery::markupShown(widget);
         for (const QString &line : shown)
-            std::fprintf(stderr, "%s at %d px shows outside text as markup: %s\n", qPrintable(screen.name), width,
+            std::fprintf(stderr, "%s at %d px shows outside text wrongly: %s\n", qPrintable(screen.name), width,
                 qPrintable(line));
         if (!shown.isEmpty()) {
             delete widget;
@@ -102,7 +109,7 @@ bool render(const gallery::Screen &screen, const QDir &out, int width)
         }
     }
     const QString file = out.filePath(QStringLiteral("%1_%2.png").arg(screen.name).arg(width));
-    const bool saved = widget->grab().save(file);
+    const bool saved = picture.save(file);
     if (saved)
         std::printf("%s\n", qPrintable(file));
     else

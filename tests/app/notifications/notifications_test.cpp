@@ -96,6 +96,15 @@ TEST_F(Notifications, OutsideTextGoesAsItIsToAServiceThatShowsPlainText)
     EXPECT_EQ(server->toasts().first().summary, name);
 }
 
+TEST_F(Notifications, BidiControlsInNamesAreStripped)
+{
+    const QString name = QStringLiteral("invoice\u202Egpj.sh \u2066Anna\u2069");
+    QCoro::waitFor(manager->send(QStringLiteral("File from ") + name, name));
+    ASSERT_EQ(server->toasts().size(), 1);
+    EXPECT_EQ(server->toasts().first().body, QStringLiteral("File from invoicegpj.sh Anna"));
+    EXPECT_EQ(server->toasts().first().summary, QStringLiteral("invoicegpj.sh Anna"));
+}
+
 TEST_F(Notifications, IncomingCallToastAcceptRunsOnlyAccept)
 {
     int accepted = 0, declined = 0;
