@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -128,6 +129,48 @@ TEST(CrashReporter, DeeplyNestedContextsOfASignalReportAreLeftOut)
         EXPECT_EQ(json["exception"]["values"][0]["value"], "SIGSEGV") << depth;
         EXPECT_FALSE(json.contains("contexts") && json["contexts"].contains("a")) << depth;
     }
+}
+
+namespace
+{
+volatile int g_neverDeep = -1;
+
+// Recurses until the stack runs out; the pad and the use after the call keep
+// the compiler from turning it into a loop.
+int recurseForever(int depth)
+{
+    volatile char pad[512];
+    pad[0] = char(depth);
+    if (depth == g_neverDeep)
+        return 0;
+    return recurseForever(depth + 1) + pad[0];
+}
+} // namespace
+
+TEST(CrashReporterDeathTest, StackOverflowStillLeavesACrashReport)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reports stack overflows itself";
+#endif
+    QTemporaryDir dir;
+    const auto overflow = [&] {
+        CrashReporter::Options options;
+        options.folder = dir.path();
+        options.installHandlers = true;
+        CrashReporter reporter;
+        reporter.start(options);
+        recurseForever(0);
+    };
+    EXPECT_EXIT(overflow(), ::testing::KilledBySignal(SIGSEGV), "fatal signal SIGSEGV, crash report written");
+    const QStringList written = QDir(dir.path()).entryList({ "*.signal" }, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    QFile raw(QDir(dir.path()).filePath(written.front()));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raw.readLine().trimmed(), "SIGSEGV");
+    // The next start turns it into a report.
+    CrashReporter reporter;
+    reporter.start(optionsIn(dir));
+    EXPECT_EQ(readOnly(dir.path())["exception"]["values"][0]["value"], "SIGSEGV");
 }
 
 // Reports stay readable by the user only, whatever the umask and whatever an
