@@ -36,7 +36,9 @@
 #include "repositories/authentication_repository.h"
 #include "repositories/repository_registry.h"
 #include "services/localization.h"
+#if defined(TELVANA_WITH_TEST_DRIVER)
 #include "test_driver.h"
+#endif
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -164,7 +166,9 @@ QCoro::Task<> bootstrap(StartedApplication &started)
             layout->setContentsMargins(0, 0, 0, 0);
         }
         layout->addWidget(root);
+#if defined(TELVANA_WITH_TEST_DRIVER)
         started.testDriverInstalled = installTestDriver(*root);
+#endif
     });
 }
 

@@ -5,7 +5,8 @@ namespace telvana
 
 class QorApp;
 
-// The driver of the end-to-end tests, inert unless TELVANA_TEST_HOOKS=1 is
+// The driver of the end-to-end tests, compiled only into test builds
+// (TELVANA_TEST_DRIVER) and inert there unless TELVANA_TEST_HOOKS=1 is
 // set. Route changes, the first painted frame and the first paint of each
 // route's page ("painted <route>") are written to standard error as
 // "telvana-test: ..." lines; lines on standard input drive the

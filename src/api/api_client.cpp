@@ -6,6 +6,7 @@
 #include "app/app_logs.h"
 #include "app/app_version.h"
 #include "env_values.h"
+#include "models/json_read.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -240,9 +241,10 @@ QCoro::Task<ApiResponse> ApiClient::request(Verb verb, QUrl url, std::optional<J
             throw HttpClientError(HttpClientError::Type::cancel, QStringLiteral("client destroyed"));
         Json decoded;
         if (!raw.trimmed().isEmpty()) {
-            decoded = Json::parse(raw.constData(), raw.constData() + raw.size(), nullptr, false);
-            if (decoded.is_discarded())
+            auto parsed = json::tryParse(raw);
+            if (!parsed)
                 throw HttpClientError(HttpClientError::Type::unknown, QStringLiteral("the answer is not JSON"));
+            decoded = std::move(*parsed);
         }
         const qint64 elapsed = m_options.clock() - start;
         log.d(this, responseLine(name, url, verb == Verb::post ? &*data : nullptr, elapsed));

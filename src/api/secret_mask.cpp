@@ -2,6 +2,8 @@
 
 #include "app/log_mask.h"
 
+#include <vector>
+
 namespace telvana
 {
 
@@ -16,27 +18,63 @@ bool isProviderLogin(const Json &object)
         && LogMask::isProviderLoginType(QString::fromStdString(it->get<std::string>()));
 }
 
-Json maskValue(const Json &value, bool providerLogin)
+// Walks the value with a stack of its own, not by recursion: a value nested
+// a million levels deep is masked like any other. Containers below
+// json::maxNesting levels are replaced by a short text, so that writing the
+// masked value out (which recurses) stays within bounds too.
+Json maskValue(const Json &value)
 {
-    if (value.is_object()) {
-        providerLogin = providerLogin || isProviderLogin(value);
-        Json out = Json::object();
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            const bool login = providerLogin && it.value().is_string() && it.key() == "login";
-            if (login || SecretMask::isSecretKey(QString::fromStdString(it.key()), it.value()))
-                out[it.key()] = SecretMask::mask.toStdString();
-            else
-                out[it.key()] = maskValue(it.value(), providerLogin);
+    struct Frame {
+        const Json *source;
+        Json *target;
+        Json::const_iterator next; // the next member or element to copy
+        bool providerLogin;
+    };
+    const auto startContainer = [](const Json &source, Json &target, std::size_t depth) {
+        if (depth > static_cast<std::size_t>(json::maxNesting)) {
+            target = "(nested deeper than " + std::to_string(json::maxNesting) + " levels)";
+            return false;
         }
-        return out;
+        target = source.is_object() ? Json::object() : Json::array();
+        return true;
+    };
+    if (!value.is_structured())
+        return value;
+    Json out;
+    std::vector<Frame> stack;
+    if (startContainer(value, out, 1))
+        stack.push_back({ &value, &out, value.cbegin(), value.is_object() && isProviderLogin(value) });
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        if (frame.next == frame.source->cend()) {
+            stack.pop_back();
+            continue;
+        }
+        const auto it = frame.next++;
+        const Json *child = nullptr;
+        Json *slot = nullptr;
+        if (frame.source->is_object()) {
+            const bool login = frame.providerLogin && it.value().is_string() && it.key() == "login";
+            if (login || SecretMask::isSecretKey(QString::fromStdString(it.key()), it.value())) {
+                (*frame.target)[it.key()] = SecretMask::mask.toStdString();
+                continue;
+            }
+            child = &it.value();
+            slot = &(*frame.target)[it.key()];
+        } else {
+            child = &*it;
+            frame.target->push_back(Json());
+            slot = &frame.target->back();
+        }
+        if (!child->is_structured()) {
+            *slot = *child;
+            continue;
+        }
+        const bool providerLogin = frame.providerLogin || (child->is_object() && isProviderLogin(*child));
+        if (startContainer(*child, *slot, stack.size() + 1))
+            stack.push_back({ child, slot, child->cbegin(), providerLogin });
     }
-    if (value.is_array()) {
-        Json out = Json::array();
-        for (const auto &element : value)
-            out.push_back(maskValue(element, providerLogin));
-        return out;
-    }
-    return value;
+    return out;
 }
 } // namespace
 
@@ -57,7 +95,7 @@ bool SecretMask::isSecretHeader(const QString &name)
 
 Json SecretMask::maskJson(const Json &value)
 {
-    return maskValue(value, false);
+    return maskValue(value);
 }
 
 QString SecretMask::jsonText(const Json &value)

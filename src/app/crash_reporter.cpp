@@ -5,6 +5,7 @@
 #include "app/app_paths.h"
 #include "app/log_mask.h"
 #include "app/user_only_permissions.h"
+#include "models/json_read.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -129,6 +131,20 @@ void onFatalSignal(int signal)
     std::raise(signal);
 }
 
+// The fatal-signal handler runs on a stack of its own: after a stack overflow
+// the thread's stack has no room left, and a handler on it would crash again
+// before writing anything. The main thread's; other threads keep the default.
+void useAlternateSignalStack()
+{
+    alignas(16) static char stack[64 * 1024];
+    stack_t alternate {};
+    alternate.ss_sp = stack;
+    alternate.ss_size = sizeof stack;
+    alternate.ss_flags = 0;
+    if (::sigaltstack(&alternate, nullptr) != 0)
+        writeAll(STDERR_FILENO, "telvana: no alternate signal stack\n");
+}
+
 void onTerminate()
 {
     if (!g_crashing.exchange(true) && g_reporter) {
@@ -175,8 +191,14 @@ void CrashReporter::start(Options options)
         std::snprintf(g_signalFolder, sizeof g_signalFolder, "%s", folder.constData());
         refreshSignalPreamble();
         g_previousTerminate = std::set_terminate(onTerminate);
+        useAlternateSignalStack();
+        struct sigaction action {
+        };
+        action.sa_handler = onFatalSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_ONSTACK;
         for (int signal : { SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS })
-            std::signal(signal, onFatalSignal);
+            ::sigaction(signal, &action, nullptr);
     }
     m_started = true;
     sendPending();
@@ -325,9 +347,9 @@ void CrashReporter::convertSignalReports()
         event.timestamp = QFileInfo(in).lastModified().toUTC().toString(Qt::ISODateWithMs);
         event.exceptions.push_back({ QStringLiteral("Signal"), signal });
         event.stackTrace = trace;
-        const Json parsed = Json::parse(contexts.toStdString(), nullptr, false);
-        if (parsed.is_object())
-            event.contexts = parsed;
+        const std::optional<Json> parsed = json::tryParse(contexts);
+        if (parsed && parsed->is_object())
+            event.contexts = *parsed;
         std::optional<CrashEvent> kept = event;
         if (m_options.beforeSend)
             kept = m_options.beforeSend(event);

@@ -96,6 +96,8 @@ const QStringList &LogMask::secretNames()
         QStringLiteral("pushtokens"),
         QStringLiteral("pushtoken"),
         QStringLiteral("nonce"),
+        QStringLiteral("codeverifier"),
+        QStringLiteral("code_verifier"),
         QStringLiteral("cookie"),
         QStringLiteral("set-cookie"),
         QStringLiteral("usersocialnetworkid"),

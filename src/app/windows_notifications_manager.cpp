@@ -2,6 +2,7 @@
 
 #include "app/app_logs.h"
 #include "app/app_window_manager.h"
+#include "services/helpers/str_helper.h"
 #include "services/localization.h"
 
 #include <QCoroDBus>
@@ -74,6 +75,12 @@ QCoro::Task<int> WindowsNotificationsManager::send(
     }
     m_toasts.emplace(key, toast);
 
+    const bool markup = co_await readsMarkup();
+    const QString plainTitle = StrHelper::withoutBidiControls(title);
+    const QString plainBody = StrHelper::withoutBidiControls(body);
+    const QString shownTitle = markup ? plainTitle.toHtmlEscaped() : plainTitle;
+    const QString shownBody = markup ? plainBody.toHtmlEscaped() : plainBody;
+
     QStringList actions { kDefaultKey, QString() };
     if (incoming)
         actions << kAcceptKey << translate("Accept") << kDeclineKey << translate("Decline");
@@ -85,8 +92,8 @@ QCoro::Task<int> WindowsNotificationsManager::send(
 
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
         QString::fromLatin1(interface), QStringLiteral("Notify"));
-    call << QStringLiteral("Telvana") << uint(0) << QStringLiteral("telvana") << title << body << actions << hints
-         << int(incoming ? 0 : -1);
+    call << QStringLiteral("Telvana") << uint(0) << QStringLiteral("telvana") << shownTitle << shownBody << actions
+         << hints << int(incoming ? 0 : -1);
     const QDBusMessage reply = co_await m_bus.asyncCall(call);
 
     auto it = m_toasts.find(key);
@@ -138,6 +145,22 @@ QCoro::Task<> WindowsNotificationsManager::clearByStringId(const QString &id)
     } else {
         log.e(this, QStringLiteral("clearByStringId: failed to close notification"));
     }
+}
+
+QCoro::Task<bool> WindowsNotificationsManager::readsMarkup()
+{
+    if (m_readsMarkup)
+        co_return *m_readsMarkup;
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
+        QString::fromLatin1(interface), QStringLiteral("GetCapabilities"));
+    const QDBusMessage reply = co_await m_bus.asyncCall(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        // Unknown: escaping is the safe side (at worst an entity shows as typed).
+        log.e(this, QStringLiteral("readsMarkup"), LogError(reply.errorMessage()));
+        co_return true;
+    }
+    m_readsMarkup = reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
+    co_return *m_readsMarkup;
 }
 
 QStringList WindowsNotificationsManager::rememberedIds() const

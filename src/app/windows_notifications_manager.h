@@ -23,6 +23,9 @@ struct NotificationPayload {
 // Desktop toasts through the freedesktop notification service on the session
 // bus. Incoming-call toasts carry Accept and Decline and are remembered under
 // the call's id so that they can be withdrawn when the call ends elsewhere.
+// Body and title are plain text, often with a client's or caller's name in
+// them: they are escaped for a service that reads markup in the body (links,
+// images, formatting), and sent as they are to one that does not.
 class WindowsNotificationsManager : public QObject
 {
     Q_OBJECT
@@ -65,11 +68,14 @@ private:
     };
 
     QCoro::Task<bool> closeOnServer(uint serverId);
+    // Whether the service reads markup in the body ("body-markup"); asked once.
+    QCoro::Task<bool> readsMarkup();
     Toast *findByServerId(uint serverId);
     void forget(const QString &id);
 
     QDBusConnection m_bus;
     bool m_initialized = false;
+    std::optional<bool> m_readsMarkup;
     quint64 m_nextKey = 1;
     std::map<quint64, Toast> m_toasts; // every toast that may still be clicked
     std::map<QString, quint64> m_incomingByCallerId; // incoming-call toasts by the caller's id

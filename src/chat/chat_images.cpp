@@ -55,7 +55,8 @@ QSize ChatImages::naturalSize(const QString &path)
     if (isRemote(path))
         return {};
     QImageReader reader(filePathOf(path));
-    const QSize size = reader.size();
+    // Beyond the pixel cap the picture is never decoded: it counts as failed.
+    const QSize size = RemoteImageLoader::withinPixelCap(reader) ? reader.size() : QSize();
     m_sizes.insert(path, size);
     return size;
 }
@@ -68,6 +69,9 @@ QImage ChatImages::image(const QString &path)
         return *cached;
     QImageReader reader(filePathOf(path));
     reader.setAutoTransform(true);
+    // A received file: its header must name a size within the cap before it is decoded.
+    if (!RemoteImageLoader::withinPixelCap(reader))
+        return {};
     auto *read = new QImage(reader.read());
     if (read->isNull()) {
         delete read;

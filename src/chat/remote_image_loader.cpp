@@ -27,10 +27,17 @@ RemoteImageLoader::~RemoteImageLoader()
     }
 }
 
-void RemoteImageLoader::setLimits(qint64 maxBytes, int timeoutMs)
+void RemoteImageLoader::setLimits(qint64 maxBytes, int timeoutMs, qint64 maxPixels)
 {
     m_maxBytes = maxBytes;
     m_timeoutMs = timeoutMs;
+    m_maxPixels = maxPixels;
+}
+
+bool RemoteImageLoader::withinPixelCap(QImageReader &reader, qint64 maxPixels)
+{
+    const QSize size = reader.size();
+    return size.isValid() && !size.isEmpty() && qint64(size.width()) * qint64(size.height()) <= maxPixels;
 }
 
 bool RemoteImageLoader::isFetchAllowed(const QUrl &url)
@@ -127,6 +134,16 @@ void RemoteImageLoader::finish(const QString &url, QNetworkReply *reply)
         entry->bytes.clear();
         fail(url, "size over the limit");
         return;
+    }
+    {
+        QBuffer header(&entry->bytes);
+        header.open(QIODevice::ReadOnly);
+        QImageReader reader(&header);
+        if (!withinPixelCap(reader, m_maxPixels)) {
+            entry->bytes.clear();
+            fail(url, reader.size().isValid() ? "more pixels than the limit" : "not a picture");
+            return;
+        }
     }
     entry->buffer = std::make_unique<QBuffer>(&entry->bytes);
     entry->buffer->open(QIODevice::ReadOnly);

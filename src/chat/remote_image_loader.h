@@ -10,6 +10,7 @@
 
 class QMovie;
 class QBuffer;
+class QImageReader;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -21,6 +22,8 @@ namespace telvana::chat
 // other address is never fetched. Until a picture is ready its state is
 // loading; a refused or failed fetch stays failed (the chat then shows the
 // link as text). Animated pictures play; every new frame is announced.
+// A picture is decoded only when its header names at most maxPixels pixels:
+// a few kilobytes can unpack into gigabytes (a decompression bomb).
 class RemoteImageLoader : public QObject
 {
     Q_OBJECT
@@ -29,11 +32,17 @@ public:
 
     static constexpr qint64 defaultMaxBytes = 5 * 1024 * 1024;
     static constexpr int defaultTimeoutMs = 20000;
+    // 8000 x 5000: more than any camera's picture sent in a chat.
+    static constexpr qint64 defaultMaxPixels = 40'000'000;
 
     explicit RemoteImageLoader(QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
     ~RemoteImageLoader() override;
 
-    void setLimits(qint64 maxBytes, int timeoutMs);
+    void setLimits(qint64 maxBytes, int timeoutMs, qint64 maxPixels = defaultMaxPixels);
+
+    // Whether the reader's picture may be decoded: its header names a size,
+    // of at most maxPixels pixels (every frame of an animation has it).
+    static bool withinPixelCap(QImageReader &reader, qint64 maxPixels = defaultMaxPixels);
 
     // Whether an address may be fetched at all: https with a host.
     static bool isFetchAllowed(const QUrl &url);
@@ -65,6 +74,7 @@ private:
     QNetworkAccessManager *m_network;
     qint64 m_maxBytes = defaultMaxBytes;
     int m_timeoutMs = defaultTimeoutMs;
+    qint64 m_maxPixels = defaultMaxPixels;
     QHash<QString, std::shared_ptr<Entry>> m_entries;
 };
 

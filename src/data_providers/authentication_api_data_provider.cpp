@@ -80,7 +80,8 @@ Json AuthenticationAPIDataProvider::credentialParams(
     return params;
 }
 
-QCoro::Task<QList<Account>> AuthenticationAPIDataProvider::login(QString login, QString password, LoginType loginType)
+QCoro::Task<QList<Account>> AuthenticationAPIDataProvider::login(
+    QString login, QString password, LoginType loginType, QString codeVerifier)
 {
     log.d(this,
         debugLine(QStringLiteral("login"),
@@ -88,6 +89,8 @@ QCoro::Task<QList<Account>> AuthenticationAPIDataProvider::login(QString login, 
                 { QStringLiteral("platform"), platformName() } }));
     // No guarded block here: the caller (the authentication repository) maps failures.
     Json params = credentialParams(login, password, loginType);
+    if (!codeVerifier.isEmpty())
+        params["data"]["codeVerifier"] = text(codeVerifier);
     params["platform"] = text(platformName());
     const ApiResponse response = co_await client().rpc(
         QStringLiteral("qorApplicationGetSips"), QUrl(endpoints().qorBackendApi), std::move(params));

@@ -21,7 +21,9 @@ public:
 
     // The employee's accounts (one per project), qualifying accounts ordered by
     // descending host (see orderAccounts).
-    QCoro::Task<QList<Account>> login(QString login, QString password, LoginType loginType);
+    // codeVerifier: the PKCE verifier that goes with an identity provider's code
+    // (data.codeVerifier); none for other sign-ins.
+    QCoro::Task<QList<Account>> login(QString login, QString password, LoginType loginType, QString codeVerifier = {});
     // Authorises the SIP names; gives the SIP password. projectId and vrokId are logged only.
     QCoro::Task<QString> authSips(QString login, QString password, QList<QString> sips, LoginType loginType,
         qint64 projectId, std::optional<QString> vrokId);

@@ -1,6 +1,8 @@
 #include "data_providers/background_transfer_manager.h"
 
 #include "app/app_logs.h"
+#include "models/json_read.h"
+#include "models/messenger_integrations.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -14,13 +16,14 @@
 #include <QPromise>
 #include <QTimer>
 #include <QUuid>
+#include <climits>
 
 namespace telvana
 {
 
 struct BackgroundTransferManager::Job {
     enum class Kind { download, upload };
-    enum class Stop { none, pause, cancel };
+    enum class Stop { none, pause, cancel, tooLarge };
 
     Kind kind = Kind::download;
     DownloadTask download;
@@ -38,6 +41,7 @@ struct BackgroundTransferManager::Job {
     QFuture<TransferResult> future;
 
     QString taskId() const { return kind == Kind::download ? download.taskId : upload.taskId; }
+    qint64 maxBytes() const { return download.maxBytes > 0 ? download.maxBytes : largestSizeLimit(); }
     QString partialPath() const
     {
         return QDir(download.directory)
@@ -74,7 +78,7 @@ Json failureRecord(const QString &description, int statusCode, const QByteArray 
     record["description"] = description.toStdString();
     if (statusCode > 0)
         record["statusCode"] = statusCode;
-    const Json parsed = Json::parse(body.toStdString(), nullptr, false);
+    const Json parsed = json::tryParse(body).value_or(Json());
     if (parsed.is_object() && parsed.contains("error") && parsed["error"].is_object())
         record["error"] = parsed["error"];
     else if (parsed.is_object() && parsed.contains("description"))
@@ -235,6 +239,8 @@ void BackgroundTransferManager::startDownload(const std::shared_ptr<Job> &job)
         request.setRawHeader(name, value);
     if (job->offset > 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(job->offset) + "-");
+    // Qt's transfer timeout counts from the last byte that moved: a stall.
+    request.setTransferTimeout(int(qMin<qint64>(job->download.stallTimeout.count(), INT_MAX)));
     QNetworkReply *reply = m_network->get(request);
     job->reply = reply;
     bool *checked = new bool(false);
@@ -253,8 +259,14 @@ void BackgroundTransferManager::startDownload(const std::shared_ptr<Job> &job)
         }
         if (code < 200 || code >= 300 || job->stop != Job::Stop::none)
             return;
-        job->partial->write(reply->readAll());
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        const qint64 onDisk = job->partial->size();
+        if (job->offset + length > job->maxBytes() || onDisk + reply->bytesAvailable() > job->maxBytes()) {
+            job->stop = Job::Stop::tooLarge;
+            reply->abort();
+            return;
+        }
+        job->partial->write(reply->readAll());
         if (length <= 0 || !job->onProgress)
             return;
         const double progress = double(job->partial->size()) / double(job->offset + length);
@@ -279,14 +291,24 @@ void BackgroundTransferManager::onDownloadFinished(const std::shared_ptr<Job> &j
     QByteArray body;
     if (code >= 400)
         body = reply->readAll();
-    else if (code >= 200 && code < 300 && job->stop == Job::Stop::none)
-        job->partial->write(reply->readAll());
+    else if (code >= 200 && code < 300 && job->stop == Job::Stop::none) {
+        const QByteArray rest = reply->readAll();
+        if (job->partial->size() + rest.size() > job->maxBytes())
+            job->stop = Job::Stop::tooLarge;
+        else
+            job->partial->write(rest);
+    }
     const QString errorText = reply->errorString();
     reply->deleteLater();
     job->partial->close();
 
     if (job->stop == Job::Stop::pause) {
         setStatus(*job, TransferStatus::paused);
+    } else if (job->stop == Job::Stop::tooLarge) {
+        QFile::remove(job->partialPath());
+        finish(job,
+            TransferResult { TransferStatus::failed, {},
+                failureRecord(QStringLiteral("File is larger than %1 bytes").arg(job->maxBytes()), 0, {}), {} });
     } else if (job->stop == Job::Stop::cancel) {
         QFile::remove(job->partialPath());
         finish(job,

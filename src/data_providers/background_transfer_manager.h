@@ -29,6 +29,11 @@ struct DownloadTask {
     QString directory; // absolute
     int retries = 3;
     bool allowPause = true;
+    // A file larger than this is not received (what a sender declares and what
+    // arrives both count); 0: the largest file any channel carries.
+    qint64 maxBytes = 0;
+    // A download that receives nothing for this long fails (and is retried).
+    std::chrono::milliseconds stallTimeout { 30000 };
 };
 
 // One upload: a multipart POST of the file, in the part named "file".

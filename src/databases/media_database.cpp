@@ -2,12 +2,16 @@
 
 #include "app/app_logs.h"
 #include "app/app_paths.h"
+#include "app/user_only_permissions.h"
 
 #include <QCoroFuture>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <variant>
 
 namespace telvana
@@ -282,6 +286,12 @@ sqlite3 *MediaDatabase::connection()
         return m_db;
     log.d(this, QStringLiteral("_openConnection"));
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    // The index names the files clients sent: only this user may read it
+    // (SQLite gives its journal the same permissions).
+    const QByteArray nativePath = QFile::encodeName(m_filePath);
+    if (const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0)
+        ::close(fd);
+    QFile::setPermissions(m_filePath, kUserOnlyFile);
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(m_filePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
         != SQLITE_OK) {

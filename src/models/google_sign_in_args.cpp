@@ -3,6 +3,7 @@
 #include "env_values.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 
 namespace telvana
 {
@@ -44,6 +45,8 @@ QUrl GoogleSignInArgs::urlToGoogleSingIn(const QString &authorizationHost) const
         { "state", state },
         { "nonce", nonce },
         { "prompt", prompt },
+        { "code_challenge", codeChallenge },
+        { "code_challenge_method", QStringLiteral("S256") },
     };
     QString query;
     for (const auto &[key, value] : parameters) {
@@ -55,6 +58,12 @@ QUrl GoogleSignInArgs::urlToGoogleSingIn(const QString &authorizationHost) const
         || authorizationHost.startsWith(QLatin1String("http://"));
     const QString base = hasScheme ? authorizationHost : QStringLiteral("https://") + authorizationHost;
     return QUrl(base + QStringLiteral("/o/oauth2/v2/auth?") + query, QUrl::StrictMode);
+}
+
+QString GoogleSignInArgs::codeChallengeFor(const QString &verifier)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QUrl GoogleSignInArgs::urlToGoogleSingIn() const

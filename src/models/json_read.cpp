@@ -254,14 +254,15 @@ namespace
 // Answers nest a handful of levels; a document nested deeper than this is
 // refused before parsing, as writing it back out (dump, text forms) recurses
 // once per level and would overflow the stack.
-constexpr int kMaxNesting = 512;
+constexpr int kMaxNesting = maxNesting;
 
-void checkNesting(const std::string &text)
+void checkNesting(const char *begin, const char *end)
 {
     int depth = 0;
     bool inString = false;
     bool escaped = false;
-    for (const char c : text) {
+    for (const char *p = begin; p != end; ++p) {
+        const char c = *p;
         if (inString) {
             if (escaped)
                 escaped = false;
@@ -284,20 +285,43 @@ void checkNesting(const std::string &text)
 
 } // namespace
 
-Json parse(const std::string &text)
+Json parse(const char *begin, const char *end)
 {
-    checkNesting(text);
+    checkNesting(begin, end);
     try {
-        return Json::parse(text);
+        return Json::parse(begin, end);
     } catch (const Json::exception &e) {
         // parse_error, and out_of_range for a number that no double holds (1e400).
         throw FormatError("", std::string("not JSON: ") + e.what());
     }
 }
 
+Json parse(const std::string &text)
+{
+    return parse(text.data(), text.data() + text.size());
+}
+
 Json parse(const QByteArray &text)
 {
-    return parse(text.toStdString());
+    return parse(text.constData(), text.constData() + text.size());
+}
+
+std::optional<Json> tryParse(const std::string &text)
+{
+    try {
+        return parse(text);
+    } catch (const FormatError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Json> tryParse(const QByteArray &text)
+{
+    try {
+        return parse(text);
+    } catch (const FormatError &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace telvana::json

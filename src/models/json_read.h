@@ -178,9 +178,20 @@ inline Json orNull(const std::optional<bool> &v)
 }
 Json stringList(const QList<QString> &values);
 
+// The one reader of JSON text that comes from outside (the service, files,
+// other processes): a document nested deeper than maxNesting levels is refused
+// before it is parsed, as copying, comparing and writing a value back out
+// recurse once per level. Nothing else calls nlohmann's parse (a build check
+// holds it).
+constexpr int maxNesting = 512;
+
 // Parses text as JSON; throws FormatError("", ...) when it is not JSON.
 Json parse(const QByteArray &text);
 Json parse(const std::string &text);
+Json parse(const char *begin, const char *end);
+// The same, or nullopt when the text is not JSON.
+std::optional<Json> tryParse(const QByteArray &text);
+std::optional<Json> tryParse(const std::string &text);
 
 } // namespace json
 } // namespace telvana

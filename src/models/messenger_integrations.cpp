@@ -135,6 +135,18 @@ qint64 getSizeLimit(MessengerIntegrations channel, MediaType mediaType)
     return limitInMb(channel, mediaType) * MB;
 }
 
+qint64 largestSizeLimit()
+{
+    qint64 largest = 0;
+    for (const auto channel :
+        { MessengerIntegrations::telegram, MessengerIntegrations::viber, MessengerIntegrations::messenger,
+            MessengerIntegrations::chat, MessengerIntegrations::sms, MessengerIntegrations::unknown }) {
+        for (const auto kind : { MediaType::image, MediaType::video, MediaType::audio, MediaType::file })
+            largest = qMax(largest, getSizeLimit(channel, kind));
+    }
+    return largest;
+}
+
 QString getReadableSizeLimit(MessengerIntegrations channel, MediaType mediaType)
 {
     if (mediaType == MediaType::text)

@@ -22,6 +22,8 @@ QString messengerIntegrationLabel(MessengerIntegrations channel);
 // The largest file of a kind that the channel accepts, in bytes (1 MB = 1,048,576 bytes);
 // a file is too big when its size is greater than this.
 qint64 getSizeLimit(MessengerIntegrations channel, MediaType mediaType);
+// The largest of them all: no channel carries a bigger file.
+qint64 largestSizeLimit();
 
 // The limit for display: whole MB, a blank and the translated "MB"; audio shows the file
 // text; text (and any other kind) shows "0 B".

@@ -54,12 +54,13 @@ AuthenticationRepository::~AuthenticationRepository()
     *m_alive = false;
 }
 
-QCoro::Task<QList<Account>> AuthenticationRepository::login(QString login, QString password, LoginType loginType)
+QCoro::Task<QList<Account>> AuthenticationRepository::login(
+    QString login, QString password, LoginType loginType, QString codeVerifier)
 {
     QList<Account> accounts;
     std::exception_ptr failure;
     try {
-        accounts = co_await m_api->login(login, password, loginType);
+        accounts = co_await m_api->login(login, password, loginType, codeVerifier);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -43,7 +43,8 @@ public:
 
     // The accounts of the sign-in answer; then the stored settings go back to
     // their defaults (only on success). Failures come as ApiException.
-    QCoro::Task<QList<Account>> login(QString login, QString password, LoginType loginType);
+    // codeVerifier: the PKCE verifier of an identity provider's code.
+    QCoro::Task<QList<Account>> login(QString login, QString password, LoginType loginType, QString codeVerifier = {});
     QCoro::Task<QString> authSips(QString login, QString password, QList<QString> sips, LoginType loginType,
         qint64 projectId, std::optional<QString> vrokId);
     // Completes a sign-in: cloud settings of the chosen account, the account

@@ -1,6 +1,7 @@
 #include "services/localization.h"
 
 #include "app/app_logs.h"
+#include "models/json_read.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -141,10 +142,10 @@ QHash<QString, QString> Localization::loadTable(const QString &path)
         return result;
     }
     try {
-        const auto json = nlohmann::json::parse(file.readAll().toStdString());
-        if (!json.is_object())
+        const Json table = json::parse(file.readAll());
+        if (!table.is_object())
             throw std::runtime_error("the translation file is not a JSON object");
-        for (auto it = json.begin(); it != json.end(); ++it) {
+        for (auto it = table.begin(); it != table.end(); ++it) {
             if (it.value().is_string())
                 result.insert(QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>()));
         }

@@ -14,6 +14,9 @@ struct RegistrationTiming {
     static constexpr qint64 maxExpires = 24 * 60 * 60;
     // The refresh is never later than this (well inside what a QTimer holds).
     static constexpr qint64 maxRefreshSeconds = maxExpires;
+    // Nor sooner than this: a registrar that grants a second or two would
+    // otherwise get a REGISTER every second.
+    static constexpr qint64 minRefreshSeconds = 30;
 
     // The expiry in force: the granted one clamped to [1, maxExpires]; none (or 0,
     // or a negative one) means the one asked for.
@@ -24,11 +27,11 @@ struct RegistrationTiming {
     }
 
     // Seconds until the refresh: well before the registration runs out (at 90 %,
-    // and at least 5 s early), at least 1 s; computed in 64 bits.
+    // and at least 5 s early), at least minRefreshSeconds; computed in 64 bits.
     static qint64 refreshSeconds(qint64 expires)
     {
         const qint64 refresh = qMin(expires * 9 / 10, expires - 5);
-        return qBound<qint64>(1, refresh, maxRefreshSeconds);
+        return qBound<qint64>(minRefreshSeconds, refresh, maxRefreshSeconds);
     }
 
     // A delta-seconds value as it stands in Expires or ;expires=: digits only,

@@ -488,16 +488,9 @@ std::optional<SipMessage> SipMessage::parse(QByteArrayView data, QString *error)
             return std::nullopt;
         }
     }
-    if (counts[CountExpires]) {
-        // delta-seconds: digits, of any size (a large value is the receiver's to clamp).
-        const QByteArray &expires = valueOf(CountExpires);
-        const bool ok = !expires.isEmpty()
-            && std::all_of(expires.begin(), expires.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (!ok) {
-            fail(error, QStringLiteral("bad Expires"));
-            return std::nullopt;
-        }
-    }
+    // Expires is not checked here: its reader takes a value that is not
+    // delta-seconds (negative, a fraction, text) as absent, and a registrar's 200
+    // with such a value still registers.
 
     // Body.
     const QByteArrayView rest = data.sliced(bodyStart);

@@ -132,6 +132,7 @@ void SipUserAgent::onRegisterResponse(const SipMessage &response, int expires, i
         return; // an un-REGISTER went out meanwhile
     // The expiry the registrar granted to our contact.
     std::optional<qint64> granted;
+    bool bindingRemoved = false;
     const auto ours = SipUri::parse(contactUri());
     for (const QByteArray &value : response.headerValues("Contact")) {
         const auto contact = NameAddress::parse(value);
@@ -140,9 +141,19 @@ void SipUserAgent::onRegisterResponse(const SipMessage &response, int expires, i
         if (contact->uri.user == ours->user && contact->uri.hostPort() == ours->hostPort()
             && contact->params.has("expires")) {
             const auto e = RegistrationTiming::parseDeltaSeconds(contact->params.value("expires"));
-            if (e && (!granted || *e < *granted))
+            if (e && *e == 0)
+                bindingRemoved = true;
+            else if (e && (!granted || *e < *granted))
                 granted = e;
         }
+    }
+    if (bindingRemoved && !granted) {
+        // The registrar answers 200 but lists our binding as expired: not registered.
+        log(QStringLiteral("registration refused: our binding expires=0"));
+        m_registered = false;
+        m_refreshTimer.stop();
+        setRegistrationState(RegistrationStateKind::REGISTRATION_FAILED, cause);
+        return;
     }
     if (!granted)
         granted = RegistrationTiming::parseDeltaSeconds(response.header("Expires"));

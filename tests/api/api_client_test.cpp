@@ -2,6 +2,7 @@
 #include "api/api_client.h"
 #include "api/api_exceptions.h"
 #include "support/await.h"
+#include "support/deep_json.h"
 #include "tools/simulator/in_process_simulator.h"
 
 #include <QCoreApplication>
@@ -273,6 +274,28 @@ TEST_F(ApiClientTest, RpcThrowsErrorResponseForEveryErrorMemberWhateverItsCode)
     } catch (...) {
         EXPECT_STREQ(ApiResponse::error(std::current_exception()).exception()->kindName(), "UnableToProcess");
     }
+}
+
+TEST_F(ApiClientTest, DeeplyNestedAnswersAreRefusedNotACrash)
+{
+    ApiClient client(fastOptions(recorder));
+    for (const std::size_t depth : test::hostileDepths()) {
+        const std::string deep = test::nestedArrays(depth);
+        // A JSON-RPC error whose message nests, and a plain answer that nests.
+        server.script({ { "verb", "POST" }, { "path", "/qor" },
+            { "rawBody", R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":)" + deep + "}}" },
+            { "times", 1 } });
+        EXPECT_EQ(
+            kindThrownBy([&] { test::waitOrThrow(client.rpc(QStringLiteral("getClientIP"), server.url("/qor"))); }),
+            "ServiceUnavailable")
+            << depth;
+        server.script(
+            { { "verb", "GET" }, { "path", "/api/x" }, { "rawBody", test::nestedObjects(depth) }, { "times", 1 } });
+        EXPECT_EQ(kindOf(test::waitOrThrow(client.get(server.url("/api/x")))), "ServiceUnavailable") << depth;
+    }
+    // The client goes on: the next ordinary answer is read.
+    server.script({ { "verb", "GET" }, { "path", "/api/x" }, { "body", { { "a", 1 } } }, { "times", 1 } });
+    EXPECT_EQ(kindOf(test::waitOrThrow(client.get(server.url("/api/x")))), "none");
 }
 
 TEST_F(ApiClientTest, HeadersStayOnTheirOwnClient)

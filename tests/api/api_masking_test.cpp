@@ -2,6 +2,7 @@
 #include "api/api_client.h"
 #include "api/secret_mask.h"
 #include "support/await.h"
+#include "support/deep_json.h"
 #include "tools/simulator/in_process_simulator.h"
 
 #include <QCoroTask>
@@ -76,6 +77,34 @@ TEST(ApiMasking, RequestAndResponseLinesMaskEverySecretAtAnyDepthAndCase)
     EXPECT_TRUE(request.startsWith(QStringLiteral("post >> url:http://127.0.0.1:18080/api/calls/list?")))
         << request.toStdString();
     EXPECT_TRUE(response.contains(QStringLiteral(" time:1.45 data:"))) << response.toStdString();
+}
+
+TEST(ApiMasking, DeeplyNestedValuesAreMaskedWithoutRecursion)
+{
+    // Values built in code can nest without limit; masking and the masked text
+    // stay bounded, secrets at the top are still masked.
+    for (const std::size_t depth : test::hostileDepths()) {
+        for (const bool objects : { false, true }) {
+            Json deep = Json { { "password", "s3cr3t-pass" } };
+            for (std::size_t i = 0; i < depth; ++i) {
+                Json outer = objects ? Json::object() : Json::array();
+                if (objects)
+                    outer["a"] = std::move(deep);
+                else
+                    outer.push_back(std::move(deep));
+                deep = std::move(outer);
+            }
+            Json data = { { "token", "bearer-token" } };
+            data["message"] = std::move(deep);
+            const QString text = SecretMask::jsonText(data);
+            expectNoSecret(text);
+            EXPECT_TRUE(text.contains(QStringLiteral("(nested deeper than 512 levels)"))) << depth;
+            EXPECT_LT(text.size(), 10000) << depth;
+        }
+    }
+    // Shallow values keep their whole shape.
+    const Json shallow = Json::parse(R"({"a":[{"b":[1,{"password":"x","c":null}]}],"d":{}})");
+    EXPECT_EQ(SecretMask::maskJson(shallow).dump(), R"({"a":[{"b":[1,{"password":"***","c":null}]}],"d":{}})");
 }
 
 TEST(ApiMasking, HeadersLineMasksCredentialHeadersWhateverTheCase)

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -160,6 +161,83 @@ TEST(RemoteImageLoader, RefusesPicturesOverTheSizeCap)
         EXPECT_TRUE(loader.image(url).isNull()) << c.label;
         EXPECT_EQ(changed, QStringList { url }) << c.label;
     }
+}
+
+namespace
+{
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A real PNG whose header claims another size: what a decompression bomb shows
+// before anything is decoded.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray bytes = pngBytes();
+    // Signature (8), IHDR length (4), "IHDR" (4), then width and height.
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = char(width >> (24 - 8 * i));
+        bytes[20 + i] = char(height >> (24 - 8 * i));
+    }
+    const quint32 crc = crc32Of(bytes.mid(12, 17));
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = char(crc >> (24 - 8 * i));
+    return bytes;
+}
+
+QByteArray pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+TEST(RemoteImageLoader, PicturesWithMorePixelsThanTheCapAreRefusedUndecoded)
+{
+    const struct {
+        const char *label;
+        QByteArray body;
+        qint64 maxPixels;
+        RemoteImageLoader::State state;
+    } cases[] = {
+        { "100 x 100 under a cap of 10,000", pngOf(100, 100), 10000, RemoteImageLoader::State::ready },
+        { "100 x 101 over a cap of 10,000", pngOf(100, 101), 10000, RemoteImageLoader::State::failed },
+        { "a header claiming 30000 x 30000", pngClaiming(30000, 30000), RemoteImageLoader::defaultMaxPixels,
+            RemoteImageLoader::State::failed },
+        { "a header claiming 65535 x 65535", pngClaiming(65535, 65535), RemoteImageLoader::defaultMaxPixels,
+            RemoteImageLoader::State::failed },
+        { "a header claiming 8000 x 5001", pngClaiming(8000, 5001), RemoteImageLoader::defaultMaxPixels,
+            RemoteImageLoader::State::failed },
+    };
+    for (const auto &c : cases) {
+        FakeNetwork network;
+        network.body = c.body;
+        RemoteImageLoader loader(&network);
+        loader.setLimits(RemoteImageLoader::defaultMaxBytes, 1000, c.maxPixels);
+        const QString url = QStringLiteral("https://example.com/bomb.png");
+        loader.request(url);
+        ASSERT_TRUE(settle(loader, url)) << c.label;
+        EXPECT_EQ(loader.state(url), c.state) << c.label;
+    }
+    // The header check reads the claimed size.
+    QByteArray claimed = pngClaiming(30000, 30000);
+    QBuffer buffer(&claimed);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    EXPECT_EQ(reader.size(), QSize(30000, 30000));
+    EXPECT_FALSE(RemoteImageLoader::withinPixelCap(reader));
 }
 
 TEST(RemoteImageLoader, AFailedGifShowsItsLinkAsText)

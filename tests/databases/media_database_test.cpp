@@ -2,9 +2,11 @@
 #include "databases/media_database_rows.h"
 #include "support/await.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace telvana;
 using telvana::test::waitOrThrow;
@@ -78,6 +80,26 @@ TEST_F(MediaDatabaseTest, CreatesTheFileOnFirstStatementAndReusesItOnTheNextStar
     ASSERT_TRUE(row->createdAt.has_value());
     EXPECT_EQ(row->createdAt->time().msec(), 0);
     EXPECT_FALSE(row->updatedAt.has_value());
+}
+
+TEST_F(MediaDatabaseTest, OnlyTheUserMayReadTheFile)
+{
+    constexpr QFileDevice::Permissions userOnly
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    const mode_t before = ::umask(022);
+    {
+        MediaDatabase db(path());
+        waitOrThrow(db.insertMedia(media(QStringLiteral("m1"), QStringLiteral("d1"))));
+        EXPECT_EQ(QFileInfo(path()).permissions() & ~userOnly, QFileDevice::Permissions());
+    }
+    // A file an earlier version left open to others is narrowed on the next start.
+    ASSERT_TRUE(QFile::setPermissions(path(), userOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    {
+        MediaDatabase db(path());
+        EXPECT_TRUE(waitOrThrow(db.getMedia(QStringLiteral("m1"))).has_value());
+        EXPECT_EQ(QFileInfo(path()).permissions() & ~userOnly, QFileDevice::Permissions());
+    }
+    ::umask(before);
 }
 
 TEST_F(MediaDatabaseTest, DeletingADialogCascadesToItsFilesAndThumbnailsOnly)

@@ -21,8 +21,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -288,6 +290,59 @@ TEST(DialogChatExtras, TheHandOverSheetsResultFinishesTheScreenWithAHandOver)
     EXPECT_EQ(d.f.requestsOf("closeDialog"), 0);
 }
 
+namespace
+{
+// Stands in for the desktop's default program for file addresses.
+class FileOpenRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
+} // namespace
+
+TEST(DialogChatExtras, ADownloadedFileIsNeverOpenedAroundTheAllowList)
+{
+    DialogChatFixture f;
+    MessengerDialogChatRepositories repositories { f.userRepository.get(), f.messenger.get(), f.mediaRepository.get(),
+        f.events.get(), f.messenger.get(), f.insideInfo.get(), f.settings.get(), &f.lifecycle, &f.internet };
+    MessengerDialogArgs args;
+    args.dialog.id = QStringLiteral("dlg-media");
+    args.dialog.integrationName = QStringLiteral("viber");
+    args.user = *f.userRepository->getUser();
+    Navigator navigator;
+    navigator.resize(420, 720);
+    navigator.push(new QWidget, QStringLiteral("/core"));
+    // The screen alone, without the composition's media tap handler.
+    auto *screen = new MessengerDialogChatView(args, repositories);
+    navigator.push(screen, MessengerDialogChatView::routeName());
+    navigator.show();
+    auto tile = [&]() -> std::optional<ChatMedia> {
+        const auto *loaded = std::get_if<MessengerDialogLoadedState>(&screen->bloc()->state());
+        if (!loaded)
+            return std::nullopt;
+        for (const ChatMessage &m : loaded->chatMessages)
+            if (m.medias)
+                for (const ChatMedia &media : *m.medias)
+                    if (media.customProperties.value("mediaId", std::string()) == "dlg-media-large")
+                        return media;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(coreWaitUntil([&] { return tile().has_value(); }));
+    screen->tapMedia(*tile());
+    ASSERT_TRUE(coreWaitUntil([&] { return tile() && !tile()->needsDownload && !tile()->isUploading && tile()->url; }));
+    ASSERT_TRUE(QFileInfo::exists(*tile()->url));
+
+    FileOpenRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    screen->tapMedia(*tile());
+    QCoreApplication::processEvents();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(recorder.opened.isEmpty()) << recorder.opened.value(0).toString().toStdString();
+}
+
 TEST(DialogChatExtras, TapsOnAFileDownloadItAndCancelTheDownload)
 {
     DialogChatFixture f;
@@ -335,3 +390,5 @@ TEST(DialogChatExtras, TapsOnAFileDownloadItAndCancelTheDownload)
     ASSERT_TRUE(coreWaitUntil([&] { return tile() && !tile()->isUploading; }));
     EXPECT_TRUE(tile()->needsDownload);
 }
+
+#include "dialog_chat_extras_test.moc"

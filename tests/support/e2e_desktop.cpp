@@ -113,7 +113,7 @@ void FakeNotificationServer::CloseNotification(uint id)
 
 QStringList FakeNotificationServer::GetCapabilities()
 {
-    return { QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("persistence") };
+    return m_capabilities;
 }
 
 QString FakeNotificationServer::GetServerInformation(QString &vendor, QString &version, QString &specVersion)

@@ -71,6 +71,9 @@ public:
     // A real server then takes the toast away; so does this one.
     void invokeAction(uint id, const QString &key);
 
+    // What GetCapabilities answers; like the desktops' servers, body markup by default.
+    void setCapabilities(QStringList capabilities) { m_capabilities = std::move(capabilities); }
+
 public Q_SLOTS:
     uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
         const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout);
@@ -89,6 +92,8 @@ private:
     bool m_hung = false;
     QList<Toast> m_toasts;
     QList<uint> m_closed;
+    QStringList m_capabilities { QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup"),
+        QStringLiteral("body-hyperlinks"), QStringLiteral("body-images"), QStringLiteral("persistence") };
 };
 
 // What the docks and panels hear of the application's launcher badge: the

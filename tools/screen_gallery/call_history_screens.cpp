@@ -21,7 +21,7 @@ const TelephonyDataStoreRepository &store()
 {
     static TelephonyDataStoreRepository telephony = [] {
         TelephonyDataStoreRepository s;
-        s.setTelephonyData(QStringLiteral("380445556677"), TelephonyData::dummy(QStringLiteral("Olivia Brooks")));
+        s.setTelephonyData(QStringLiteral("380445556677"), TelephonyData::dummy(gallery::outside("Olivia Brooks")));
         return s;
     }();
     return telephony;
@@ -37,7 +37,7 @@ MyCall myCall(const char *date, const char *caller, const char *dst, const char 
     call.callType = QString::fromLatin1(type);
     call.disposition = QString::fromLatin1(disposition);
     call.billsec = billsec;
-    call.clientName = QString::fromUtf8(clientName);
+    call.clientName = gallery::outside(clientName);
     call.clientId = QString::fromUtf8(clientId);
     return call;
 }
@@ -52,7 +52,7 @@ MissedCall missedCall(const char *date, const char *caller, const char *type, co
     call.callType = QString::fromLatin1(type);
     call.disposition = QString::fromLatin1(disposition);
     call.schemeName = QString::fromUtf8(scheme);
-    call.clientName = QString::fromUtf8(clientName);
+    call.clientName = gallery::outside(clientName);
     return call;
 }
 

@@ -61,8 +61,8 @@ TelephonyData entryOf(const QString &number)
 {
     TelephonyData entry;
     if (number == QStringLiteral("380501112233")) {
-        entry.name = QStringLiteral("Olena Shevchenko");
-        entry.organizations = QStringLiteral("Green Valley Farms, Dnipro Agricultural Cooperative");
+        entry.name = gallery::outside("Olena Shevchenko");
+        entry.organizations = gallery::outside("Green Valley Farms, Dnipro Agricultural Cooperative");
         entry.from = QStringLiteral("380501112233");
         entry.to = QStringLiteral("380443334455");
         entry.clientId = QStringLiteral("GA1.2.5551.7777");
@@ -75,13 +75,13 @@ QWidget *crmCard(const QString &number, const std::optional<CRMCallData> &)
     auto *view = new InsideInfoCRMView([](const InsideInfoCRMEvent &) {}, number);
     CRMCallData data;
     if (number == QStringLiteral("380501112233")) {
-        data.firstName = QStringLiteral("Olena");
+        data.firstName = gallery::outside("Olena");
         data.lastName = QStringLiteral("Shevchenko");
         data.lead = QStringLiteral("https://crm.example/leads/501");
         data.deal = QStringLiteral("https://crm.example/deals/7301");
         data.crmDataIsPresent = true;
         Organization farm;
-        farm.name = QStringLiteral("Green Valley Farms");
+        farm.name = gallery::outside("Green Valley Farms");
         data.organizations = { farm };
     }
     view->render(InsideInfoCRMLoadedState { number, data, false });
@@ -102,7 +102,7 @@ CallViewLinks links(bool powerDialer = false)
             s.hasAccessToPowerDialer = true;
             s.campaignsHasNumbersForPowerDialer = true;
             s.powerDialerData
-                = PowerDialer { 501, QStringLiteral("380671000501"), false, QStringLiteral("Olena Kovalenko") };
+                = PowerDialer { 501, QStringLiteral("380671000501"), false, gallery::outside("Olena Kovalenko") };
             strip->render(s);
             return static_cast<QWidget *>(strip);
         };

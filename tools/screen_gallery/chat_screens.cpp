@@ -26,7 +26,7 @@ const ChatUserPtr &employee()
 const ChatUserPtr &customer()
 {
     static const ChatUserPtr user
-        = std::make_shared<ChatUser>(ChatUser { QStringLiteral("c1"), QStringLiteral("Taras") });
+        = std::make_shared<ChatUser>(ChatUser { QStringLiteral("c1"), gallery::outside("Taras") });
     return user;
 }
 

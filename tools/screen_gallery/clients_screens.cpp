@@ -9,7 +9,7 @@ namespace
 
 ClientContact stored(qint64 id, ClientContactType type, const char *name, const char *value)
 {
-    return ClientContact { QStringLiteral("/contact_directions/%1").arg(id), id, type, QString::fromUtf8(name),
+    return ClientContact { QStringLiteral("/contact_directions/%1").arg(id), id, type, gallery::outside(name),
         QString::fromUtf8(value) };
 }
 
@@ -18,7 +18,7 @@ Client olivia(int phones)
     Client client;
     client.atId = QStringLiteral("/contacts/9101");
     client.id = 9101;
-    client.fullName = QStringLiteral("Olivia Brooks");
+    client.fullName = gallery::outside("Olivia Brooks");
     for (int i = 0; i < phones; ++i)
         client.contactDirections.phones.append(stored(91010 + i, ClientContactType::phone, i ? "work" : "mobile",
             QStringLiteral("+1555010010%1").arg(i).toUtf8().constData()));
@@ -79,7 +79,7 @@ TELVANA_GALLERY_SCREENS(client_page)
     gallery.add(QStringLiteral("client_page_email_only_crm"), [] {
         Client client;
         client.id = 9102;
-        client.fullName = QStringLiteral("Marcus Lee");
+        client.fullName = gallery::outside("Marcus Lee");
         client.contactDirections.emails.append(stored(91021, ClientContactType::email, "work", "marcus@lee.example"));
         return new ContactPageClientView(ContactPageClientArgs { client, true }, nullptr, nullptr, {});
     });
@@ -93,7 +93,7 @@ TELVANA_GALLERY_SCREENS(row_menu)
         return new MenuTile(std::nullopt, QString(), QString(), QStringLiteral("15550170001"), false, 4021, {});
     });
     gallery.add(QStringLiteral("row_menu_with_contact"), [] {
-        return new MenuTile(9101, QStringLiteral("GA1.2.3"), QStringLiteral("Olivia Brooks"),
+        return new MenuTile(9101, QStringLiteral("GA1.2.3"), gallery::outside("Olivia Brooks"),
             QStringLiteral("15550100101"), false, 4021, {});
     });
 }
@@ -132,7 +132,7 @@ Client listed(
     Client client;
     client.atId = QStringLiteral("/contacts/%1").arg(id);
     client.id = id;
-    client.fullName = QString::fromUtf8(name);
+    client.fullName = gallery::outside(name);
     if (phone)
         client.contactDirections.phones.append(stored(id * 10, ClientContactType::phone, "work", phone));
     if (email)
@@ -149,12 +149,12 @@ ContactBookLoadedState clientsBook(bool more)
     s.extensionNumber = QStringLiteral("1001");
     Employee anna;
     anna.extensionNumber = QStringLiteral("1001");
-    anna.fio = QStringLiteral("Anna Petrova");
+    anna.fio = gallery::outside("Anna Petrova");
     anna.status = EmployeeStatus::online;
     anna.isCurrentUser = true;
     Employee boris = anna;
     boris.extensionNumber = QStringLiteral("1003");
-    boris.fio = QStringLiteral("Boris Ivanov");
+    boris.fio = gallery::outside("Boris Ivanov");
     boris.vrokId = QStringLiteral("vr-1003");
     boris.isCurrentUser = false;
     s.contactBook.employees = { anna, boris };

@@ -124,7 +124,7 @@ TELVANA_GALLERY_SCREENS(contact_book)
     gallery.add(
         QStringLiteral("contact_book_accompanying_message"),
         [] {
-            auto *modal = new TransferDialogModal(QStringLiteral("Boris Ivanov"), QStringLiteral("vr-1003"), {});
+            auto *modal = new TransferDialogModal(gallery::outside("Boris Ivanov"), QStringLiteral("vr-1003"), {});
             modal->textEdit()->setPlainText(QStringLiteral("The client asks about the invoice of December."));
             return modal;
         },

@@ -19,7 +19,7 @@ MessengerDialogArgs args(const char *channel, bool crm)
     a.dialog.id = QStringLiteral("dlg-40210");
     a.dialog.integrationName = QString::fromLatin1(channel);
     a.dialog.userName = QStringLiteral("oksana_p");
-    a.dialog.fio = QStringLiteral("Oksana Petrenko");
+    a.dialog.fio = gallery::outside("Oksana Petrenko");
     a.user.vrokId = QStringLiteral("vr-1");
     a.user.crmIntegrationExists = crm;
     a.user.crmIntegrationEnabled = crm;
@@ -39,12 +39,12 @@ ChatMessage message(const ChatUserPtr &user, const QString &text, int minutesAgo
 MessengerDialogLoadedState conversation(const char *phone)
 {
     auto manager = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1") });
-    auto client
-        = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("dlg-40210"), QStringLiteral("Oksana Petrenko") });
+    auto client = std::make_shared<const ChatUser>(
+        ChatUser { QStringLiteral("dlg-40210"), gallery::outside("Oksana Petrenko") });
     MessengerDialogLoadedState state;
     state.user = manager;
     state.dialog.dialogId = QStringLiteral("dlg-40210");
-    state.dialog.fio = QStringLiteral("Oksana Petrenko");
+    state.dialog.fio = gallery::outside("Oksana Petrenko");
     state.dialog.phone = QString::fromLatin1(phone);
     state.dialog.isLastMessages = true;
     state.chatMessages = {

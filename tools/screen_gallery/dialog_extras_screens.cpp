@@ -83,7 +83,7 @@ DialogTemplateResponse templates()
     DialogTemplateResponse r;
     r.languagesList = { QStringLiteral("en"), QStringLiteral("uk") };
     r.templates = {
-        { QStringLiteral("1"), QStringLiteral("Greeting"),
+        { QStringLiteral("1"), gallery::outside("Greeting"),
             { { QStringLiteral("en"), QStringLiteral("Good afternoon! My name is Anna, how can I help you today?"),
                   true },
                 { QStringLiteral("uk"), QString::fromUtf8("Добрий день! Мене звати Анна, чим можу допомогти?"),
@@ -155,8 +155,8 @@ TELVANA_GALLERY_SCREENS(dialog_extras)
     });
     gallery.add(QStringLiteral("dialog_header_request_phone"), [] {
         DialogStripInputs in = stripInputs("telegram");
-        in.fio = QStringLiteral("Oksana Petrenko");
-        return page(header(QStringLiteral("Oksana Petrenko"), std::nullopt, false, false, in));
+        in.fio = gallery::outside("Oksana Petrenko");
+        return page(header(gallery::outside("Oksana Petrenko"), std::nullopt, false, false, in));
     });
     gallery.add(QStringLiteral("dialog_header_send_to_crm"), [] {
         DialogStripInputs in = stripInputs("viber");
@@ -171,12 +171,12 @@ TELVANA_GALLERY_SCREENS(dialog_extras)
         in.crmEntity = QList<CRMEntity> { CRMEntityLead(QStringLiteral("https://crm.example/lead/1")),
             CRMEntityDeal(QStringLiteral("https://crm.example/deal/2")),
             CRMEntityContact(QStringLiteral("https://crm.example/contact/3")) };
-        return page(header(QStringLiteral("Andrii Kovalenko"), phone, true, true, in));
+        return page(header(gallery::outside("Andrii Kovalenko"), phone, true, true, in));
     });
     gallery.add(QStringLiteral("dialog_header_no_strip"), [] {
         DialogStripInputs in = stripInputs("viber");
         in.phone = phone;
-        return page(header(QStringLiteral("Maria Kowalska"), phone, false, false, in));
+        return page(header(gallery::outside("Maria Kowalska"), phone, false, false, in));
     });
     gallery.add(QStringLiteral("dialog_actions_menu"), [] {
         auto *button = new DialogActionsMenuButton(

@@ -26,7 +26,7 @@ InsideInfoCRMView *crmCard(const QString &number, const InsideInfoCRMState &stat
 CRMCallData olena()
 {
     CRMCallData data;
-    data.firstName = QStringLiteral("Olena");
+    data.firstName = gallery::outside("Olena");
     data.patronymic = QStringLiteral("Petrivna");
     data.lastName = QStringLiteral("Shevchenko");
     data.lead = QStringLiteral("https://crm.example/leads/501");
@@ -34,7 +34,7 @@ CRMCallData olena()
     data.contact = QStringLiteral("https://crm.example/contacts/901");
     data.crmDataIsPresent = true;
     Organization farm;
-    farm.name = QStringLiteral("Green Valley Farms");
+    farm.name = gallery::outside("Green Valley Farms");
     data.organizations = { farm };
     return data;
 }
@@ -59,7 +59,7 @@ InsideInfo visitorHistory()
     info.device = QStringLiteral("desktop");
     info.browser = QStringLiteral("Chrome");
     info.operatingSystem = QStringLiteral("Windows");
-    info.city = QStringLiteral("Kyiv");
+    info.city = gallery::outside("Kyiv");
     info.countryIso = QStringLiteral("UA");
     info.source = QStringLiteral("google");
     info.medium = QStringLiteral("cpc");
@@ -86,8 +86,8 @@ InsideInfo visitorHistory()
     first.sessionData.append(call);
     first.summarySession = SummarySession { QStringLiteral("Chrome"), 1765690000, QStringLiteral("desktop"), QString(),
         QStringLiteral("Windows"), QStringLiteral("Kyiv"), QStringLiteral("UA") };
-    first.utmSession = UTMSession { QStringLiteral("winter_sale"), QString(), QStringLiteral("cpc"),
-        QStringLiteral("google.com"), QStringLiteral("google"), QStringLiteral("down jacket") };
+    first.utmSession = UTMSession { gallery::outside("winter_sale"), QString(), QStringLiteral("cpc"),
+        QStringLiteral("google.com"), QStringLiteral("google"), gallery::outside("down jacket") };
     Session second;
     second.sessionData = { pageview(1765500000, "Delivery and payment", "shop.example/delivery", 61) };
     second.summarySession = SummarySession { QStringLiteral("Safari"), 1765500000, QStringLiteral("mobile"), QString(),
@@ -124,7 +124,7 @@ QWidget *scrolled(QWidget *card)
 ClientOnSite visitor(const char *name, const char *phone, const char *clientId, const char *page, qint64 seconds)
 {
     ClientOnSite c;
-    c.name = QString::fromUtf8(name);
+    c.name = gallery::outside(name);
     c.userfield = QString::fromUtf8(phone);
     c.clientId = QString::fromUtf8(clientId);
     c.currentPage = QString::fromUtf8(page);
@@ -201,7 +201,7 @@ TELVANA_GALLERY_SCREENS(insight)
         [] { return clientsTab(ClientsOnSiteErrorState { QStringLiteral("analytics down") }); });
     gallery.add(QStringLiteral("crm_card_person"), [] {
         CRMCallData data;
-        data.firstName = QStringLiteral("Olena");
+        data.firstName = gallery::outside("Olena");
         data.patronymic = QStringLiteral("Petrivna");
         data.lastName = QStringLiteral("Shevchenko");
         data.lead = QStringLiteral("https://crm.example/leads/501");
@@ -209,9 +209,9 @@ TELVANA_GALLERY_SCREENS(insight)
         data.contact = QStringLiteral("https://crm.example/contacts/901");
         data.crmDataIsPresent = true;
         Organization farm;
-        farm.name = QStringLiteral("Green Valley Farms");
+        farm.name = gallery::outside("Green Valley Farms");
         Organization coop;
-        coop.name = QStringLiteral("Dnipro Agricultural Cooperative");
+        coop.name = gallery::outside("Dnipro Agricultural Cooperative");
         data.organizations = { farm, coop };
         return crmCard(
             QStringLiteral("380501112233"), InsideInfoCRMLoadedState { QStringLiteral("380501112233"), data, false });

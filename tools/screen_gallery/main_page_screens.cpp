@@ -72,8 +72,8 @@ MessengerView *messengerTab()
         MessengerDialog d;
         d.id = QString::fromLatin1(id);
         d.integrationName = QString::fromLatin1(channel);
-        d.userName = QString::fromUtf8(name);
-        d.fio = QString::fromUtf8(name);
+        d.userName = gallery::outside(name);
+        d.fio = gallery::outside(name);
         d.lastMessage = QString::fromUtf8(last);
         d.direction = MessengerDialogChatMessageDirection::fromClient;
         d.lastMessageTime = QDateTime::currentDateTime().addSecs(-60LL * minutesAgo);

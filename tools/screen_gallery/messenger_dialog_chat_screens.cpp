@@ -20,7 +20,7 @@ MessengerDialogArgs args()
     a.dialog.id = QStringLiteral("dlg-40210");
     a.dialog.integrationName = QStringLiteral("telegram");
     a.dialog.userName = QStringLiteral("oksana_p");
-    a.dialog.fio = QStringLiteral("Oksana Petrenko");
+    a.dialog.fio = gallery::outside("Oksana Petrenko");
     a.dialog.phone = QStringLiteral("380671234567");
     a.user.vrokId = QStringLiteral("vr-1");
     return a;
@@ -72,12 +72,12 @@ ChatMedia fileTile(const QString &name, const QString &caption, bool needsDownlo
 MessengerDialogLoadedState conversation(bool last)
 {
     auto manager = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1") });
-    auto client
-        = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("dlg-40210"), QStringLiteral("Oksana Petrenko") });
+    auto client = std::make_shared<const ChatUser>(
+        ChatUser { QStringLiteral("dlg-40210"), gallery::outside("Oksana Petrenko") });
     MessengerDialogLoadedState state;
     state.user = manager;
     state.dialog.dialogId = QStringLiteral("dlg-40210");
-    state.dialog.fio = QStringLiteral("Oksana Petrenko");
+    state.dialog.fio = gallery::outside("Oksana Petrenko");
     state.dialog.phone = QStringLiteral("380671234567");
     state.dialog.isLastMessages = last;
 

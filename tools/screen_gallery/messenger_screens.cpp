@@ -16,8 +16,8 @@ MessengerDialog dialog(const char *id, const char *channel, const char *name, co
     MessengerDialog d;
     d.id = QString::fromLatin1(id);
     d.integrationName = QString::fromLatin1(channel);
-    d.userName = QString::fromUtf8(name);
-    d.fio = QString::fromUtf8(name);
+    d.userName = gallery::outside(name);
+    d.fio = gallery::outside(name);
     d.lastMessage = QString::fromUtf8(last);
     d.direction = fromClient ? MessengerDialogChatMessageDirection::fromClient
                              : MessengerDialogChatMessageDirection::fromManager;

@@ -14,7 +14,7 @@ PowerDialerLoadedState running()
     s.isStarted = true;
     s.hasAccessToPowerDialer = true;
     s.campaignsHasNumbersForPowerDialer = true;
-    s.powerDialerData = PowerDialer { 501, QStringLiteral("380671000501"), false, QStringLiteral("Olena Kovalenko") };
+    s.powerDialerData = PowerDialer { 501, QStringLiteral("380671000501"), false, gallery::outside("Olena Kovalenko") };
     return s;
 }
 

@@ -1,14 +1,20 @@
 // Renders every registered screen into PNG files:
 //   telvana-screen-gallery [output folder] [language] [name filter]
+// With TELVANA_GALLERY_HOSTILE=1 the fixtures' outside texts carry markup, and
+// the run fails when a label or tool tip shows any of it as markup.
 #include "screen_gallery.h"
 
+#include "services/helpers/str_helper.h"
 #include "services/localization.h"
 #include "ui/painting/app_theme.h"
 #include "ui/painting/styles.h"
+#include "ui/plain_text_default.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <cstdio>
 
 namespace telvana::gallery
@@ -18,6 +24,52 @@ std::vector<Registration> &registrations()
 {
     static std::vector<Registration> all;
     return all;
+}
+
+namespace
+{
+// A heading, a local image and a link: shown as markup, each would change what
+// the person sees (and the image would be read from the disk).
+const QString kHostileHead = QStringLiteral(R"(<h1 style="color:red">URGENT</h1>)");
+const QString kHostileTail = QStringLiteral(R"(<img src="file:///etc/hostname"><a href="https://pay.example/">Pay</a>)")
+    + QStringLiteral("\u202Egpj.sh");
+} // namespace
+
+bool hostileRun()
+{
+    static const bool hostile = qEnvironmentVariableIntValue("TELVANA_GALLERY_HOSTILE") == 1;
+    return hostile;
+}
+
+QString outside(const QString &text)
+{
+    return hostileRun() ? kHostileHead + text + kHostileTail : text;
+}
+
+// Labels and tool tips of the widget that show hostile markup as markup.
+QStringList markupShown(QWidget *root)
+{
+    QStringList found;
+    const auto carries = [](const QString &text) { return text.contains(QStringLiteral("<img src=\"file:")); };
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *widget : widgets) {
+        const QString where
+            = QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            const bool rich = label->textFormat() == Qt::RichText
+                || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            if (rich && carries(label->text()))
+                found << where + QStringLiteral(" text: ") + label->text();
+            // Painted labels keep no bidirectional control.
+            if (label->isVisible() && !label->visibleRegion().isEmpty() && StrHelper::hasBidiControls(label->text()))
+                found << where + QStringLiteral(" bidi control in: ") + label->text();
+        }
+        // A tool tip is plain text unless its widget asked for markup.
+        if (PlainTextDefault::hasRichToolTip(widget) && carries(widget->toolTip()))
+            found << where + QStringLiteral(" tool tip: ") + widget->toolTip();
+    }
+    return found;
 }
 
 } // namespace telvana::gallery
@@ -44,8 +96,20 @@ bool render(const gallery::Screen &screen, const QDir &out, int width)
     widget->show();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
+    // Painted first: what the check below sees is what the picture shows.
+    const QPixmap picture = widget->grab();
+    if (gallery::hostileRun()) {
+        const QStringList shown = gallery::markupShown(widget);
+        for (const QString &line : shown)
+            std::fprintf(stderr, "%s at %d px shows outside text wrongly: %s\n", qPrintable(screen.name), width,
+                qPrintable(line));
+        if (!shown.isEmpty()) {
+            delete widget;
+            return false;
+        }
+    }
     const QString file = out.filePath(QStringLiteral("%1_%2.png").arg(screen.name).arg(width));
-    const bool saved = widget->grab().save(file);
+    const bool saved = picture.save(file);
     if (saved)
         std::printf("%s\n", qPrintable(file));
     else

@@ -34,6 +34,16 @@ private:
     std::vector<Screen> m_screens;
 };
 
+// Text that comes from outside in the fixtures (clients' and callers' names,
+// visitors' UTM values, templates, CRM data): as it is, or, in the hostile run
+// (TELVANA_GALLERY_HOSTILE=1), wrapped in markup that must show as typed.
+QString outside(const QString &text);
+inline QString outside(const char *utf8)
+{
+    return outside(QString::fromUtf8(utf8));
+}
+bool hostileRun();
+
 using Registration = void (*)(ScreenGallery &);
 
 // Keeps the registration functions of every feature file.

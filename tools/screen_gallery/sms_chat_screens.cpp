@@ -30,7 +30,7 @@ SMSMessengerDialogChatLoadedState loadedState(bool withDialog, int senders)
     state.currentUser
         = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("vr-1"), QStringLiteral("Manager") });
     state.clientUser
-        = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("sms-7"), QStringLiteral("Mila Horak") });
+        = std::make_shared<const ChatUser>(ChatUser { QStringLiteral("sms-7"), gallery::outside("Mila Horak") });
     const QList<SMSMessengerNumber> all = { { QStringLiteral("380441110000"), QStringLiteral("telnyx") },
         { QStringLiteral("48221230000"), QStringLiteral("didww") },
         { QStringLiteral("MyShop"), QStringLiteral("turbosms") } };
@@ -38,7 +38,7 @@ SMSMessengerDialogChatLoadedState loadedState(bool withDialog, int senders)
     if (withDialog) {
         MessengerDialogChat dialog;
         dialog.dialogId = QStringLiteral("sms-7");
-        dialog.client = QStringLiteral("Mila Horak");
+        dialog.client = gallery::outside("Mila Horak");
         dialog.smsNumber = QStringLiteral("380441110000");
         dialog.messages = { message("m3", "Thank you, see you tomorrow at ten.", false),
             message("m2", "Your order is ready for pickup.", true), message("m1", "Hello! Is my order ready?", false) };

@@ -86,6 +86,7 @@ CoreNotificationsView::CoreNotificationsView(CoreModalLinks links, QWidget *pare
     auto *link = new QLabel(QStringLiteral("<a href=\"download\" style=\"color:white\">")
             + translate("by link").toHtmlEscaped() + QStringLiteral("</a>"),
         m_version);
+    link->setTextFormat(Qt::RichText);
     link->setObjectName(QStringLiteral("versionLink"));
     link->setCursor(Qt::PointingHandCursor);
     connect(link, &QLabel::linkActivated, this, [this] {
@@ -368,6 +369,7 @@ void CoreModalHosts::openUpdateSheet(NewVersionSeverity severity)
         auto *later = new QLabel(QStringLiteral("<a href=\"later\" style=\"color:#4BAE50\">")
                 + translate("Later").toHtmlEscaped() + QStringLiteral("</a>"),
             sheet);
+        later->setTextFormat(Qt::RichText);
         later->setObjectName(QStringLiteral("updateLater"));
         later->setAlignment(Qt::AlignCenter);
         QObject::connect(later, &QLabel::linkActivated, sheet, [links, guard] {

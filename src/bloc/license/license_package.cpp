@@ -52,7 +52,7 @@ QList<Package> readPackages(const QString &folder)
         log.e("licenses", QStringLiteral("readPackages: cannot open ") + file.fileName());
         return packages;
     }
-    const Json list = Json::parse(file.readAll().toStdString(), nullptr, false);
+    const Json list = json::tryParse(file.readAll()).value_or(Json());
     if (!list.is_array()) {
         log.e("licenses", QStringLiteral("readPackages: not a list: ") + file.fileName());
         return packages;

@@ -110,6 +110,7 @@ void LoginBloc::dropOauthHandler()
         m_deepLinking.removeOauthHandler(*m_oauthHandler);
     m_oauthHandler.reset();
     m_oauthState.clear();
+    m_oauthVerifier.clear();
 }
 
 QCoro::Task<> LoginBloc::onLoginUsernameChanged(LoginUsernameChanged event, Emitter emitter)
@@ -250,7 +251,11 @@ QCoro::Task<> LoginBloc::onRequestToGoogleSignIn(RequestToGoogleSignIn, Emitter 
         args.prompt = required(credentials, "prompt");
         args.nonce = nonce;
         args.state = requestState;
+        // 64 characters of the unreserved set, from a secure source.
+        const QString verifier = getNonce() + getNonce();
+        args.codeChallenge = GoogleSignInArgs::codeChallengeFor(verifier);
         m_oauthState = requestState;
+        m_oauthVerifier = verifier;
         QPointer<QObject> self(this);
         m_oauthHandler
             = m_deepLinking.addOauthHandler([this, self, nonce](const QString &code, const QString &returned) {
@@ -277,6 +282,7 @@ QCoro::Task<> LoginBloc::onGoogleSignInLogin(GoogleSignInLogin event, Emitter em
 {
     log.d(this, QStringLiteral("onGoogleSignInLogin"));
     const bool ours = !m_oauthState.isEmpty() && event.returnedState == m_oauthState;
+    const QString verifier = m_oauthVerifier;
     dropOauthHandler(); // a code is taken once
     if (!ours) {
         log.w(this, QStringLiteral("onGoogleSignInLogin: code refused: its state is not the one of the request"));
@@ -292,9 +298,9 @@ QCoro::Task<> LoginBloc::onGoogleSignInLogin(GoogleSignInLogin event, Emitter em
     emitter(busy);
     const QString code = state().username.value.trimmed();
     const QString nonce = state().password.value.trimmed();
-    std::function<QCoro::Task<>()> work = [this, emitter, code, nonce]() -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> work = [this, emitter, code, nonce, verifier]() -> QCoro::Task<> {
         auto repository = m_repository;
-        const QList<Account> accounts = co_await repository->login(code, nonce, LoginType::googleOauth);
+        const QList<Account> accounts = co_await repository->login(code, nonce, LoginType::googleOauth, verifier);
         emitter(withAccounts(state(), accounts, LoginType::googleOauth));
     };
     co_await attempt(QStringLiteral("onGoogleSignInLogin"), emitter, std::move(work), formFailure,

@@ -58,6 +58,7 @@ private:
     AppDeepLinking &m_deepLinking;
     std::optional<AppDeepLinking::HandlerId> m_oauthHandler;
     QString m_oauthState;
+    QString m_oauthVerifier; // the PKCE verifier of the pending request
     std::unique_ptr<DesktopSleepHelper> m_sleep;
 };
 

@@ -14,7 +14,6 @@
 #include "ui/widgets/loading_view.h"
 
 #include <QCoroSignal>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -426,8 +425,9 @@ void MessengerDialogChatView::tapMedia(const ChatMedia &media)
         dispatch(MessengerDialogDownloadFileEvent { *item });
         return;
     }
-    if (media.url && QFileInfo::exists(*media.url))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(*media.url));
+    // A downloaded file opens only through the media tap handler, which lets
+    // allow-listed kinds through (received_file_opener.h); nothing here opens
+    // a file by the desktop's default program.
 }
 
 void MessengerDialogChatView::askToClose()

@@ -105,7 +105,7 @@ void DesktopEventsDataProvider::onData(const QString &message)
     QString eventId;
     Json decoded;
     try {
-        decoded = Json::parse(message.toStdString());
+        decoded = json::parse(message.toStdString());
         eventId = json::reqString(decoded, "eventid");
     } catch (const std::exception &error) {
         log.e(this, QStringLiteral("onData: data:") + message, error);

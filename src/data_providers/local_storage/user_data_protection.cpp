@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <qt6keychain/keychain.h>
+#include <unistd.h>
 
 namespace telvana
 {
@@ -125,10 +126,40 @@ QCoro::Task<UserDataProtection::KeyResult> UserDataProtection::loadKeyFromKeyrin
     co_return KeyResult { Status::ok, key };
 }
 
+namespace
+{
+// A key that someone else could have read, or that is not this user's own
+// plain file, protects nothing: it is replaced (the store it locked starts afresh).
+QString exposedKeyFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QStringLiteral("a link");
+    if (!info.isFile())
+        return QStringLiteral("not a plain file");
+    if (info.ownerId() != ::geteuid())
+        return QStringLiteral("owned by another user");
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (info.permissions() & others)
+        return QStringLiteral("open to other users");
+    return {};
+}
+} // namespace
+
 UserDataProtection::KeyResult UserDataProtection::loadKeyFromFile()
 {
     QFile file(m_keyFilePath);
-    if (file.exists()) {
+    const bool present = QFileInfo(m_keyFilePath).exists() || QFileInfo(m_keyFilePath).isSymLink();
+    if (const QString exposed = present ? exposedKeyFile(m_keyFilePath) : QString(); !exposed.isEmpty()) {
+        log.w(kUserDataProtectionTag,
+            QStringLiteral("loadKeyFromFile: key file ") + exposed + QStringLiteral(", replacing it"));
+        if (!file.remove()) {
+            log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromFile: cannot remove the exposed key file"),
+                LogError(file.errorString()));
+            return KeyResult { Status::unavailable, {} };
+        }
+    } else if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
             log.e(kUserDataProtectionTag, QStringLiteral("loadKeyFromFile: key file unreadable"),
                 LogError(file.errorString()));

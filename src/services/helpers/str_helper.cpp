@@ -1,6 +1,7 @@
 #include "services/helpers/str_helper.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace telvana
 {
@@ -34,6 +35,33 @@ QString StrHelper::getSipUsername(const QString &text)
     static const QRegularExpression expression(QStringLiteral("(?:sip:|<sip:)([^@>]+)@?"));
     const auto match = expression.match(text);
     return match.hasMatch() ? match.captured(1) : text;
+}
+
+namespace
+{
+bool isBidiControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+} // namespace
+
+bool StrHelper::hasBidiControls(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), isBidiControl);
+}
+
+QString StrHelper::withoutBidiControls(const QString &text)
+{
+    if (!hasBidiControls(text))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!isBidiControl(c))
+            out.append(c);
+    }
+    return out;
 }
 
 QString StrHelper::ellipsis(int maxLength, const QString &text)

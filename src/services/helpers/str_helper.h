@@ -29,6 +29,12 @@ public:
     // The first maxLength characters followed by "..." when the text is longer.
     static QString ellipsis(int maxLength, const QString &text);
 
+    // The text without the bidirectional embedding, override and isolate
+    // controls (U+202A-202E, U+2066-2069): in a name they reorder what follows
+    // ("invoice\u202Egpj.sh" shows as "invoicehs.jpg").
+    static QString withoutBidiControls(const QString &text);
+    static bool hasBidiControls(const QString &text);
+
     // Up to two upper-case initials: "john smith" gives "JS", "anna" gives "AN".
     static QString getInitials(const QString &text);
 

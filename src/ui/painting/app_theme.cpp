@@ -1,6 +1,7 @@
 #include "ui/painting/app_theme.h"
 
 #include "ui/painting/app_colors.h"
+#include "ui/plain_text_default.h"
 
 #include <QApplication>
 #include <QFont>
@@ -26,6 +27,7 @@ void AppTheme::apply(QApplication &app)
     palette.setColor(QPalette::Link, QColor::fromRgba(AppColors::primary));
     palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 110));
     QApplication::setPalette(palette);
+    PlainTextDefault::install(app);
 }
 
 } // namespace telvana

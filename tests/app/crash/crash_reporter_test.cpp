@@ -2,10 +2,12 @@
 #include "app/app_logs.h"
 #include "app/crash_report_filter.h"
 #include "app/crash_reporter.h"
+#include "support/deep_json.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -109,6 +111,66 @@ TEST(CrashReporter, SignalReportOfAnEarlierRunBecomesAReport)
     EXPECT_EQ(json["exception"]["values"][0]["type"], "Signal");
     EXPECT_EQ(json["exception"]["values"][0]["value"], "SIGSEGV");
     EXPECT_EQ(json["contexts"]["version"]["version"], "9");
+}
+
+TEST(CrashReporter, DeeplyNestedContextsOfASignalReportAreLeftOut)
+{
+    for (const std::size_t depth : test::hostileDepths()) {
+        QTemporaryDir dir;
+        QFile raw(dir.filePath("crash-43.signal"));
+        ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+        raw.write("SIGSEGV\n");
+        raw.write(QByteArray::fromStdString(test::nestedObjects(depth)));
+        raw.write("\n./telvana(+0x10)[0x1]\n");
+        raw.close();
+        CrashReporter reporter;
+        reporter.start(optionsIn(dir));
+        const Json json = readOnly(dir.path());
+        EXPECT_EQ(json["exception"]["values"][0]["value"], "SIGSEGV") << depth;
+        EXPECT_FALSE(json.contains("contexts") && json["contexts"].contains("a")) << depth;
+    }
+}
+
+namespace
+{
+volatile int g_neverDeep = -1;
+
+// Recurses until the stack runs out; the pad and the use after the call keep
+// the compiler from turning it into a loop.
+int recurseForever(int depth)
+{
+    volatile char pad[512];
+    pad[0] = char(depth);
+    if (depth == g_neverDeep)
+        return 0;
+    return recurseForever(depth + 1) + pad[0];
+}
+} // namespace
+
+TEST(CrashReporterDeathTest, StackOverflowStillLeavesACrashReport)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reports stack overflows itself";
+#endif
+    QTemporaryDir dir;
+    const auto overflow = [&] {
+        CrashReporter::Options options;
+        options.folder = dir.path();
+        options.installHandlers = true;
+        CrashReporter reporter;
+        reporter.start(options);
+        recurseForever(0);
+    };
+    EXPECT_EXIT(overflow(), ::testing::KilledBySignal(SIGSEGV), "fatal signal SIGSEGV, crash report written");
+    const QStringList written = QDir(dir.path()).entryList({ "*.signal" }, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    QFile raw(QDir(dir.path()).filePath(written.front()));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raw.readLine().trimmed(), "SIGSEGV");
+    // The next start turns it into a report.
+    CrashReporter reporter;
+    reporter.start(optionsIn(dir));
+    EXPECT_EQ(readOnly(dir.path())["exception"]["values"][0]["value"], "SIGSEGV");
 }
 
 // Reports stay readable by the user only, whatever the umask and whatever an

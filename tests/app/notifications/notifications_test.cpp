@@ -54,6 +54,57 @@ TEST_F(Notifications, PlainToastHasNoButtonsAndIsNotRemembered)
     EXPECT_TRUE(server->closed().isEmpty());
 }
 
+// Names chosen by clients and callers: markup, links, images, entities.
+const QList<QString> &hostileNames()
+{
+    static const QList<QString> names = {
+        QStringLiteral(R"(<h1 style="color:red">URGENT</h1><a href="https://pay.example/x">Pay here</a>)"),
+        QStringLiteral(R"(<b>101</b><img src="file:///etc/passwd">)"),
+        QStringLiteral("Tom &amp; Jerry &lt;b&gt; & \"quoted\""),
+        QStringLiteral("<i>unclosed"),
+    };
+    return names;
+}
+
+TEST_F(Notifications, OutsideTextIsEscapedForAServiceThatReadsMarkup)
+{
+    int index = 0;
+    for (const QString &name : hostileNames()) {
+        const QString body = QStringLiteral("New message from ") + name;
+        QCoro::waitFor(manager->send(body, name));
+        ASSERT_EQ(server->toasts().size(), index + 1);
+        const auto &shown = server->toasts().at(index++);
+        EXPECT_EQ(shown.body, body.toHtmlEscaped()) << name.toStdString();
+        EXPECT_EQ(shown.summary, name.toHtmlEscaped()) << name.toStdString();
+        EXPECT_FALSE(shown.body.contains(u'<')) << shown.body.toStdString();
+        EXPECT_FALSE(shown.summary.contains(u'<')) << shown.summary.toStdString();
+    }
+    // The incoming-call toast too.
+    NotificationPayload payload;
+    payload.isIncomingCall = true;
+    QCoro::waitFor(manager->send(hostileNames()[1], hostileNames()[1], QStringLiteral("c1"), payload));
+    EXPECT_EQ(server->toasts().last().body, hostileNames()[1].toHtmlEscaped());
+}
+
+TEST_F(Notifications, OutsideTextGoesAsItIsToAServiceThatShowsPlainText)
+{
+    server->setCapabilities({ QStringLiteral("actions"), QStringLiteral("body") });
+    const QString name = hostileNames()[0];
+    QCoro::waitFor(manager->send(name, name));
+    ASSERT_EQ(server->toasts().size(), 1);
+    EXPECT_EQ(server->toasts().first().body, name);
+    EXPECT_EQ(server->toasts().first().summary, name);
+}
+
+TEST_F(Notifications, BidiControlsInNamesAreStripped)
+{
+    const QString name = QStringLiteral("invoice\u202Egpj.sh \u2066Anna\u2069");
+    QCoro::waitFor(manager->send(QStringLiteral("File from ") + name, name));
+    ASSERT_EQ(server->toasts().size(), 1);
+    EXPECT_EQ(server->toasts().first().body, QStringLiteral("File from invoicegpj.sh Anna"));
+    EXPECT_EQ(server->toasts().first().summary, QStringLiteral("invoicegpj.sh Anna"));
+}
+
 TEST_F(Notifications, IncomingCallToastAcceptRunsOnlyAccept)
 {
     int accepted = 0, declined = 0;

@@ -141,6 +141,9 @@ TEST_F(LoginBlocTest, IdentityProviderSignInRunsAgainstTheSimulator)
     const QString requestState = QUrlQuery(fixture.opener.opened.back()).queryItemValue("state");
     EXPECT_EQ(requestState, bloc->pendingOauthState());
     EXPECT_EQ(requestState.size(), 32);
+    const QUrlQuery asked(fixture.opener.opened.back());
+    EXPECT_EQ(asked.queryItemValue("code_challenge_method"), "S256");
+    EXPECT_EQ(asked.queryItemValue("code_challenge").size(), 43);
 
     const QString link = returnLinkFor("anna.petrova");
     ASSERT_FALSE(link.isEmpty());
@@ -154,6 +157,40 @@ TEST_F(LoginBlocTest, IdentityProviderSignInRunsAgainstTheSimulator)
     EXPECT_EQ(fixture.user->getUser()->loginType, LoginType::googleOauth);
     EXPECT_EQ(fixture.user->getUser()->username, "anna_1002");
     EXPECT_EQ(fixture.user->getUser()->qorPassword, "demo-sip-1002");
+}
+
+TEST_F(LoginBlocTest, ACodeTakenByAnotherProgramIsWorthNothingWithoutTheVerifier)
+{
+    start();
+    bloc->add(RequestToGoogleSignIn {});
+    ASSERT_TRUE(waitUntil([&] { return !fixture.opener.opened.isEmpty(); }));
+    const QString link = returnLinkFor("anna.petrova");
+    ASSERT_FALSE(link.isEmpty());
+    const QString code = QUrlQuery(QUrl(link)).queryItemValue("code", QUrl::FullyDecoded);
+    const QString nonce = QUrlQuery(fixture.opener.opened.back()).queryItemValue("nonce", QUrl::FullyDecoded);
+    ASSERT_FALSE(code.isEmpty());
+    // The program that caught the link has the code and even the nonce, but not the verifier.
+    for (const QString &verifier : { QString(), QStringLiteral("a-guessed-verifier-of-the-right-length-0123456789") }) {
+        const QString taken = returnLinkFor("anna.petrova");
+        const QString takenCode = QUrlQuery(QUrl(taken)).queryItemValue("code", QUrl::FullyDecoded);
+        EXPECT_THROW(
+            waitOrThrow(fixture.repository->login(takenCode, nonce, LoginType::googleOauth, verifier)), std::exception)
+            << verifier.toStdString();
+    }
+    // The application itself, with its verifier, gets in.
+    deepLinking.handleLink(link);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().status == LoginStatus::accounts; }));
+    // A page asked without a challenge is refused by the identity provider.
+    QUrl bare = fixture.opener.opened.back();
+    QUrlQuery query(bare);
+    query.removeQueryItem("code_challenge");
+    query.removeQueryItem("code_challenge_method");
+    bare.setQuery(query);
+    simulator::HttpRequest request;
+    request.method = "GET";
+    request.path = bare.path();
+    request.query = QUrlQuery(bare);
+    EXPECT_EQ(fixture.simulator.sim.handle(request).status, 400);
 }
 
 TEST_F(LoginBlocTest, EachRequestHasItsOwnStateAndAStrangeStateIsRefused)

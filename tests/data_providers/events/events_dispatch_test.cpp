@@ -1,5 +1,6 @@
 #include "data_providers/events/desktop_events_data_provider.h"
 #include "events_recorder.h"
+#include "support/deep_json.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,21 @@ TEST(EventsDispatch, MessageThatIsNotJsonReachesNobody)
     provider.onData(QStringLiteral("{not json"));
     provider.onData(QStringLiteral("[1,2]"));
     EXPECT_TRUE(heard.isEmpty());
+}
+
+TEST(EventsDispatch, DeeplyNestedMessageIsRefusedAndTheNextOneArrives)
+{
+    for (const std::size_t depth : test::hostileDepths()) {
+        for (const std::string &deep : { test::nestedArrays(depth), test::nestedObjects(depth) }) {
+            DesktopEventsDataProvider provider;
+            QStringList heard;
+            provider.addListener(recordingListener(heard));
+            provider.onData(QString::fromStdString(R"({"eventid":"x","text":)" + deep + "}"));
+            provider.onData(QString::fromStdString(R"({"eventid":"contactsSyncedMiniCrm","text":)" + deep + "}"));
+            provider.onData(text(Json { { "eventid", "contactsSyncedMiniCrm" } }));
+            EXPECT_EQ(heard, QStringList { QStringLiteral("contactsSynced") }) << depth;
+        }
+    }
 }
 
 TEST(EventsDispatch, AbsentCallbackSkipsOnlyThatListener)

@@ -292,4 +292,48 @@ TEST(UserDataProtection, KeyFileIsPrivateAndBytesAreBoundToIt)
     EXPECT_EQ(QCoro::waitFor(otherUser.unprotect(sealed.data)).status, DataProtection::Status::invalid);
 }
 
+TEST(UserDataProtection, AKeyFileOthersCouldReadIsReplacedNotUsed)
+{
+    const struct {
+        const char *why;
+        QFileDevice::Permissions extra; // beyond 0600
+        bool replaced;
+    } cases[] = {
+        { "0600", {}, false },
+        { "0644", QFileDevice::ReadGroup | QFileDevice::ReadOther, true },
+        { "0640", QFileDevice::ReadGroup, true },
+        { "0604", QFileDevice::ReadOther, true },
+        { "0666", QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther,
+            true },
+        { "0620", QFileDevice::WriteGroup, true },
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString keyFile = dir.filePath(QStringLiteral("k/user.key"));
+        UserDataProtection first(UserDataProtection::KeyStore::keyFile, keyFile);
+        const auto sealed = QCoro::waitFor(first.protect("secret"));
+        ASSERT_EQ(sealed.status, DataProtection::Status::ok) << c.why;
+        ASSERT_TRUE(QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | c.extra));
+        UserDataProtection next(UserDataProtection::KeyStore::keyFile, keyFile);
+        const auto opened = QCoro::waitFor(next.unprotect(sealed.data));
+        EXPECT_EQ(opened.status, c.replaced ? DataProtection::Status::invalid : DataProtection::Status::ok) << c.why;
+        EXPECT_EQ(QFileInfo(keyFile).permissions()
+                & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::Permissions())
+            << c.why;
+    }
+    // A key file that is a link to someone else's file is not used either.
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.key"));
+    UserDataProtection owner(UserDataProtection::KeyStore::keyFile, elsewhere);
+    const auto sealed = QCoro::waitFor(owner.protect("secret"));
+    ASSERT_EQ(sealed.status, DataProtection::Status::ok);
+    const QString link = dir.filePath(QStringLiteral("user.key"));
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    UserDataProtection linked(UserDataProtection::KeyStore::keyFile, link);
+    EXPECT_EQ(QCoro::waitFor(linked.unprotect(sealed.data)).status, DataProtection::Status::invalid);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QCoro::waitFor(owner.unprotect(sealed.data)).data, QByteArray("secret"));
+}
+
 } // namespace

@@ -1,8 +1,11 @@
 #include "api/api_exceptions.h"
 #include "data_providers/media_path_guard.h"
 #include "media_test_support.h"
+#include "models/messenger_integrations.h"
+#include "support/deep_json.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace telvana;
@@ -183,6 +186,79 @@ TEST_F(MediaTransfersTest, FailedDownloadsRetryThenReportTheirStatus)
     EXPECT_EQ(statuses.count(TransferStatus::waitingToRetry), 2);
     EXPECT_EQ(f.requestsTo(QStringLiteral("/storage/file/flaky")), 3);
     EXPECT_EQ(BaseMediaDataProvider::parseErrorType(result.failure), MediaErrorType::expiredUrl);
+    EXPECT_TRUE(filesUnder(task.directory).isEmpty());
+}
+
+TEST_F(MediaTransfersTest, DeeplyNestedErrorAnswerIsAFailureNotACrash)
+{
+    DownloadTask task;
+    task.directory = f.root.filePath(QStringLiteral("out"));
+    task.fileName = QStringLiteral("x.bin");
+    task.retries = 0;
+    for (const std::size_t depth : hostileDepths()) {
+        for (const int status : { 404, 500 }) {
+            f.sim.script({ { "path", "/storage/file/deep" }, { "status", status },
+                { "rawBody", R"({"error":{"description":"x","more":)" + nestedObjects(depth) + "}}" },
+                { "times", 1 } });
+            task.taskId = BackgroundTransferManager::newTaskId();
+            task.url = f.sim.url(QStringLiteral("/storage/file/deep"));
+            const auto result = waitOrThrow(f.transfers->download(task));
+            EXPECT_NE(result.status, TransferStatus::complete) << depth << " " << status;
+            ASSERT_TRUE(result.failure.has_value()) << depth << " " << status;
+            EXPECT_FALSE(result.failure->contains("error")) << depth << " " << status;
+        }
+    }
+}
+
+TEST_F(MediaTransfersTest, AFileOverTheSizeCapIsRefusedAndLeavesNothing)
+{
+    const QByteArray body(300 * 1024, 'x');
+    const struct {
+        const char *why;
+        qint64 maxBytes;
+        TransferStatus status;
+    } cases[] = {
+        { "under the cap", 300 * 1024, TransferStatus::complete },
+        { "one byte over", 300 * 1024 - 1, TransferStatus::failed },
+        { "far over", 1024, TransferStatus::failed },
+    };
+    for (const auto &c : cases) {
+        f.sim.script({ { "path", "/storage/file/big" }, { "rawBody", body.toStdString() }, { "times", 1 } });
+        DownloadTask task;
+        task.taskId = BackgroundTransferManager::newTaskId();
+        task.url = f.sim.url(QStringLiteral("/storage/file/big"));
+        task.fileName = QStringLiteral("big.bin");
+        task.directory = f.root.filePath(QStringLiteral("capped-%1").arg(c.maxBytes));
+        task.retries = 0;
+        task.maxBytes = c.maxBytes;
+        const auto result = waitOrThrow(f.transfers->download(task));
+        EXPECT_EQ(result.status, c.status) << c.why;
+        if (c.status == TransferStatus::complete) {
+            EXPECT_EQ(QFileInfo(result.filePath).size(), body.size()) << c.why;
+        } else {
+            EXPECT_TRUE(filesUnder(task.directory).isEmpty()) << c.why;
+            ASSERT_TRUE(result.failure.has_value()) << c.why;
+            EXPECT_EQ((*result.failure)["description"], "File is larger than " + std::to_string(c.maxBytes) + " bytes");
+        }
+    }
+    // Without a cap of its own a download takes the largest file a channel carries.
+    EXPECT_EQ(largestSizeLimit(), 49LL * 1024 * 1024);
+}
+
+TEST_F(MediaTransfersTest, ADownloadThatStallsFailsInsteadOfWaitingForever)
+{
+    f.sim.script({ { "path", "/storage/file/stalled" }, { "neverAnswer", true }, { "times", 2 } });
+    DownloadTask task;
+    task.taskId = BackgroundTransferManager::newTaskId();
+    task.url = f.sim.url(QStringLiteral("/storage/file/stalled"));
+    task.fileName = QStringLiteral("stalled.bin");
+    task.directory = f.root.filePath(QStringLiteral("stalled"));
+    task.retries = 1;
+    task.stallTimeout = std::chrono::milliseconds(300);
+    QList<TransferStatus> statuses;
+    const auto result = waitOrThrow(f.transfers->download(task, {}, [&](TransferStatus s) { statuses << s; }));
+    EXPECT_EQ(result.status, TransferStatus::failed);
+    EXPECT_EQ(statuses.count(TransferStatus::waitingToRetry), 1);
     EXPECT_TRUE(filesUnder(task.directory).isEmpty());
 }
 

@@ -70,10 +70,10 @@ TEST(AudioDevice, UnknownWritesIndexTwoAndTextForm)
     EXPECT_EQ(AudioDevice::fromMediaDeviceInfo("v", "Cam", "videoinput").type, AudioDeviceType::unknown);
 }
 
-TEST(GoogleSignInArgs, AuthorisationAddressCarriesTheSevenParametersInOrder)
+TEST(GoogleSignInArgs, AuthorisationAddressCarriesTheNineParametersInOrder)
 {
     const GoogleSignInArgs args { "1234-abc.apps.example", "email profile", "code", "select_account consent",
-        "n0nce/+=", "http://127.0.0.1:18080/oauth/return", "St4te-x_y" };
+        "n0nce/+=", "http://127.0.0.1:18080/oauth/return", "St4te-x_y", "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM" };
     const QUrl url = args.urlToGoogleSingIn("accounts.idp.example");
     EXPECT_EQ(url.scheme(), "https");
     EXPECT_EQ(url.host(), "accounts.idp.example");
@@ -81,13 +81,21 @@ TEST(GoogleSignInArgs, AuthorisationAddressCarriesTheSevenParametersInOrder)
     EXPECT_EQ(url.query(QUrl::FullyEncoded).toStdString(),
         "scope=email+profile&response_type=code"
         "&redirect_uri=http%3A%2F%2F127.0.0.1%3A18080%2Foauth%2Freturn&client_id=1234-abc.apps.example"
-        "&state=St4te-x_y&nonce=n0nce%2F%2B%3D&prompt=select_account+consent");
+        "&state=St4te-x_y&nonce=n0nce%2F%2B%3D&prompt=select_account+consent"
+        "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256");
     EXPECT_TRUE(url.isValid());
     // The simulator of the local profile is reached by plain HTTP.
     const QUrl local = args.urlToGoogleSingIn("http://127.0.0.1:18080");
     EXPECT_EQ(local.scheme(), "http");
     EXPECT_EQ(local.port(), 18080);
     EXPECT_EQ(local.path(), "/o/oauth2/v2/auth");
+}
+
+TEST(GoogleSignInArgs, CodeChallengeIsTheS256OfTheVerifier)
+{
+    // The example of the PKCE standard (RFC 7636, appendix B).
+    EXPECT_EQ(GoogleSignInArgs::codeChallengeFor("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+        "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
 }
 
 TEST(TurnMode, OnlyRelayReadsAsRelay)

@@ -96,3 +96,25 @@ TEST(StrHelper, CallTexts)
         EXPECT_EQ(StrHelper::getDurationText(&call), durationText);
     }
 }
+
+TEST(StrHelper, BidiControlsAreStrippedFromNames)
+{
+    struct Case {
+        const char16_t *in;
+        const char16_t *out;
+    };
+    const Case cases[] = {
+        { u"invoice\u202Egpj.sh", u"invoicegpj.sh" },
+        { u"\u202A\u202B\u202C\u202D\u202Ename", u"name" },
+        { u"\u2066a\u2067b\u2068c\u2069", u"abc" },
+        // Marks and letters of right-to-left scripts stay.
+        { u"\u200F\u05E9\u05DC\u05D5\u05DD \u200EAnna", u"\u200F\u05E9\u05DC\u05D5\u05DD \u200EAnna" },
+        { u"\u2065\u206A\u2029", u"\u2065\u206A\u2029" },
+        { u"", u"" },
+    };
+    for (const Case &c : cases) {
+        const QString in = QString::fromUtf16(c.in);
+        EXPECT_EQ(StrHelper::withoutBidiControls(in), QString::fromUtf16(c.out)) << in.toStdString();
+        EXPECT_FALSE(StrHelper::hasBidiControls(StrHelper::withoutBidiControls(in)));
+    }
+}

@@ -607,7 +607,11 @@ TEST(RegistrationTiming, ClampsTheGrantedExpiryAndRefreshesInTime)
         qint64 refresh; // seconds
     } cases[] = {
         { 0, 600, 540 }, // none granted: the one asked for
-        { 1, 1, 1 },
+        { 1, 1, 30 }, // never sooner than 30 s: no REGISTER every second
+        { 2, 2, 30 },
+        { 30, 30, 30 },
+        { 34, 34, 30 },
+        { 40, 40, 35 },
         { 60, 60, 54 },
         { 600, 600, 540 },
         { 238609295, 86400, 77760 }, // 238609295 * 9 overflowed 32 bits: "refresh in 1 s"
@@ -633,8 +637,7 @@ TEST(SipUserAgent, RegistrationRefreshFollowsTheGrantedExpiryWithoutOverflow)
         QByteArray grantedText; // as the registrar writes it
         const char *expected; // the log line
     } cases[] = {
-        { "0", "registered for 600 s, refresh in 540 s" },
-        { "1", "registered for 1 s, refresh in 1 s" },
+        { "1", "registered for 1 s, refresh in 30 s" },
         { "60", "registered for 60 s, refresh in 54 s" },
         { "600", "registered for 600 s, refresh in 540 s" },
         { "3000000", "registered for 86400 s, refresh in 77760 s" },
@@ -660,6 +663,50 @@ TEST(SipUserAgent, RegistrationRefreshFollowsTheGrantedExpiryWithoutOverflow)
             EXPECT_EQ(h.transport->sent.size(), 1); // no REGISTER right away
         }
     }
+}
+
+TEST(SipUserAgent, ExpiresThatIsNoDeltaSecondsIsTakenAsAbsent)
+{
+    // The registrar's 200 still registers, for the expiry asked for.
+    for (const QByteArray &value : { QByteArray("-5"), QByteArray("-0"), QByteArray("abc"), QByteArray("1.5"),
+             QByteArray("0x10"), QByteArray("+60"), QByteArray(""), QByteArray("60 60"), QByteArray("0") }) {
+        for (const bool inContact : { false, true }) {
+            if (inContact && value == "0")
+                continue; // our binding removed: below
+            Harness h;
+            h.settings.registerEnabled = true;
+            h.ua.start(h.settings);
+            const QByteArray request = lastSent(*h.transport, "REGISTER");
+            ASSERT_FALSE(request.isEmpty());
+            QByteArray ok = responseTo(request, 200, "OK", "reg1");
+            const QByteArray extra = inContact
+                ? "Contact: <sip:alice@sip.example:5071;transport=ws>;expires=" + value + "\r\n"
+                : "Expires: " + value + "\r\n";
+            ok.replace("Content-Length: 0\r\n", extra + "Content-Length: 0\r\n");
+            h.transport->inject(ok);
+            EXPECT_TRUE(h.ua.isRegistered()) << value.constData() << (inContact ? " in Contact" : " in Expires");
+            EXPECT_EQ(h.logs.filter(QStringLiteral("registered for")).value(0),
+                QStringLiteral("registered for 600 s, refresh in 540 s"))
+                << value.constData() << (inContact ? " in Contact" : " in Expires");
+        }
+    }
+}
+
+TEST(SipUserAgent, AnOkThatListsOurBindingAsExpiredIsNotARegistration)
+{
+    Harness h;
+    h.settings.registerEnabled = true;
+    h.ua.start(h.settings);
+    const QByteArray request = lastSent(*h.transport, "REGISTER");
+    ASSERT_FALSE(request.isEmpty());
+    QByteArray ok = responseTo(request, 200, "OK", "reg1");
+    ok.replace("Content-Length: 0\r\n",
+        "Contact: <sip:alice@sip.example:5071;transport=ws>;expires=0\r\n"
+        "Contact: <sip:alice@other.example:5071>;expires=600\r\nContent-Length: 0\r\n");
+    h.transport->inject(ok);
+    EXPECT_FALSE(h.ua.isRegistered());
+    EXPECT_EQ(h.ua.registrationState().state, RegistrationStateKind::REGISTRATION_FAILED);
+    EXPECT_TRUE(h.logs.filter(QStringLiteral("registered for")).isEmpty());
 }
 
 TEST(SipUserAgent, AnUnansweredInviteTimesOutIntoAFailedCall)

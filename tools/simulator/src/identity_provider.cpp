@@ -1,5 +1,6 @@
 #include "identity_provider.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QRandomGenerator>
 #include <openssl/evp.h>
@@ -35,6 +36,7 @@ QString text(const Json &object, const char *key)
 struct IssuedCode {
     QString login;
     QString nonce;
+    QString codeChallenge; // S256
 };
 
 // Codes of every simulator of the process; random, so they never collide.
@@ -81,7 +83,15 @@ const Json &identityProviderEmployee(const RpcCall &call)
     if (issued != issuedCodes().constEnd()) {
         const IssuedCode code = *issued;
         issuedCodes().remove(login);
-        if (secretDigest(code.nonce, timestamp) == digest) {
+        // PKCE: the code counts only with the verifier of the challenge it was asked with.
+        const QString verifier = data.contains("codeVerifier") && data["codeVerifier"].is_string()
+            ? QString::fromStdString(data["codeVerifier"].get<std::string>())
+            : QString();
+        const bool verified = !verifier.isEmpty()
+            && QString::fromLatin1(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
+                                       .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+                == code.codeChallenge;
+        if (verified && secretDigest(code.nonce, timestamp) == digest) {
             for (const Json &employee : credentials["employees"]) {
                 if (QString::fromStdString(employee["login"].get<std::string>()) == code.login)
                     return employee;
@@ -104,9 +114,19 @@ void registerIdentityProvider(Simulator &simulator)
             const QString state = request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
             const QString nonce = request.query.queryItemValue(QStringLiteral("nonce"), QUrl::FullyDecoded);
             const QString clientId = request.query.queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded);
+            const QString challenge
+                = request.query.queryItemValue(QStringLiteral("code_challenge"), QUrl::FullyDecoded);
+            const QString method
+                = request.query.queryItemValue(QStringLiteral("code_challenge_method"), QUrl::FullyDecoded);
             if (clientId.isEmpty() || state.isEmpty() || nonce.isEmpty()) {
                 HttpResponse refused
                     = HttpResponse::text(400, "invalid_request: client_id, state and nonce are required");
+                return refused;
+            }
+            // A SHA-256 in base64url is 43 characters.
+            if (method != QLatin1String("S256") || challenge.size() != 43) {
+                HttpResponse refused = HttpResponse::text(
+                    400, "invalid_request: code_challenge with code_challenge_method S256 required");
                 return refused;
             }
             QByteArray page
@@ -115,7 +135,7 @@ void registerIdentityProvider(Simulator &simulator)
             for (const Json &employee : simulator.fixtures().at(QStringLiteral("demo/credentials"))["employees"]) {
                 const QString login = QString::fromStdString(employee["login"].get<std::string>());
                 const QString code = freshCode();
-                issuedCodes().insert(code, IssuedCode { login, nonce });
+                issuedCodes().insert(code, IssuedCode { login, nonce, challenge });
                 const QString link = QStringLiteral("orvanta-oauth:?code=")
                     + QString::fromLatin1(QUrl::toPercentEncoding(code)) + QStringLiteral("&state=")
                     + QString::fromLatin1(QUrl::toPercentEncoding(state));

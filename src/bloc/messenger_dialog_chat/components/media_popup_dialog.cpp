@@ -12,6 +12,7 @@
 #include "ui/painting/icons.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
+#include "ui/plain_text_default.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -404,7 +405,7 @@ void MediaPopupDialog::rebuild()
     m_learnMore->setFont(linkFont);
     m_learnMore->setStyleSheet(
         QStringLiteral("QToolButton { border: none; color: %1; }").arg(cssColor(QColor::fromRgba(AppColors::primary))));
-    m_learnMore->setToolTip(mediaLimitsTooltipHtml(m_channel));
+    PlainTextDefault::setRichToolTip(m_learnMore, mediaLimitsTooltipHtml(m_channel));
     connect(m_learnMore, &QToolButton::clicked, this, [this] {
         const QPoint above = m_learnMore->mapToGlobal(QPoint(0, -10 - m_learnMore->height()));
         QToolTip::showText(above, mediaLimitsTooltipHtml(m_channel), m_learnMore, QRect(), kTooltipMs);
