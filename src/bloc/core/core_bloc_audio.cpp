@@ -1,5 +1,5 @@
+#include "app/detached_task.h"
 #include "bloc/core/core_bloc.h"
-#include "bloc/core/core_bloc_detached.h"
 #include "repositories/audio_device_repository.h"
 #include "repositories/settings_repository.h"
 #include "services/localization.h"
@@ -8,8 +8,6 @@
 
 namespace telvana
 {
-
-using core_bloc_detail::detached;
 
 namespace
 {
@@ -78,12 +76,12 @@ QCoro::Task<> CoreBloc::_coreInitAudioDeviceEvent(CoreInitAudioDeviceEvent, Emit
         std::optional<AudioDevice> input = defaultInput;
         if (saved.audioInput && inputs.contains(*saved.audioInput) && saved.audioInput != defaultInput) {
             input = saved.audioInput;
-            detached(audio.setInputDevice(*input), QStringLiteral("CoreInitAudioDeviceEvent"));
+            runDetached(audio.setInputDevice(*input), this, QStringLiteral("CoreInitAudioDeviceEvent"));
         }
         std::optional<AudioDevice> output = defaultOutput;
         if (saved.audioOutput && outputs.contains(*saved.audioOutput) && saved.audioOutput != defaultOutput) {
             output = saved.audioOutput;
-            detached(audio.setOutputDevice(*output), QStringLiteral("CoreInitAudioDeviceEvent"));
+            runDetached(audio.setOutputDevice(*output), this, QStringLiteral("CoreInitAudioDeviceEvent"));
         }
         if (input && state().selectedAudioInput && *input != *state().selectedAudioInput)
             showNotification(input->label, translate("Your microphone changed to") + QStringLiteral(": "), true);
@@ -165,13 +163,13 @@ QCoro::Task<> CoreBloc::_coreChangeAudioDeviceEvent(CoreChangeAudioDeviceEvent, 
             = deviceInUse(*outputs, beforeOut, current.selectedAudioOutput, defaultOutput);
         Settings settings = m_repositories.settings.getSettings();
         if (input) {
-            detached(audio.setInputDevice(*input), QStringLiteral("CoreChangeAudiDeviceEvent"));
+            runDetached(audio.setInputDevice(*input), this, QStringLiteral("CoreChangeAudiDeviceEvent"));
             settings.notificationsAndSoundsSettings.audioInput = input;
             if (current.selectedAudioInput != input)
                 showNotification(input->label, translate("Your microphone changed to") + QStringLiteral(": "), true);
         }
         if (output) {
-            detached(audio.setOutputDevice(*output), QStringLiteral("CoreChangeAudiDeviceEvent"));
+            runDetached(audio.setOutputDevice(*output), this, QStringLiteral("CoreChangeAudiDeviceEvent"));
             settings.notificationsAndSoundsSettings.audioOutput = output;
             if (current.selectedAudioOutput != output)
                 showNotification(
