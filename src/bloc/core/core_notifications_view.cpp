@@ -8,6 +8,7 @@
 #include "ui/notifications/top_notification.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
+#include "ui/painting/plain_widgets.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
 #include "ui/widgets/loading_view.h"
@@ -33,26 +34,11 @@ constexpr QRgb versionMajor = 0xFFF2994A;
 constexpr QRgb versionCritical = 0xFFB3261E;
 constexpr QRgb errorRed = 0xFFB3261E;
 
-void fillBackground(QWidget *widget, QRgb colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(colour));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
+// The dialogs' texts wrap.
 QLabel *text(const QString &value, double size, const QColor &colour, QWidget *parent, const QString &name = {})
 {
-    auto *l = new QLabel(value, parent);
+    QLabel *l = colouredLabel(value, size, colour, parent, name);
     l->setWordWrap(true);
-    QFont font = l->font();
-    font.setPixelSize(std::max(9, int(size)));
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    l->setPalette(palette);
-    if (!name.isEmpty())
-        l->setObjectName(name);
     return l;
 }
 

@@ -5,6 +5,7 @@
 #include "ui/elements/search.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
+#include "ui/painting/plain_widgets.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
 
@@ -37,28 +38,6 @@ constexpr QRgb lineDownOrange = 0xFFF2934A;
 constexpr QRgb badgeRed = 0xFFB3261E;
 constexpr int appBarHeight = 56;
 constexpr int navigationBarHeight = 56;
-
-void fill(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-QLabel *pageText(const QString &value, double size, const QColor &colour, QWidget *parent, const QString &name = {})
-{
-    auto *l = new QLabel(value, parent);
-    QFont font = l->font();
-    font.setPixelSize(std::max(9, int(size)));
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    l->setPalette(palette);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    return l;
-}
 
 // Paints a status badge (menu or avatar form) into rect.
 void paintBadge(QPainter &p, const QRectF &rect, StatusBadge badge, bool bordered)
@@ -145,7 +124,7 @@ QToolButton *menuRow(QWidget *icon, const QString &label, const QColor &colour, 
     boxLayout->addWidget(icon, 0, Qt::AlignCenter);
     layout->addWidget(box);
     layout->addSpacing(16);
-    auto *l = pageText(label, getFontSizeMedium(), enabled ? colour : QColor::fromRgba(AppColors::grey), row);
+    auto *l = colouredLabel(label, getFontSizeMedium(), enabled ? colour : QColor::fromRgba(AppColors::grey), row);
     l->setObjectName(name + QStringLiteral("Label"));
     layout->addWidget(l, 1);
     row->setText(QString());
@@ -223,7 +202,7 @@ CoreNavigationBar::CoreNavigationBar(std::function<void(int)> onTab, QWidget *pa
     , m_onTab(std::move(onTab))
 {
     setObjectName(QStringLiteral("CoreNavigationBar"));
-    fill(this, Qt::white);
+    fillBackground(this, Qt::white);
     setFixedHeight(navigationBarHeight);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -317,11 +296,11 @@ CoreCustomStatusesModal::CoreCustomStatusesModal(std::optional<DndTimerValue> ti
     , m_close(std::move(close))
 {
     setObjectName(QStringLiteral("customStatusesModal"));
-    fill(this, Qt::white);
+    fillBackground(this, Qt::white);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     auto *header = new QHBoxLayout;
-    auto *title = pageText(translate("Select reason for absence"), getFontSizeExtraLarge(), Qt::black, this);
+    auto *title = colouredLabel(translate("Select reason for absence"), getFontSizeExtraLarge(), Qt::black, this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -348,7 +327,7 @@ CoreCustomStatusesModal::CoreCustomStatusesModal(std::optional<DndTimerValue> ti
     search->hide();
     m_search = search;
     column->addWidget(search);
-    m_empty = pageText(translate("No custom statuses available"), getFontSizeExtraLarge(),
+    m_empty = colouredLabel(translate("No custom statuses available"), getFontSizeExtraLarge(),
         QColor::fromRgba(AppColors::grey), this, QStringLiteral("customStatusesEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
@@ -408,7 +387,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent)
     , m_links(std::move(links))
 {
     setObjectName(QStringLiteral("CorePage"));
-    fill(this, Qt::white);
+    fillBackground(this, Qt::white);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -416,7 +395,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent)
     auto *appBar = new QWidget(this);
     appBar->setObjectName(QStringLiteral("coreAppBar"));
     appBar->setFixedHeight(appBarHeight);
-    fill(appBar, Qt::white);
+    fillBackground(appBar, Qt::white);
     auto *barRow = new QHBoxLayout(appBar);
     barRow->setContentsMargins(4, 0, 8, 0);
     m_avatar = new CoreUserAvatar(appBar);
@@ -426,7 +405,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent)
         openDrawer();
     });
     barRow->addWidget(m_avatar);
-    m_title = pageText(QString(), getFontSizeExtraLarge(), Qt::black, appBar, QStringLiteral("coreTitle"));
+    m_title = colouredLabel(QString(), getFontSizeExtraLarge(), Qt::black, appBar, QStringLiteral("coreTitle"));
     barRow->addWidget(m_title, 1);
     m_createContactButton = new QToolButton(appBar);
     m_createContactButton->setObjectName(QStringLiteral("createContact"));
@@ -459,7 +438,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent)
 
     m_scrim = new QWidget(this);
     m_scrim->setObjectName(QStringLiteral("drawerScrim"));
-    fill(m_scrim, QColor(0, 0, 0, 80));
+    fillBackground(m_scrim, QColor(0, 0, 0, 80));
     m_scrim->hide();
     m_scrim->installEventFilter(this);
     m_drawer = new QWidget(this);
@@ -467,7 +446,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent)
     // An opaque panel: its own white background, whatever style sheet lies above it.
     m_drawer->setAttribute(Qt::WA_StyledBackground, true);
     m_drawer->setStyleSheet(QStringLiteral("#coreDrawer { background: white; }"));
-    fill(m_drawer, Qt::white);
+    fillBackground(m_drawer, Qt::white);
     m_drawer->setFocusPolicy(Qt::StrongFocus);
     m_drawer->installEventFilter(this);
     m_drawer->hide();
@@ -607,10 +586,10 @@ void CorePage::rebuildDrawer()
     avatar->setEnabled(false);
     profileRow->addWidget(avatar);
     auto *names = new QVBoxLayout;
-    auto *user = pageText(m_state.username, getFontSizeLarge(), Qt::black, profile, QStringLiteral("profileName"));
+    auto *user = colouredLabel(m_state.username, getFontSizeLarge(), Qt::black, profile, QStringLiteral("profileName"));
     user->setMinimumWidth(1);
     names->addWidget(user);
-    names->addWidget(pageText(statusLabel(status), getFontSizeMedium(), QColor::fromRgba(status.color), profile,
+    names->addWidget(colouredLabel(statusLabel(status), getFontSizeMedium(), QColor::fromRgba(status.color), profile,
         QStringLiteral("profileStatus")));
     profileRow->addLayout(names, 1);
     column->addWidget(profile);
@@ -618,7 +597,7 @@ void CorePage::rebuildDrawer()
     auto *strip = new QFrame(m_drawer);
     strip->setObjectName(m_state.customStatuses ? QStringLiteral("drawerDivider") : QStringLiteral("drawerProgress"));
     strip->setFixedHeight(4);
-    fill(strip, m_state.customStatuses ? AppColors::black12() : QColor::fromRgba(AppColors::primary));
+    fillBackground(strip, m_state.customStatuses ? AppColors::black12() : QColor::fromRgba(AppColors::primary));
     column->addWidget(strip);
 
     const bool known = m_state.customStatuses.has_value();
