@@ -55,8 +55,6 @@ constexpr int kPanelRadius = 16;
 constexpr int kSpacing = 10;
 constexpr int kBodyTop = 16;
 constexpr int kOrganizationsLength = 30;
-constexpr QRgb kDialerBand = 0x2E000000; // 18 % black
-constexpr QRgb kCardBackground = 0x33000000;
 
 QLabel *textLabel(
     QWidget *parent, const QString &name, double pixelSize, const QColor &colour, int weight = QFont::Normal)
@@ -181,7 +179,7 @@ void CallView::build()
     titleRow->addWidget(m_plainBack);
     m_dialerBand = new QWidget(m_titleRow);
     m_dialerBand->setObjectName(QStringLiteral("powerDialerBand"));
-    fillBackground(m_dialerBand, kDialerBand);
+    fillBackground(m_dialerBand, AppColors::callDialerBand);
     auto *band = new QHBoxLayout(m_dialerBand);
     band->setContentsMargins(0, 0, 0, 0);
     band->setSpacing(0);
@@ -244,7 +242,7 @@ void CallView::build()
     block->addWidget(m_duration);
 
     // Caller card.
-    m_card = new RoundedBox(QColor::fromRgba(kCardBackground), kCardRadius, false, m_callBlock);
+    m_card = new RoundedBox(QColor::fromRgba(AppColors::callCardShade), kCardRadius, false, m_callBlock);
     m_card->setObjectName(QStringLiteral("callerCard"));
     auto *card = new QHBoxLayout(m_card);
     card->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);

@@ -24,10 +24,6 @@ using namespace styles;
 namespace
 {
 
-constexpr QRgb connectedGreen = 0xFF59B75C;
-constexpr QRgb incomingBlue = 0xFF2F80ED;
-constexpr QRgb waitingYellow = 0xFFF7DC88;
-
 QString ellipsis(const QString &text, int length)
 {
     if (length <= 0 || text.size() <= length)
@@ -100,7 +96,10 @@ CoreCallRowView::CoreCallRowView(const VoIPState &state, ExtendedCallPtr call, c
     setObjectName(QStringLiteral("callRow_") + call->id);
     setFixedHeight(CoreWaitingCallListCallBarView::rowHeight);
     const bool held = call->isHold();
-    fillBackground(this, held ? waitingYellow : call->isIncomingType() ? incomingBlue : connectedGreen);
+    fillBackground(this,
+        held                         ? AppColors::callWaiting
+            : call->isIncomingType() ? AppColors::callIncoming
+                                     : AppColors::callConnected);
     const QColor text = held ? QColor::fromRgba(AppColors::darkText) : QColor(Qt::white);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
@@ -212,7 +211,7 @@ CoreWaitingCallListCallBarView::CoreWaitingCallListCallBarView(
     waiting->onTap = [this] { openWaitingSheet(); };
     m_waiting = waiting;
     m_waiting->setObjectName(QStringLiteral("waitingCallBar"));
-    fillBackground(m_waiting, waitingYellow);
+    fillBackground(m_waiting, AppColors::callWaiting);
     auto *waitingRow = new QHBoxLayout(m_waiting);
     m_waitingText = colouredLabel(QString(), getFontSizeMedium(), QColor::fromRgba(AppColors::darkText), m_waiting,
         QStringLiteral("waitingCallText"));
@@ -265,7 +264,7 @@ void CoreWaitingCallListCallBarView::renderActive(const VoIPState &state)
     const ActiveBarKind kind = activeBarKind(call);
     if (kind == ActiveBarKind::none)
         return;
-    fillBackground(m_active, connectedGreen);
+    fillBackground(m_active, AppColors::callConnected);
     auto *row = new QHBoxLayout(m_active);
     row->setContentsMargins(15, 5, 15, 5);
     auto *left = new QVBoxLayout;
@@ -306,7 +305,7 @@ void CoreWaitingCallListCallBarView::renderRinging(const VoIPState &state)
     if (!ringingBarShown(call.get()))
         return;
     const bool incoming = call->isIncomingType();
-    fillBackground(m_ringing, incoming ? incomingBlue : connectedGreen);
+    fillBackground(m_ringing, incoming ? AppColors::callIncoming : AppColors::callConnected);
     auto *row = new QHBoxLayout(m_ringing);
     row->setContentsMargins(15, 5, 15, 5);
     auto *left = new QVBoxLayout;

@@ -32,10 +32,6 @@ using namespace styles;
 namespace
 {
 
-constexpr QRgb menuText = 0xFF263238;
-constexpr QRgb logoutRed = 0xFFEB5757;
-constexpr QRgb lineDownOrange = 0xFFF2934A;
-constexpr QRgb badgeRed = 0xFFB3261E;
 constexpr int appBarHeight = 56;
 constexpr int navigationBarHeight = 56;
 
@@ -46,18 +42,18 @@ void paintBadge(QPainter &p, const QRectF &rect, StatusBadge badge, bool bordere
     QString label;
     switch (badge) {
     case StatusBadge::online:
-        colour = QColor::fromRgba(0xFF4BAE50);
+        colour = QColor::fromRgba(AppColors::primary);
         break;
     case StatusBadge::dnd:
-        colour = QColor::fromRgba(0xFFEB5757);
+        colour = QColor::fromRgba(AppColors::cancelRedText);
         label = QStringLiteral("DnD");
         break;
     case StatusBadge::dndOneHour:
-        colour = QColor::fromRgba(0xFFF2934A);
+        colour = QColor::fromRgba(AppColors::statusOneHour);
         label = QStringLiteral("1h");
         break;
     case StatusBadge::dndAllDay:
-        colour = QColor::fromRgba(0xFFF2BD4A);
+        colour = QColor::fromRgba(AppColors::statusOneDay);
         label = QStringLiteral("1d");
         break;
     }
@@ -173,7 +169,7 @@ protected:
         if (m_lineUp) {
             p.setPen(QPen(QColor::fromRgba(m_status.color), 2));
         } else {
-            p.setPen(QPen(QColor::fromRgba(lineDownOrange), 1));
+            p.setPen(QPen(QColor::fromRgba(AppColors::statusOneHour), 1));
             p.drawArc(box.adjusted(1, 1, -1, -1), 90 * 16, 270 * 16);
             p.setPen(Qt::NoPen);
         }
@@ -227,7 +223,7 @@ CoreNavigationBar::CoreNavigationBar(std::function<void(int)> onTab, QWidget *pa
         // A style sheet of its own: the application's style would override a palette.
         badge->setStyleSheet(
             QStringLiteral("QLabel { background: %1; color: white; border-radius: 9px; padding: 0 4px; }")
-                .arg(QColor::fromRgba(badgeRed).name()));
+                .arg(QColor::fromRgba(AppColors::errorRed).name()));
         badge->hide();
         button->installEventFilter(this);
         m_badges << badge;
@@ -359,7 +355,7 @@ void CoreCustomStatusesModal::render(const CoreState &state)
         const CustomStatus copy = status.copyWith(m_timer);
         auto *row = menuRow(
             AppIcons::kitIcon(QStringLiteral("notifications_off"), 20, QColor(Qt::black)), status.name,
-            QColor::fromRgba(menuText), true, m_rows->parentWidget(),
+            QColor::fromRgba(AppColors::menuText), true, m_rows->parentWidget(),
             [this, copy] {
                 if (m_sendCore)
                     m_sendCore(UserSetAppStatusCoreEvent { copy });
@@ -603,26 +599,29 @@ void CorePage::rebuildDrawer()
     const bool known = m_state.customStatuses.has_value();
     if (isCustomStatus(status)) {
         column->addWidget(menuRow(
-            AppIcons::kitIcon(QStringLiteral("notifications_off"), 20, QColor::fromRgba(logoutRed)), status.name,
-            QColor::fromRgba(menuText), true, m_drawer, [this] { closeDrawer(); }, QStringLiteral("drawerCustom")));
+            AppIcons::kitIcon(QStringLiteral("notifications_off"), 20, QColor::fromRgba(AppColors::cancelRedText)),
+            status.name, QColor::fromRgba(AppColors::menuText), true, m_drawer, [this] { closeDrawer(); },
+            QStringLiteral("drawerCustom")));
     }
     const QList<AppStatus> items = { OnlineStatus(), Dnd1hStatus(), Dnd1dStatus(), DndStatus() };
     for (const AppStatus &item : items) {
         const bool dnd = isDndStatus(item);
         auto *badge = new StatusBadgeWidget(statusBadgeOf(item), nullptr);
         column->addWidget(menuRow(
-            badge, translate(item.name), QColor::fromRgba(menuText), !dnd || known, m_drawer,
+            badge, translate(item.name), QColor::fromRgba(AppColors::menuText), !dnd || known, m_drawer,
             [this, item] { tapStatus(item); }, QStringLiteral("drawerStatus%1").arg(item.id)));
     }
     auto *divider = new QFrame(m_drawer);
     divider->setFixedHeight(4);
     column->addWidget(divider);
     column->addWidget(menuRow(
-        AppIcons::kitIcon(QStringLiteral("settings"), 20, QColor::fromRgba(menuText)), translate("Settings"),
-        QColor::fromRgba(menuText), true, m_drawer, [this] { tapSettings(); }, QStringLiteral("drawerSettings")));
+        AppIcons::kitIcon(QStringLiteral("settings"), 20, QColor::fromRgba(AppColors::menuText)), translate("Settings"),
+        QColor::fromRgba(AppColors::menuText), true, m_drawer, [this] { tapSettings(); },
+        QStringLiteral("drawerSettings")));
     column->addWidget(menuRow(
-        AppIcons::kitIcon(QStringLiteral("logout"), 20, QColor::fromRgba(logoutRed)), translate("Logout"),
-        QColor::fromRgba(logoutRed), true, m_drawer, [this] { tapLogout(); }, QStringLiteral("drawerLogout")));
+        AppIcons::kitIcon(QStringLiteral("logout"), 20, QColor::fromRgba(AppColors::cancelRedText)),
+        translate("Logout"), QColor::fromRgba(AppColors::cancelRedText), true, m_drawer, [this] { tapLogout(); },
+        QStringLiteral("drawerLogout")));
     column->addStretch();
 }
 
