@@ -204,37 +204,36 @@ QCoro::Task<> CoreBloc::_coreChangeAudioDeviceEvent(CoreChangeAudioDeviceEvent, 
 
 QCoro::Task<> CoreBloc::_coreUpdateAudioInputEvent(CoreUpdateAudioInputEvent event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_coreUpdateAudioInputEvent: ") + event.device.label);
-    try {
-        co_await m_repositories.audioDevices.setInputDevice(event.device);
-        Settings settings = m_repositories.settings.getSettings();
-        settings.notificationsAndSoundsSettings.audioInput = event.device;
-        co_await m_repositories.settings.setSettings(settings);
-    } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_coreUpdateAudioInputEvent"), error);
-        add(CoreSelectAudioDeviceErrorEvent {});
-        co_return;
-    }
-    CoreState next = state();
-    next.selectedAudioInput = event.device;
-    emitter(next);
+    return _updateAudioDevice(
+        std::move(event.device), AudioDirection::input, QStringLiteral("_coreUpdateAudioInputEvent"), emitter);
 }
 
 QCoro::Task<> CoreBloc::_coreUpdateAudioOutputEvent(CoreUpdateAudioOutputEvent event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_coreUpdateAudioOutputEvent: ") + event.device.label);
+    return _updateAudioDevice(
+        std::move(event.device), AudioDirection::output, QStringLiteral("_coreUpdateAudioOutputEvent"), emitter);
+}
+
+QCoro::Task<> CoreBloc::_updateAudioDevice(AudioDevice device, AudioDirection direction, QString where, Emitter emitter)
+{
+    const bool input = direction == AudioDirection::input;
+    log.d(this, where + QStringLiteral(": ") + device.label);
     try {
-        co_await m_repositories.audioDevices.setOutputDevice(event.device);
+        if (input)
+            co_await m_repositories.audioDevices.setInputDevice(device);
+        else
+            co_await m_repositories.audioDevices.setOutputDevice(device);
         Settings settings = m_repositories.settings.getSettings();
-        settings.notificationsAndSoundsSettings.audioOutput = event.device;
+        NotificationsAndSoundsSettings &saved = settings.notificationsAndSoundsSettings;
+        (input ? saved.audioInput : saved.audioOutput) = device;
         co_await m_repositories.settings.setSettings(settings);
     } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_coreUpdateAudioOutputEvent"), error);
+        log.e(this, where, error);
         add(CoreSelectAudioDeviceErrorEvent {});
         co_return;
     }
     CoreState next = state();
-    next.selectedAudioOutput = event.device;
+    (input ? next.selectedAudioInput : next.selectedAudioOutput) = device;
     emitter(next);
 }
 
