@@ -81,7 +81,7 @@ constexpr int kCardHeight = 48;
 constexpr int kDisabledCardHeight = 64;
 constexpr int kCardRadius = 8;
 constexpr int kGoogleIconSize = 16;
-constexpr double kLinkFontSize = 14;
+constexpr double kForgotPasswordFontSize = 14;
 constexpr double kArrowSize = 26;
 constexpr double kHostLetterSpacing = 0.25;
 constexpr double kSipLetterSpacing = 0.44;
@@ -182,8 +182,8 @@ void LoginView::build()
             m_send(LoginPasswordChanged { text });
     });
     column->addWidget(m_password);
-    auto *forgot = new HyperlinkButton(
-        translate("Forgot your password?"), Env::forgotPassword(), QColor::fromRgba(AppColors::primary), kLinkFontSize);
+    auto *forgot = new HyperlinkButton(translate("Forgot your password?"), Env::forgotPassword(),
+        QColor::fromRgba(AppColors::primary), kForgotPasswordFontSize);
     column->addWidget(forgot, 0, Qt::AlignRight);
     // The progress circle stands where the buttons stood, at their height.
     m_progress = new LoadingView;
