@@ -297,15 +297,31 @@ protected:
     // `onFailure(state, text)` (text: userFailureText(failure, fallback)) and
     // emits it. Completes with true when `work` succeeded.
     //
-    //   QCoro::Task<> LoginBloc::onLoginSubmitted(LoginSubmitted, Emitter emitter) {
+    //   QCoro::Task<> LoginBloc::_onSubmitted(LoginSubmitted, Emitter emitter) {
     //       auto work = [this, emitter]() -> QCoro::Task<> { ... };   // name it before awaiting
     //       auto failed = [](LoginState &next, const QString &text) { next.error = text; ... };
-    //       const bool ok = co_await attempt(QStringLiteral("onLoginSubmitted"), emitter, work, failed);
+    //       const bool ok = co_await attempt(QStringLiteral("_onSubmitted"), emitter, work, failed);
     //       if (!ok) co_return;                                          // no co_await in a ?: expression
     //   }
     using FailureState = std::function<void(State &next, const QString &text)>;
     QCoro::Task<bool> attempt(QString where, Emitter emitter, std::function<QCoro::Task<>()> work,
         FailureState onFailure, QString fallback = {})
+    {
+        FailureFromError fromError = [onFailure = std::move(onFailure), fallback = std::move(fallback)](
+                                         State &next, std::exception_ptr failure) {
+            if (onFailure)
+                onFailure(next, userFailureText(failure, fallback));
+        };
+        const bool ok = co_await attempt(std::move(where), std::move(emitter), std::move(work), std::move(fromError));
+        co_return ok;
+    }
+
+    // The same for a feature whose failure state is chosen by the kind of the
+    // failure (a translated error record, a refusal of its own): `onFailure`
+    // gets the failure itself.
+    using FailureFromError = std::function<void(State &next, std::exception_ptr failure)>;
+    QCoro::Task<bool> attempt(
+        QString where, Emitter emitter, std::function<QCoro::Task<>()> work, FailureFromError onFailure)
     {
         std::exception_ptr failure;
         try {
@@ -318,7 +334,7 @@ protected:
         log.e(this, where, failureLogText(failure));
         State next = m_state;
         if (onFailure)
-            onFailure(next, userFailureText(failure, fallback));
+            onFailure(next, failure);
         emitter(std::move(next));
         co_return false;
     }

@@ -17,6 +17,7 @@ inline constexpr QRgb avatarGrey = 0xFFEEEEEE;
 inline constexpr QRgb sendDisabled = 0xFF979797;
 inline constexpr QRgb sendEnabled = 0xFF4BAE50;
 inline constexpr QRgb errorRed = 0xFFE53935;
+inline constexpr QRgb searchFill = 0xFFF0F0F0; // the emoji search field
 
 inline QColor blackAlpha(double opacity)
 {

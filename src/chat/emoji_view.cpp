@@ -284,7 +284,8 @@ EmojiView::EmojiView(ChatInputField *field, QWidget *parent)
     m_search->setPlaceholderText(translate("Search"));
     m_search->setClearButtonEnabled(true);
     m_search->setFrame(false);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: #F0F0F0; border-radius: 4px; padding: 4px 8px; }"));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border-radius: 4px; padding: 4px 8px; }")
+                                .arg(QColor::fromRgba(searchFill).name()));
     m_backspace = new GlyphButton(
         chatIconPath("backspace"), QColor::fromRgba(AppColors::primary), 22, QMargins(8, 6, 8, 6), this);
     actions->addWidget(m_search, 1);

@@ -1,25 +1,12 @@
 #include "repositories/events_repository.h"
 
 #include "app/app_logs.h"
+#include "app/detached_task.h"
 
 #include <stdexcept>
 
 namespace telvana
 {
-
-namespace
-{
-
-QCoro::Task<> runDetached(BaseEventsDataProvider *provider, bool needReset)
-{
-    try {
-        co_await provider->dispose(needReset);
-    } catch (const std::exception &error) {
-        log.e("EventsRepository", QStringLiteral("dispose"), error);
-    }
-}
-
-} // namespace
 
 EventsRepository::EventsRepository(UserReader user, std::unique_ptr<BaseEventsDataProvider> provider)
     : m_user(std::move(user))
@@ -52,14 +39,14 @@ QCoro::Task<> EventsRepository::connect()
 void EventsRepository::dispose()
 {
     log.d(this, QStringLiteral("dispose"));
-    runDetached(m_provider.get(), false);
+    runDetached(m_provider->dispose(false), this, QStringLiteral("dispose"));
 }
 
 void EventsRepository::destroy()
 {
     log.d(this, QStringLiteral("destroy"));
     m_provider->removeAllListeners();
-    runDetached(m_provider.get(), true);
+    runDetached(m_provider->dispose(true), this, QStringLiteral("destroy"));
 }
 
 } // namespace telvana

@@ -28,9 +28,9 @@ AuthenticationBloc::AuthenticationBloc(std::shared_ptr<AuthenticationRepository>
     : AbstractInternetBloc(AuthenticationState {}, lifecycle, internet)
     , m_repository(std::move(repository))
 {
-    on<AuthenticationStatusChanged>(&AuthenticationBloc::onAuthenticationStatusChanged, EventMode::sequential);
-    on<AuthenticationLogoutRequested>(&AuthenticationBloc::onAuthenticationLogoutRequested, EventMode::sequential);
-    on<AuthenticationRefreshUser>(&AuthenticationBloc::onAuthenticationRefreshUser, EventMode::sequential);
+    on<AuthenticationStatusChanged>(&AuthenticationBloc::_authenticationStatusChanged, EventMode::sequential);
+    on<AuthenticationLogoutRequested>(&AuthenticationBloc::_authenticationLogoutRequested, EventMode::sequential);
+    on<AuthenticationRefreshUser>(&AuthenticationBloc::_authenticationRefreshUser, EventMode::sequential);
 }
 
 void AuthenticationBloc::addListeners()
@@ -56,33 +56,32 @@ void AuthenticationBloc::onInternetOnline()
     add(AuthenticationRefreshUser {});
 }
 
-QCoro::Task<> AuthenticationBloc::onAuthenticationStatusChanged(AuthenticationStatusChanged event, Emitter emitter)
+QCoro::Task<> AuthenticationBloc::_authenticationStatusChanged(AuthenticationStatusChanged event, Emitter emitter)
 {
     log.d(this,
-        QStringLiteral("onAuthenticationStatusChanged: state.status:") + authenticationStatusText(state().status)
+        QStringLiteral("_authenticationStatusChanged: state.status:") + authenticationStatusText(state().status)
             + QStringLiteral(" event.status:") + authenticationStatusText(event.status));
     if (event.status != state().status)
         emitter(AuthenticationState { event.status });
     co_return;
 }
 
-QCoro::Task<> AuthenticationBloc::onAuthenticationLogoutRequested(AuthenticationLogoutRequested, Emitter)
+QCoro::Task<> AuthenticationBloc::_authenticationLogoutRequested(AuthenticationLogoutRequested, Emitter)
 {
-    log.d(this, QStringLiteral("onAuthenticationLogoutRequested"));
+    log.d(this, QStringLiteral("_authenticationLogoutRequested"));
     logoutUnawaited(m_repository);
     co_return;
 }
 
-QCoro::Task<> AuthenticationBloc::onAuthenticationRefreshUser(AuthenticationRefreshUser, Emitter emitter)
+QCoro::Task<> AuthenticationBloc::_authenticationRefreshUser(AuthenticationRefreshUser, Emitter emitter)
 {
-    log.d(
-        this, QStringLiteral("onAuthenticationRefreshUser: state.status:") + authenticationStatusText(state().status));
+    log.d(this, QStringLiteral("_authenticationRefreshUser: state.status:") + authenticationStatusText(state().status));
     auto repository = m_repository;
     try {
         co_await repository->refreshUser();
     } catch (const std::exception &error) {
         // No connection or time-out: the status stays; the repository logged it.
-        log.d(this, QStringLiteral("onAuthenticationRefreshUser"), error);
+        log.d(this, QStringLiteral("_authenticationRefreshUser"), error);
         co_return;
     }
     if (emitter.isDone() || state().status == AuthenticationStatus::authenticated)
@@ -90,7 +89,7 @@ QCoro::Task<> AuthenticationBloc::onAuthenticationRefreshUser(AuthenticationRefr
     try {
         co_await repository->logout();
     } catch (const std::exception &error) {
-        log.w(this, QStringLiteral("onAuthenticationRefreshUser"), error);
+        log.w(this, QStringLiteral("_authenticationRefreshUser"), error);
     }
 }
 

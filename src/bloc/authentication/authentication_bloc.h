@@ -33,9 +33,9 @@ protected:
     void removeListeners() override;
 
 private:
-    QCoro::Task<> onAuthenticationStatusChanged(AuthenticationStatusChanged event, Emitter emitter);
-    QCoro::Task<> onAuthenticationLogoutRequested(AuthenticationLogoutRequested event, Emitter emitter);
-    QCoro::Task<> onAuthenticationRefreshUser(AuthenticationRefreshUser event, Emitter emitter);
+    QCoro::Task<> _authenticationStatusChanged(AuthenticationStatusChanged event, Emitter emitter);
+    QCoro::Task<> _authenticationLogoutRequested(AuthenticationLogoutRequested event, Emitter emitter);
+    QCoro::Task<> _authenticationRefreshUser(AuthenticationRefreshUser event, Emitter emitter);
 
     std::shared_ptr<AuthenticationRepository> m_repository;
 };

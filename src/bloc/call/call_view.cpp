@@ -12,6 +12,7 @@
 #include "ui/notifications/snackbars.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
+#include "ui/painting/plain_widgets.h"
 #include "ui/painting/styles.h"
 #include "ui/retranslate.h"
 
@@ -57,8 +58,6 @@ constexpr int kPanelRadius = 16;
 constexpr int kSpacing = 10;
 constexpr int kBodyTop = 16;
 constexpr int kOrganizationsLength = 30;
-constexpr QRgb kDialerBand = 0x2E000000; // 18 % black
-constexpr QRgb kCardBackground = 0x33000000;
 
 QLabel *textLabel(
     QWidget *parent, const QString &name, double pixelSize, const QColor &colour, int weight = QFont::Normal)
@@ -75,14 +74,6 @@ QLabel *textLabel(
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     return label;
-}
-
-void fill(QWidget *widget, QRgb colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(colour));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
 }
 
 // A rounded box painted in one colour (the caller card and the insight panel).
@@ -239,7 +230,7 @@ void CallView::build()
     titleRow->addWidget(m_plainBack);
     m_dialerBand = new QWidget(m_titleRow);
     m_dialerBand->setObjectName(QStringLiteral("powerDialerBand"));
-    fill(m_dialerBand, kDialerBand);
+    fillBackground(m_dialerBand, AppColors::callDialerBand);
     auto *band = new QHBoxLayout(m_dialerBand);
     band->setContentsMargins(0, 0, 0, 0);
     band->setSpacing(0);
@@ -302,7 +293,7 @@ void CallView::build()
     block->addWidget(m_duration);
 
     // Caller card.
-    m_card = new RoundedBox(QColor::fromRgba(kCardBackground), kCardRadius, false, m_callBlock);
+    m_card = new RoundedBox(QColor::fromRgba(AppColors::callCardShade), kCardRadius, false, m_callBlock);
     m_card->setObjectName(QStringLiteral("callerCard"));
     auto *card = new QHBoxLayout(m_card);
     card->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
@@ -384,7 +375,7 @@ void CallView::build()
     m_actionBar->setObjectName(QStringLiteral("callActions"));
     // Notices (a CRM project's "Not implement") keep clear of the keys.
     m_actionBar->installEventFilter(this);
-    fill(m_actionBar, AppColors::white);
+    fillBackground(m_actionBar, AppColors::white);
     m_actionRow = new QHBoxLayout(m_actionBar);
     m_actionRow->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
     m_actionBar->hide();
@@ -404,7 +395,7 @@ void CallView::render(const VoIPState &state)
     settleTransfer(state);
     const ExtendedCall *active = state.activeCall.get();
     m_background = callScreenBackground(active);
-    fill(this, m_background);
+    fillBackground(this, m_background);
     renderTopBar(state);
     const TelephonyData entry = active ? entryOf(active->number) : TelephonyData::dummy();
     renderBody(state, entry);

@@ -6,6 +6,7 @@
 #include "bloc/voip/voip_state.h"
 #include "models/crm_call_data.h"
 #include "models/telephony_data.h"
+#include "ui/painting/app_colors.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -142,7 +143,7 @@ private:
     bool m_firstBuild = true;
     bool m_closing = false;
     bool m_showActiveCallBar = false;
-    QRgb m_background = 0xFFFFFFFF;
+    QRgb m_background = AppColors::white;
     std::function<qint64()> m_nowMs;
     VoIPState m_state;
 

@@ -87,7 +87,7 @@ QCoro::Task<> CallHistoryBloc::_onCallHistoryLoadEvent(CallHistoryLoadEvent, Emi
     ++m_loadsRunning;
     m_freshMyCallsDuringLoad.reset();
     m_freshMissedCallsDuringLoad.reset();
-    try {
+    std::function<QCoro::Task<>()> work = [this, emitter]() -> QCoro::Task<> {
         std::weak_ptr<CallHistoryBloc *> self = m_self;
         // Named before the co_await: a lambda built inside the awaited expression is miscompiled.
         std::function<void(const QList<MyCall> &)> onMyCallsDeferred = [self](const QList<MyCall> &fresh) {
@@ -113,11 +113,12 @@ QCoro::Task<> CallHistoryBloc::_onCallHistoryLoadEvent(CallHistoryLoadEvent, Emi
             missedCalls = *std::exchange(m_freshMissedCallsDuringLoad, std::nullopt);
         --m_loadsRunning;
         emitter(CallHistoryLoadedState { myCalls, missedCalls, *user, &m_telephony });
-    } catch (...) {
+    };
+    auto failed = [this](CallHistoryState &next, const QString &text) {
         --m_loadsRunning;
-        log.e(this, QStringLiteral("_onCallHistoryLoadEvent"), failureLogText(std::current_exception()));
-        emitter(CallHistoryErrorState { userFailureText(std::current_exception()) });
-    }
+        next = CallHistoryErrorState { text };
+    };
+    co_await attempt(QStringLiteral("_onCallHistoryLoadEvent"), emitter, std::move(work), failed);
 }
 
 QCoro::Task<> CallHistoryBloc::_onCallHistoryDeferredUpdateMyCallsListEvent(

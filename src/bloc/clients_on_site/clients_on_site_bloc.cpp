@@ -27,7 +27,7 @@ QCoro::Task<> ClientsOnSiteBloc::_onClientsOnSiteLoadEvent(ClientsOnSiteLoadEven
 {
     log.d(this, QStringLiteral("_onClientsOnSiteLoadEvent"));
     emitter(ClientsOnSiteLoadingState {});
-    try {
+    std::function<QCoro::Task<>()> work = [this, emitter]() -> QCoro::Task<> {
         std::weak_ptr<ClientsOnSiteBloc *> self = m_self;
         // Built before the co_await: a lambda made inside the awaited expression is miscompiled.
         std::function<void(const QList<ClientOnSite> &)> onDeferredDone = [self](const QList<ClientOnSite> &fresh) {
@@ -40,10 +40,9 @@ QCoro::Task<> ClientsOnSiteBloc::_onClientsOnSiteLoadEvent(ClientsOnSiteLoadEven
         if (!user)
             throw std::runtime_error("No signed-in user");
         emitter(ClientsOnSiteLoadedState { list, *user });
-    } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_onClientsOnSiteLoadEvent"), error);
-        emitter(ClientsOnSiteErrorState { QString::fromUtf8(error.what()) });
-    }
+    };
+    auto failed = [](ClientsOnSiteState &next, const QString &text) { next = ClientsOnSiteErrorState { text }; };
+    co_await attempt(QStringLiteral("_onClientsOnSiteLoadEvent"), emitter, std::move(work), failed);
 }
 
 QCoro::Task<> ClientsOnSiteBloc::_onClientsOnSiteDeferredUpdateEvent(

@@ -2,7 +2,6 @@
 
 #include "api/api_exceptions.h"
 #include "app/app_logs.h"
-#include "bloc/failure_text.h"
 #include "repositories/contact_book_repository.h"
 #include "repositories/telephony_data_store_repository.h"
 #include "repositories/user_repository.h"
@@ -32,11 +31,6 @@ ContactBookBloc::ContactBookBloc(std::shared_ptr<UserRepository> users,
 }
 
 ContactBookBloc::~ContactBookBloc() = default;
-
-QString ContactBookBloc::failureMessage(std::exception_ptr failure)
-{
-    return failureMessageText(failure);
-}
 
 bool ContactBookBloc::acceptsDeferredUpdate(const ContactBookLoadedState &state)
 {
@@ -78,17 +72,15 @@ std::function<void(const ContactBook &)> ContactBookBloc::deferredDone()
     };
 }
 
-void ContactBookBloc::fail(const Emitter &emitter, const char *handler, std::exception_ptr failure)
+void ContactBookBloc::errorState(ContactBookState &next, const QString &text)
 {
-    const QString message = failureMessage(failure);
-    log.e(this, QString::fromLatin1(handler), message);
-    emitter(ContactBookErrorState { message });
+    next = ContactBookErrorState { text };
 }
 
 QCoro::Task<> ContactBookBloc::_onContactBookLoadEvent(ContactBookLoadEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onContactBookLoadEvent"));
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         if (!loadedContactBook(state()) || event.showLoading)
             emitter(ContactBookLoadingState {});
         const ContactBookLoadedState *previous = loadedContactBook(state());
@@ -105,9 +97,8 @@ QCoro::Task<> ContactBookBloc::_onContactBookLoadEvent(ContactBookLoadEvent even
         if (emitter.isDone())
             co_return;
         emitter(loadedFrom(user, std::move(book)));
-    } catch (...) {
-        fail(emitter, "_onContactBookLoadEvent", std::current_exception());
-    }
+    };
+    co_await attempt(QStringLiteral("_onContactBookLoadEvent"), emitter, std::move(work), errorState);
 }
 
 QCoro::Task<> ContactBookBloc::_onContactBookDeferredUpdateEvent(ContactBookDeferredUpdateEvent event, Emitter emitter)
@@ -169,14 +160,14 @@ QCoro::Task<> ContactBookBloc::_onContactBookRemoveDepartmentFilterEvent(
 QCoro::Task<> ContactBookBloc::_onContactBookClientsSearchEvent(ContactBookClientsSearchEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onContactBookClientsSearchEvent"));
-    try {
-        if (const ContactBookLoadedState *loaded = loadedContactBook(state())) {
-            ContactBookLoadedState next = *loaded;
-            next.search = event.search;
-            emitter(std::move(next));
-            add(ContactBookLoadEvent {});
-            co_return;
-        }
+    if (const ContactBookLoadedState *loaded = loadedContactBook(state())) {
+        ContactBookLoadedState next = *loaded;
+        next.search = event.search;
+        emitter(std::move(next));
+        add(ContactBookLoadEvent {});
+        co_return;
+    }
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         const User user = requireUser();
         ContactBook book = co_await m_contactBook->getContactBookData(event.search, 1);
         if (emitter.isDone())
@@ -186,16 +177,15 @@ QCoro::Task<> ContactBookBloc::_onContactBookClientsSearchEvent(ContactBookClien
         next.currentMainTabIndex = 0;
         next.currentClientsSubTabIndex = 0;
         emitter(std::move(next));
-    } catch (...) {
-        fail(emitter, "_onContactBookClientsSearchEvent", std::current_exception());
-    }
+    };
+    co_await attempt(QStringLiteral("_onContactBookClientsSearchEvent"), emitter, std::move(work), errorState);
 }
 
 QCoro::Task<> ContactBookBloc::_onContactBookMiniCrmRemoveContactEvent(
     ContactBookMiniCrmRemoveContactEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onContactBookMiniCrmRemoveContactEvent"));
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         emitter(ContactBookLoadingState {});
         co_await m_contactBook->removeClientContact(QString::number(event.id));
         // The call bars and the history stop naming the deleted client.
@@ -209,9 +199,8 @@ QCoro::Task<> ContactBookBloc::_onContactBookMiniCrmRemoveContactEvent(
         next.currentMainTabIndex = 0;
         next.currentClientsSubTabIndex = 0;
         emitter(std::move(next));
-    } catch (...) {
-        fail(emitter, "_onContactBookMiniCrmRemoveContactEvent", std::current_exception());
-    }
+    };
+    co_await attempt(QStringLiteral("_onContactBookMiniCrmRemoveContactEvent"), emitter, std::move(work), errorState);
 }
 
 QCoro::Task<> ContactBookBloc::_onContactBookMainTabChangedEvent(ContactBookMainTabChangedEvent event, Emitter emitter)

@@ -29,9 +29,6 @@ public:
         InternetListenerRegistry &internet = appInternetChecker());
     ~ContactBookBloc() override;
 
-    // The text of a failure: an API failure's message, else its description.
-    static QString failureMessage(std::exception_ptr failure);
-
     // Whether a refreshed book from the cache may replace the shown one: only
     // the unsearched first page of clients; otherwise the shown list stays and
     // the cache keeps the refreshed book for the next reload.
@@ -56,7 +53,8 @@ private:
     // state when it is loaded, else the defaults.
     ContactBookLoadedState loadedFrom(const User &user, ContactBook book) const;
     std::function<void(const ContactBook &)> deferredDone();
-    void fail(const Emitter &emitter, const char *handler, std::exception_ptr failure);
+    // The failure state of a load, search or removal: the error page with the text the user may read.
+    static void errorState(ContactBookState &next, const QString &text);
 
     std::shared_ptr<UserRepository> m_users;
     std::shared_ptr<ContactBookRepository> m_contactBook;

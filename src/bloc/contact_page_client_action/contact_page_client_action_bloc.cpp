@@ -1,7 +1,6 @@
 #include "bloc/contact_page_client_action/contact_page_client_action_bloc.h"
 
 #include "app/app_logs.h"
-#include "bloc/contact_book/contact_book_bloc.h"
 #include "repositories/mini_crm_repository.h"
 
 #include <stdexcept>
@@ -38,7 +37,7 @@ QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionLoadEvent(
         m_firstLoad = event;
     m_unsaved.reset();
     emitter(ContactPageClientActionLoadingState {});
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         Client client;
         if (event.client) {
             client = *event.client;
@@ -53,11 +52,8 @@ QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionLoadEvent(
             client = Client::addNewContact(client, *event.contact, event.contact->type);
         emitter(ContactPageClientActionLoadedState {
             event.crmIntegrationExists, event.isDisabledSaveBtn, phoneLimitReached, std::move(client) });
-    } catch (...) {
-        const QString message = ContactBookBloc::failureMessage(std::current_exception());
-        log.d(this, QStringLiteral("_onContactPageClientActionLoadEvent failed: %1").arg(message));
-        emitter(ContactPageClientActionErrorState { message });
-    }
+    };
+    co_await attempt(QStringLiteral("_onContactPageClientActionLoadEvent"), emitter, std::move(work), errorState);
 }
 
 QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionSaveEvent(
@@ -68,18 +64,19 @@ QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionSaveEvent(
     if (const auto *loaded = std::get_if<ContactPageClientActionLoadedState>(&state()))
         editing = *loaded;
     emitter(ContactPageClientActionLoadingState {});
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         std::optional<QString> id;
         if (event.clientId)
             id = QString::number(*event.clientId);
         Client saved = co_await m_repository.saveClient(event.directions, id, event.fullName);
         emitter(ContactPageClientActionSavedState { std::move(saved) });
-    } catch (...) {
-        const QString message = ContactBookBloc::failureMessage(std::current_exception());
-        log.d(this, QStringLiteral("_onContactPageClientActionSaveEvent failed: %1").arg(message));
+    };
+    // The error page's reload brings back the client as it was being edited.
+    auto failed = [this, editing](ContactPageClientActionState &next, const QString &text) {
         m_unsaved = editing;
-        emitter(ContactPageClientActionErrorState { message });
-    }
+        errorState(next, text);
+    };
+    co_await attempt(QStringLiteral("_onContactPageClientActionSaveEvent"), emitter, std::move(work), failed);
 }
 
 QCoro::Task<> ContactPageClientActionBloc::_onContactPageClientActionRemoveDirectionEvent(

@@ -45,6 +45,11 @@ private:
     QCoro::Task<> _onContactPageClientActionDisabledSaveBtnEvent(
         ContactPageClientActionDisabledSaveBtnEvent event, Emitter emitter);
     QCoro::Task<> _onContactPageClientActionReloadEvent(ContactPageClientActionReloadEvent event, Emitter emitter);
+    // The failure state of a load or save: the error page with the text the user may read.
+    static void errorState(ContactPageClientActionState &next, const QString &text)
+    {
+        next = ContactPageClientActionErrorState { text };
+    }
 
     std::optional<qint64> m_clientId;
     MiniCrmRepository &m_repository; // outlives the editor (the registry's)

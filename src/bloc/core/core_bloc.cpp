@@ -1,6 +1,6 @@
 #include "bloc/core/core_bloc.h"
 
-#include "bloc/core/core_bloc_detached.h"
+#include "app/detached_task.h"
 #include "repositories/audio_device_repository.h"
 #include "repositories/call_history_repository.h"
 #include "repositories/clients_on_site_repository.h"
@@ -17,8 +17,6 @@
 
 namespace telvana
 {
-
-using core_bloc_detail::detached;
 
 CoreRepositories CoreRepositories::from(RepositoryRegistry &registry)
 {
@@ -201,7 +199,7 @@ QCoro::Task<> CoreBloc::close()
         co_return;
     }
     log.d(this, QStringLiteral("close"));
-    detached(m_repositories.callHistory.dispose(), QStringLiteral("close: call history"));
+    runDetached(m_repositories.callHistory.dispose(), this, QStringLiteral("close: call history"));
     try {
         co_await m_repositories.contactBook.dispose();
         co_await m_repositories.clientsOnSite.dispose();
@@ -226,7 +224,7 @@ QCoro::Task<> CoreBloc::close()
         m_turnStarted = false;
     }
     if (m_platform.hotkeys)
-        detached(m_platform.hotkeys->unregisterAll(), QStringLiteral("close: hotkeys"));
+        runDetached(m_platform.hotkeys->unregisterAll(), this, QStringLiteral("close: hotkeys"));
     co_await Base::close();
 }
 

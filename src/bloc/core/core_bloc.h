@@ -158,6 +158,10 @@ private:
     QCoro::Task<> _coreInitAudioDeviceEvent(CoreInitAudioDeviceEvent event, Emitter emitter);
     QCoro::Task<> _coreUpdateAudioInputEvent(CoreUpdateAudioInputEvent event, Emitter emitter);
     QCoro::Task<> _coreUpdateAudioOutputEvent(CoreUpdateAudioOutputEvent event, Emitter emitter);
+    // A device the user picked, microphone or speaker: switched to, kept in the
+    // settings and shown as selected; a failure tells the user.
+    enum class AudioDirection { input, output };
+    QCoro::Task<> _updateAudioDevice(AudioDevice device, AudioDirection direction, QString where, Emitter emitter);
     QCoro::Task<> _coreSelectAudioDeviceErrorEvent(CoreSelectAudioDeviceErrorEvent event, Emitter emitter);
     QCoro::Task<> _coreSetSpeakerAudioDeviceEvent(CoreSetSpeakerAudioDeviceEvent event, Emitter emitter);
     QCoro::Task<> _coreCheckAudioDevicesAreAvailable(CoreCheckAudioDevicesAreAvailable event, Emitter emitter);

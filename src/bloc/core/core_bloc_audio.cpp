@@ -1,5 +1,5 @@
+#include "app/detached_task.h"
 #include "bloc/core/core_bloc.h"
-#include "bloc/core/core_bloc_detached.h"
 #include "repositories/audio_device_repository.h"
 #include "repositories/settings_repository.h"
 #include "services/localization.h"
@@ -8,8 +8,6 @@
 
 namespace telvana
 {
-
-using core_bloc_detail::detached;
 
 namespace
 {
@@ -78,12 +76,12 @@ QCoro::Task<> CoreBloc::_coreInitAudioDeviceEvent(CoreInitAudioDeviceEvent, Emit
         std::optional<AudioDevice> input = defaultInput;
         if (saved.audioInput && inputs.contains(*saved.audioInput) && saved.audioInput != defaultInput) {
             input = saved.audioInput;
-            detached(audio.setInputDevice(*input), QStringLiteral("CoreInitAudioDeviceEvent"));
+            runDetached(audio.setInputDevice(*input), this, QStringLiteral("CoreInitAudioDeviceEvent"));
         }
         std::optional<AudioDevice> output = defaultOutput;
         if (saved.audioOutput && outputs.contains(*saved.audioOutput) && saved.audioOutput != defaultOutput) {
             output = saved.audioOutput;
-            detached(audio.setOutputDevice(*output), QStringLiteral("CoreInitAudioDeviceEvent"));
+            runDetached(audio.setOutputDevice(*output), this, QStringLiteral("CoreInitAudioDeviceEvent"));
         }
         if (input && state().selectedAudioInput && *input != *state().selectedAudioInput)
             showNotification(input->label, translate("Your microphone changed to") + QStringLiteral(": "), true);
@@ -165,13 +163,13 @@ QCoro::Task<> CoreBloc::_coreChangeAudioDeviceEvent(CoreChangeAudioDeviceEvent, 
             = deviceInUse(*outputs, beforeOut, current.selectedAudioOutput, defaultOutput);
         Settings settings = m_repositories.settings.getSettings();
         if (input) {
-            detached(audio.setInputDevice(*input), QStringLiteral("CoreChangeAudiDeviceEvent"));
+            runDetached(audio.setInputDevice(*input), this, QStringLiteral("CoreChangeAudiDeviceEvent"));
             settings.notificationsAndSoundsSettings.audioInput = input;
             if (current.selectedAudioInput != input)
                 showNotification(input->label, translate("Your microphone changed to") + QStringLiteral(": "), true);
         }
         if (output) {
-            detached(audio.setOutputDevice(*output), QStringLiteral("CoreChangeAudiDeviceEvent"));
+            runDetached(audio.setOutputDevice(*output), this, QStringLiteral("CoreChangeAudiDeviceEvent"));
             settings.notificationsAndSoundsSettings.audioOutput = output;
             if (current.selectedAudioOutput != output)
                 showNotification(
@@ -206,37 +204,36 @@ QCoro::Task<> CoreBloc::_coreChangeAudioDeviceEvent(CoreChangeAudioDeviceEvent, 
 
 QCoro::Task<> CoreBloc::_coreUpdateAudioInputEvent(CoreUpdateAudioInputEvent event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_coreUpdateAudioInputEvent: ") + event.device.label);
-    try {
-        co_await m_repositories.audioDevices.setInputDevice(event.device);
-        Settings settings = m_repositories.settings.getSettings();
-        settings.notificationsAndSoundsSettings.audioInput = event.device;
-        co_await m_repositories.settings.setSettings(settings);
-    } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_coreUpdateAudioInputEvent"), error);
-        add(CoreSelectAudioDeviceErrorEvent {});
-        co_return;
-    }
-    CoreState next = state();
-    next.selectedAudioInput = event.device;
-    emitter(next);
+    return _updateAudioDevice(
+        std::move(event.device), AudioDirection::input, QStringLiteral("_coreUpdateAudioInputEvent"), emitter);
 }
 
 QCoro::Task<> CoreBloc::_coreUpdateAudioOutputEvent(CoreUpdateAudioOutputEvent event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("_coreUpdateAudioOutputEvent: ") + event.device.label);
+    return _updateAudioDevice(
+        std::move(event.device), AudioDirection::output, QStringLiteral("_coreUpdateAudioOutputEvent"), emitter);
+}
+
+QCoro::Task<> CoreBloc::_updateAudioDevice(AudioDevice device, AudioDirection direction, QString where, Emitter emitter)
+{
+    const bool input = direction == AudioDirection::input;
+    log.d(this, where + QStringLiteral(": ") + device.label);
     try {
-        co_await m_repositories.audioDevices.setOutputDevice(event.device);
+        if (input)
+            co_await m_repositories.audioDevices.setInputDevice(device);
+        else
+            co_await m_repositories.audioDevices.setOutputDevice(device);
         Settings settings = m_repositories.settings.getSettings();
-        settings.notificationsAndSoundsSettings.audioOutput = event.device;
+        NotificationsAndSoundsSettings &saved = settings.notificationsAndSoundsSettings;
+        (input ? saved.audioInput : saved.audioOutput) = device;
         co_await m_repositories.settings.setSettings(settings);
     } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_coreUpdateAudioOutputEvent"), error);
+        log.e(this, where, error);
         add(CoreSelectAudioDeviceErrorEvent {});
         co_return;
     }
     CoreState next = state();
-    next.selectedAudioOutput = event.device;
+    (input ? next.selectedAudioInput : next.selectedAudioOutput) = device;
     emitter(next);
 }
 

@@ -1,5 +1,5 @@
+#include "app/detached_task.h"
 #include "bloc/core/core_bloc.h"
-#include "bloc/core/core_bloc_detached.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/call_history_repository.h"
 #include "repositories/call_statistic_repository.h"
@@ -13,8 +13,6 @@
 
 namespace telvana
 {
-
-using core_bloc_detail::detached;
 
 // ---- Connectivity, version and project status ------------------------------
 
@@ -55,7 +53,7 @@ QCoro::Task<> CoreBloc::_coreCheckInternetConnectionEvent(CoreCheckInternetConne
 
 void CoreBloc::runEvents()
 {
-    detached(m_repositories.events.connect(), QStringLiteral("_runEvents"));
+    runDetached(m_repositories.events.connect(), this, QStringLiteral("_runEvents"));
 }
 
 QCoro::Task<> CoreBloc::_internetConnected(InternetAvailableEvent, Emitter emitter)
@@ -69,12 +67,16 @@ QCoro::Task<> CoreBloc::_internetConnected(InternetAvailableEvent, Emitter emitt
     add(CheckVersionEvent {});
     add(CheckProjectStatusEvent {});
     add(SetQORCallStatisticRedisEvent {});
-    detached(m_repositories.callHistory.getCachedMyCallsList(), QStringLiteral("_internetConnected: my calls"));
-    detached(m_repositories.callHistory.getCachedMissedCallsList(), QStringLiteral("_internetConnected: missed calls"));
-    detached(m_repositories.contactBook.getCachedContactBookData(), QStringLiteral("_internetConnected: contact book"));
-    detached(
-        m_repositories.clientsOnSite.getCachedClientsOnSite(), QStringLiteral("_internetConnected: clients on site"));
-    detached(m_repositories.user.getCustomStatusesCached(), QStringLiteral("_internetConnected: custom statuses"));
+    runDetached(
+        m_repositories.callHistory.getCachedMyCallsList(), this, QStringLiteral("_internetConnected: my calls"));
+    runDetached(m_repositories.callHistory.getCachedMissedCallsList(), this,
+        QStringLiteral("_internetConnected: missed calls"));
+    runDetached(m_repositories.contactBook.getCachedContactBookData(), this,
+        QStringLiteral("_internetConnected: contact book"));
+    runDetached(m_repositories.clientsOnSite.getCachedClientsOnSite(), this,
+        QStringLiteral("_internetConnected: clients on site"));
+    runDetached(
+        m_repositories.user.getCustomStatusesCached(), this, QStringLiteral("_internetConnected: custom statuses"));
     m_links.powerDialer.load();
     co_return;
 }

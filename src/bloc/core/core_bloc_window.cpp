@@ -1,13 +1,11 @@
+#include "app/detached_task.h"
 #include "bloc/core/core_bloc.h"
-#include "bloc/core/core_bloc_detached.h"
 #include "repositories/settings_repository.h"
 #include "services/hotkeys/hotkey_service.h"
 #include "services/localization.h"
 
 namespace telvana
 {
-
-using core_bloc_detail::detached;
 
 // ---- Window close, hotkeys and cloud settings ------------------------------
 
@@ -112,8 +110,9 @@ void CoreBloc::_registerCallHotkeys()
         if (!alive.expired())
             _handleCallDeclineEndHotkey();
     };
-    detached(m_platform.hotkeys->registerCallPickupHotkey(std::move(pickup)), QStringLiteral("_registerCallHotkeys"));
-    detached(m_platform.hotkeys->registerCallDeclineEndHotkey(std::move(declineEnd)),
+    runDetached(
+        m_platform.hotkeys->registerCallPickupHotkey(std::move(pickup)), this, QStringLiteral("_registerCallHotkeys"));
+    runDetached(m_platform.hotkeys->registerCallDeclineEndHotkey(std::move(declineEnd)), this,
         QStringLiteral("_registerCallHotkeys"));
     m_hotkeysRegistered = true;
 }

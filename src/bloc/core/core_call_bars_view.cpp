@@ -8,6 +8,7 @@
 #include "ui/notifications/snackbars.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
+#include "ui/painting/plain_widgets.h"
 #include "ui/painting/styles.h"
 
 #include <QHBoxLayout>
@@ -23,37 +24,11 @@ using namespace styles;
 namespace
 {
 
-constexpr QRgb connectedGreen = 0xFF59B75C;
-constexpr QRgb incomingBlue = 0xFF2F80ED;
-constexpr QRgb waitingYellow = 0xFFF7DC88;
-
 QString ellipsis(const QString &text, int length)
 {
     if (length <= 0 || text.size() <= length)
         return text;
     return text.left(length) + QStringLiteral("...");
-}
-
-void fill(QWidget *widget, QRgb colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(colour));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-QLabel *label(const QString &text, double size, const QColor &colour, QWidget *parent, const QString &name = {})
-{
-    auto *l = new QLabel(text, parent);
-    QFont font = l->font();
-    font.setPixelSize(std::max(9, int(size)));
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    l->setPalette(palette);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    return l;
 }
 
 QString nameOf(const ExtendedCall &call, const CallBarLinks &links)
@@ -125,13 +100,16 @@ CoreCallRowView::CoreCallRowView(const VoIPState &state, ExtendedCallPtr call, c
     setObjectName(QStringLiteral("callRow_") + call->id);
     setFixedHeight(CoreWaitingCallListCallBarView::rowHeight);
     const bool held = call->isHold();
-    fill(this, held ? waitingYellow : call->isIncomingType() ? incomingBlue : connectedGreen);
+    fillBackground(this,
+        held                         ? AppColors::callWaiting
+            : call->isIncomingType() ? AppColors::callIncoming
+                                     : AppColors::callConnected);
     const QColor text = held ? QColor::fromRgba(AppColors::darkText) : QColor(Qt::white);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
-    auto *name = label(nameOf(*call, links), getFontSizeLarge(), text, this, QStringLiteral("callRowName"));
+    auto *name = colouredLabel(nameOf(*call, links), getFontSizeLarge(), text, this, QStringLiteral("callRowName"));
     name->setMaximumWidth(int(displayWidth() * 0.3));
     left->addWidget(name);
     if (held) {
@@ -142,14 +120,14 @@ CoreCallRowView::CoreCallRowView(const VoIPState &state, ExtendedCallPtr call, c
             second = translate("Calling") + QStringLiteral(" ...");
         else
             second = call->duration();
-        auto *secondLabel = label(
+        auto *secondLabel = colouredLabel(
             second, getFontSizeMedium(), QColor::fromRgba(AppColors::darkText), this, QStringLiteral("callRowTime"));
         left->addWidget(secondLabel);
     }
     row->addLayout(left);
     row->addStretch();
-    m_status = label(ellipsis(callRowStatusLabel(*call), getEllipsisCallStatusLength()), getFontSizeSmall(), text, this,
-        QStringLiteral("callRowStatus"));
+    m_status = colouredLabel(ellipsis(callRowStatusLabel(*call), getEllipsisCallStatusLength()), getFontSizeSmall(),
+        text, this, QStringLiteral("callRowStatus"));
     row->addWidget(m_status);
     const QString id = call->id;
     const auto send = links.send;
@@ -175,7 +153,7 @@ CoreCallRowView::CoreCallRowView(const VoIPState &state, ExtendedCallPtr call, c
         transfer->setObjectName(QStringLiteral("callRowTransfer"));
         transfer->setEnabled(enabled);
         transferBox->addWidget(transfer, 0, Qt::AlignHCenter);
-        transferBox->addWidget(label(translate("Transfer"), getFontSizeSmall(), colour, this));
+        transferBox->addWidget(colouredLabel(translate("Transfer"), getFontSizeSmall(), colour, this));
         row->addLayout(transferBox);
     }
     if (call->isIncomingType() && call->isDialingStatus()) {
@@ -237,9 +215,9 @@ CoreWaitingCallListCallBarView::CoreWaitingCallListCallBarView(
     waiting->onTap = [this] { openWaitingSheet(); };
     m_waiting = waiting;
     m_waiting->setObjectName(QStringLiteral("waitingCallBar"));
-    fill(m_waiting, waitingYellow);
+    fillBackground(m_waiting, AppColors::callWaiting);
     auto *waitingRow = new QHBoxLayout(m_waiting);
-    m_waitingText = label(QString(), getFontSizeMedium(), QColor::fromRgba(AppColors::darkText), m_waiting,
+    m_waitingText = colouredLabel(QString(), getFontSizeMedium(), QColor::fromRgba(AppColors::darkText), m_waiting,
         QStringLiteral("waitingCallText"));
     waitingRow->addWidget(m_waitingText, 0, Qt::AlignCenter);
     m_held = new QWidget(this);
@@ -290,19 +268,20 @@ void CoreWaitingCallListCallBarView::renderActive(const VoIPState &state)
     const ActiveBarKind kind = activeBarKind(call);
     if (kind == ActiveBarKind::none)
         return;
-    fill(m_active, connectedGreen);
+    fillBackground(m_active, AppColors::callConnected);
     auto *row = new QHBoxLayout(m_active);
     row->setContentsMargins(15, 5, 15, 5);
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
-    auto *name = label(nameOf(*call, m_links), getFontSizeLarge(), Qt::white, m_active, QStringLiteral("activeName"));
+    auto *name
+        = colouredLabel(nameOf(*call, m_links), getFontSizeLarge(), Qt::white, m_active, QStringLiteral("activeName"));
     name->setMaximumWidth(int(displayWidth() * 0.6));
     left->addWidget(name);
     const QString second
         = kind == ActiveBarKind::progress ? call->duration() : translate("Calling") + QStringLiteral("...");
-    left->addWidget(label(second, getFontSizeMedium(), Qt::white, m_active, QStringLiteral("activeTime")));
+    left->addWidget(colouredLabel(second, getFontSizeMedium(), Qt::white, m_active, QStringLiteral("activeTime")));
     if (call->extendedType == ExtendedCallTypes::deepLinkSpy)
-        left->addWidget(label(QStringLiteral("Spy call"), getFontSizeSmall(), Qt::white, m_active));
+        left->addWidget(colouredLabel(QStringLiteral("Spy call"), getFontSizeSmall(), Qt::white, m_active));
     row->addLayout(left);
     row->addStretch();
     const QString id = call->id;
@@ -330,18 +309,19 @@ void CoreWaitingCallListCallBarView::renderRinging(const VoIPState &state)
     if (!ringingBarShown(call.get()))
         return;
     const bool incoming = call->isIncomingType();
-    fill(m_ringing, incoming ? incomingBlue : connectedGreen);
+    fillBackground(m_ringing, incoming ? AppColors::callIncoming : AppColors::callConnected);
     auto *row = new QHBoxLayout(m_ringing);
     row->setContentsMargins(15, 5, 15, 5);
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
-    auto *name = label(nameOf(*call, m_links), getFontSizeLarge(), Qt::white, m_ringing, QStringLiteral("ringingName"));
+    auto *name = colouredLabel(
+        nameOf(*call, m_links), getFontSizeLarge(), Qt::white, m_ringing, QStringLiteral("ringingName"));
     name->setMaximumWidth(int(displayWidth() * 0.6));
     left->addWidget(name);
     const QString status
         = incoming ? ellipsis(translate("Incoming call"), getEllipsisCallStatusLength()) : translate("Calling");
-    left->addWidget(label(status + QStringLiteral(" ") + call->duration(), getFontSizeMedium(), Qt::white, m_ringing,
-        QStringLiteral("ringingStatus")));
+    left->addWidget(colouredLabel(status + QStringLiteral(" ") + call->duration(), getFontSizeMedium(), Qt::white,
+        m_ringing, QStringLiteral("ringingStatus")));
     row->addLayout(left);
     row->addStretch();
     const QString id = call->id;
@@ -400,7 +380,7 @@ void CoreWaitingCallListCallBarView::openWaitingSheet()
         return;
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("waitingCallsSheet"));
-    fill(sheet, AppColors::white);
+    fillBackground(sheet, AppColors::white);
     m_sheetRows = new QVBoxLayout(sheet);
     m_sheetRows->setContentsMargins(0, 10, 0, 10);
     m_sheet = sheet;

@@ -8,6 +8,7 @@
 #include "ui/notifications/top_notification.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
+#include "ui/painting/plain_widgets.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
 #include "ui/widgets/loading_view.h"
@@ -27,32 +28,11 @@ using namespace styles;
 namespace
 {
 
-constexpr QRgb pbxOrange = 0xFFCC561E;
-constexpr QRgb versionMinor = 0xFF4BAE50;
-constexpr QRgb versionMajor = 0xFFF2994A;
-constexpr QRgb versionCritical = 0xFFB3261E;
-constexpr QRgb errorRed = 0xFFB3261E;
-
-void fillBackground(QWidget *widget, QRgb colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(colour));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
+// The dialogs' texts wrap.
 QLabel *text(const QString &value, double size, const QColor &colour, QWidget *parent, const QString &name = {})
 {
-    auto *l = new QLabel(value, parent);
+    QLabel *l = colouredLabel(value, size, colour, parent, name);
     l->setWordWrap(true);
-    QFont font = l->font();
-    font.setPixelSize(std::max(9, int(size)));
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    l->setPalette(palette);
-    if (!name.isEmpty())
-        l->setObjectName(name);
     return l;
 }
 
@@ -73,7 +53,7 @@ CoreNotificationsView::CoreNotificationsView(CoreModalLinks links, QWidget *pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_pbx = new TopNotification(QStringLiteral("Unable to establish connection with PBX servers"),
-        QStringLiteral("phone_link_off"), QColor::fromRgba(pbxOrange), this);
+        QStringLiteral("phone_link_off"), QColor::fromRgba(AppColors::pbxNotice), this);
     m_pbx->setObjectName(QStringLiteral("pbxBanner"));
     m_version = new QWidget(this);
     m_version->setObjectName(QStringLiteral("versionBanner"));
@@ -95,7 +75,7 @@ CoreNotificationsView::CoreNotificationsView(CoreModalLinks links, QWidget *pare
     });
     versionRow->addWidget(link);
     m_media = new TopNotification(QStringLiteral("The speakers or microphone are not detected or are not working"),
-        QStringLiteral("mic_off"), QColor::fromRgba(errorRed), this);
+        QStringLiteral("mic_off"), QColor::fromRgba(AppColors::errorRed), this);
     m_media->setObjectName(QStringLiteral("mediaBanner"));
     m_permissions = new TopNotification(QStringLiteral("Permission to receive notifications is missing. Enable "
                                                        "settings to receive notifications about new chats and calls"),
@@ -119,9 +99,9 @@ void CoreNotificationsView::render(const CoreState &core, const VoIPState &voip)
     m_media->setVisible(banners.mediaDevices);
     m_permissions->setVisible(banners.permissions && !banners.pbx && !banners.version && !banners.mediaDevices);
     if (banners.version && core.newVersionSeverity != m_severity) {
-        const QRgb colour = core.newVersionSeverity == NewVersionSeverity::minor ? versionMinor
-            : core.newVersionSeverity == NewVersionSeverity::major               ? versionMajor
-                                                                                 : versionCritical;
+        const QRgb colour = core.newVersionSeverity == NewVersionSeverity::minor ? AppColors::primary
+            : core.newVersionSeverity == NewVersionSeverity::major               ? AppColors::warningOrange
+                                                                                 : AppColors::errorRed;
         fillBackground(m_version, colour);
     }
     m_severity = core.newVersionSeverity;
@@ -314,8 +294,8 @@ void CoreModalHosts::openLostConnection()
     column->addWidget(new SvgPicture(QStringLiteral("assets/images/error.svg"), 48, std::nullopt,
                           SvgPicture::Fit::Contain, std::nullopt, dialog),
         0, Qt::AlignHCenter);
-    auto *title = text(translate("No internet connection"), getFontSizeLarge(), QColor::fromRgba(errorRed), dialog,
-        QStringLiteral("lostConnectionTitle"));
+    auto *title = text(translate("No internet connection"), getFontSizeLarge(), QColor::fromRgba(AppColors::errorRed),
+        dialog, QStringLiteral("lostConnectionTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addWidget(new LoadingView(dialog));
@@ -366,7 +346,8 @@ void CoreModalHosts::openUpdateSheet(NewVersionSeverity severity)
     update->setObjectName(QStringLiteral("updateButton"));
     column->addWidget(update, 0, Qt::AlignHCenter);
     if (!block) {
-        auto *later = new QLabel(QStringLiteral("<a href=\"later\" style=\"color:#4BAE50\">")
+        auto *later = new QLabel(
+            QStringLiteral("<a href=\"later\" style=\"color:%1\">").arg(QColor::fromRgba(AppColors::primary).name())
                 + translate("Later").toHtmlEscaped() + QStringLiteral("</a>"),
             sheet);
         later->setTextFormat(Qt::RichText);

@@ -5,6 +5,7 @@
 #include "ui/elements/search.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
+#include "ui/painting/plain_widgets.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
 
@@ -31,34 +32,8 @@ using namespace styles;
 namespace
 {
 
-constexpr QRgb menuText = 0xFF263238;
-constexpr QRgb logoutRed = 0xFFEB5757;
-constexpr QRgb lineDownOrange = 0xFFF2934A;
-constexpr QRgb badgeRed = 0xFFB3261E;
 constexpr int appBarHeight = 56;
 constexpr int navigationBarHeight = 56;
-
-void fill(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-QLabel *pageText(const QString &value, double size, const QColor &colour, QWidget *parent, const QString &name = {})
-{
-    auto *l = new QLabel(value, parent);
-    QFont font = l->font();
-    font.setPixelSize(std::max(9, int(size)));
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    l->setPalette(palette);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    return l;
-}
 
 // Paints a status badge (menu or avatar form) into rect.
 void paintBadge(QPainter &p, const QRectF &rect, StatusBadge badge, bool bordered)
@@ -67,18 +42,18 @@ void paintBadge(QPainter &p, const QRectF &rect, StatusBadge badge, bool bordere
     QString label;
     switch (badge) {
     case StatusBadge::online:
-        colour = QColor::fromRgba(0xFF4BAE50);
+        colour = QColor::fromRgba(AppColors::primary);
         break;
     case StatusBadge::dnd:
-        colour = QColor::fromRgba(0xFFEB5757);
+        colour = QColor::fromRgba(AppColors::cancelRedText);
         label = QStringLiteral("DnD");
         break;
     case StatusBadge::dndOneHour:
-        colour = QColor::fromRgba(0xFFF2934A);
+        colour = QColor::fromRgba(AppColors::statusOneHour);
         label = QStringLiteral("1h");
         break;
     case StatusBadge::dndAllDay:
-        colour = QColor::fromRgba(0xFFF2BD4A);
+        colour = QColor::fromRgba(AppColors::statusOneDay);
         label = QStringLiteral("1d");
         break;
     }
@@ -145,7 +120,7 @@ QToolButton *menuRow(QWidget *icon, const QString &label, const QColor &colour, 
     boxLayout->addWidget(icon, 0, Qt::AlignCenter);
     layout->addWidget(box);
     layout->addSpacing(16);
-    auto *l = pageText(label, getFontSizeMedium(), enabled ? colour : QColor::fromRgba(AppColors::grey), row);
+    auto *l = colouredLabel(label, getFontSizeMedium(), enabled ? colour : QColor::fromRgba(AppColors::grey), row);
     l->setObjectName(name + QStringLiteral("Label"));
     layout->addWidget(l, 1);
     row->setText(QString());
@@ -194,7 +169,7 @@ protected:
         if (m_lineUp) {
             p.setPen(QPen(QColor::fromRgba(m_status.color), 2));
         } else {
-            p.setPen(QPen(QColor::fromRgba(lineDownOrange), 1));
+            p.setPen(QPen(QColor::fromRgba(AppColors::statusOneHour), 1));
             p.drawArc(box.adjusted(1, 1, -1, -1), 90 * 16, 270 * 16);
             p.setPen(Qt::NoPen);
         }
@@ -223,7 +198,7 @@ CoreNavigationBar::CoreNavigationBar(std::function<void(int)> onTab, QWidget *pa
     , m_onTab(std::move(onTab))
 {
     setObjectName(QStringLiteral("CoreNavigationBar"));
-    fill(this, Qt::white);
+    fillBackground(this, Qt::white);
     setFixedHeight(navigationBarHeight);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -248,7 +223,7 @@ CoreNavigationBar::CoreNavigationBar(std::function<void(int)> onTab, QWidget *pa
         // A style sheet of its own: the application's style would override a palette.
         badge->setStyleSheet(
             QStringLiteral("QLabel { background: %1; color: white; border-radius: 9px; padding: 0 4px; }")
-                .arg(QColor::fromRgba(badgeRed).name()));
+                .arg(QColor::fromRgba(AppColors::errorRed).name()));
         badge->hide();
         button->installEventFilter(this);
         m_badges << badge;
@@ -317,11 +292,11 @@ CoreCustomStatusesModal::CoreCustomStatusesModal(std::optional<DndTimerValue> ti
     , m_close(std::move(close))
 {
     setObjectName(QStringLiteral("customStatusesModal"));
-    fill(this, Qt::white);
+    fillBackground(this, Qt::white);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     auto *header = new QHBoxLayout;
-    auto *title = pageText(translate("Select reason for absence"), getFontSizeExtraLarge(), Qt::black, this);
+    auto *title = colouredLabel(translate("Select reason for absence"), getFontSizeExtraLarge(), Qt::black, this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -348,7 +323,7 @@ CoreCustomStatusesModal::CoreCustomStatusesModal(std::optional<DndTimerValue> ti
     search->hide();
     m_search = search;
     column->addWidget(search);
-    m_empty = pageText(translate("No custom statuses available"), getFontSizeExtraLarge(),
+    m_empty = colouredLabel(translate("No custom statuses available"), getFontSizeExtraLarge(),
         QColor::fromRgba(AppColors::grey), this, QStringLiteral("customStatusesEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
@@ -380,7 +355,7 @@ void CoreCustomStatusesModal::render(const CoreState &state)
         const CustomStatus copy = status.copyWith(m_timer);
         auto *row = menuRow(
             AppIcons::kitIcon(QStringLiteral("notifications_off"), 20, QColor(Qt::black)), status.name,
-            QColor::fromRgba(menuText), true, m_rows->parentWidget(),
+            QColor::fromRgba(AppColors::menuText), true, m_rows->parentWidget(),
             [this, copy] {
                 if (m_sendCore)
                     m_sendCore(UserSetAppStatusCoreEvent { copy });
@@ -408,7 +383,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent)
     , m_links(std::move(links))
 {
     setObjectName(QStringLiteral("CorePage"));
-    fill(this, Qt::white);
+    fillBackground(this, Qt::white);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -416,7 +391,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent)
     auto *appBar = new QWidget(this);
     appBar->setObjectName(QStringLiteral("coreAppBar"));
     appBar->setFixedHeight(appBarHeight);
-    fill(appBar, Qt::white);
+    fillBackground(appBar, Qt::white);
     auto *barRow = new QHBoxLayout(appBar);
     barRow->setContentsMargins(4, 0, 8, 0);
     m_avatar = new CoreUserAvatar(appBar);
@@ -426,7 +401,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent)
         openDrawer();
     });
     barRow->addWidget(m_avatar);
-    m_title = pageText(QString(), getFontSizeExtraLarge(), Qt::black, appBar, QStringLiteral("coreTitle"));
+    m_title = colouredLabel(QString(), getFontSizeExtraLarge(), Qt::black, appBar, QStringLiteral("coreTitle"));
     barRow->addWidget(m_title, 1);
     m_createContactButton = new QToolButton(appBar);
     m_createContactButton->setObjectName(QStringLiteral("createContact"));
@@ -459,7 +434,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent)
 
     m_scrim = new QWidget(this);
     m_scrim->setObjectName(QStringLiteral("drawerScrim"));
-    fill(m_scrim, QColor(0, 0, 0, 80));
+    fillBackground(m_scrim, QColor(0, 0, 0, 80));
     m_scrim->hide();
     m_scrim->installEventFilter(this);
     m_drawer = new QWidget(this);
@@ -467,7 +442,7 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent)
     // An opaque panel: its own white background, whatever style sheet lies above it.
     m_drawer->setAttribute(Qt::WA_StyledBackground, true);
     m_drawer->setStyleSheet(QStringLiteral("#coreDrawer { background: white; }"));
-    fill(m_drawer, Qt::white);
+    fillBackground(m_drawer, Qt::white);
     m_drawer->setFocusPolicy(Qt::StrongFocus);
     m_drawer->installEventFilter(this);
     m_drawer->hide();
@@ -607,10 +582,10 @@ void CorePage::rebuildDrawer()
     avatar->setEnabled(false);
     profileRow->addWidget(avatar);
     auto *names = new QVBoxLayout;
-    auto *user = pageText(m_state.username, getFontSizeLarge(), Qt::black, profile, QStringLiteral("profileName"));
+    auto *user = colouredLabel(m_state.username, getFontSizeLarge(), Qt::black, profile, QStringLiteral("profileName"));
     user->setMinimumWidth(1);
     names->addWidget(user);
-    names->addWidget(pageText(statusLabel(status), getFontSizeMedium(), QColor::fromRgba(status.color), profile,
+    names->addWidget(colouredLabel(statusLabel(status), getFontSizeMedium(), QColor::fromRgba(status.color), profile,
         QStringLiteral("profileStatus")));
     profileRow->addLayout(names, 1);
     column->addWidget(profile);
@@ -618,32 +593,35 @@ void CorePage::rebuildDrawer()
     auto *strip = new QFrame(m_drawer);
     strip->setObjectName(m_state.customStatuses ? QStringLiteral("drawerDivider") : QStringLiteral("drawerProgress"));
     strip->setFixedHeight(4);
-    fill(strip, m_state.customStatuses ? AppColors::black12() : QColor::fromRgba(AppColors::primary));
+    fillBackground(strip, m_state.customStatuses ? AppColors::black12() : QColor::fromRgba(AppColors::primary));
     column->addWidget(strip);
 
     const bool known = m_state.customStatuses.has_value();
     if (isCustomStatus(status)) {
         column->addWidget(menuRow(
-            AppIcons::kitIcon(QStringLiteral("notifications_off"), 20, QColor::fromRgba(logoutRed)), status.name,
-            QColor::fromRgba(menuText), true, m_drawer, [this] { closeDrawer(); }, QStringLiteral("drawerCustom")));
+            AppIcons::kitIcon(QStringLiteral("notifications_off"), 20, QColor::fromRgba(AppColors::cancelRedText)),
+            status.name, QColor::fromRgba(AppColors::menuText), true, m_drawer, [this] { closeDrawer(); },
+            QStringLiteral("drawerCustom")));
     }
     const QList<AppStatus> items = { OnlineStatus(), Dnd1hStatus(), Dnd1dStatus(), DndStatus() };
     for (const AppStatus &item : items) {
         const bool dnd = isDndStatus(item);
         auto *badge = new StatusBadgeWidget(statusBadgeOf(item), nullptr);
         column->addWidget(menuRow(
-            badge, translate(item.name), QColor::fromRgba(menuText), !dnd || known, m_drawer,
+            badge, translate(item.name), QColor::fromRgba(AppColors::menuText), !dnd || known, m_drawer,
             [this, item] { tapStatus(item); }, QStringLiteral("drawerStatus%1").arg(item.id)));
     }
     auto *divider = new QFrame(m_drawer);
     divider->setFixedHeight(4);
     column->addWidget(divider);
     column->addWidget(menuRow(
-        AppIcons::kitIcon(QStringLiteral("settings"), 20, QColor::fromRgba(menuText)), translate("Settings"),
-        QColor::fromRgba(menuText), true, m_drawer, [this] { tapSettings(); }, QStringLiteral("drawerSettings")));
+        AppIcons::kitIcon(QStringLiteral("settings"), 20, QColor::fromRgba(AppColors::menuText)), translate("Settings"),
+        QColor::fromRgba(AppColors::menuText), true, m_drawer, [this] { tapSettings(); },
+        QStringLiteral("drawerSettings")));
     column->addWidget(menuRow(
-        AppIcons::kitIcon(QStringLiteral("logout"), 20, QColor::fromRgba(logoutRed)), translate("Logout"),
-        QColor::fromRgba(logoutRed), true, m_drawer, [this] { tapLogout(); }, QStringLiteral("drawerLogout")));
+        AppIcons::kitIcon(QStringLiteral("logout"), 20, QColor::fromRgba(AppColors::cancelRedText)),
+        translate("Logout"), QColor::fromRgba(AppColors::cancelRedText), true, m_drawer, [this] { tapLogout(); },
+        QStringLiteral("drawerLogout")));
     column->addStretch();
 }
 

@@ -30,11 +30,6 @@ using namespace styles;
 namespace
 {
 
-constexpr QRgb keyBackground = 0xFFE9EDF0;
-constexpr QRgb keyPressed = 0xFFA3BAC7;
-constexpr QRgb deleteGrey = 0xFF979797;
-constexpr QRgb fieldFill = 0xFFF5F5F5;
-constexpr QRgb hintColor = 0x66000000;
 constexpr int longPressMs = 500;
 
 // The side of one key: a third of the row less the gaps.
@@ -85,7 +80,7 @@ protected:
         const int side = std::min(width(), height());
         const QRectF circle((width() - side) / 2.0, (height() - side) / 2.0, side, side);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(isDown() ? keyPressed : keyBackground));
+        p.setBrush(QColor::fromRgba(isDown() ? AppColors::dialKeyPressed : AppColors::dialKey));
         p.drawEllipse(circle);
         p.setPen(AppColors::black85());
         QFont digit(QStringLiteral("Open Sans"));
@@ -173,8 +168,8 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
     const int vertical = int(displayWidth() * 0.02);
     m_field->setTextMargins(44, vertical, 16, vertical);
     QPalette fieldPalette = m_field->palette();
-    fieldPalette.setColor(QPalette::Base, QColor::fromRgba(fieldFill));
-    fieldPalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(hintColor));
+    fieldPalette.setColor(QPalette::Base, QColor::fromRgba(AppColors::fieldFill));
+    fieldPalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(AppColors::hintText));
     m_field->setPalette(fieldPalette);
     auto *clear = new QToolButton(m_field);
     clear->setObjectName(QStringLiteral("dialerClear"));
@@ -243,12 +238,12 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
                 AppIcons::kitIconPath(QStringLiteral("phone")), QColor(Qt::white), QColor::fromRgba(AppColors::primary),
                 30, 0, side, side, gridHost);
             callKey->setObjectName(QStringLiteral("dialerCall"));
-            callKey->setPressedColor(QColor::fromRgba(keyPressed));
+            callKey->setPressedColor(QColor::fromRgba(AppColors::dialKeyPressed));
             button = callKey;
         } else {
             auto *remove = new RoundIconButton([this] { pressKey(DialerKey::remove); },
-                AppIcons::kitIconPath(QStringLiteral("backspace")), QColor::fromRgba(deleteGrey), Qt::transparent, 30,
-                0, side, side, gridHost);
+                AppIcons::kitIconPath(QStringLiteral("backspace")), QColor::fromRgba(AppColors::grey), Qt::transparent,
+                30, 0, side, side, gridHost);
             remove->setToolTip(translate("Delete symbol"));
             remove->setObjectName(QStringLiteral("dialerDelete"));
             button = remove;

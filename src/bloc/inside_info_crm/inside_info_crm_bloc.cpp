@@ -8,16 +8,6 @@
 namespace telvana
 {
 
-namespace
-{
-
-QString failureText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
-} // namespace
-
 InsideInfoCRMBloc::InsideInfoCRMBloc(QString number, InsideInfoRepository &insideInfoRepository,
     TelephonyDataStoreRepository &telephonyDataStoreRepository, UserRepository &userRepository,
     EventsListenerRegistry &events, LifecycleListenerRegistry &lifecycle, InternetListenerRegistry &internet,
@@ -36,7 +26,7 @@ QCoro::Task<> InsideInfoCRMBloc::_requestInsideInfoCRMEvent(InsideInfoCRMRequest
 {
     log.d(this, QStringLiteral("_requestInsideInfoCRMEvent ") + event.number);
     m_number = event.number;
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         if (event.webhookData) {
             _processDataFromWebhook(event, emitter);
             co_return;
@@ -66,10 +56,9 @@ QCoro::Task<> InsideInfoCRMBloc::_requestInsideInfoCRMEvent(InsideInfoCRMRequest
         data.organizations = callData.getOrganizationsNames();
         data.contactId = callData.id;
         m_telephonyData.setTelephonyData(event.number, data);
-    } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_requestInsideInfoCRMEvent"), error);
-        emitter(InsideInfoCRMErrorState { failureText(error), true });
-    }
+    };
+    auto failed = [](InsideInfoCRMState &next, const QString &text) { next = InsideInfoCRMErrorState { text, true }; };
+    co_await attempt(QStringLiteral("_requestInsideInfoCRMEvent"), emitter, std::move(work), failed);
 }
 
 void InsideInfoCRMBloc::_processDataFromWebhook(const InsideInfoCRMRequestEvent &event, const Emitter &emitter)

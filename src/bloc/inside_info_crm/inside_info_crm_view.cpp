@@ -1,5 +1,6 @@
 #include "bloc/inside_info_crm/inside_info_crm_view.h"
 
+#include "app/app_logs.h"
 #include "bloc/inside_info_crm/inside_info_crm_bloc.h"
 #include "services/helpers/transformer_helper.h"
 #include "services/localization.h"
@@ -198,6 +199,10 @@ void InsideInfoCRMView::showIdle()
 void InsideInfoCRMView::showLoaded(const InsideInfoCRMLoadedState &state)
 {
     const InsideInfoCRMLook look = insideInfoCRMLook(state, m_callData);
+    // The record's id only: its names and numbers are the client's.
+    log.d(this,
+        QStringLiteral("_buildLoadedState actualCrmCallData: id: %1")
+            .arg(look.displayed.id ? QString::number(*look.displayed.id) : QStringLiteral("none")));
     m_title->setText(look.title);
     m_organizations->setText(look.organizations);
     m_organizations->setVisible(!look.organizations.isEmpty());

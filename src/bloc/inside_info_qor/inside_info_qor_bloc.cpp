@@ -26,26 +26,22 @@ QCoro::Task<> InsideInfoQORBloc::_requestInsideInfoQOREvent(InsideInfoQORRequest
 {
     log.d(this, QStringLiteral("_requestInsideInfoQOREvent clientId:") + event.clientId);
     emitter(InsideInfoQORLoadingState {});
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         const InsideInfo data = co_await m_insideInfo.getQORInsideInfo(event.clientId);
         emitter(InsideInfoQORLoadedState { event.clientId, data, m_settings.getSettings().vistrelSettings, false, 0 });
-    } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_requestInsideInfoQOREvent"), error);
-        emitter(InsideInfoQORErrorState { QString::fromUtf8(error.what()), true });
-    }
+    };
+    co_await attempt(QStringLiteral("_requestInsideInfoQOREvent"), emitter, std::move(work), errorState);
 }
 
 QCoro::Task<> InsideInfoQORBloc::_addClientLiveInSiteEvent(InsideInfoQORAddClientLiveInSiteEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_addClientLiveInSiteEvent"));
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         const InsideInfo data = co_await m_insideInfo.getQORInsideInfo(event.clientId);
         emitter(InsideInfoQORLoadedState {
             event.clientId, data, m_settings.getSettings().vistrelSettings, true, m_clock() });
-    } catch (const std::exception &error) {
-        log.e(this, QStringLiteral("_addClientLiveInSiteEvent"), error);
-        emitter(InsideInfoQORErrorState { QString::fromUtf8(error.what()), true });
-    }
+    };
+    co_await attempt(QStringLiteral("_addClientLiveInSiteEvent"), emitter, std::move(work), errorState);
 }
 
 QCoro::Task<> InsideInfoQORBloc::_showMessageErrorEvent(InsideInfoQORShowErrorMessageEvent event, Emitter emitter)

@@ -34,6 +34,11 @@ private:
     QCoro::Task<> _requestInsideInfoQOREvent(InsideInfoQORRequestEvent event, Emitter emitter);
     QCoro::Task<> _addClientLiveInSiteEvent(InsideInfoQORAddClientLiveInSiteEvent event, Emitter emitter);
     QCoro::Task<> _showMessageErrorEvent(InsideInfoQORShowErrorMessageEvent event, Emitter emitter);
+    // The failure state of a request: the error card with its message shown once.
+    static void errorState(InsideInfoQORState &next, const QString &text)
+    {
+        next = InsideInfoQORErrorState { text, true };
+    }
     QCoro::Task<> _insideInfoQORSetEmptyStateEvent(InsideInfoQORSetEmptyStateEvent event, Emitter emitter);
 
     InsideInfoRepository &m_insideInfo;

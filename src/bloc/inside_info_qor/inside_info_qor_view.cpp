@@ -329,7 +329,7 @@ void InsideInfoQORView::render(const InsideInfoQORState &state)
 
 void InsideInfoQORView::showLoaded(const InsideInfoQORLoadedState &state)
 {
-    log.d(this, QStringLiteral("_buildLoadedState clientId: %1 live: %2").arg(state.clientId).arg(state.isLive));
+    log.d(this, QStringLiteral("_buildLoadedState state: clientId: %1 live: %2").arg(state.clientId).arg(state.isLive));
     while (QLayoutItem *item = m_panels->takeAt(0)) {
         delete item->widget();
         delete item;

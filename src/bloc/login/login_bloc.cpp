@@ -76,16 +76,16 @@ LoginBloc::LoginBloc(std::shared_ptr<AuthenticationRepository> repository, Lifec
     , m_repository(std::move(repository))
     , m_deepLinking(deepLinking)
 {
-    on<LoginUsernameChanged>(&LoginBloc::onLoginUsernameChanged);
-    on<LoginPasswordChanged>(&LoginBloc::onLoginPasswordChanged);
-    on<LoginSubmitted>(&LoginBloc::onLoginSubmitted);
-    on<LoginAccountSelectChanged>(&LoginBloc::onLoginAccountSelectChanged);
-    on<LoginAccountSelectSubmit>(&LoginBloc::onLoginAccountSelectSubmit);
-    on<SocialNetworkLoginAccountSelectSubmit>(&LoginBloc::onSocialNetworkLoginAccountSelectSubmit);
+    on<LoginUsernameChanged>(&LoginBloc::_onUsernameChanged);
+    on<LoginPasswordChanged>(&LoginBloc::_onPasswordChanged);
+    on<LoginSubmitted>(&LoginBloc::_onSubmitted);
+    on<LoginAccountSelectChanged>(&LoginBloc::_loginAccountSelectChanged);
+    on<LoginAccountSelectSubmit>(&LoginBloc::_loginAccountSelectSubmit);
+    on<SocialNetworkLoginAccountSelectSubmit>(&LoginBloc::_socialNetworkLoginAccountSelectSubmit);
     on<LoginAccountPicked>(&LoginBloc::onLoginAccountPicked);
-    on<LoginReset>(&LoginBloc::onLoginReset);
-    on<RequestToGoogleSignIn>(&LoginBloc::onRequestToGoogleSignIn);
-    on<GoogleSignInLogin>(&LoginBloc::onGoogleSignInLogin);
+    on<LoginReset>(&LoginBloc::_loginReset);
+    on<RequestToGoogleSignIn>(&LoginBloc::_requestToGoogleSignIn);
+    on<GoogleSignInLogin>(&LoginBloc::_onGoogleSignInLogin);
 }
 
 LoginBloc::~LoginBloc() = default;
@@ -113,9 +113,9 @@ void LoginBloc::dropOauthHandler()
     m_oauthVerifier.clear();
 }
 
-QCoro::Task<> LoginBloc::onLoginUsernameChanged(LoginUsernameChanged event, Emitter emitter)
+QCoro::Task<> LoginBloc::_onUsernameChanged(LoginUsernameChanged event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("onLoginUsernameChanged"));
+    log.d(this, QStringLiteral("_onUsernameChanged"));
     LoginState next = state();
     next.username = Username::dirty(event.username);
     next.status = LoginStatus::form;
@@ -124,9 +124,9 @@ QCoro::Task<> LoginBloc::onLoginUsernameChanged(LoginUsernameChanged event, Emit
     co_return;
 }
 
-QCoro::Task<> LoginBloc::onLoginPasswordChanged(LoginPasswordChanged event, Emitter emitter)
+QCoro::Task<> LoginBloc::_onPasswordChanged(LoginPasswordChanged event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("onLoginPasswordChanged"));
+    log.d(this, QStringLiteral("_onPasswordChanged"));
     LoginState next = state();
     next.password = Password::dirty(event.password);
     next.status = LoginStatus::form;
@@ -135,9 +135,9 @@ QCoro::Task<> LoginBloc::onLoginPasswordChanged(LoginPasswordChanged event, Emit
     co_return;
 }
 
-QCoro::Task<> LoginBloc::onLoginSubmitted(LoginSubmitted, Emitter emitter)
+QCoro::Task<> LoginBloc::_onSubmitted(LoginSubmitted, Emitter emitter)
 {
-    log.d(this, QStringLiteral("onLoginSubmitted"));
+    log.d(this, QStringLiteral("_onSubmitted"));
     if (!validateInputs(state().username, state().password))
         co_return;
     LoginState busy = state();
@@ -152,12 +152,12 @@ QCoro::Task<> LoginBloc::onLoginSubmitted(LoginSubmitted, Emitter emitter)
         emitter(withAccounts(state(), accounts, LoginType::credentials));
     };
     co_await attempt(
-        QStringLiteral("onLoginSubmitted"), emitter, std::move(work), formFailure, translate("Authentication failure"));
+        QStringLiteral("_onSubmitted"), emitter, std::move(work), formFailure, translate("Authentication failure"));
 }
 
-QCoro::Task<> LoginBloc::onLoginAccountSelectChanged(LoginAccountSelectChanged event, Emitter emitter)
+QCoro::Task<> LoginBloc::_loginAccountSelectChanged(LoginAccountSelectChanged event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("onLoginAccountSelectChanged"));
+    log.d(this, QStringLiteral("_loginAccountSelectChanged"));
     LoginState next = state();
     next.status = LoginStatus::accounts;
     next.loginAccountOption = event.option;
@@ -183,9 +183,9 @@ QCoro::Task<> LoginBloc::completeSignIn(
     repository->applyDebugLevel(account.debugLevel());
 }
 
-QCoro::Task<> LoginBloc::onLoginAccountSelectSubmit(LoginAccountSelectSubmit, Emitter emitter)
+QCoro::Task<> LoginBloc::_loginAccountSelectSubmit(LoginAccountSelectSubmit, Emitter emitter)
 {
-    log.d(this, QStringLiteral("onLoginAccountSelectSubmit"));
+    log.d(this, QStringLiteral("_loginAccountSelectSubmit"));
     // Success shows as authenticated through the repository's status stream.
     std::function<QCoro::Task<>()> work = [this]() -> QCoro::Task<> {
         const QString login = state().username.value.trimmed();
@@ -193,13 +193,13 @@ QCoro::Task<> LoginBloc::onLoginAccountSelectSubmit(LoginAccountSelectSubmit, Em
         co_await completeSignIn(
             login, password, LoginType::credentials, state().username.value, state().password.value);
     };
-    co_await attempt(QStringLiteral("onLoginAccountSelectSubmit"), emitter, std::move(work), accountFailure);
+    co_await attempt(QStringLiteral("_loginAccountSelectSubmit"), emitter, std::move(work), accountFailure);
 }
 
-QCoro::Task<> LoginBloc::onSocialNetworkLoginAccountSelectSubmit(
+QCoro::Task<> LoginBloc::_socialNetworkLoginAccountSelectSubmit(
     SocialNetworkLoginAccountSelectSubmit event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("onSocialNetworkLoginAccountSelectSubmit"));
+    log.d(this, QStringLiteral("_socialNetworkLoginAccountSelectSubmit"));
     const LoginType loginType = event.loginType;
     std::function<QCoro::Task<>()> work = [this, loginType]() -> QCoro::Task<> {
         const Account account = accountOf(state());
@@ -210,7 +210,7 @@ QCoro::Task<> LoginBloc::onSocialNetworkLoginAccountSelectSubmit(
             *account.userSocialNetworkId);
     };
     co_await attempt(
-        QStringLiteral("onSocialNetworkLoginAccountSelectSubmit"), emitter, std::move(work), accountFailure);
+        QStringLiteral("_socialNetworkLoginAccountSelectSubmit"), emitter, std::move(work), accountFailure);
 }
 
 QCoro::Task<> LoginBloc::onLoginAccountPicked(LoginAccountPicked event, Emitter)
@@ -226,16 +226,16 @@ QCoro::Task<> LoginBloc::onLoginAccountPicked(LoginAccountPicked event, Emitter)
         add(SocialNetworkLoginAccountSelectSubmit { state().loginType });
 }
 
-QCoro::Task<> LoginBloc::onLoginReset(LoginReset, Emitter emitter)
+QCoro::Task<> LoginBloc::_loginReset(LoginReset, Emitter emitter)
 {
-    log.d(this, QStringLiteral("onLoginReset"));
+    log.d(this, QStringLiteral("_loginReset"));
     emitter(LoginState {});
     co_return;
 }
 
-QCoro::Task<> LoginBloc::onRequestToGoogleSignIn(RequestToGoogleSignIn, Emitter emitter)
+QCoro::Task<> LoginBloc::_requestToGoogleSignIn(RequestToGoogleSignIn, Emitter emitter)
 {
-    log.d(this, QStringLiteral("onRequestToGoogleSignIn"));
+    log.d(this, QStringLiteral("_requestToGoogleSignIn"));
     std::function<QCoro::Task<>()> work = [this]() -> QCoro::Task<> {
         const QString nonce = getNonce();
         const QString requestState = getNonce();
@@ -274,18 +274,18 @@ QCoro::Task<> LoginBloc::onRequestToGoogleSignIn(RequestToGoogleSignIn, Emitter 
         if (!opened)
             throw std::runtime_error("the identity provider's page could not be opened");
     };
-    co_await attempt(QStringLiteral("onRequestToGoogleSignIn"), emitter, std::move(work), formFailure,
+    co_await attempt(QStringLiteral("_requestToGoogleSignIn"), emitter, std::move(work), formFailure,
         translate("Not found request error occurred"));
 }
 
-QCoro::Task<> LoginBloc::onGoogleSignInLogin(GoogleSignInLogin event, Emitter emitter)
+QCoro::Task<> LoginBloc::_onGoogleSignInLogin(GoogleSignInLogin event, Emitter emitter)
 {
-    log.d(this, QStringLiteral("onGoogleSignInLogin"));
+    log.d(this, QStringLiteral("_onGoogleSignInLogin"));
     const bool ours = !m_oauthState.isEmpty() && event.returnedState == m_oauthState;
     const QString verifier = m_oauthVerifier;
     dropOauthHandler(); // a code is taken once
     if (!ours) {
-        log.w(this, QStringLiteral("onGoogleSignInLogin: code refused: its state is not the one of the request"));
+        log.w(this, QStringLiteral("_onGoogleSignInLogin: code refused: its state is not the one of the request"));
         LoginState next = state();
         formFailure(next, translate("Authentication failure"));
         emitter(next);
@@ -303,7 +303,7 @@ QCoro::Task<> LoginBloc::onGoogleSignInLogin(GoogleSignInLogin event, Emitter em
         const QList<Account> accounts = co_await repository->login(code, nonce, LoginType::googleOauth, verifier);
         emitter(withAccounts(state(), accounts, LoginType::googleOauth));
     };
-    co_await attempt(QStringLiteral("onGoogleSignInLogin"), emitter, std::move(work), formFailure,
+    co_await attempt(QStringLiteral("_onGoogleSignInLogin"), emitter, std::move(work), formFailure,
         translate("Authentication failure"));
 }
 

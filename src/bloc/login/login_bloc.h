@@ -38,16 +38,16 @@ protected:
     void addListeners() override;
 
 private:
-    QCoro::Task<> onLoginUsernameChanged(LoginUsernameChanged event, Emitter emitter);
-    QCoro::Task<> onLoginPasswordChanged(LoginPasswordChanged event, Emitter emitter);
-    QCoro::Task<> onLoginSubmitted(LoginSubmitted event, Emitter emitter);
-    QCoro::Task<> onLoginAccountSelectChanged(LoginAccountSelectChanged event, Emitter emitter);
-    QCoro::Task<> onLoginAccountSelectSubmit(LoginAccountSelectSubmit event, Emitter emitter);
-    QCoro::Task<> onSocialNetworkLoginAccountSelectSubmit(SocialNetworkLoginAccountSelectSubmit event, Emitter emitter);
+    QCoro::Task<> _onUsernameChanged(LoginUsernameChanged event, Emitter emitter);
+    QCoro::Task<> _onPasswordChanged(LoginPasswordChanged event, Emitter emitter);
+    QCoro::Task<> _onSubmitted(LoginSubmitted event, Emitter emitter);
+    QCoro::Task<> _loginAccountSelectChanged(LoginAccountSelectChanged event, Emitter emitter);
+    QCoro::Task<> _loginAccountSelectSubmit(LoginAccountSelectSubmit event, Emitter emitter);
+    QCoro::Task<> _socialNetworkLoginAccountSelectSubmit(SocialNetworkLoginAccountSelectSubmit event, Emitter emitter);
     QCoro::Task<> onLoginAccountPicked(LoginAccountPicked event, Emitter emitter);
-    QCoro::Task<> onLoginReset(LoginReset event, Emitter emitter);
-    QCoro::Task<> onRequestToGoogleSignIn(RequestToGoogleSignIn event, Emitter emitter);
-    QCoro::Task<> onGoogleSignInLogin(GoogleSignInLogin event, Emitter emitter);
+    QCoro::Task<> _loginReset(LoginReset event, Emitter emitter);
+    QCoro::Task<> _requestToGoogleSignIn(RequestToGoogleSignIn event, Emitter emitter);
+    QCoro::Task<> _onGoogleSignInLogin(GoogleSignInLogin event, Emitter emitter);
 
     // Fetches the SIP password and completes the sign-in.
     QCoro::Task<> completeSignIn(

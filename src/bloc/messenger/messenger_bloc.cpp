@@ -2,8 +2,8 @@
 
 #include "api/api_exceptions.h"
 #include "app/app_logs.h"
+#include "app/detached_task.h"
 #include "bloc/core/core_bloc.h"
-#include "bloc/failure_text.h"
 #include "repositories/events_repository.h"
 #include "repositories/media_repository.h"
 #include "repositories/messenger_api_repository.h"
@@ -31,20 +31,6 @@ QList<MessengerDialog> withoutDialog(QList<MessengerDialog> dialogs, const QStri
 {
     dialogs.removeIf([&](const MessengerDialog &dialog) { return dialog.id == dialogId; });
     return dialogs;
-}
-
-// Runs a task that nobody waits for; its failures are logged, never thrown.
-void runApart(QCoro::Task<> task)
-{
-    [](QCoro::Task<> running) -> QCoro::Task<> {
-        try {
-            co_await std::move(running);
-        } catch (const std::exception &error) {
-            log.e("MessengerBloc", QStringLiteral("_removeClosedDialogsMedia"), LogError(error));
-        } catch (...) {
-            log.e("MessengerBloc", QStringLiteral("_removeClosedDialogsMedia: unknown failure"));
-        }
-    }(std::move(task));
 }
 
 } // namespace
@@ -105,16 +91,9 @@ QCoro::Task<> MessengerBloc::close()
     co_await Base::close();
 }
 
-QString MessengerBloc::failureMessage(std::exception_ptr failure)
+void MessengerBloc::errorState(MessengerState &next, const QString &text)
 {
-    return failureMessageText(failure);
-}
-
-void MessengerBloc::fail(const Emitter &emitter, const char *handler, std::exception_ptr failure)
-{
-    const QString message = failureMessage(failure);
-    log.e(this, QString::fromLatin1(handler), message);
-    emitter(MessengerErrorState { message });
+    next = MessengerErrorState { text };
 }
 
 void MessengerBloc::onInternetOnline()
@@ -145,7 +124,7 @@ QCoro::Task<> MessengerBloc::_onMessengerLoadEvent(MessengerLoadEvent event, Emi
     }
     m_loadRunning = true;
     auto alive = m_alive;
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter, alive]() -> QCoro::Task<> {
         if (!loadedMessenger(state()))
             emitter(MessengerLoadingState {});
         const bool fetched = !event.dialogsWithoutManager || !event.openedDialogs;
@@ -178,7 +157,7 @@ QCoro::Task<> MessengerBloc::_onMessengerLoadEvent(MessengerLoadEvent event, Emi
             co_return;
 
         const int badge = messengerBadgeCount(count, dialogs);
-        runApart(_removeClosedDialogsMedia(dialogs));
+        runDetached(_removeClosedDialogsMedia(dialogs), this, QStringLiteral("_removeClosedDialogsMedia"));
         emitter(MessengerLoadedState { count, dialogs, false });
         if (fetched && !emitter.isDone())
             m_core.add(DialogsWSSCoreEvent { badge });
@@ -190,13 +169,12 @@ QCoro::Task<> MessengerBloc::_onMessengerLoadEvent(MessengerLoadEvent event, Emi
             m_pendingCoreLoad.reset();
             log.d(
                 this, QStringLiteral("_onMessengerLoadEvent: applying the latest core event that came while loading"));
-            runApart(_removeClosedDialogsMedia(*pending.openedDialogs));
+            runDetached(
+                _removeClosedDialogsMedia(*pending.openedDialogs), this, QStringLiteral("_removeClosedDialogsMedia"));
             emitter(MessengerLoadedState { *pending.dialogsWithoutManager, *pending.openedDialogs, false });
         }
-    } catch (...) {
-        if (*alive)
-            fail(emitter, "_onMessengerLoadEvent", std::current_exception());
-    }
+    };
+    co_await attempt(QStringLiteral("_onMessengerLoadEvent"), emitter, std::move(work), errorState);
     if (*alive) {
         m_loadRunning = false;
         m_pendingCoreLoad.reset();
@@ -238,16 +216,14 @@ QCoro::Task<> MessengerBloc::_removeClosedDialogsMedia(QList<MessengerDialog> op
 QCoro::Task<> MessengerBloc::_onMessengerGetFreeDialogEvent(MessengerGetFreeDialogEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerGetFreeDialogEvent"));
-    try {
-        if (const MessengerLoadedState *loaded = loadedMessenger(state())) {
-            MessengerLoadedState taking = *loaded;
-            taking.isTakingDialog = true;
-            emitter(std::move(taking));
-        }
-        co_await m_messenger.assignFreeDialogToManager();
-    } catch (...) {
-        fail(emitter, "_onMessengerGetFreeDialogEvent", std::current_exception());
+    if (const MessengerLoadedState *loaded = loadedMessenger(state())) {
+        MessengerLoadedState taking = *loaded;
+        taking.isTakingDialog = true;
+        emitter(std::move(taking));
     }
+    std::function<QCoro::Task<>()> work
+        = [this]() -> QCoro::Task<> { co_await m_messenger.assignFreeDialogToManager(); };
+    co_await attempt(QStringLiteral("_onMessengerGetFreeDialogEvent"), emitter, std::move(work), errorState);
 }
 
 QCoro::Task<> MessengerBloc::_onMessengerOpenDialogChatEvent(MessengerOpenDialogChatEvent event, Emitter)
@@ -265,7 +241,7 @@ QCoro::Task<> MessengerBloc::_onMessengerCloseDialogEvent(MessengerCloseDialogEv
     try {
         success = co_await m_messenger.closeDialog(event.dialogId);
     } catch (...) {
-        log.e(this, QStringLiteral("_onMessengerCloseDialogEvent"), failureMessage(std::current_exception()));
+        log.e(this, QStringLiteral("_onMessengerCloseDialogEvent"), failureLogText(std::current_exception()));
         success = false;
     }
     if (*alive && !isClosed())
@@ -280,7 +256,7 @@ QCoro::Task<> MessengerBloc::_onMessengerTransferDialogEvent(MessengerTransferDi
     try {
         success = co_await m_messenger.transferDialog(event.dialogId, event.message, m_user.id, event.toManagerId);
     } catch (...) {
-        log.e(this, QStringLiteral("_onMessengerTransferDialogEvent"), failureMessage(std::current_exception()));
+        log.e(this, QStringLiteral("_onMessengerTransferDialogEvent"), failureLogText(std::current_exception()));
         success = false;
     }
     if (!*alive || isClosed())
@@ -308,7 +284,8 @@ QCoro::Task<> MessengerBloc::_onMessengerRemoveDialogHandlerEvent(
         co_return;
     MessengerLoadedState next = *loaded;
     next.openedDialogs = withoutDialog(next.openedDialogs, event.dialogId);
-    runApart(m_messenger.updateCachedOpenedDialogs(next.openedDialogs));
+    runDetached(
+        m_messenger.updateCachedOpenedDialogs(next.openedDialogs), this, QStringLiteral("updateCachedOpenedDialogs"));
     emitter(std::move(next));
 }
 
@@ -347,17 +324,17 @@ QCoro::Task<> MessengerBloc::_onMessengerUpdateDialogsWithoutManagerEvent(
     MessengerUpdateDialogsWithoutManagerEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerUpdateDialogsWithoutManagerEvent"));
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         const MessengerLoadedState *loaded = loadedMessenger(state());
         if (!loaded)
             throw std::logic_error("the list is not loaded");
         MessengerLoadedState next = *loaded;
         next.dialogsWithoutManager = event.dialogsWithoutManager;
         emitter(std::move(next));
-    } catch (...) {
-        fail(emitter, "_onMessengerUpdateDialogsWithoutManagerEvent", std::current_exception());
-    }
-    co_return;
+        co_return;
+    };
+    co_await attempt(
+        QStringLiteral("_onMessengerUpdateDialogsWithoutManagerEvent"), emitter, std::move(work), errorState);
 }
 
 void MessengerBloc::loadFromCoreEvent(QList<MessengerDialog> openedDialogs, qint64 dialogsWithoutManager)
@@ -403,7 +380,8 @@ QCoro::Task<> MessengerBloc::_onMessengerDialogAutoClosedWSSEvent(
     if (!event.dialogId.isEmpty() && m_core.openedDialogId == event.dialogId) {
         m_core.openedDialogId.clear();
         next.openedDialogs = withoutDialog(next.openedDialogs, event.dialogId);
-        runApart(m_messenger.updateCachedOpenedDialogs(next.openedDialogs));
+        runDetached(m_messenger.updateCachedOpenedDialogs(next.openedDialogs), this,
+            QStringLiteral("updateCachedOpenedDialogs"));
         emitter.presentation(MessengerDialogAutoClosed {
             translate("This dialog was automatically closed due to no response from the client"), event.dialogId });
         emitter(next);

@@ -46,9 +46,6 @@ public:
     // close): the core state object no longer has it on screen.
     void dialogScreenClosed(const QString &dialogId);
 
-    // The text form of a failure: an API failure's message, else its description.
-    static QString failureMessage(std::exception_ptr failure);
-
 protected:
     void onInternetOnline() override;
     void onResumedLifecycle() override;
@@ -75,7 +72,8 @@ private:
     // would drop it and may answer from an older cache).
     void loadFromCoreEvent(QList<MessengerDialog> openedDialogs, qint64 dialogsWithoutManager);
     QCoro::Task<> _removeClosedDialogsMedia(QList<MessengerDialog> openedDialogs);
-    void fail(const Emitter &emitter, const char *handler, std::exception_ptr failure);
+    // The failure state of a load or a taken dialog: the error page with the text the user may read.
+    static void errorState(MessengerState &next, const QString &text);
 
     MessengerAPIRepository &m_messenger;
     MediaRepository &m_media;

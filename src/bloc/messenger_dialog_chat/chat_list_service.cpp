@@ -1,6 +1,7 @@
 #include "bloc/messenger_dialog_chat/chat_list_service.h"
 
 #include "app/app_logs.h"
+#include "app/detached_task.h"
 #include "repositories/media_repository.h"
 #include "repositories/messenger_api_repository.h"
 #include "services/helpers/check_helpers.h"
@@ -50,20 +51,6 @@ QString failureCaption(const std::optional<MessengerMessageError> &error)
 }
 
 } // namespace
-
-void runDetached(QCoro::Task<> task, QString what)
-{
-    // Keeps no pointer to its caller: the work may outlive it.
-    [](QCoro::Task<> running, QString label) -> QCoro::Task<> {
-        try {
-            co_await std::move(running);
-        } catch (const std::exception &error) {
-            log.e(QStringLiteral("ChatListService"), label, LogError(error));
-        } catch (...) {
-            log.e(QStringLiteral("ChatListService"), label, LogError("unknown error"));
-        }
-    }(std::move(task), std::move(what));
-}
 
 ChatListService::ChatListService(ChatUserPtr client, QString dialogId, ChatUserPtr manager, MediaRepository &media,
     MessengerAPIRepository &messenger, QObject *parent)
@@ -278,7 +265,7 @@ void ChatListService::onSendMediaMessages(const QList<PlatformFile> &files, cons
     for (qsizetype i = shown.size() - 1; i >= 0; --i)
         m_chatList.prepend(shown[i]);
     publish();
-    runDetached(m_media.uploadMediaFiles(m_dialogId, uploads), QStringLiteral("onSendMediaMessages"));
+    runDetached(m_media.uploadMediaFiles(m_dialogId, uploads), this, QStringLiteral("onSendMediaMessages"));
 }
 
 void ChatListService::onMediaUploaded(const DialogUpdateResult &result)

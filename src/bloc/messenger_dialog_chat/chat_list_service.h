@@ -20,9 +20,6 @@ namespace telvana
 class MediaRepository;
 class MessengerAPIRepository;
 
-// Runs the work to its end without anyone waiting; a failure is logged under `what`.
-void runDetached(QCoro::Task<> task, QString what);
-
 // Turns the messages of one dialog into the chat's records and publishes the
 // whole list whenever the messages or the live state of their media change.
 // Each media item is joined with its transfer state from the media repository

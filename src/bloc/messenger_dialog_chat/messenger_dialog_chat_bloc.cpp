@@ -2,7 +2,6 @@
 
 #include "app/app_logs.h"
 #include "bloc/messenger_dialog_chat/chat_list_service.h"
-#include "bloc/messenger_dialog_chat/messenger_dialog_chat_failure.h"
 #include "repositories/media_repository.h"
 #include "repositories/messenger_api_repository.h"
 #include "repositories/user_repository.h"
@@ -14,8 +13,6 @@
 
 namespace telvana
 {
-
-using messenger_dialog_chat_detail::failureText;
 
 namespace
 {
@@ -113,13 +110,18 @@ void MessengerDialogChatBloc::snack(const Emitter &emitter, QString message, Mes
     emitter.presentation(MessengerDialogSnackBarEvent { std::move(message), type });
 }
 
-void MessengerDialogChatBloc::fail(const Emitter &emitter, const char *handler, std::exception_ptr failure, bool notify)
+QCoro::Task<bool> MessengerDialogChatBloc::attemptOrShowError(
+    QString where, Emitter emitter, std::function<QCoro::Task<>()> work, bool notify)
 {
-    const QString text = failureText(failure);
-    log.e(this, QString::fromLatin1(handler), LogError(text));
-    emitter(MessengerDialogErrorState { {}, text });
-    if (notify)
-        snack(emitter, text, MessengerDialogSnackBarType::alert);
+    QString shown;
+    auto failed = [&shown](MessengerDialogState &next, const QString &text) {
+        shown = text;
+        next = MessengerDialogErrorState { {}, text };
+    };
+    const bool ok = co_await attempt(std::move(where), emitter, std::move(work), failed);
+    if (!ok && notify)
+        snack(emitter, shown, MessengerDialogSnackBarType::alert);
+    co_return ok;
 }
 
 void MessengerDialogChatBloc::_handleMessageError(const Emitter &emitter)
@@ -163,7 +165,7 @@ void MessengerDialogChatBloc::ensureChatListService(const MessengerDialogChat &p
 QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogStartEvent(MessengerDialogStartEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogStartEvent"));
-    try {
+    std::function<QCoro::Task<>()> work = [this, emitter]() -> QCoro::Task<> {
         if (!m_manager)
             throw std::runtime_error("The signed-in user has no messenger id");
         const MessengerDialogChat page = co_await newestPage();
@@ -173,15 +175,14 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogStartEvent(MessengerDia
         ensureChatListService(page);
         m_chatListService->requestChat(page.messages);
         add(_MessengerDialogUpdateCrmDataEvent { page, std::nullopt });
-    } catch (...) {
-        fail(emitter, "_onMessengerDialogStartEvent", std::current_exception());
-    }
+    };
+    co_await attemptOrShowError(QStringLiteral("_onMessengerDialogStartEvent"), emitter, std::move(work));
 }
 
 QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadEvent(MessengerDialogLoadEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogLoadEvent"));
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         if (!m_manager)
             throw std::runtime_error("The signed-in user has no messenger id");
         if (event.showLoading.value_or(false))
@@ -200,9 +201,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadEvent(MessengerDial
         ensureChatListService(page);
         m_chatListService->requestChat(page.messages);
         add(_MessengerDialogUpdateCrmDataEvent { page, event.phone });
-    } catch (...) {
-        fail(emitter, "_onMessengerDialogLoadEvent", std::current_exception());
-    }
+    };
+    co_await attemptOrShowError(QStringLiteral("_onMessengerDialogLoadEvent"), emitter, std::move(work));
 }
 
 QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogOnDefferedDoneEvent(
@@ -228,7 +228,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogUpdate(MessengerDialogU
     log.d(this, QStringLiteral("_onMessengerDialogUpdate"));
     if (!loadedState())
         co_return;
-    try {
+    std::function<QCoro::Task<>()> work = [this, emitter]() -> QCoro::Task<> {
         const QList<MessengerDialogChatMessage> old = loadedState()->dialog.messages;
         const MessengerDialogChat fresh = co_await newestPage();
         if (emitter.isDone())
@@ -263,9 +263,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogUpdate(MessengerDialogU
         const QList<MessengerDialogChatMessage> messages = next.dialog.messages;
         emitter(std::move(next));
         m_chatListService->requestChat(messages);
-    } catch (...) {
-        fail(emitter, "_onMessengerDialogUpdate", std::current_exception(), false);
-    }
+    };
+    co_await attemptOrShowError(QStringLiteral("_onMessengerDialogUpdate"), emitter, std::move(work), false);
 }
 
 QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadMoreEvent(
@@ -274,7 +273,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadMoreEvent(
     log.d(this, QStringLiteral("_onMessengerDialogChatLoadMoreEvent"));
     const MessengerDialogCompleter completer = event.completer;
     if (loadedState()) {
-        try {
+        std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
             const QString dialogId = m_dialogId;
             const std::optional<QString> before = event.messageId;
             const MessengerDialogChat page = co_await m_messenger.getMessages(dialogId, before);
@@ -287,10 +286,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadMoreEvent(
                 emitter(std::move(next));
                 m_chatListService->addHistoryChatMessages(page.messages);
             }
-        } catch (...) {
-            if (!emitter.isDone())
-                fail(emitter, "_onMessengerDialogChatLoadMoreEvent", std::current_exception());
-        }
+        };
+        co_await attemptOrShowError(QStringLiteral("_onMessengerDialogChatLoadMoreEvent"), emitter, std::move(work));
     }
     completer.complete();
 }

@@ -115,7 +115,10 @@ private:
     void onChatList(const QList<ChatMessage> &list);
     const MessengerDialogLoadedState *loadedState() const;
     MessengerDialogLoadedState freshLoaded(const MessengerDialogChat &page) const;
-    void fail(const Emitter &emitter, const char *handler, std::exception_ptr failure, bool notify = true);
+    // attempt() with the chat's failure state (the error page) and, when
+    // `notify`, the failure's text in an alert snack bar. True when `work` succeeded.
+    QCoro::Task<bool> attemptOrShowError(
+        QString where, Emitter emitter, std::function<QCoro::Task<>()> work, bool notify = true);
     void _handleMessageError(const Emitter &emitter);
     void snack(const Emitter &emitter, QString message, MessengerDialogSnackBarType type);
 

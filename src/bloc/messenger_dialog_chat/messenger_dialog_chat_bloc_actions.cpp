@@ -1,7 +1,6 @@
 #include "app/app_logs.h"
 #include "bloc/messenger_dialog_chat/chat_list_service.h"
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_bloc.h"
-#include "bloc/messenger_dialog_chat/messenger_dialog_chat_failure.h"
 #include "repositories/media_repository.h"
 #include "repositories/messenger_api_repository.h"
 #include "repositories/settings_repository.h"
@@ -14,8 +13,6 @@
 
 namespace telvana
 {
-
-using messenger_dialog_chat_detail::failureText;
 
 namespace
 {
@@ -85,7 +82,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogSendTextMessageEvent(
         co_return;
     // A template text is sent like any other: shown at once, and a failure reported.
     bool sent = false;
-    try {
+    std::function<QCoro::Task<>()> work = [this, emitter, loaded, text, &sent]() -> QCoro::Task<> {
         MessengerDialogChatMessage local = MessengerDialogChatMessage::templateMessage();
         local.text = text;
         MessengerDialogLoadedState next = *loaded;
@@ -96,14 +93,15 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogSendTextMessageEvent(
             sent = co_await m_chatListService->onSendTextMessage(messages, m_sessionId, text);
         } catch (...) {
             log.e(this, QStringLiteral("_onMessengerDialogChatSendMessageEvent"),
-                LogError(failureText(std::current_exception())));
+                LogError(failureLogText(std::current_exception())));
             sent = false;
         }
-    } catch (...) {
-        if (emitter.isDone())
-            co_return;
-        fail(emitter, "_onMessengerDialogChatSendMessageEvent", std::current_exception(), false);
-        _handleMessageError(emitter);
+    };
+    const bool ok
+        = co_await attemptOrShowError(QStringLiteral("_onMessengerDialogChatSendMessageEvent"), emitter, work, false);
+    if (!ok) {
+        if (!emitter.isDone())
+            _handleMessageError(emitter);
         co_return;
     }
     if (!sent && !emitter.isDone())
@@ -116,7 +114,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogSendMediaMessageEvent(
     log.d(this, QStringLiteral("_onMessengerDialogSendMediaMessageEvent"));
     if (!loadedState() || event.files.isEmpty() || !m_chatListService)
         co_return;
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         // Copies and upload addresses of every file start at once.
         std::vector<QCoro::Task<QString>> copies;
         std::vector<QCoro::Task<QString>> addresses;
@@ -167,12 +165,11 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogSendMediaMessageEvent(
             next.attachmentsType.reset();
             emitter(std::move(next));
         }
-    } catch (...) {
-        if (emitter.isDone())
-            co_return;
-        fail(emitter, "_onMessengerDialogSendMediaMessageEvent", std::current_exception(), false);
+    };
+    const bool ok
+        = co_await attemptOrShowError(QStringLiteral("_onMessengerDialogSendMediaMessageEvent"), emitter, work, false);
+    if (!ok && !emitter.isDone())
         _handleMessageError(emitter);
-    }
 }
 
 QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogFilesAddedEvent(
@@ -246,7 +243,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogCancelDownloadEvent(
         co_await m_media.cancelDownload(m_dialogId, event.media);
     } catch (...) {
         log.e(this, QStringLiteral("_onMessengerDialogChatOnTapMediaEvent. Cancel download media ") + id,
-            LogError(failureText(std::current_exception())));
+            LogError(failureLogText(std::current_exception())));
     }
     if (!alive.expired())
         m_cancellingDownloads.removeAll(id);
@@ -272,7 +269,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogLoadTemplatesEvent(
         }
     } catch (...) {
         log.e(this, QStringLiteral("_onMessengerDialogLoadTemplatesEvent"),
-            LogError(failureText(std::current_exception())));
+            LogError(failureLogText(std::current_exception())));
         if (const MessengerDialogLoadedState *now = emitter.isDone() ? nullptr : loadedState()) {
             MessengerDialogLoadedState next = *now;
             next.isLoadingTemplates = false;
@@ -307,7 +304,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogRequestPhoneNumberEvent
         accepted = co_await m_chatListService->onRequestPhoneNumber(event.text);
     } catch (...) {
         log.e(this, QStringLiteral("_requestPhoneNumberMessengerDialogChatEvent"),
-            LogError(failureText(std::current_exception())));
+            LogError(failureLogText(std::current_exception())));
     }
     if (!accepted && !emitter.isDone())
         _handleMessageError(emitter);
@@ -317,7 +314,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogRequestContactDetailsEv
     MessengerDialogRequestContactDetailsEvent, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onMessengerDialogChatRequestContactDetailsEvent"));
-    try {
+    std::function<QCoro::Task<>()> work = [this, emitter]() -> QCoro::Task<> {
         const QString dialogId = m_dialogId;
         const bool accepted = co_await m_messenger.requestContactDetails(dialogId);
         if (emitter.isDone())
@@ -331,10 +328,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogRequestContactDetailsEv
             next.isSuccessRequestContactDetails = accepted;
             emitter(std::move(next));
         }
-    } catch (...) {
-        if (!emitter.isDone())
-            fail(emitter, "_onMessengerDialogChatRequestContactDetailsEvent", std::current_exception());
-    }
+    };
+    co_await attemptOrShowError(QStringLiteral("_onMessengerDialogChatRequestContactDetailsEvent"), emitter, work);
 }
 
 QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogCreateEntityInCRMEvent(
@@ -348,7 +343,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogCreateEntityInCRMEvent(
     sending.isSuccessCreateEntityInCrm = false;
     const QString fio = loaded->dialog.clientName();
     emitter(std::move(sending));
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter, fio]() -> QCoro::Task<> {
         co_await m_messenger.fillUpMessengerData(event.dialog, event.phone, fio);
         if (const MessengerDialogLoadedState *now = emitter.isDone() ? nullptr : loadedState()) {
             MessengerDialogLoadedState next = *now;
@@ -356,10 +351,8 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogCreateEntityInCRMEvent(
             emitter(std::move(next));
             snack(emitter, translate("Data successfully sent"), MessengerDialogSnackBarType::info);
         }
-    } catch (...) {
-        if (!emitter.isDone())
-            fail(emitter, "_onMessengerDialogChatCreateEntityInCRMEvent", std::current_exception());
-    }
+    };
+    co_await attemptOrShowError(QStringLiteral("_onMessengerDialogChatCreateEntityInCRMEvent"), emitter, work);
 }
 
 QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogEnableCellularDownloadEvent(
@@ -374,7 +367,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogEnableCellularDownloadE
         saved = co_await m_settings.saveSettingsToCloud();
     } catch (...) {
         log.e(this, QStringLiteral("_onMessengerDialogEnableCellularDownloadEvent"),
-            LogError(failureText(std::current_exception())));
+            LogError(failureLogText(std::current_exception())));
     }
     if (emitter.isDone())
         co_return;

@@ -1,7 +1,6 @@
 #include "app/app_logs.h"
 #include "bloc/messenger_dialog_chat/chat_list_service.h"
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_bloc.h"
-#include "bloc/messenger_dialog_chat/messenger_dialog_chat_failure.h"
 #include "models/crm_call_data.h"
 #include "models/messenger_wss_media_error.h"
 #include "repositories/inside_info_repository.h"
@@ -15,8 +14,6 @@
 
 namespace telvana
 {
-
-using messenger_dialog_chat_detail::failureText;
 
 void MessengerDialogChatBloc::onChatMessage(const MessengerWSSDialogChat &chat)
 {
@@ -206,7 +203,7 @@ QCoro::Task<> MessengerDialogChatBloc::_onMessengerDialogUpdateCrmDataEvent(
             }
         } catch (...) {
             log.e(this, QStringLiteral("_onMessengerDialogUpdateCrmDataEvent: CRM request failed"),
-                LogError(failureText(std::current_exception())));
+                LogError(failureLogText(std::current_exception())));
             if (!emitter.isDone())
                 snack(emitter, translate("Failed to load CRM data"), MessengerDialogSnackBarType::alert);
         }

@@ -23,14 +23,9 @@ namespace
 
 const QString turbosms = QStringLiteral("turbosms");
 
-QString failureText(std::exception_ptr failure)
-{
-    return failureMessageText(failure);
-}
-
 bool isNoIntegrationFailure(std::exception_ptr failure)
 {
-    const QString text = failureText(failure);
+    const QString text = failureMessageText(failure);
     return text == u"No integration found" || text == u"Exception: No integration found";
 }
 
@@ -117,10 +112,9 @@ const SMSMessengerDialogChatLoadedState *SMSMessengerDialogChatBloc::loadedState
     return std::get_if<SMSMessengerDialogChatLoadedState>(&state());
 }
 
-void SMSMessengerDialogChatBloc::fail(const Emitter &emitter, const char *handler, std::exception_ptr failure)
+void SMSMessengerDialogChatBloc::errorState(SMSMessengerDialogChatState &next, std::exception_ptr failure)
 {
-    log.e(this, QString::fromLatin1(handler), failureText(failure));
-    emitter(SMSMessengerDialogChatErrorState { {}, TranslatableError::getErrorByException(failure) });
+    next = SMSMessengerDialogChatErrorState { {}, TranslatableError::getErrorByException(failure) };
 }
 
 void SMSMessengerDialogChatBloc::failedToSend(const Emitter &emitter)
@@ -148,12 +142,20 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerDialogChatLoadEvent(
     SMSMessengerDialogChatLoadEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onSMSMessengerDialogChatLoadEvent"));
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         const User user = requireUser();
         if (!event.dialogId && event.phone && cleanPhone(*event.phone).isEmpty())
             throw RefusedPhone();
-        const QList<SMSMessengerIntegration> integrations
-            = co_await m_messengerApiRepository->getActiveSMSIntegrations(user.id);
+        QList<SMSMessengerIntegration> integrations;
+        try {
+            integrations = co_await m_messengerApiRepository->getActiveSMSIntegrations(user.id);
+        } catch (...) {
+            // A project without an SMS integration is not a failure: the chat says so.
+            if (!isNoIntegrationFailure(std::current_exception()))
+                throw;
+            emitter(SMSMessengerIsEnabledState { {}, false });
+            co_return;
+        }
         if (emitter.isDone())
             co_return;
         emitter(SMSMessengerIsEnabledState { {}, !integrations.isEmpty() });
@@ -167,22 +169,20 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerDialogChatLoadEvent(
         if (!integrations.isEmpty())
             add(SMSMessengerDialogChatLoadOpenedDialogEvent {
                 event.phone, std::nullopt, event.dialogId, turbo, event.openedDialogs });
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (isNoIntegrationFailure(failure)) {
-            emitter(SMSMessengerIsEnabledState { {}, false });
-        } else {
-            emitter(SMSMessengerDialogChatLoadingState {});
-            fail(emitter, "_onSMSMessengerDialogChatLoadEvent", failure);
-        }
-    }
+    };
+    // The chat passes through loading on its way to the error page.
+    auto failed = [emitter](SMSMessengerDialogChatState &next, std::exception_ptr failure) {
+        emitter(SMSMessengerDialogChatLoadingState {});
+        errorState(next, failure);
+    };
+    co_await attempt(QStringLiteral("_onSMSMessengerDialogChatLoadEvent"), emitter, std::move(work), failed);
 }
 
 QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadOpenedDialogEvent(
     SMSMessengerDialogChatLoadOpenedDialogEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onSMSMessengerLoadOpenedDialogEvent"));
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         const User user = requireUser();
         if (!m_isVrokActivated) {
             add(SMSMessengerNoVrokIdEvent { user.id });
@@ -201,7 +201,7 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadOpenedDialogEvent(
             } catch (...) {
                 log.w(this,
                     QStringLiteral("_onSMSMessengerLoadOpenedDialogEvent: client lookup failed: ")
-                        + failureText(std::current_exception()));
+                        + failureLogText(std::current_exception()));
             }
         }
         QList<MessengerDialog> openedDialogs;
@@ -273,9 +273,8 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadOpenedDialogEvent(
         loaded.crmIntegrationExists = crmIntegrationExists;
         loaded.projectId = user.id;
         emitter(std::move(loaded));
-    } catch (...) {
-        fail(emitter, "_onSMSMessengerLoadOpenedDialogEvent", std::current_exception());
-    }
+    };
+    co_await attempt(QStringLiteral("_onSMSMessengerLoadOpenedDialogEvent"), emitter, std::move(work), errorState);
 }
 
 QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadMoreEvent(
@@ -286,8 +285,7 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadMoreEvent(
     if (!loaded || loaded->isLoadingMore || !loaded->dialog || loaded->dialog->isLastMessages
         || loaded->dialog->messages.isEmpty())
         co_return;
-    try {
-        const SMSMessengerDialogChatLoadedState shown = *loaded;
+    std::function<QCoro::Task<>()> work = [this, emitter, shown = *loaded]() -> QCoro::Task<> {
         emitter(shown.copyWith(true));
         const QString dialogId = shown.dialog->dialogId;
         const std::optional<QString> oldestId = shown.dialog->messages.last().id;
@@ -301,9 +299,8 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerLoadMoreEvent(
         joined.messages.append(older.messages);
         joined.isLastMessages = older.isLastMessages;
         emitter(now->copyWith(false, joined));
-    } catch (...) {
-        fail(emitter, "_onSMSMessengerLoadMoreEvent", std::current_exception());
-    }
+    };
+    co_await attempt(QStringLiteral("_onSMSMessengerLoadMoreEvent"), emitter, std::move(work), errorState);
 }
 
 QCoro::Task<> SMSMessengerDialogChatBloc::_onMessengerNoVrokIdEvent(SMSMessengerNoVrokIdEvent event, Emitter emitter)
@@ -322,23 +319,22 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerInitiateDialogEvent(
         emitter.presentation(SMSMessengerDialogChatNotice { translate("The phone number has no digits"), false });
         co_return;
     }
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter, to]() -> QCoro::Task<> {
         const User user = requireUser();
         emitter(SMSMessengerDialogChatLoadingState {});
         co_await m_messengerApiRepository->initiateSmsDialog(user.id, event.from, to, event.text, event.transport);
         if (emitter.isDone())
             co_return;
         add(SMSMessengerDialogChatLoadOpenedDialogEvent { to, event.from, std::nullopt, std::nullopt, std::nullopt });
-    } catch (...) {
-        fail(emitter, "_onSMSMessengerInitiateDialogEvent", std::current_exception());
-    }
+    };
+    co_await attempt(QStringLiteral("_onSMSMessengerInitiateDialogEvent"), emitter, std::move(work), errorState);
 }
 
 QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerDialogChatSendMessageEvent(
     SMSMessengerDialogChatSendMessageEvent event, Emitter emitter)
 {
     log.d(this, QStringLiteral("_onSMSMessengerDialogChatSendMessageEvent"));
-    try {
+    std::function<QCoro::Task<>()> work = [this, event, emitter]() -> QCoro::Task<> {
         emitter(SMSMessengerDialogChatLoadingState {});
         const bool sent = co_await m_messengerApiRepository->sendMessage(event.dialogId, event.text, m_sessionId);
         if (emitter.isDone())
@@ -358,9 +354,8 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerDialogChatSendMessageEv
         add(SMSMessengerDialogChatLoadOpenedDialogEvent {
             m_phone, std::nullopt, std::nullopt, std::nullopt, std::nullopt });
         failedToSend(emitter);
-    } catch (...) {
-        fail(emitter, "_onSMSMessengerDialogChatSendMessageEvent", std::current_exception());
-    }
+    };
+    co_await attempt(QStringLiteral("_onSMSMessengerDialogChatSendMessageEvent"), emitter, std::move(work), errorState);
 }
 
 QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerSendTimeLimitEvent(
@@ -370,7 +365,7 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerSendTimeLimitEvent(
         co_return;
     log.d(this, QStringLiteral("_onSMSMessengerSendTimeLimitEvent"));
     const PendingSend pending = *m_pendingSend;
-    try {
+    std::function<QCoro::Task<>()> work = [this, emitter, pending]() -> QCoro::Task<> {
         const std::optional<QString> newest;
         const MessengerDialogChat page = co_await m_messengerApiRepository->getMessages(pending.dialogId, newest);
         if (emitter.isDone())
@@ -380,10 +375,12 @@ QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerSendTimeLimitEvent(
         if (!arrived)
             failedToSend(emitter);
         add(SMSMessengerDialogChatLoadEvent { std::nullopt, pending.dialogId, std::nullopt });
-    } catch (...) {
+    };
+    auto failed = [this](SMSMessengerDialogChatState &next, std::exception_ptr failure) {
         m_pendingSend.reset();
-        fail(emitter, "_onSMSMessengerSendTimeLimitEvent", std::current_exception());
-    }
+        errorState(next, failure);
+    };
+    co_await attempt(QStringLiteral("_onSMSMessengerSendTimeLimitEvent"), emitter, std::move(work), failed);
 }
 
 QCoro::Task<> SMSMessengerDialogChatBloc::_onSMSMessengerDialogChatOnDefferedDoneEvent(

@@ -72,7 +72,8 @@ private:
 
     User requireUser() const;
     const SMSMessengerDialogChatLoadedState *loadedState() const;
-    void fail(const Emitter &emitter, const char *handler, std::exception_ptr failure);
+    // The failure state of a handler: the error page with the failure's translated error.
+    static void errorState(SMSMessengerDialogChatState &next, std::exception_ptr failure);
     void failedToSend(const Emitter &emitter);
     // Clears the pending send when the page holds its message; true when it did.
     bool settlePendingSend(const MessengerDialogChat &page);

@@ -2,6 +2,7 @@
 
 #include "app/app_logs.h"
 #include "services/cache/cache_clock.h"
+#include "services/cache/cache_core.h"
 #include "services/cache/callback_stack.h"
 #include "services/cache/shared_operation.h"
 
@@ -25,10 +26,8 @@ public:
     using Callback = std::function<void(const T &)>;
 
     explicit CallbackCache(int lifetimeSeconds, CacheClock clock = systemCacheClock())
-        : m_state(std::make_shared<State>())
+        : m_state(std::make_shared<State>("CallbackCache", qint64(lifetimeSeconds) * 1000, std::move(clock)))
     {
-        m_state->lifetimeMs = qint64(lifetimeSeconds) * 1000;
-        m_state->clock = std::move(clock);
     }
 
     ~CallbackCache()
@@ -44,14 +43,14 @@ public:
     QCoro::Task<T> get(Fetch fetch, Callback onDeferredDone = {}, const QObject *context = nullptr)
     {
         const std::shared_ptr<State> state = m_state;
-        log.d(tag(), QStringLiteral("get"));
+        log.d(state->tag, QStringLiteral("get"));
         if (!state->value) {
-            if (isNewOperationAllowed(*state))
+            if (state->isNewOperationAllowed())
                 start(state, std::move(fetch), {});
             // Waiters of a disposed cache wake with OperationCancelled.
             co_return co_await Operation::wait(state->operation);
         }
-        if (isCacheExpired(*state) && isNewOperationAllowed(*state))
+        if (state->isCacheExpired() && state->isNewOperationAllowed())
             start(state, std::move(fetch), GuardedCallback<T>(std::move(onDeferredDone), context));
         co_return T(*state->value); // a copy: QCoro moves from an lvalue handed to co_return
     }
@@ -59,54 +58,19 @@ public:
     // Cancels a running fetch and forgets value, time and operation.
     QCoro::Task<> dispose()
     {
-        log.d(tag(), QStringLiteral("dispose"));
-        forget(*m_state);
+        log.d(m_state->tag, QStringLiteral("dispose"));
+        m_state->forget();
         co_return;
     }
 
     bool hasValue() const { return m_state->value.has_value(); }
     // The stored value, without a request; none after a failed refresh.
     std::optional<T> cachedValue() const { return m_state->value; }
-    bool isFetching() const { return m_state->operation && m_state->operation->isRunning(); }
+    bool isFetching() const { return m_state->isFetching(); }
 
 private:
-    using Operation = SharedOperation<T>;
-
-    struct State {
-        qint64 lifetimeMs = 0;
-        CacheClock clock;
-        std::shared_ptr<Operation> operation;
-        std::optional<qint64> time;
-        std::optional<T> value;
-    };
-
-    static const char *tag() { return "CallbackCache"; }
-
-    static void forget(State &state)
-    {
-        if (state.operation)
-            state.operation->cancel();
-        state.operation.reset();
-        state.value.reset();
-        state.time.reset();
-    }
-
-    static bool isNewOperationAllowed(const State &state)
-    {
-        log.d(tag(), QStringLiteral("_isNewOperationAllowed"));
-        return !state.operation || !state.operation->isRunning();
-    }
-
-    static bool isCacheExpired(const State &state)
-    {
-        log.d(tag(), QStringLiteral("isCacheExpired"));
-        try {
-            return state.time && state.clock() > *state.time + state.lifetimeMs;
-        } catch (const std::exception &e) {
-            log.e(tag(), QStringLiteral("isCacheExpired"), e);
-            return true;
-        }
-    }
+    using State = cache_detail::CacheCore<T>;
+    using Operation = typename State::Operation;
 
     // background: the callback of the read that started a refresh (or none for a first read).
     static void start(const std::shared_ptr<State> &state, Fetch fetch, GuardedCallback<T> callback)
@@ -119,18 +83,16 @@ private:
             const auto alive = weak.lock();
             if (!alive)
                 return;
-            log.d(tag(), QStringLiteral("_updateCache"));
-            alive->value = value;
-            alive->time = alive->clock();
+            alive->store(value);
             if (!callback)
                 return;
             try {
                 callback(value);
             } catch (const std::exception &e) {
                 // The new value stays stored: only the caller's callback failed.
-                log.e(tag(), QStringLiteral("onDeferredDone"), e);
+                log.e(alive->tag, QStringLiteral("onDeferredDone"), e);
             } catch (...) {
-                log.e(tag(), QStringLiteral("onDeferredDone"), LogError("unknown failure"));
+                log.e(alive->tag, QStringLiteral("onDeferredDone"), LogError("unknown failure"));
             }
         };
         auto onError = [weak, background](std::exception_ptr error) {
@@ -144,12 +106,9 @@ private:
                 text = QString::fromUtf8(e.what());
             } catch (...) {
             }
-            log.e(tag(), QStringLiteral("background operation failed"), LogError(text));
-            if (alive) {
-                alive->operation.reset();
-                alive->value.reset();
-                alive->time.reset();
-            }
+            log.e("CallbackCache", QStringLiteral("background operation failed"), LogError(text));
+            if (alive)
+                alive->dropFailedRefresh();
         };
         Operation::run(operation, std::move(fetch), std::move(onValue), std::move(onError));
     }

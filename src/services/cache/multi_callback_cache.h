@@ -2,6 +2,7 @@
 
 #include "app/app_logs.h"
 #include "services/cache/cache_clock.h"
+#include "services/cache/cache_core.h"
 #include "services/cache/callback_stack.h"
 #include "services/cache/shared_operation.h"
 
@@ -26,9 +27,8 @@ public:
     static constexpr qint64 lifetimeMs = 5000;
 
     explicit MultiCallbackCache(CacheClock clock = systemCacheClock())
-        : m_state(std::make_shared<State>())
+        : m_state(std::make_shared<State>(std::move(clock)))
     {
-        m_state->clock = std::move(clock);
     }
 
     ~MultiCallbackCache()
@@ -44,15 +44,15 @@ public:
     QCoro::Task<T> get(Fetch fetch, Callback onDeferredDone = {}, const QObject *context = nullptr)
     {
         const std::shared_ptr<State> state = m_state;
-        log.d(tag(), QStringLiteral("get"));
+        log.d(state->tag, QStringLiteral("get"));
         if (!state->value) {
-            if (isNewOperationAllowed(*state))
+            if (state->isNewOperationAllowed())
                 start(state, std::move(fetch));
             co_return co_await Operation::wait(state->operation);
         }
         if (onDeferredDone)
             state->callbacks.push(GuardedCallback<T>(std::move(onDeferredDone), context));
-        if (isCacheExpired(*state) && isNewOperationAllowed(*state))
+        if (state->isCacheExpired() && state->isNewOperationAllowed())
             start(state, std::move(fetch));
         co_return T(*state->value); // a copy: QCoro moves from an lvalue handed to co_return
     }
@@ -60,74 +60,45 @@ public:
     // Forces the next read to fetch; waiting callbacks stay for the next background result.
     QCoro::Task<> clear()
     {
-        log.d(tag(), QStringLiteral("clear"));
-        forget(*m_state);
+        log.d(m_state->tag, QStringLiteral("clear"));
+        m_state->forget();
         co_return;
     }
 
     // As clear, and the waiting callbacks are dropped: the owner is going away.
     QCoro::Task<> dispose()
     {
-        log.d(tag(), QStringLiteral("dispose"));
-        forget(*m_state);
+        log.d(m_state->tag, QStringLiteral("dispose"));
+        m_state->forget();
         m_state->callbacks.clear();
         co_return;
     }
 
-    bool isCacheExpired() const { return isCacheExpired(*m_state); }
+    bool isCacheExpired() const { return m_state->isCacheExpired(); }
     bool hasValue() const { return m_state->value.has_value(); }
-    bool isFetching() const { return m_state->operation && m_state->operation->isRunning(); }
+    bool isFetching() const { return m_state->isFetching(); }
     qsizetype waitingCallbacks() const { return m_state->callbacks.size(); }
 
 private:
-    using Operation = SharedOperation<T>;
-
-    struct State {
-        CacheClock clock;
-        CallbackStack<T> callbacks;
-        std::shared_ptr<Operation> operation;
-        std::optional<qint64> time;
-        std::optional<T> value;
-    };
-
-    static const char *tag() { return "MultiCallbackCache"; }
-
-    static void forget(State &state)
-    {
-        if (state.operation)
-            state.operation->cancel();
-        state.operation.reset();
-        state.value.reset();
-        state.time.reset();
-    }
-
-    static bool isNewOperationAllowed(const State &state)
-    {
-        log.d(tag(), QStringLiteral("_isNewOperationAllowed"));
-        return !state.operation || !state.operation->isRunning();
-    }
-
-    static bool isCacheExpired(const State &state)
-    {
-        log.d(tag(), QStringLiteral("isCacheExpired"));
-        try {
-            return state.time && state.clock() > *state.time + lifetimeMs;
-        } catch (const std::exception &e) {
-            log.e(tag(), QStringLiteral("isCacheExpired"), e);
-            return true;
+    struct State : cache_detail::CacheCore<T> {
+        explicit State(CacheClock clock)
+            : cache_detail::CacheCore<T>("MultiCallbackCache", lifetimeMs, std::move(clock))
+        {
         }
-    }
+        CallbackStack<T> callbacks;
+    };
+    using Operation = typename cache_detail::CacheCore<T>::Operation;
 
     static void loopStack(State &state)
     {
-        log.d(tag(), QStringLiteral("_loopStack"));
+        log.d(state.tag, QStringLiteral("_loopStack"));
         while (auto callback = state.callbacks.pop()) {
             try {
                 (*callback)(*state.value);
             } catch (const std::exception &e) {
-                log.d(tag(), QStringLiteral("_loopStack"), e);
+                log.d(state.tag, QStringLiteral("_loopStack"), e);
             } catch (...) {
-                log.d(tag(), QStringLiteral("_loopStack"), LogError("unknown failure"));
+                log.d(state.tag, QStringLiteral("_loopStack"), LogError("unknown failure"));
             }
             if (!state.value)
                 break; // a callback emptied the cache; the rest wait for the next value
@@ -144,9 +115,7 @@ private:
             const auto alive = weak.lock();
             if (!alive)
                 return;
-            log.d(tag(), QStringLiteral("_updateCache"));
-            alive->value = value;
-            alive->time = alive->clock();
+            alive->store(value);
             if (background)
                 loopStack(*alive);
         };
@@ -154,9 +123,7 @@ private:
             const auto alive = weak.lock();
             if (!background || !alive)
                 return;
-            alive->operation.reset();
-            alive->value.reset();
-            alive->time.reset();
+            alive->dropFailedRefresh();
         };
         Operation::run(operation, std::move(fetch), std::move(onValue), std::move(onError));
     }

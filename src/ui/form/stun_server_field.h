@@ -1,22 +1,16 @@
 #pragma once
 
-#include "ui/form/kit_text_field.h"
+#include "ui/form/server_address_field.h"
 
 namespace telvana
 {
 
-// A plain text field for the user's STUN server: label, hint, error text, the
-// initial value filled in, text at the medium display-scaled size with line
-// height 2.0; at most 253 characters (a host name's limit).
-class STUNServerField : public KitTextField
+// The user's STUN server.
+class STUNServerField : public ServerAddressField
 {
     Q_OBJECT
 public:
-    static constexpr int kMaxLength = 253;
-
-    STUNServerField(const QString &initialValue, const QString &hint, const QString &label, int maxLength = kMaxLength,
-        Validator validator = {}, ChangeHandler onChanged = {}, const std::optional<QString> &errorText = std::nullopt,
-        QWidget *parent = nullptr);
+    using ServerAddressField::ServerAddressField;
 };
 
 } // namespace telvana

@@ -22,6 +22,29 @@ inline constexpr QRgb white = 0xFFFFFFFF;
 inline constexpr QRgb departmentAvatar = 0xFFF2934A; // department avatars of the contact book
 inline constexpr QRgb paleCard = 0xFFF5F8FA; // a card that cannot be chosen
 inline constexpr QRgb actionBlue = 0xFF1E88E5; // neutral action buttons (the log page's "Show")
+inline constexpr QRgb errorRed = 0xFFB3261E; // error titles, a critical update, counter badges
+inline constexpr QRgb menuText = 0xFF263238; // menu and drawer items
+inline constexpr QRgb statusOneHour = 0xFFF2934A; // do not disturb for an hour; a line that is down
+inline constexpr QRgb statusOneDay = 0xFFF2BD4A; // do not disturb for a day
+
+// The call bars and the call page's progress.
+inline constexpr QRgb callConnected = 0xFF59B75C; // a connected or outgoing call
+inline constexpr QRgb callIncoming = 0xFF2F80ED; // an incoming call
+inline constexpr QRgb callWaiting = 0xFFF7DC88; // waiting and on hold
+inline constexpr QRgb callDialerBand = 0x2E000000; // 18 % black behind the call page's dial pad
+inline constexpr QRgb callCardShade = 0x33000000; // 20 % black under the caller card
+
+// The dial pad.
+inline constexpr QRgb dialKey = 0xFFE9EDF0;
+inline constexpr QRgb dialKeyPressed = 0xFFA3BAC7;
+inline constexpr QRgb fieldFill = 0xFFF5F5F5; // the number field, others' chat bubbles
+inline constexpr QRgb hintText = 0x66000000; // 40 % black
+
+// The messenger's dialog.
+inline constexpr QRgb dropGreen = 0xFF5FC464; // the file drop region
+inline constexpr QRgb paleYellow = 0xFFFFF8E1; // the media pop-up's note
+inline constexpr QRgb tooltipGrey = 0xFF424242;
+inline constexpr QRgb requestOrange = 0xFFCC561E; // the bars that ask the client for contact details
 
 // Black at the kit's three text opacities and the divider opacity.
 inline QColor black85()

@@ -170,9 +170,9 @@ QString getUserIconNumber(const QString &text)
 QColor getScreenBgColor(const QString &status)
 {
     if (status == QLatin1String("progress"))
-        return QColor::fromRgba(0xFF59B75C);
+        return QColor::fromRgba(AppColors::callConnected);
     if (status == QLatin1String("connecting") || status == QLatin1String("init"))
-        return QColor::fromRgba(0xFF2F80ED);
+        return QColor::fromRgba(AppColors::callIncoming);
     if (status == QLatin1String("ended") || status == QLatin1String("declined") || status == QLatin1String("busy"))
         return QColor::fromRgba(0xFF4FA352);
     return QColor(Qt::white);

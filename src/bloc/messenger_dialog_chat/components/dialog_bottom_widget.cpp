@@ -27,7 +27,6 @@ constexpr int kBarVertical = 5;
 constexpr int kEntityGap = 5;
 constexpr int kEntityRadius = 30;
 constexpr int kMenuEntryHeight = 48;
-constexpr QRgb kRequestOrange = 0xFFCC561E;
 
 // A one-line label that ends in an ellipsis when the bar is too narrow.
 class ElidingLabel : public QLabel
@@ -100,15 +99,15 @@ DialogBottomWidget::DialogBottomWidget(const DialogStripInputs &inputs, DialogSt
         break;
     }
     case DialogStrip::requestContactDetails:
-        addBar(translate("Request contact details"), QStringLiteral("assets/images/getData.svg"), kRequestOrange,
-            AppColors::white);
+        addBar(translate("Request contact details"), QStringLiteral("assets/images/getData.svg"),
+            AppColors::requestOrange, AppColors::white);
         connect(m_bar, &QPushButton::clicked, this, [this] {
             if (m_links.requestContactDetails)
                 m_links.requestContactDetails();
         });
         break;
     case DialogStrip::requestPhoneNumber:
-        addBar(translate("Request phone number"), QStringLiteral("assets/images/getData.svg"), kRequestOrange,
+        addBar(translate("Request phone number"), QStringLiteral("assets/images/getData.svg"), AppColors::requestOrange,
             AppColors::white);
         connect(m_bar, &QPushButton::clicked, this, [this] {
             QMenu *menu = buildLanguageMenu();

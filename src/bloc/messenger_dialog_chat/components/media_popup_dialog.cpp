@@ -58,9 +58,6 @@ constexpr int kSourceIcon = 24;
 constexpr int kSheetHeight = 80;
 constexpr int kTransitionMs = 200;
 constexpr int kTooltipMs = 10000;
-constexpr QRgb kCounterRed = 0xFFEB5757;
-constexpr QRgb kPaleYellow = 0xFFFFF8E1;
-constexpr QRgb kTooltipGrey = 0xFF424242;
 
 QString cssColor(const QColor &color)
 {
@@ -242,7 +239,7 @@ void TrashButton::animateTo(const QColor &color)
 
 void TrashButton::enterEvent(QEnterEvent *event)
 {
-    QColor red = QColor::fromRgba(kCounterRed);
+    QColor red = QColor::fromRgba(AppColors::cancelRedText);
     red.setAlphaF(0.5);
     animateTo(red);
     QToolButton::enterEvent(event);
@@ -362,7 +359,7 @@ void MediaPopupDialog::rebuild()
     m_counter->setFont(sized(m_counter->font(), styles::getFontSizeLarge()));
     m_counter->setTextFormat(Qt::RichText);
     const QString count = QString::number(n) + QLatin1Char('/') + QString::number(kFilesCountLimit);
-    const QColor countColor = n >= kFilesCountLimit ? QColor::fromRgba(kCounterRed) : AppColors::black75();
+    const QColor countColor = n >= kFilesCountLimit ? QColor::fromRgba(AppColors::cancelRedText) : AppColors::black75();
     m_counter->setText(
         QStringLiteral("<span style=\"color:%1\">%2 </span><span style=\"color:%3\">%4</span>")
             .arg(cssColor(AppColors::black75()), translate("Selected").toHtmlEscaped(), cssColor(countColor), count));
@@ -386,7 +383,7 @@ void MediaPopupDialog::rebuild()
     auto *limits = new QFrame;
     limits->setObjectName(QStringLiteral("sizeLimitsLabel"));
     limits->setStyleSheet(QStringLiteral("#sizeLimitsLabel { background: %1; border-radius: %2px; }")
-                              .arg(cssColor(QColor::fromRgba(kPaleYellow)))
+                              .arg(cssColor(QColor::fromRgba(AppColors::paleYellow)))
                               .arg(kLimitsRadius));
     auto *limitsRow = new QHBoxLayout(limits);
     limitsRow->setContentsMargins(kLimitsPadding, kLimitsPadding, kLimitsPadding, kLimitsPadding);
@@ -425,12 +422,12 @@ void MediaPopupDialog::rebuild()
         lineRow->setContentsMargins(kGap, 0, kGap, 0);
         lineRow->addStretch(1);
         lineRow->addWidget(new SvgPicture(AppIcons::kitIconPath(QStringLiteral("error")), kErrorIcon,
-            QColor::fromRgba(kCounterRed), SvgPicture::Fit::Contain, kErrorIcon, line));
+            QColor::fromRgba(AppColors::cancelRedText), SvgPicture::Fit::Contain, kErrorIcon, line));
         m_exceeded = new QLabel(translate("Some files are too large and will not be sent"), line);
         m_exceeded->setWordWrap(true);
         m_exceeded->setAlignment(Qt::AlignCenter);
         m_exceeded->setFont(sized(m_exceeded->font(), styles::getFontSizeMedium()));
-        colour(m_exceeded, QColor::fromRgba(kCounterRed));
+        colour(m_exceeded, QColor::fromRgba(AppColors::cancelRedText));
         lineRow->addWidget(m_exceeded, 0);
         lineRow->addStretch(1);
         m_column->addWidget(line);

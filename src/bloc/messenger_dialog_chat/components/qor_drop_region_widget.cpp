@@ -34,7 +34,6 @@ constexpr int kOverlayBorder = 2;
 constexpr int kOverlayRadius = 8;
 constexpr int kOverlayIcon = 80;
 constexpr int kOverlayGap = 16;
-constexpr QRgb kDropGreen = 0xFF5FC464;
 
 // The image kinds of dragged data, in the order an item is tried.
 const std::array<std::pair<const char *, DroppedImageKind>, 3> kImageFormats { {
@@ -51,7 +50,7 @@ public:
     {
         setObjectName(QStringLiteral("dropOverlay"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        const QColor green = QColor::fromRgba(kDropGreen);
+        const QColor green = QColor::fromRgba(AppColors::dropGreen);
         auto *column = new QVBoxLayout(this);
         column->setAlignment(Qt::AlignCenter);
         column->setSpacing(kOverlayGap);
@@ -78,10 +77,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(kOverlayInset, kOverlayInset, -kOverlayInset, -kOverlayInset);
-        QColor fill = QColor::fromRgba(kDropGreen);
+        QColor fill = QColor::fromRgba(AppColors::dropGreen);
         fill.setAlphaF(0.2);
         painter.setBrush(fill);
-        painter.setPen(QPen(QColor::fromRgba(kDropGreen), kOverlayBorder));
+        painter.setPen(QPen(QColor::fromRgba(AppColors::dropGreen), kOverlayBorder));
         painter.drawRoundedRect(box, kOverlayRadius, kOverlayRadius);
     }
 };

@@ -7,14 +7,12 @@
 #include "bloc/contact_page/contact_page_view.h"
 #include "services/helpers/str_helper.h"
 #include "services/localization.h"
-#include "ui/elements/list_separator.h"
 #include "ui/navigator/navigator.h"
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
 #include "ui/widgets/avatar.h"
-#include "ui/widgets/empty_page.h"
 #include "ui/widgets/scroll_bar_widget.h"
 
 #include <QCheckBox>
@@ -22,7 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -178,25 +175,15 @@ void EmployeesFilters::render(const ContactBookLoadedState &state)
 // ---------------------------------------------------------------------------
 
 EmployeesList::EmployeesList(const ContactBookViewArgs &args, CallActions *calls, QWidget *parent)
-    : QWidget(parent)
+    : ContactRowsWidget(parent)
     , m_args(args)
     , m_calls(calls)
 {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-    m_layout->addStretch(1);
-}
-
-TileActionButton *EmployeesList::actionButton(int index) const
-{
-    ContactRowWidget *row = m_rows.value(index);
-    return row ? qobject_cast<TileActionButton *>(row->trailing()) : nullptr;
 }
 
 void EmployeesList::tapAvatar(int index)
 {
-    if (ContactRowWidget *row = m_rows.value(index))
+    if (ContactRowWidget *row = this->row(index))
         if (auto *button = qobject_cast<QAbstractButton *>(row->leading()))
             button->click();
 }
@@ -208,28 +195,24 @@ void EmployeesList::render(const ContactBookLoadedState &state, const QList<Empl
     m_state = state;
     m_shown = employees;
     m_ownExtension = state.extensionNumber;
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_rows.clear();
+    clearRows();
 
     m_ellipsis = styles::getEllipsisFullName();
-    m_layout->addStretch(1);
+    rowsLayout()->addStretch(1);
     buildMore();
 }
 
 bool EmployeesList::buildMore()
 {
-    if (!m_state || m_rows.size() >= m_shown.size())
+    if (!m_state || rows().size() >= m_shown.size())
         return false;
     // The stretch stays last.
-    if (QLayoutItem *stretch = m_layout->takeAt(m_layout->count() - 1))
+    if (QLayoutItem *stretch = rowsLayout()->takeAt(rowsLayout()->count() - 1))
         delete stretch;
-    const qsizetype end = qMin(m_shown.size(), m_rows.size() + kBatch);
-    for (qsizetype i = m_rows.size(); i < end; ++i)
+    const qsizetype end = qMin(m_shown.size(), rows().size() + kBatch);
+    for (qsizetype i = rows().size(); i < end; ++i)
         addRow(m_shown[i]);
-    m_layout->addStretch(1);
+    rowsLayout()->addStretch(1);
     return true;
 }
 
@@ -279,32 +262,22 @@ void EmployeesList::addRow(const Employee &employee)
         employee.isCurrentUser ? translate(" (It's you)") : QString(),
         translate("Ext. number") + QStringLiteral(": ") + employee.extensionNumber, button, this);
     row->setObjectName(QStringLiteral("employee:") + employee.extensionNumber);
-    if (!m_rows.isEmpty())
-        m_layout->addWidget(new ListSeparator(this));
-    m_layout->addWidget(row);
-    m_rows.append(row);
+    appendRow(row);
 }
 
 // ---------------------------------------------------------------------------
 
 EmployeesView::EmployeesView(
     const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls, QWidget *parent)
-    : QWidget(parent)
+    : ContactBookTabWidget(QStringLiteral("This list of employees is empty. Add the employee to your Orvanta project "
+                                          "or contact the administrator."),
+        parent)
 {
-    m_stack = new QStackedLayout(this);
-    m_empty = new EmptyPage(QStringLiteral("This list of employees is empty. Add the employee to your Orvanta project "
-                                           "or contact the administrator."),
-        this);
-    m_stack->addWidget(m_empty);
-    m_content = new QWidget(this);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_filters = new EmployeesFilters(args, send, m_content);
-    column->addWidget(m_filters);
+    m_filters = new EmployeesFilters(args, send, content());
+    column()->addWidget(m_filters);
     m_list = new EmployeesList(args, calls);
-    auto *scroll = new ScrollBarWidget(m_list, m_content);
-    column->addWidget(scroll, 1);
+    auto *scroll = new ScrollBarWidget(m_list, content());
+    column()->addWidget(scroll, 1);
     // Near the end of the built rows, the next batch.
     QScrollBar *bar = scroll->verticalScrollBar();
     auto more = [this, bar] {
@@ -313,13 +286,6 @@ EmployeesView::EmployeesView(
     };
     connect(bar, &QScrollBar::valueChanged, this, more);
     connect(bar, &QScrollBar::rangeChanged, this, more);
-    m_stack->addWidget(m_content);
-    m_stack->setCurrentWidget(m_content);
-}
-
-bool EmployeesView::showsEmptyPage() const
-{
-    return m_stack->currentWidget() == m_empty;
 }
 
 void EmployeesView::render(const ContactBookLoadedState &state)
@@ -327,10 +293,10 @@ void EmployeesView::render(const ContactBookLoadedState &state)
     const QList<Employee> employees
         = state.contactBook.getEmployees(state.search, state.onlyOnline, departmentSet(state.onlyDepartments));
     if (employees.isEmpty() && !employeesFilterActive(state)) {
-        m_stack->setCurrentWidget(m_empty);
+        showEmptyPage();
         return;
     }
-    m_stack->setCurrentWidget(m_content);
+    showContent();
     m_filters->render(state);
     m_list->render(state, employees);
 }

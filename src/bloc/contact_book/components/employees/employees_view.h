@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bloc/contact_book/components/contact_book_tab_widget.h"
 #include "bloc/contact_book/contact_book_state.h"
 #include "bloc/contact_book/contact_book_view_args.h"
 
@@ -8,7 +9,6 @@
 
 class QCheckBox;
 class QMenu;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -16,9 +16,6 @@ namespace telvana
 {
 
 class ContactBookSearchWidget;
-class ContactRowWidget;
-class EmptyPage;
-class TileActionButton;
 
 // The title of an employee row: the name cut to the row's length (nine
 // characters fewer for the signed-in employee's own record).
@@ -75,7 +72,7 @@ private:
 // The colleagues of the book, filtered, one row each with presence, name,
 // extension number and the mode's button. A long list builds its rows a batch
 // at a time, the next batch when the view is scrolled near the end.
-class EmployeesList : public QWidget
+class EmployeesList : public ContactRowsWidget
 {
     Q_OBJECT
 public:
@@ -86,10 +83,7 @@ public:
     // Builds the next batch of rows; false when every row is built.
     bool buildMore();
 
-    int rowCount() const { return int(m_rows.size()); }
     int employeeCount() const { return int(m_shown.size()); }
-    ContactRowWidget *row(int index) const { return m_rows.value(index); }
-    TileActionButton *actionButton(int index) const;
     // Taps the avatar of a row, as a click does.
     void tapAvatar(int index);
 
@@ -98,8 +92,6 @@ private:
     CallActions *m_calls;
     void addRow(const Employee &employee);
 
-    QVBoxLayout *m_layout;
-    QList<ContactRowWidget *> m_rows;
     QList<Employee> m_shown;
     int m_ellipsis = 0;
     QString m_ownExtension;
@@ -107,7 +99,7 @@ private:
 };
 
 // The employees tab.
-class EmployeesView : public QWidget
+class EmployeesView : public ContactBookTabWidget
 {
     Q_OBJECT
 public:
@@ -115,14 +107,10 @@ public:
         const ContactBookViewArgs &args, ContactBookEventSink send, CallActions *calls, QWidget *parent = nullptr);
     void render(const ContactBookLoadedState &state);
 
-    bool showsEmptyPage() const;
     EmployeesFilters *filters() const { return m_filters; }
     EmployeesList *list() const { return m_list; }
 
 private:
-    QStackedLayout *m_stack;
-    EmptyPage *m_empty;
-    QWidget *m_content;
     EmployeesFilters *m_filters;
     EmployeesList *m_list;
 };

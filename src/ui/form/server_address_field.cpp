@@ -1,4 +1,4 @@
-#include "ui/form/registration_server_field.h"
+#include "ui/form/server_address_field.h"
 
 #include "ui/painting/app_colors.h"
 #include "ui/painting/display_metrics.h"
@@ -7,7 +7,7 @@
 namespace telvana
 {
 
-RegistrationServerField::RegistrationServerField(const QString &initialValue, const QString &hint, const QString &label,
+ServerAddressField::ServerAddressField(const QString &initialValue, const QString &hint, const QString &label,
     int /*maxLength*/, Validator validator, ChangeHandler onChanged, const std::optional<QString> &errorText,
     QWidget *parent)
     : KitTextField(Decoration::Underlined, kMaxLength, parent)
