@@ -516,7 +516,7 @@ QWidget *CoreRoutePage::pageFor(int index)
         // An SMS dialog opens in the SMS chat; ending the conversation there closes the dialog.
         view->setSmsChatOpener([registry = m_registry, scope](const MessengerDialog &dialog,
                                    MessengerDialogPlaceholderPage::Done done) -> QWidget * {
-            auto *page = SMSMessengerDialogChatPage::fromRegistry(dialog.phone, registry, scope->core());
+            auto *page = makeSmsChatPage(dialog.phone, registry, scope->core());
             page->setOnCloseDialog([done](const QString &) { done(MessengerPopResult {}); });
             return page;
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bloc/contact_book/contact_book_modes.h"
 #include "ui/buttons/tile/tile_buttons.h"
 
 #include <QPointer>
