@@ -15,8 +15,9 @@ struct RegistrationTiming {
     // The refresh is never later than this (well inside what a QTimer holds).
     static constexpr qint64 maxRefreshSeconds = maxExpires;
     // Nor sooner than this: a registrar that grants a second or two would
-    // otherwise get a REGISTER every second.
-    static constexpr qint64 minRefreshSeconds = 30;
+    // otherwise get a REGISTER every second. Short enough that a registrar
+    // granting ten seconds (test and lab registrars do) keeps the binding.
+    static constexpr qint64 minRefreshSeconds = 5;
 
     // The expiry in force: the granted one clamped to [1, maxExpires]; none (or 0,
     // or a negative one) means the one asked for.

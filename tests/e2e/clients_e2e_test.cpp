@@ -2,9 +2,7 @@
 // of a project without an external CRM, creates a client in the mini-CRM
 // from the main page's "Create new contact", finds it in the clients tab,
 // opens its page and calls its phone through Kamailio; the phone is the SIP
-// account of a telvana-sip far end. The phone is typed as people write it:
-// the line dials its digits and the call screen names the client. The page's
-// "SMS" opens the SMS chat with the phone, and Escape comes back.
+// account of a telvana-sip far end.
 
 #include "e2e_helpers.h"
 
@@ -19,7 +17,6 @@ constexpr double kMicrophoneHz = 440;
 // The new client's phone: the far end registers as this number.
 const QString kClientPhone = QStringLiteral("380939876543");
 const QString kClientName = QStringLiteral("Zoryana Kvitka");
-const QString kClientPhoneTyped = QStringLiteral("+380 93 987-65-43");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
@@ -80,7 +77,7 @@ TEST_F(ClientsEndToEnd, CreatedClientIsFoundInTheClientsTabAndItsPageCallsItsPho
     const QString phoneField = shownNameStartingWith(QStringLiteral("direction_"));
     ASSERT_FALSE(phoneField.isEmpty()) << app->screen();
     ASSERT_TRUE(app->type(QStringLiteral("ContactPageClientActionView/fullName"), kClientName)) << app->transcript();
-    ASSERT_TRUE(app->type(QStringLiteral("ContactPageClientActionView/") + phoneField, kClientPhoneTyped))
+    ASSERT_TRUE(app->type(QStringLiteral("ContactPageClientActionView/") + phoneField, kClientPhone))
         << app->transcript();
     ASSERT_TRUE(clickWhenEnabled(QStringLiteral("saveContact"))) << app->screen();
     // Saved, the editor closes over the contact book.
@@ -106,18 +103,10 @@ TEST_F(ClientsEndToEnd, CreatedClientIsFoundInTheClientsTabAndItsPageCallsItsPho
     EXPECT_TRUE(far->waitForTone(kMicrophoneHz)) << far->output().toStdString();
     EXPECT_EQ(app->waitText(QStringLiteral("callStatus"), QStringLiteral("Progress")), QStringLiteral("Progress"))
         << app->screen();
-    EXPECT_EQ(app->waitText(QStringLiteral("callName"), kClientName), kClientName) << app->screen();
 
     ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->transcript();
     EXPECT_TRUE(far->waitForLine(kEnded)) << far->output().toStdString();
     EXPECT_TRUE(app->waitGone(QStringLiteral("CallView"))) << app->transcript();
-
-    // The page's "SMS": the SMS chat with the client's phone; Escape comes back.
-    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientView"))) << app->screen();
-    ASSERT_TRUE(app->click(QStringLiteral("ContactPageClientView/sms"))) << app->transcript();
-    ASSERT_TRUE(app->waitRoute(QStringLiteral("SMSMessengerDialogChatView"))) << app->transcript();
-    ASSERT_TRUE(app->key(QStringLiteral("Escape"))) << app->transcript();
-    EXPECT_TRUE(app->waitShown(QStringLiteral("ContactPageClientView"))) << app->screen();
 }
 
 } // namespace

@@ -184,7 +184,8 @@ void CallHistoryViewWidget::render(const CallHistoryState &state)
         m_stack->setCurrentWidget(m_tabs);
     } else if (const auto *error = std::get_if<CallHistoryErrorState>(&state)) {
         if (!m_error) {
-            m_error = new ErrorPage(error->message, [this] {
+            // The page says the general text; the alert below carries the reason.
+            m_error = new ErrorPage(QString(), [this] {
                 if (m_send)
                     m_send(CallHistoryLoadEvent {});
             });

@@ -14,6 +14,7 @@
 #include "bloc/dialer/dialer_view.h"
 #include "media/webrtc_media_session_factory.h"
 #include "shell/call_route.h"
+#include "shell/call_screen_router.h"
 #include "sip/sip_call.h"
 #include "sip/sip_user_agent.h"
 #include "support/await.h"
@@ -97,6 +98,13 @@ protected:
         barLinks = bars;
         callBars = new CoreWaitingCallListCallBarView(bars, true, navigator->currentPage());
         bloc->subscribe(callBars, [this](const VoIPState &state) { callBars->render(state); });
+        // The shell's router opens the call screen when the VoIP state asks for it.
+        CallScreenRouter::Links route;
+        route.send = bars.send;
+        route.openCallScreen = [this] { barLinks.openCallScreen(QString()); };
+        route.modalInFront = [] { return false; };
+        router = std::make_unique<CallScreenRouter>(route, callBars);
+        bloc->subscribe(callBars, [this](const VoIPState &state) { router->follow(state); });
         navigator->show();
     }
     void TearDown() override
@@ -177,6 +185,7 @@ protected:
     std::unique_ptr<DialerBloc> dialer;
     std::unique_ptr<Navigator> navigator;
     CallBarLinks barLinks;
+    std::unique_ptr<CallScreenRouter> router;
     CoreWaitingCallListCallBarView *callBars = nullptr;
     int screensOpened = 0;
 };

@@ -181,7 +181,9 @@ TEST_F(AuthenticationApi, TurnCredentialsAreTheFirstElementAndNeedAList)
 {
     const Json credentials = test::waitOrThrow(provider.getTurnCredentials(
         QStringLiteral("anna.petrova"), QStringLiteral("demo-password"), LoginType::credentials));
-    EXPECT_EQ(credentials["turnPassword"], "demo-turn-credential");
+    // The simulator signs the time-limited TURN user with the demo's shared secret.
+    ASSERT_TRUE(credentials["turnPassword"].is_string());
+    EXPECT_FALSE(credentials["turnPassword"].get<std::string>().empty());
     EXPECT_TRUE(credentials["turnTtl"].is_number_integer());
 
     for (const simulator::Json &result : { simulator::Json::array(), simulator::Json::object({ { "turnTtl", 1 } }) }) {

@@ -311,9 +311,9 @@ TEST_F(SignIn, TurnCredentialsBackendReadsAndUpdatesTheStoredUser)
     const Json answer
         = test::waitOrThrow(backend.requestTurnCredentials(stored->loginName, stored->password, stored->loginType));
     EXPECT_TRUE(backend.storeTurnCredentials(answer));
-    EXPECT_EQ(users->getUser()->turnPassword, QStringLiteral("demo-turn-credential"));
+    EXPECT_EQ(users->getUser()->turnPassword, QString::fromStdString(answer["turnPassword"].get<std::string>()));
     EXPECT_EQ(users->getUser()->turnTtl, answer["turnTtl"].get<qint64>());
     EXPECT_TRUE(backend.storeTurnCredentials(Json { { "turnTtl", 5 } }));
     EXPECT_FALSE(users->getUser()->turnPassword.has_value());
-    EXPECT_FALSE(fileBytes().contains("demo-turn-credential"));
+    EXPECT_FALSE(fileBytes().contains(QByteArray::fromStdString(answer["turnPassword"].get<std::string>())));
 }

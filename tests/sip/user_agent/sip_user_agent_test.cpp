@@ -607,10 +607,11 @@ TEST(RegistrationTiming, ClampsTheGrantedExpiryAndRefreshesInTime)
         qint64 refresh; // seconds
     } cases[] = {
         { 0, 600, 540 }, // none granted: the one asked for
-        { 1, 1, 30 }, // never sooner than 30 s: no REGISTER every second
-        { 2, 2, 30 },
-        { 30, 30, 30 },
-        { 34, 34, 30 },
+        { 1, 1, 5 }, // never sooner than 5 s: no REGISTER every second
+        { 2, 2, 5 },
+        { 10, 10, 5 },
+        { 30, 30, 25 },
+        { 34, 34, 29 },
         { 40, 40, 35 },
         { 60, 60, 54 },
         { 600, 600, 540 },
@@ -637,7 +638,7 @@ TEST(SipUserAgent, RegistrationRefreshFollowsTheGrantedExpiryWithoutOverflow)
         QByteArray grantedText; // as the registrar writes it
         const char *expected; // the log line
     } cases[] = {
-        { "1", "registered for 1 s, refresh in 30 s" },
+        { "1", "registered for 1 s, refresh in 5 s" },
         { "60", "registered for 60 s, refresh in 54 s" },
         { "600", "registered for 600 s, refresh in 540 s" },
         { "3000000", "registered for 86400 s, refresh in 77760 s" },
