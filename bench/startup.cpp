@@ -1,8 +1,14 @@
 // Start-up cost of the telvana process next to a bare Qt Widgets window on
 // the same machine: the time from process start to the first painted frame,
-// and the resident memory at the sign-in page and once signed in.
+// and the resident memory at the sign-in page (ten seconds after start) and
+// once signed in.
 //   bench_startup [runs]        (QT_QPA_PLATFORM=offscreen unless set)
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb bench_startup
+// Under an X server the first frame is also taken as the server sees it: from
+// the process's start to the first damage of its first mapped window.
 // Each run uses a fresh home folder. Figures are medians.
+
+#include "support/first_damage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,42 +19,14 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-
-// The bare window: shown at the application's first size, reports its first paint.
-class BareWindow : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!m_painted) {
-            m_painted = true;
-            std::fprintf(stderr, "telvana-test: painted\n");
-            std::fflush(stderr);
-        }
-    }
-
-private:
-    bool m_painted = false;
-};
-
-int runBareWindow(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    BareWindow window;
-    window.resize(400, 710);
-    window.show();
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    return app.exec();
-}
 
 qint64 rssKiB(qint64 pid)
 {
@@ -64,14 +42,18 @@ qint64 rssKiB(qint64 pid)
 
 struct Sample {
     double paintMs = -1;
+    // The first damage of the first mapped window, as the X server saw it.
+    double damageMs = -1;
     // The first paint of the page of the route waited for ("painted <route>").
     double routePaintMs = -1;
     double rssMiB = -1;
 };
 
 // Starts the program, waits for its first paint and then for `settledOn`
-// (a "telvana-test:" line), and reads its resident memory 300 ms later.
-Sample measure(const QString &program, const QStringList &arguments, const QString &settledOn, const QString &home)
+// (a "telvana-test:" line), and reads its resident memory `settleMs` after
+// the start (at least 300 ms after it settled).
+Sample measure(const QString &program, const QStringList &arguments, const QString &settledOn, const QString &home,
+    FirstDamageWatch &damage, int settleMs)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -86,6 +68,7 @@ Sample measure(const QString &program, const QStringList &arguments, const QStri
     process.setProcessEnvironment(env);
     process.setReadChannel(QProcess::StandardError);
     QElapsedTimer timer;
+    damage.start(std::chrono::steady_clock::now());
     timer.start();
     process.start(program, arguments);
     Sample sample;
@@ -103,8 +86,10 @@ Sample measure(const QString &program, const QStringList &arguments, const QStri
                 sample.routePaintMs = double(timer.nsecsElapsed()) / 1e6;
         }
     }
+    if (damage.available())
+        sample.damageMs = damage.waitMs(std::max<int>(0, 20000 - int(timer.elapsed())));
     QEventLoop wait;
-    QTimer::singleShot(300, &wait, &QEventLoop::quit);
+    QTimer::singleShot(std::max<qint64>(300, settleMs - timer.elapsed()), &wait, &QEventLoop::quit);
     wait.exec();
     if (settled)
         sample.rssMiB = double(rssKiB(process.processId())) / 1024.0;
@@ -173,46 +158,58 @@ double median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && QByteArray(argv[1]) == "--bare-window")
-        return runBareWindow(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const QString telvana = QStringLiteral(TELVANA_BINARY_DIR "/src/telvana");
-    const QString self = QCoreApplication::applicationFilePath();
+    const QString bareWindow = QStringLiteral(TELVANA_BINARY_DIR "/bench/bench_bare_window");
+    FirstDamageWatch damage;
     // The simulator on the local profile's ports, unless one runs already.
     QProcess simulator;
     simulator.start(
         QStringLiteral(TELVANA_BINARY_DIR "/tools/simulator/telvana-simulator"), { "--port-base", "18080" });
     simulator.waitForReadyRead(5000);
 
-    std::vector<double> barePaint, bareRss, appPaint, loginRss, corePaint, corePagePaint, coreRss;
+    std::vector<double> barePaint, bareDamage, bareRss, appPaint, appDamage, loginRss, corePaint, corePagePaint,
+        coreRss;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir bareHome, loginHome, coreHome;
-        const Sample bare = measure(self, { "--bare-window" }, {}, bareHome.path());
+        // Resident memory is read ten seconds after start, once the start-up
+        // work deferred past the first frame has run.
+        const Sample bare = measure(bareWindow, {}, {}, bareHome.path(), damage, 10000);
         barePaint.push_back(bare.paintMs);
+        bareDamage.push_back(bare.damageMs);
         bareRss.push_back(bare.rssMiB);
-        const Sample login = measure(telvana, {}, "route /login", loginHome.path());
+        const Sample login = measure(telvana, {}, "route /login", loginHome.path(), damage, 10000);
         appPaint.push_back(login.paintMs);
+        appDamage.push_back(login.damageMs);
         loginRss.push_back(login.rssMiB);
         if (!signIn(telvana, coreHome.path()))
             std::fprintf(stderr, "sign-in failed: is the simulator running on 127.0.0.1:18080?\n");
-        const Sample core = measure(telvana, {}, "painted /core", coreHome.path());
+        const Sample core = measure(telvana, {}, "painted /core", coreHome.path(), damage, 0);
         corePaint.push_back(core.paintMs);
         corePagePaint.push_back(core.routePaintMs);
         coreRss.push_back(core.rssMiB);
     }
     const double bare = median(barePaint);
     const double first = median(appPaint);
+    const double bareFrame = median(bareDamage);
+    const double appFrame = median(appDamage);
     std::printf("runs: %d (medians)\n", runs);
-    std::printf("%-34s %12s %12s\n", "", "first paint", "RSS");
-    std::printf("%-34s %9.1f ms %8.1f MiB\n", "bare Qt 6 Widgets window", bare, median(bareRss));
-    std::printf("%-34s %9.1f ms %8.1f MiB\n", "telvana, sign-in page", first, median(loginRss));
-    std::printf("%-34s %9.1f ms %8.1f MiB\n", "telvana, signed in (stored user)", median(corePaint), median(coreRss));
+    std::printf("%-34s %12s %14s %12s\n", "", "first paint", "first frame", "RSS");
+    std::printf("%-34s %9.1f ms %11.1f ms %8.1f MiB\n", "bare Qt 6 Widgets window", bare, bareFrame, median(bareRss));
+    std::printf("%-34s %9.1f ms %11.1f ms %8.1f MiB\n", "telvana, sign-in page", first, appFrame, median(loginRss));
+    std::printf(
+        "%-34s %9.1f ms %14s %8.1f MiB\n", "telvana, signed in (stored user)", median(corePaint), "", median(coreRss));
     std::printf("%-34s %9.1f ms\n", "telvana, main page first painted", median(corePagePaint));
-    std::printf("first paint / bare window: %.2f (target <= 2.5); RSS targets: < 55 MiB sign-in, < 70 MiB signed in\n",
-        bare > 0 ? first / bare : -1.0);
+    std::printf("first paint / bare window: %.2f", bare > 0 ? first / bare : -1.0);
+    if (damage.available())
+        std::printf("; first frame (X server) / bare window: %.2f", bareFrame > 0 ? appFrame / bareFrame : -1.0);
+    else
+        std::printf("; no X server with DAMAGE: first frames not taken");
+    std::printf(
+        "\ntargets: first frame <= 1.5x the bare window; RSS <= 45 MiB at the sign-in page, <= 66 MiB signed in\n");
     simulator.terminate();
     simulator.waitForFinished(3000);
     return 0;

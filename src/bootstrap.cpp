@@ -35,6 +35,7 @@
 #include "qor_app.h"
 #include "repositories/authentication_repository.h"
 #include "repositories/repository_registry.h"
+#include "services/audioplayer/general_player.h"
 #include "services/localization.h"
 #if defined(TELVANA_WITH_TEST_DRIVER)
 #include "test_driver.h"
@@ -123,8 +124,10 @@ QCoro::Task<> bootstrap(StartedApplication &started)
     // page does not wait for it.
     afterFirstPaint(*started.window, [] { appInternetChecker().ensureInitialized(); });
     // GStreamer is set up by us before Qt Multimedia starts it for the first
-    // sound, so that the video device providers are left out.
-    afterFirstPaint(*started.window, [] { media::gst_runtime::ensureInitialized(); });
+    // sound, so that the video device providers are left out; not before: the
+    // sign-in page and many sessions play no sound, and the media engine sets
+    // it up for the first call itself.
+    GeneralPlayer::setBeforeFirstBackend([] { media::gst_runtime::ensureInitialized(); });
     // The microphone permission is a capture the call engine opens (GStreamer
     // is loaded for calls anyway; Qt Multimedia waits for the first sound).
     DesktopPermissionsManager::setCaptureCheck([]() -> QCoro::Task<bool> {

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QStandardPaths>
+#include <utility>
 
 namespace telvana
 {
@@ -120,11 +121,27 @@ QCoro::Task<> GeneralPlayer::dispose()
     m_output = nullptr;
 }
 
+namespace
+{
+std::function<void()> &beforeFirstBackend()
+{
+    static std::function<void()> prepare;
+    return prepare;
+}
+} // namespace
+
+void GeneralPlayer::setBeforeFirstBackend(std::function<void()> prepare)
+{
+    beforeFirstBackend() = std::move(prepare);
+}
+
 void GeneralPlayer::start(const QUrl &source)
 {
     // The media backend (with its GStreamer pipeline) is set up for the first
     // sound: many sessions play none before the first call.
     if (!m_player) {
+        if (auto prepare = std::exchange(beforeFirstBackend(), nullptr))
+            prepare();
         m_player = new QMediaPlayer(this);
         m_output = new QAudioOutput(this);
         m_player->setAudioOutput(m_output);

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QUrl>
+#include <functional>
 
 class QMediaPlayer;
 class QAudioOutput;
@@ -36,6 +37,10 @@ public:
 
     // A sound name must be a bare file name: no folder, no "..".
     static bool isBareFileName(const QString &fileName);
+
+    // Runs once, before the first player of the process starts its media
+    // backend (the start-up sets up GStreamer its own way there).
+    static void setBeforeFirstBackend(std::function<void()> prepare);
 
 private:
     void start(const QUrl &source);

@@ -42,6 +42,29 @@ TEST(SoundPlayer, TheMediaBackendIsSetUpByTheFirstSoundOnly)
     EXPECT_TRUE(player.currentSource().toLocalFile().endsWith(QStringLiteral("/sounds/beep-end.wav")));
 }
 
+// The start-up prepares the media framework its own way before Qt Multimedia
+// first starts it, and only then: the preparation runs once, before the first
+// player of the process exists, and never for a session that plays nothing.
+TEST(SoundPlayer, ThePreparationRunsOnceBeforeTheFirstBackend)
+{
+    int prepared = 0;
+    int playersWhenPrepared = -1;
+    GeneralPlayer first(30);
+    GeneralPlayer second(30);
+    GeneralPlayer::setBeforeFirstBackend([&] {
+        ++prepared;
+        playersWhenPrepared
+            = int(first.findChildren<QMediaPlayer *>().size() + second.findChildren<QMediaPlayer *>().size());
+    });
+    QCoro::waitFor(first.stop());
+    EXPECT_EQ(prepared, 0);
+    QCoro::waitFor(first.play(QStringLiteral("beep-start.wav")));
+    QCoro::waitFor(second.play(QStringLiteral("beep-end.wav")));
+    QCoro::waitFor(first.play(QStringLiteral("beep-end.wav")));
+    EXPECT_EQ(prepared, 1);
+    EXPECT_EQ(playersWhenPrepared, 0);
+}
+
 TEST(SoundPlayer, AStoredRingtoneWinsOverTheBuiltInSoundAndDocumentsAreNotLookedAt)
 {
     GeneralPlayer player(50);
