@@ -2,6 +2,8 @@
 // from start to REGISTER 200 through a local Kamailio, in loopback round trips.
 //   bench_sip_parser [--benchmark_...]            parser figures
 //   bench_sip_parser --register                    also the registration figure
+//   taskset -c 2 bench_sip_parser --benchmark_filter=ParseInvite   one pinned core
+// Goal: at least 200,000 INVITEs of 1.4 KB parsed a second on one pinned core.
 
 #include "sip/sip_message.h"
 #include "sip/sip_stream_framer.h"
@@ -16,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <string>
 
 using namespace telvana::sip;
 
@@ -163,9 +167,39 @@ int registerFigure()
 
 } // namespace
 
+// Parser figures differ from one processor to the next: the report names the
+// one they were taken on, and the core the run is pinned to, if any.
+std::string cpuModel()
+{
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (cpuinfo.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : cpuinfo.readAll().split('\n')) {
+            if (line.startsWith("model name"))
+                return line.mid(line.indexOf(':') + 1).trimmed().toStdString();
+        }
+    }
+    return "unknown";
+}
+
+std::string pinning()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return "unknown";
+    std::string cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            cores += (cores.empty() ? "" : ",") + std::to_string(cpu);
+    }
+    return CPU_COUNT(&set) == 1 ? "core " + cores : "not pinned (cores " + cores + ")";
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    benchmark::AddCustomContext("cpu_model", cpuModel());
+    benchmark::AddCustomContext("pinned", pinning());
     bool withRegister = false;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
