@@ -37,6 +37,7 @@
 #include "repositories/repository_registry.h"
 #include "services/audioplayer/general_player.h"
 #include "services/localization.h"
+#include "shell/core_scope.h"
 #if defined(TELVANA_WITH_TEST_DRIVER)
 #include "test_driver.h"
 #endif
@@ -194,6 +195,9 @@ void shutdown(StartedApplication &started)
     appWindowManager().setWindowHost(nullptr);
     started.root = nullptr;
     started.window.reset();
+    // The signed-in page went with the window and left its state objects
+    // closing; they still use the registry.
+    CoreScope::finishClosing();
     started.registry.reset();
     if (started.storage)
         started.storage->flush();

@@ -37,7 +37,8 @@ struct StartedApplication {
 QCoro::Task<> bootstrap(StartedApplication &started);
 
 // The end of the process, in the reverse order of the start: the root state
-// objects are closed, the window with the root view destroyed, the registry
+// objects are closed, the window with the root view destroyed (and the
+// state objects of the signed-in page closed), the registry
 // and its repositories destroyed, the store flushed and released. Runs the
 // event loop as long as closing takes; safe on a partly started application.
 void shutdown(StartedApplication &started);

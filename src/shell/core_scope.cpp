@@ -15,6 +15,7 @@
 #include "repositories/events_repository.h"
 #include "repositories/repository_registry.h"
 
+#include <QEventLoop>
 #include <QPointer>
 
 namespace telvana
@@ -23,7 +24,12 @@ namespace telvana
 namespace
 {
 const LogTag tag(QStringLiteral("CoreScope"));
-}
+
+// The scopes handed to closeLater() that have not finished closing, and the
+// loop finishClosing() runs until they have.
+int closingScopes = 0;
+QEventLoop *closingLoop = nullptr;
+} // namespace
 
 // The core state object's view of the VoIP state object.
 class CoreScope::VoIPLinkAdapter : public CoreVoIPLink
@@ -396,7 +402,24 @@ void CoreScope::closeLater(std::unique_ptr<CoreScope> scope)
 {
     if (!scope)
         return;
-    [](std::unique_ptr<CoreScope> owned) -> QCoro::Task<> { co_await owned->close(); }(std::move(scope));
+    ++closingScopes;
+    [](std::unique_ptr<CoreScope> owned) -> QCoro::Task<> {
+        co_await owned->close();
+        owned.reset();
+        if (--closingScopes == 0 && closingLoop)
+            closingLoop->quit();
+    }(std::move(scope));
+}
+
+void CoreScope::finishClosing()
+{
+    if (closingScopes == 0 || closingLoop)
+        return;
+    log.d(tag, QStringLiteral("finishClosing: ") + QString::number(closingScopes));
+    QEventLoop loop;
+    closingLoop = &loop;
+    loop.exec();
+    closingLoop = nullptr;
 }
 
 } // namespace telvana

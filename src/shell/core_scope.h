@@ -92,6 +92,10 @@ public:
 
     // Closes a scope whose owner goes away now, and deletes it afterwards.
     static void closeLater(std::unique_ptr<CoreScope> scope);
+    // Runs the event loop until every scope handed to closeLater() has closed
+    // and gone. For the end of the process, where the application's loop has
+    // stopped and a close waiting on it (a running query) would never finish.
+    static void finishClosing();
 
 private:
     class VoIPLinkAdapter;

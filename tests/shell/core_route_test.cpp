@@ -7,6 +7,7 @@
 #include "bloc/call/call_view.h"
 #include "bloc/call_history/call_history_view.h"
 #include "bloc/clients_on_site/clients_on_site_view.h"
+#include "bloc/contact_book/contact_book_bloc.h"
 #include "bloc/contact_book/contact_book_view.h"
 #include "bloc/contact_page/contact_page_client_view.h"
 #include "bloc/core/core_bloc.h"
@@ -26,6 +27,7 @@
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_page.h"
 #include "bloc/sms_messenger_dialog_chat/sms_messenger_dialog_chat_view.h"
 #include "bloc/voip/voip_bloc.h"
+#include "bootstrap.h"
 #include "data_providers/settings_data_provider.h"
 #include "data_providers/user_data_provider.h"
 #include "repositories/repository_registry.h"
@@ -118,13 +120,29 @@ struct RouteFixture {
 
     ~RouteFixture()
     {
-        // The route closes its state objects on its way out; the registry stays until then.
-        QPointer<CoreScope> closing(scope);
-        delete navigator;
-        navigator = nullptr;
-        EXPECT_TRUE(waitFor([&] { return closing.isNull(); }));
+        if (navigator) {
+            // The route closes its state objects on its way out; the registry stays until then.
+            QPointer<CoreScope> closing(scope);
+            delete navigator;
+            navigator = nullptr;
+            EXPECT_TRUE(waitFor([&] { return closing.isNull(); }));
+        }
         appWindowManager().setWindowHost(nullptr);
         registry.reset();
+    }
+
+    // The end of the process as main() has it: the application's event loop
+    // has stopped, and the started application is shut down.
+    void quit()
+    {
+        StartedApplication started;
+        started.storage = storage;
+        started.registry = std::move(registry);
+        started.window = std::move(ownWindow);
+        navigator = nullptr;
+        route = nullptr;
+        scope = nullptr;
+        shutdown(started);
     }
 
     bool channelOpen(const QString &channel) const { return sim.openChannels().contains(channel); }
@@ -159,7 +177,8 @@ struct RouteFixture {
     std::shared_ptr<MemoryStorage> storage = std::make_shared<MemoryStorage>();
     std::shared_ptr<RepositoryRegistry> registry;
     std::shared_ptr<ManualCoreClock> clock = std::make_shared<ManualCoreClock>();
-    MainWindow window;
+    std::unique_ptr<MainWindow> ownWindow = std::make_unique<MainWindow>();
+    MainWindow &window = *ownWindow;
     Navigator *navigator = nullptr;
     CoreRoutePage *route = nullptr;
     CoreScope *scope = nullptr;
@@ -390,6 +409,29 @@ TEST(CoreRoute, ClosingTheWindowAsksFirstAndNoKeepsItOpen)
     EXPECT_TRUE(waitFor([&] { return f.quits == 1; }));
     EXPECT_FALSE(f.window.isVisible());
     EXPECT_FALSE(f.window.preventClose());
+}
+
+TEST(CoreRoute, QuittingWhileAStateObjectWaitsStillClosesTheRoute)
+{
+    RouteFixture f;
+    auto searches = [&] {
+        int n = 0;
+        for (const Json &r : f.sim.receivedRequests())
+            n += r.value("path", std::string()) == "/minicrm/contacts" ? 1 : 0;
+        return n;
+    };
+    // The clients answer late: the process ends while the contact book's
+    // state object waits for them.
+    const int asked = searches();
+    f.control(QStringLiteral("script"),
+        Json { { "verb", "GET" }, { "path", "/minicrm/contacts" }, { "times", 1 }, { "delayMs", 1500 },
+            { "status", 200 }, { "body", Json::parse(R"({"hydra:totalItems":0,"hydra:member":[]})") } });
+    f.scope->contactBook().add(ContactBookClientsSearchEvent { QStringLiteral("Oli") });
+    ASSERT_TRUE(waitFor([&] { return searches() > asked; }));
+    QPointer<CoreScope> scope(f.scope);
+    f.quit();
+    // Closed and gone by the end of the shutdown.
+    EXPECT_TRUE(scope.isNull());
 }
 
 TEST(CoreRoute, NavigationHistoryReachesTheCore)
