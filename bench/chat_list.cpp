@@ -1,6 +1,7 @@
 // The message list with a conversation of 5,000 messages: building it and its
 // first painted frame, and scrolling it from the newest to the oldest end in
-// steps of one wheel notch, each step painted (the slowest step is reported).
+// steps of one wheel notch, each step painted (the slowest step, and the steps
+// over the 16 ms of one frame at 60 Hz, are reported).
 //   bench_chat_list            (QT_QPA_PLATFORM=offscreen unless set)
 
 #include "chat/message_list.h"
@@ -53,14 +54,19 @@ void BM_BuildAndFirstPaint(benchmark::State &state)
 {
     const QList<ChatMessage> messages = conversation(int(state.range(0)));
     const auto me = messages.first().user;
+    double slowest = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         MessageList list(me, MessageOptions {}, MessageListOptions {});
         list.resize(400, 710);
         list.setMessages(messages);
         list.show();
         const QImage frame = list.grab().toImage();
         benchmark::DoNotOptimize(frame.constBits());
+        slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
     }
+    state.counters["slowest_ms"] = slowest;
 }
 BENCHMARK(BM_BuildAndFirstPaint)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -75,6 +81,7 @@ void BM_ScrollNewestToOldest(benchmark::State &state)
     QScrollBar *bar = list.view()->verticalScrollBar();
     double slowest = 0;
     qint64 frames = 0;
+    qint64 overBudget = 0; // frames slower than one refresh at 60 Hz
     for (auto _ : state) {
         bar->setValue(bar->maximum());
         QElapsedTimer frame;
@@ -83,11 +90,14 @@ void BM_ScrollNewestToOldest(benchmark::State &state)
             bar->setValue(bar->value() - 120);
             const QPixmap painted = list.view()->viewport()->grab();
             benchmark::DoNotOptimize(painted.cacheKey());
-            slowest = std::max(slowest, frame.nsecsElapsed() / 1e6);
+            const double ms = frame.nsecsElapsed() / 1e6;
+            slowest = std::max(slowest, ms);
+            overBudget += ms > 16.0;
             ++frames;
         }
     }
     state.counters["frames"] = double(frames);
+    state.counters["frames_over_16ms"] = double(overBudget);
     state.counters["slowest_frame_ms"] = slowest;
 }
 BENCHMARK(BM_ScrollNewestToOldest)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -6,7 +6,9 @@
 //   frame of the list with its 200 rows;
 // - the same list given by a server event (a client's message changed one
 //   dialog): from the load event to the painted frame of the rebuilt list;
-// - the resident memory before the first list and after the loads.
+// - the resident memory before the first list and after the loads;
+// - opening a dialog of 200 messages from the list: from the tap on its row
+//   to the first painted frame of its chat with the messages on it.
 // The waits run an event loop of their own, as the application's would.
 //   bench_messenger_list   (QT_QPA_PLATFORM=offscreen unless set)
 // The caches are never stale here (their clock stands still), so every load
@@ -15,16 +17,20 @@
 #include "bloc/messenger/components/loaded_view.h"
 #include "bloc/messenger/messenger_bloc.h"
 #include "bloc/messenger/messenger_view.h"
+#include "bloc/messenger_dialog_chat/messenger_dialog_chat_view.h"
+#include "chat/chat_view.h"
 #include "data_providers/desktop_media_data_provider.h"
 #include "data_providers/taskbar/launcher_entry_badge.h"
 #include "data_providers/taskbar/windows_notification_taskbar.h"
 #include "repositories/media_repository.h"
+#include "ui/navigator/navigator.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -284,6 +290,111 @@ void BM_ServerEventReloadToPaintedList(benchmark::State &state)
     w.closeList(list);
 }
 BENCHMARK(BM_ServerEventReloadToPaintedList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The list in a navigator, as the main page holds it: a tap on a row opens
+// that dialog's chat over it.
+struct ListInNavigator {
+    explicit ListInNavigator(World &w)
+    {
+        bloc = createBloc<MessengerBloc>(
+            *w.userRepository, *w.messenger, *w.mediaRepository, *w.events, *w.bloc, w.lifecycle, w.internet);
+        navigator.resize(400, 710);
+        navigator.push(new QWidget, QStringLiteral("/core"));
+        view = new MessengerView(bloc.get());
+        view->setDialogChatRepositories(
+            MessengerDialogChatRepositories { w.userRepository.get(), w.messenger.get(), w.mediaRepository.get(),
+                w.events.get(), w.messenger.get(), w.insideInfo.get(), w.settings.get(), &w.lifecycle, &w.internet });
+        navigator.push(view, QStringLiteral("messenger"));
+        navigator.show();
+    }
+    ~ListInNavigator()
+    {
+        while (navigator.canPop())
+            navigator.pop();
+        waitOrThrow(bloc->close());
+        deleteRemovedRows();
+    }
+    MessengerDialogChatView *chat() const { return qobject_cast<MessengerDialogChatView *>(navigator.currentPage()); }
+
+    std::unique_ptr<MessengerBloc> bloc;
+    Navigator navigator;
+    MessengerView *view = nullptr;
+};
+
+// The opened chat shows its messages.
+bool chatShowsMessages(const MessengerDialogChatView *chat)
+{
+    if (!chat || !chat->bloc() || !chat->chatView())
+        return false;
+    const auto *loaded = std::get_if<MessengerDialogLoadedState>(&chat->bloc()->state());
+    return loaded && !loaded->chatMessages.isEmpty();
+}
+
+void tap(QWidget *target)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void BM_OpenDialogOfTwoHundredMessagesFromTheList(benchmark::State &state)
+{
+    World &w = world();
+    const QString dialogId = QStringLiteral("dlg-50000");
+    w.sim.control("POST", QStringLiteral("history/seed"),
+        Json { { "dialogId", dialogId.toStdString() }, { "messages", 200 }, { "fio", "Oksana Petrenko 0" } });
+    ListInNavigator list(w);
+    if (loadToPaint(*list.bloc, *list.view, MessengerLoadEvent {}, kDialogs) < 0) {
+        state.SkipWithError("the list never showed its rows");
+        return;
+    }
+    double slowest = 0;
+    qsizetype shownMessages = 0;
+    for (auto _ : state) {
+        MessengerTile *row = nullptr;
+        for (MessengerTile *tile : list.view->loadedView()->tiles())
+            if (tile->objectName() == QStringLiteral("messengerTile:") + dialogId)
+                row = tile;
+        if (!row) {
+            state.SkipWithError("no row for the dialog");
+            break;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        tap(row);
+        // The application's own event loop runs meanwhile: the route, the
+        // chat's state object, the history from the service, the chat view.
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (chatShowsMessages(list.chat()) || timer.elapsed() > 20000)
+                loop.quit();
+        });
+        poll.start(0);
+        loop.exec();
+        if (!chatShowsMessages(list.chat())) {
+            state.SkipWithError("the chat never showed its messages");
+            break;
+        }
+        const QImage frame = list.chat()->grab().toImage();
+        shownMessages = std::get<MessengerDialogLoadedState>(list.chat()->bloc()->state()).chatMessages.size();
+        benchmark::DoNotOptimize(frame.constBits());
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        slowest = std::max(slowest, ms);
+        // Back to the list; the chat's state object closes after its screen.
+        list.navigator.pop();
+        w.idle(50);
+        deleteRemovedRows();
+    }
+    state.counters["slowest_ms"] = slowest;
+    state.counters["messages_in_first_frame"] = double(shownMessages); // the first page of the history
+}
+BENCHMARK(BM_OpenDialogOfTwoHundredMessagesFromTheList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

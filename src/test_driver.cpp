@@ -21,16 +21,20 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QSslConfiguration>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -283,6 +287,53 @@ void clickAt(QWidget *target, std::optional<QPointF> at = std::nullopt)
     QCoreApplication::sendEvent(guard, &release);
 }
 
+// What picking an item of a drop-down list does when the user picks it (the
+// list reports it activated), or what an entry of the menu a button opens
+// does; nothing when there is no such item.
+std::function<void()> itemChoice(QWidget *w, const QString &item)
+{
+    bool isNumber = false;
+    const int number = item.toInt(&isNumber);
+    // A drop-down list inside the named widget (a labelled settings row).
+    auto *combo = qobject_cast<QComboBox *>(w);
+    if (!combo && !qobject_cast<QAbstractButton *>(w) && !qobject_cast<QMenu *>(w))
+        combo = w->findChild<QComboBox *>();
+    if (combo) {
+        const int index = isNumber ? number : combo->findText(item);
+        if (index < 0 || index >= combo->count())
+            return {};
+        return [combo = QPointer<QComboBox>(combo), index] {
+            if (!combo)
+                return;
+            combo->setCurrentIndex(index);
+            Q_EMIT combo->activated(index);
+            Q_EMIT combo->textActivated(combo->itemText(index));
+        };
+    }
+    QMenu *menu = qobject_cast<QMenu *>(w);
+    if (!menu) {
+        if (auto *button = qobject_cast<QToolButton *>(w))
+            menu = button->menu();
+        else if (auto *button = qobject_cast<QPushButton *>(w))
+            menu = button->menu();
+    }
+    if (!menu)
+        return {};
+    QList<QAction *> entries;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator() && action->isVisible())
+            entries << action;
+    }
+    for (int i = 0; i < entries.size(); ++i) {
+        if ((isNumber ? i == number : entries[i]->text() == item) && entries[i]->isEnabled())
+            return [action = QPointer<QAction>(entries[i])] {
+                if (action)
+                    action->trigger();
+            };
+    }
+    return {};
+}
+
 int waitBound(const QString &rest)
 {
     bool ok = false;
@@ -415,6 +466,19 @@ void runTestCommand(QorApp &root, const QString &line)
         }
         say(QStringLiteral("tabbed ") + selectorText);
         clickAt(bar, QPointF(bar->tabRect(index).center()));
+    } else if (c.verb == QLatin1String("choose")) {
+        QWidget *w = find(c);
+        QString item = c.rest;
+        if (item.size() >= 2 && item.startsWith(QLatin1Char('"')) && item.endsWith(QLatin1Char('"')))
+            item = item.mid(1, item.size() - 2);
+        const std::function<void()> choice = w && w->isEnabled() ? itemChoice(w, item) : nullptr;
+        if (!choice) {
+            say(QStringLiteral("missing ") + selectorText);
+            return;
+        }
+        // Answered first: the item may open a modal dialog that runs its own loop.
+        say(QStringLiteral("chose ") + selectorText);
+        choice();
     } else if (c.verb == QLatin1String("dump")) {
         dump();
     } else if (c.verb == QLatin1String("close")) {

@@ -19,6 +19,9 @@ class QorApp;
 //   click <selector>            "clicked <selector>" | "missing ..." | "disabled ..."
 //   tab <selector> <index|title> clicks a tab of that tab bar: "tabbed <selector>"
 //   type <selector> <text>      types into that field: "typed <selector>"
+//   choose <selector> <item>    picks an item (its text, or its index) of a drop-down list (or
+//                               of the one inside the widget), or of the menu a button opens;
+//                               the item may be quoted: "chose <selector>" | "missing ..."
 //   keys <text>                 types into the focused field: "typed"
 //   key <name> [selector]       a key such as Return, Escape, Backspace: "pressed <name>"
 //   wait <selector> [ms]        "shown <selector>" once visible, else "timeout <selector>"

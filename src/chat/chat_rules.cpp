@@ -1,6 +1,7 @@
 #include "chat/chat_rules.h"
 
 #include "chat/chat_style.h"
+#include "services/helpers/date_time_helper.h"
 
 #include <cmath>
 
@@ -26,19 +27,19 @@ QString formatDateSeparator(const QDateTime &time, const QDateTime &now, const Q
     const QDate day = time.date();
     const QDate today = now.date();
     if (day.year() != today.year())
-        return locale.toString(time, QStringLiteral("dd MMM yyyy, HH:mm"));
+        return DateTimeHelper::formatDayTime(time, locale);
     if (day.month() != today.month())
-        return locale.toString(time, QStringLiteral("dd MMM HH:mm"));
+        return DateTimeHelper::formatDayMonthTime(time, locale);
     if (weekOfYear(day) != weekOfYear(today))
-        return locale.toString(time, QStringLiteral("dd MMM HH:mm"));
+        return DateTimeHelper::formatDayMonthTime(time, locale);
     if (day.day() == today.day())
-        return locale.toString(time, QStringLiteral("HH:mm"));
-    return locale.toString(time, QStringLiteral("ddd HH:mm"));
+        return DateTimeHelper::formatTime(time);
+    return DateTimeHelper::formatWeekdayTime(time, locale);
 }
 
 QString formatMessageTime(const ChatMessage &message)
 {
-    return message.localCreatedAt().toString(QStringLiteral("HH:mm"));
+    return DateTimeHelper::formatTime(message.localCreatedAt());
 }
 
 RowContext rowContext(const QList<ChatMessage> &messages, int index, const QString &currentUserId)

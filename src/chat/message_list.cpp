@@ -120,14 +120,14 @@ int MessageRowDelegate::height(int row) const
     if (s.exact)
         return s.exact->height;
     if (s.estimate < 0)
-        s.estimate
-            = m_renderer->estimateHeight(m_model->messages(), m_model->messageIndexOf(row), m_list->environment());
+        s.estimate = m_renderer->estimateHeight(
+            m_model->messages(), m_model->messageIndexOf(row), m_list->environment(MessageList::Clock::unread));
     return s.estimate;
 }
 
 QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    return { m_cacheWidth > 0 ? m_cacheWidth : m_list->environment().width, height(index.row()) };
+    return { m_cacheWidth > 0 ? m_cacheWidth : m_list->layoutWidth(), height(index.row()) };
 }
 
 void MessageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -358,14 +358,15 @@ int MessageList::windowWidth() const
     return top ? top->width() : width();
 }
 
-RowEnvironment MessageList::environment() const
+RowEnvironment MessageList::environment(Clock clock) const
 {
     RowEnvironment env;
     env.width = layoutWidth();
     const QWidget *top = window();
     env.windowWidth = windowWidth();
     env.windowHeight = top ? top->height() : height();
-    env.now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    if (clock == Clock::read)
+        env.now = m_clock ? m_clock() : QDateTime::currentDateTime();
     env.locale = m_locale;
     env.currentUserId = m_currentUser ? m_currentUser->id : QString();
     return env;

@@ -114,7 +114,11 @@ public:
 
     // "Now" for the separator texts (tests and the gallery fix it).
     void setClock(std::function<QDateTime()> clock);
-    RowEnvironment environment() const;
+    // Whether an environment reads the clock: a height estimate needs no
+    // "now", and reading the local time of day for each of thousands of rows
+    // costs a look at the time zone each.
+    enum class Clock { read, unread };
+    RowEnvironment environment(Clock clock = Clock::read) const;
     int layoutWidth() const;
     int windowWidth() const;
 

@@ -1,6 +1,7 @@
 #include "models/call_abstract.h"
 
 #include "models/iso_date_time.h"
+#include "services/helpers/date_time_helper.h"
 #include "services/helpers/transformer_helper.h"
 #define TELVANA_HAS_TEXT_HELPERS 1
 
@@ -41,10 +42,9 @@ QString CallAbstract::getCallTime(const QDateTime &now) const
     const auto when = parseIsoDateTime(calldate);
     if (!when)
         return {};
-    const QString time = when->toString(QStringLiteral("HH:mm"));
     if (when->date() == now.toLocalTime().date())
-        return time;
-    return when->toString(QStringLiteral("yyyy-MM-dd ")) + time;
+        return DateTimeHelper::formatTime(*when);
+    return DateTimeHelper::formatDayTime(*when);
 }
 
 } // namespace telvana

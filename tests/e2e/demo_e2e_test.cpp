@@ -2,9 +2,10 @@
 // Kamailio, coturn, the demo colleague and a demo client's phone, then the
 // application, on a private X server and sound server. The walk: sign in, call
 // the demo colleague with audio, be called by scripts/demo-call and answer,
-// take a dialog from the queue and answer with a template, open a dialog the
-// demo starts with, create a client and call it, change the language, and
-// find it kept after the demo is started again.
+// create a client from the main page, edit its phone, call it and send it an
+// SMS, open a dialog the demo starts with and answer with a template (an
+// empty template list shows its text), change the ringtone's volume and the
+// language, and find both kept after the demo is started again.
 
 #include "e2e_helpers.h"
 
@@ -21,6 +22,9 @@ namespace
 constexpr double kMicrophoneHz = 440;
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
+// The demo client's phone answers on this line; the new client gets its number.
+const QString kClientLine = QStringLiteral("15550100101");
+const QString kClientName = QStringLiteral("Marta Kovalenko");
 
 class DemoEndToEnd : public ::testing::Test
 {
@@ -65,6 +69,40 @@ protected:
                 ++loud;
         }
         return loud;
+    }
+
+    // The objectName of the first shown widget whose name starts with `prefix`.
+    QString shownNameStartingWith(const QString &prefix)
+    {
+        for (const QString &line : app->dump()) {
+            const QString name = line.section(u'|', 0, 0);
+            if (name.startsWith(prefix))
+                return name;
+        }
+        return {};
+    }
+
+    // Clicks a button that becomes enabled once the form is valid.
+    bool clickWhenEnabled(const QString &selector, int ms = 10000)
+    {
+        return eventually([&] { return app->click(selector); }, ms);
+    }
+
+    // The SMS the simulator was asked to send.
+    SimulatorControl::Json sentSms()
+    {
+        const auto state = control.post(QStringLiteral("sms/state"));
+        return state && state->contains("sent") ? (*state)["sent"] : SimulatorControl::Json::array();
+    }
+
+    // From the main page to the notifications and sounds settings (the ringtone).
+    bool openSoundSettings()
+    {
+        return app->click(QStringLiteral("userAvatar")) && app->waitShown(QStringLiteral("drawerSettings"))
+            && app->click(QStringLiteral("drawerSettings")) && app->waitRoute(QStringLiteral("/settings"))
+            && app->click(QStringLiteral("NotificationsAndSoundsSettingsView"))
+            && app->waitRoute(QStringLiteral("NotificationsAndSoundsSettingsView"))
+            && app->waitShown(QStringLiteral("ringtoneVolume"));
     }
 
     bool quitAndWait()
@@ -121,6 +159,98 @@ TEST_F(DemoEndToEnd, TheNewcomersWalkThroughTheDemo)
         EXPECT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
     }
 
+    // A new client from the main page's create-contact button.
+    ASSERT_TRUE(app->click(QStringLiteral("navTab4"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ClientsView"))) << app->screen();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("createContact"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("createContact"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientActionView/fullName"))) << app->screen();
+    {
+        const QString phone = shownNameStartingWith(QStringLiteral("direction_"));
+        ASSERT_FALSE(phone.isEmpty()) << app->screen();
+        ASSERT_TRUE(app->type(QStringLiteral("ContactPageClientActionView/fullName"), kClientName))
+            << app->transcript();
+        ASSERT_TRUE(app->type(QStringLiteral("ContactPageClientActionView/") + phone, QStringLiteral("380931112233")))
+            << app->transcript();
+    }
+    ASSERT_TRUE(clickWhenEnabled(QStringLiteral("saveContact"))) << app->screen();
+    ASSERT_TRUE(app->waitGone(QStringLiteral("ContactPageClientActionView"))) << app->screen();
+
+    // Found by its name; its row's "Edit" takes the phone as people write it.
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ClientsView/search_field"))) << app->screen();
+    ASSERT_TRUE(app->type(QStringLiteral("ClientsView/search_field"), QStringLiteral("Kovalenko")))
+        << app->transcript();
+    ASSERT_TRUE(app->waitShown(kClientName)) << app->screen();
+    ASSERT_TRUE(app->click(kClientName)) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("clientRow/edit"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("clientRow/edit"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientActionView/fullName"))) << app->screen();
+    {
+        const QString phone
+            = QStringLiteral("ContactPageClientActionView/") + shownNameStartingWith(QStringLiteral("direction_"));
+        ASSERT_TRUE(app->type(phone, QString())) << app->transcript();
+        ASSERT_TRUE(app->key(QStringLiteral("Ctrl+A"))) << app->transcript();
+        ASSERT_TRUE(app->key(QStringLiteral("Backspace"))) << app->transcript();
+        ASSERT_TRUE(app->type(phone, QStringLiteral("+1 (555) 010-01-01"))) << app->transcript();
+    }
+    ASSERT_TRUE(clickWhenEnabled(QStringLiteral("saveContact"))) << app->screen();
+    ASSERT_TRUE(app->waitGone(QStringLiteral("ContactPageClientActionView"))) << app->screen();
+    {
+        const QString row
+            = waitTextContaining(*app, QStringLiteral("ClientsView/clientsColumn"), QStringLiteral("+1 555-010-0101"));
+        EXPECT_TRUE(row.contains(kClientName) && row.contains(QStringLiteral("+1 555-010-0101"))) << row.toStdString();
+    }
+
+    // Its page calls the new number: the client's phone rings, answers and hears us.
+    ASSERT_TRUE(app->click(kClientName)) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("clientRow/contact_information"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("clientRow/contact_information"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientView"))) << app->screen();
+    EXPECT_EQ(app->text(QStringLiteral("ContactPageClientView/value")), QStringLiteral("+1 555-010-0101"));
+    {
+        const int heard = int(runLog(QStringLiteral("client_phone.log")).size());
+        ASSERT_TRUE(app->click(QStringLiteral("ContactPageClientView/call"))) << app->transcript();
+        ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"))) << app->transcript();
+        EXPECT_EQ(
+            app->waitText(QStringLiteral("callStatus"), QStringLiteral("Progress"), 20000), QStringLiteral("Progress"))
+            << app->screen();
+        EXPECT_TRUE(eventually(
+            [&] { return loudLines(runLog(QStringLiteral("client_phone.log")), kMicrophoneHz, heard) >= 3; }, 20000))
+            << runLog(QStringLiteral("client_phone.log")).toStdString();
+        EXPECT_TRUE(runLog(QStringLiteral("client_phone.log")).mid(heard).contains(QStringLiteral("from=anna_1001")))
+            << runLog(QStringLiteral("client_phone.log")).toStdString();
+        ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->transcript();
+        ASSERT_TRUE(app->waitRoute(QStringLiteral("ContactPageClientView"))) << app->transcript();
+    }
+
+    // Its page writes it an SMS, sent from the number the user picks.
+    {
+        const QString text = QStringLiteral("Hello Marta, your order is ready");
+        ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientView/sms"))) << app->screen();
+        ASSERT_TRUE(app->click(QStringLiteral("ContactPageClientView/sms"))) << app->transcript();
+        ASSERT_TRUE(app->waitRoute(QStringLiteral("SMSMessengerDialogChatView"))) << app->transcript();
+        ASSERT_TRUE(app->waitShown(QStringLiteral("chatSend"))) << app->screen();
+        ASSERT_TRUE(app->type(QStringLiteral("SMSMessengerDialogChatView"), text)) << app->transcript();
+        ASSERT_TRUE(app->click(QStringLiteral("chatSend"))) << app->transcript();
+        ASSERT_TRUE(app->waitShown(QStringLiteral("smsSenderSheet"))) << app->screen();
+        ASSERT_TRUE(app->click(QStringLiteral("smsSender:+14155550100"))) << app->screen();
+        SimulatorControl::Json sent;
+        EXPECT_TRUE(eventually([&] {
+            sent = sentSms();
+            return !sent.empty();
+        })) << app->transcript();
+        ASSERT_EQ(sent.size(), 1u) << sent.dump();
+        EXPECT_EQ(sent[0].value("text", std::string()), text.toStdString());
+        EXPECT_EQ(sent[0].value("dialogId", std::string()), "sms-" + kClientLine.toStdString());
+        EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("SMSMessengerDialogChatView"), text).contains(text))
+            << app->screen();
+    }
+    // Back to the main page.
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("ContactPageClientView"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
+
     // Open a dialog the demo starts with: its messages show.
     ASSERT_TRUE(app->click(QStringLiteral("navTab0"))) << app->transcript();
     ASSERT_TRUE(app->waitShown(QStringLiteral("MessengerView"))) << app->screen();
@@ -129,6 +259,23 @@ TEST_F(DemoEndToEnd, TheNewcomersWalkThroughTheDemo)
     ASSERT_TRUE(app->waitRoute(QStringLiteral("MessengerDialogView:dlg-5001"))) << app->transcript();
     const QString shown = waitTextContaining(*app, QStringLiteral("dialogChat"), QStringLiteral("Thank you!"));
     EXPECT_TRUE(shown.contains(QStringLiteral("Hello, is my order shipped?"))) << shown.toStdString() << app->screen();
+
+    // A project without templates: the sheet says what they are and where they are made.
+    ASSERT_TRUE(control.post(QStringLiteral("script"),
+        { { "method", "getProjectTemplates" },
+            { "result",
+                { { "templates", SimulatorControl::Json::array() },
+                    { "languagesList", SimulatorControl::Json::array() } } } }));
+    ASSERT_TRUE(app->click(QStringLiteral("chatAttach"))) << app->screen();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("attachSourceSheet"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("Templates"))) << app->screen();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("templatesEmptyText"))) << app->screen();
+    EXPECT_EQ(app->text(QStringLiteral("templatesEmptyText")),
+        QStringLiteral("Templates are quick replies for communicating with clients. They are currently not added. To "
+                       "activate, create them in your personal account in the Telvana section"));
+    ASSERT_TRUE(app->click(QStringLiteral("templatesClose"))) << app->transcript();
+    ASSERT_TRUE(app->waitGone(QStringLiteral("templatesSheet"))) << app->screen();
+    ASSERT_TRUE(control.post(QStringLiteral("reset")));
 
     // Its templates: the demo's, in several languages; one goes into the input.
     ASSERT_TRUE(app->click(QStringLiteral("chatAttach"))) << app->screen();
@@ -144,6 +291,47 @@ TEST_F(DemoEndToEnd, TheNewcomersWalkThroughTheDemo)
     ASSERT_TRUE(app->click(QStringLiteral("templateText"))) << app->transcript();
     EXPECT_TRUE(app->waitGone(QStringLiteral("templatesSheet"))) << app->screen();
     EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("dialogChat"), greeting).contains(greeting)) << app->screen();
+
+    // The ringtone's volume and the language: chosen in the settings, saved to
+    // the service on the way back.
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
+    ASSERT_TRUE(openSoundSettings()) << app->screen();
+    ASSERT_TRUE(app->key(QStringLiteral("PgDown"), QStringLiteral("ringtoneVolume"))) << app->transcript();
+    EXPECT_EQ(app->waitText(QStringLiteral("ringtoneVolumeValue"), QStringLiteral("90.0")), QStringLiteral("90.0"));
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/settings"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("ApplicationSettingsView"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("language"))) << app->screen();
+    ASSERT_TRUE(app->choose(QStringLiteral("language"), QStringLiteral("Ukrainian"))) << app->transcript();
+    const QString ukrainian = QStringLiteral("Українська");
+    EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("language"), ukrainian).contains(ukrainian)) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/settings"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("Налаштування успішно збережено"))) << app->screen();
+
+    // The demo ends and starts again, the simulator too: still Ukrainian.
+    ASSERT_TRUE(quitAndWait()) << "the demo did not end";
+    app = session->startDemo();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/core"), 60000)) << app->transcript();
+    ASSERT_TRUE(openSoundSettings()) << app->screen();
+    EXPECT_EQ(app->waitText(QStringLiteral("ringtoneVolumeValue"), QStringLiteral("90.0")), QStringLiteral("90.0"));
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/settings"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("ApplicationSettingsView"))) << app->transcript();
+    EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("language"), ukrainian).contains(ukrainian)) << app->screen();
+    // The client made before the restart is still there.
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/settings"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("navTab4"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ClientsView/search_field"))) << app->screen();
+    ASSERT_TRUE(app->type(QStringLiteral("ClientsView/search_field"), QStringLiteral("Kovalenko")))
+        << app->transcript();
+    EXPECT_TRUE(app->waitShown(kClientName)) << app->screen();
 }
 
 } // namespace

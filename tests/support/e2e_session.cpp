@@ -225,6 +225,14 @@ bool E2eApp::tab(const QString &selector, const QString &tab, int ms)
     return answer && *answer == QStringLiteral("tabbed ") + s;
 }
 
+bool E2eApp::choose(const QString &selector, const QString &item, int ms)
+{
+    const QString s = quoted(selector);
+    const int from = command(QStringLiteral("choose ") + s + QLatin1Char(' ') + quoted(item));
+    const auto answer = expectOneOf({ QStringLiteral("chose ") + s, QStringLiteral("missing ") + s }, ms, from);
+    return answer && *answer == QStringLiteral("chose ") + s;
+}
+
 bool E2eApp::key(const QString &name, const QString &selector, int ms)
 {
     const int from = command(

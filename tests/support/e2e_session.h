@@ -84,6 +84,8 @@ public:
     // Clicks a tab of a tab bar, by its index or title.
     bool tab(const QString &selector, const QString &tab, int ms = 5000);
     bool key(const QString &name, const QString &selector = {}, int ms = 5000);
+    // Picks an item (its text or index) of a drop-down list or of a button's menu.
+    bool choose(const QString &selector, const QString &item, int ms = 5000);
     bool waitShown(const QString &selector, int ms = 15000);
     bool waitGone(const QString &selector, int ms = 15000);
     std::optional<QString> text(const QString &selector, int ms = 5000);

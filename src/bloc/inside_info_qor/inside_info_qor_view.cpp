@@ -2,6 +2,7 @@
 
 #include "app/app_logs.h"
 #include "bloc/inside_info_qor/inside_info_qor_bloc.h"
+#include "services/helpers/date_time_helper.h"
 #include "services/helpers/str_helper.h"
 #include "services/helpers/transformer_helper.h"
 #include "services/localization.h"
@@ -101,7 +102,7 @@ QWidget *column(QWidget *parent = nullptr, int spacing = 0)
 
 QString dayDate(qint64 seconds)
 {
-    return TransformerHelper::prettyDateTransformer(seconds);
+    return DateTimeHelper::formatDay(QDateTime::fromSecsSinceEpoch(seconds).toLocalTime());
 }
 
 SvgPicture *withTooltip(SvgPicture *picture, const QString &tip)
@@ -207,7 +208,7 @@ qint64 insideInfoQOREventSeconds(const SessionData &event)
 
 QString insideInfoQOREventDate(qint64 secondsSinceEpoch)
 {
-    return TransformerHelper::prettyDateTransformer(secondsSinceEpoch, QStringLiteral(" dd MMM yyyy  HH:mm:ss"));
+    return DateTimeHelper::formatDayTimeSeconds(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch).toLocalTime());
 }
 
 QString insideInfoQORPageTitle(const QString &title)

@@ -38,7 +38,7 @@ std::optional<SessionData> insideInfoQORCurrentPage(const InsideInfo &info);
 // The seconds an event of a visit shows: a page view its time on the page, any
 // other event its duration; a missing value (-1) shows as zero.
 qint64 insideInfoQOREventSeconds(const SessionData &event);
-// An event's date as " dd MMM yyyy  HH:mm:ss" (leading blank, two before the time).
+// An event's date: its day and time to the second.
 QString insideInfoQOREventDate(qint64 secondsSinceEpoch);
 // A page title cut to 40 characters followed by "...".
 QString insideInfoQORPageTitle(const QString &title);

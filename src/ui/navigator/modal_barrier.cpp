@@ -21,7 +21,10 @@ ModalBarrier::ModalBarrier(QWidget *content, bool bottomSheet, std::function<voi
 
 void ModalBarrier::layoutContent()
 {
-    const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    // Qt never makes the content smaller than its minimum size: placed by a
+    // smaller hint, a bottom sheet would hang below the window's edge.
+    const QSize hint
+        = m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).expandedTo(m_content->minimumSize());
     if (m_bottomSheet) {
         const int height = qMin(hint.height(), int(this->height() * 0.9));
         m_content->setGeometry(0, this->height() - height, width(), height);

@@ -29,6 +29,7 @@ DialogAppBar::DialogAppBar(const QList<QWidget *> &actions, QWidget *lowerView, 
     auto *layout = new QHBoxLayout(m_bar);
     layout->setContentsMargins(0, 0, 4, 0);
     layout->setSpacing(0);
+    m_back->setObjectName(QStringLiteral("pageBack"));
     m_back->setFixedWidth(34);
     m_back->setIcon(
         SvgPicture::icon(AppIcons::kitIconPath(QStringLiteral("arrow_back")), QSize(44, 44), AppColors::black75()));

@@ -115,7 +115,7 @@ TEST(CallHistoryRows, MissedCallsStayBlackAndCutTheSchemeName)
     EXPECT_EQ(row.title, QStringLiteral("Olivia Brooks"));
     EXPECT_EQ(row.detail, QStringLiteral("Weekend overflow ...")); // the first 17, then "..."
     EXPECT_EQ(row.detailTooltip, QStringLiteral("Weekend overflow queue"));
-    EXPECT_EQ(row.time, QStringLiteral("2026-12-15 22:15"));
+    EXPECT_EQ(row.time, QStringLiteral("15 Dec 2026, 22:15"));
     EXPECT_EQ(callHistoryRow(missedCall("1", "BUSY", "Short"), s.store, kNow).detail, QStringLiteral("Short"));
 }
 

@@ -2,6 +2,7 @@
 // current-page box (live, not live, none), the panels' edge cases, the alert
 // acknowledged once, and links through the one URL opener.
 #include "bloc/inside_info_qor/inside_info_qor_view.h"
+#include "services/localization.h"
 #include "ui/buttons/hyperlink_button.h"
 #include "ui/buttons/round_icon_button.h"
 #include "ui/url_opener.h"
@@ -149,8 +150,10 @@ TEST(InsideInfoQORView, EventRulesAndTitles)
     const QString forty(40, u'a');
     EXPECT_EQ(insideInfoQORPageTitle(forty), forty);
     EXPECT_EQ(insideInfoQORPageTitle(forty + u'b'), forty + QStringLiteral("..."));
-    EXPECT_TRUE(insideInfoQOREventDate(1765690000).startsWith(u' '));
-    EXPECT_TRUE(insideInfoQOREventDate(1765690000).contains(QStringLiteral("  ")));
+    // An event's moment in the format every screen gives a day with its time to the second.
+    Localization::instance().setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(insideInfoQOREventDate(QDateTime(QDate(2025, 12, 14), QTime(9, 5, 7)).toSecsSinceEpoch()),
+        QStringLiteral("14 Dec 2025, 09:05:07"));
 }
 
 TEST(InsideInfoQORView, CurrentPageBoxLiveNotLiveAndNone)

@@ -2,6 +2,7 @@
 #include "models/json_edit.h"
 #include "models/missed_call.h"
 #include "models/my_call.h"
+#include "services/localization.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,11 @@ TEST(CallTime, IsTheTimeForTodayAndTheFullDateOtherwise)
     const QDateTime sameDay(QDate(2026, 12, 14), QTime(23, 0), Qt::LocalTime);
     const QDateTime nextDay(QDate(2026, 12, 15), QTime(8, 0), Qt::LocalTime);
     EXPECT_EQ(call.getCallTime(sameDay), "09:05");
-    EXPECT_EQ(call.getCallTime(nextDay), "2026-12-14 09:05");
+    Localization::instance().setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(call.getCallTime(nextDay), "14 Dec 2026, 09:05"); // the day as every screen writes it
+    Localization::instance().setLanguage(QStringLiteral("uk"));
+    EXPECT_EQ(call.getCallTime(nextDay), QStringLiteral("14 груд. 2026, 09:05"));
+    Localization::instance().setLanguage(QStringLiteral("en"));
     call.calldate = "yesterday";
     EXPECT_EQ(call.getCallTime(sameDay), ""); // never fails a screen
 }

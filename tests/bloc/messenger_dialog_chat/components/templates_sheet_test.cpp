@@ -115,3 +115,41 @@ TEST(TemplatesSheet, ChoosingClosesWithTheTextAndClosingOrATapOutsideGivesNone)
     EXPECT_FALSE(results[1]);
     EXPECT_FALSE(results[2]);
 }
+
+// Opened over a screen, the sheet rises from the screen's bottom edge, half
+// the screen high, whatever it shows: the empty text as much as a list.
+TEST(TemplatesSheet, OpensInViewAtTheBottomOfTheScreen)
+{
+    struct Case {
+        const char *name;
+        DialogTemplateResponse templates;
+    };
+    const Case cases[] = { { "empty", DialogTemplateResponse::empty() }, { "listed", response(true) } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Navigator navigator;
+        navigator.resize(400, 710);
+        auto *page = new QWidget;
+        navigator.push(page, QStringLiteral("page"));
+        navigator.show();
+        TemplatesSheet *sheet = showTemplatesSheet(page, [](std::optional<QString>) {});
+        flushDeletes();
+        sheet->render(TemplatesSheetState { c.templates, true });
+        flushDeletes();
+        sheet->render(TemplatesSheetState { c.templates, false });
+        flushDeletes();
+
+        const QRect shown(sheet->mapTo(&navigator, QPoint(0, 0)), sheet->size());
+        EXPECT_TRUE(navigator.rect().contains(shown)) << shown.y() << "+" << shown.height();
+        EXPECT_EQ(shown.bottom(), navigator.rect().bottom());
+        EXPECT_GE(shown.height(), navigator.height() / 2 - 1);
+        QWidget *body = sheet->findChild<QWidget *>(
+            c.templates.templates.isEmpty() ? QStringLiteral("templatesEmptyText") : QStringLiteral("templatesList"));
+        ASSERT_NE(body, nullptr);
+        EXPECT_TRUE(body->isVisible());
+        const QRect bodyShown(body->mapTo(&navigator, QPoint(0, 0)), body->size());
+        EXPECT_TRUE(navigator.rect().contains(bodyShown));
+        sheet->close();
+        flushDeletes();
+    }
+}
