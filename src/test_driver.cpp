@@ -479,6 +479,17 @@ void runTestCommand(QorApp &root, const QString &line)
         // Answered first: the item may open a modal dialog that runs its own loop.
         say(QStringLiteral("chose ") + selectorText);
         choice();
+    } else if (c.verb == QLatin1String("checked")) {
+        // A check box, or the first one inside the widget named.
+        QWidget *w = find(c);
+        auto *box = qobject_cast<QAbstractButton *>(w);
+        if (!box && w)
+            box = w->findChild<QAbstractButton *>();
+        if (!box || !box->isCheckable())
+            say(QStringLiteral("missing ") + selectorText);
+        else
+            say(QStringLiteral("checked ") + selectorText + QStringLiteral(": ")
+                + (box->isChecked() ? QStringLiteral("yes") : QStringLiteral("no")));
     } else if (c.verb == QLatin1String("dump")) {
         dump();
     } else if (c.verb == QLatin1String("close")) {
@@ -502,7 +513,11 @@ void runTestCommand(QorApp &root, const QString &line)
         const QString name = c.selector;
         const QKeySequence sequence = QKeySequence::fromString(name);
         Command target = parse(QStringLiteral("key ") + c.rest);
+        // Without a focused widget (a page just closed) the key goes to the
+        // window, as the window system delivers it there.
         QWidget *w = c.rest.isEmpty() ? focused(root) : find(target);
+        if (!w && c.rest.isEmpty())
+            w = root.window();
         if (sequence.isEmpty() || !w) {
             say(QStringLiteral("missing ") + (sequence.isEmpty() ? name : c.rest));
             return;

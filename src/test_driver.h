@@ -28,6 +28,8 @@ class QorApp;
 //   gone <selector> [ms]        "gone <selector>" once hidden or destroyed, else "timeout <selector>"
 //   text <selector>             "text <selector>: <shown texts joined by ' | '>" (a list
 //                               view's texts are its rows', e.g. a chat's messages)
+//   checked <selector>          "checked <selector>: yes|no" for a check box (or the first one
+//                               inside the widget), else "missing <selector>"
 //   dump                        "dump <objectName>|<class>|<text>" per visible widget, then "dump end"
 //   line                        the SIP line as the avatar shows it: "line up|down [registered]" | "line none"
 //   close                       asks the window to close, as the window manager does: "close requested"

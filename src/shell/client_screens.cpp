@@ -33,7 +33,9 @@ ClientRowLinks clientRowLinks(const ClientScreens &screens, ClientRowLinks given
 {
     ClientRowLinks links = std::move(given);
     if (!links.sms && screens.openSms) {
-        links.sms = [open = screens.openSms](QWidget *, const QString &phone, const QString &) { open(phone); };
+        links.sms = [open = screens.openSms](QWidget *, const QString &phone, const QString &googleClientId) {
+            open(phone, googleClientId);
+        };
     }
     RepositoryRegistry *registry = screens.registry;
     if (!links.insight && registry) {
@@ -121,7 +123,8 @@ MenuTile::Actions clientMenuActions(QWidget *context, const ClientScreens &scree
         };
     }
     if (!actions.message && screens.openSms)
-        actions.message = [open = screens.openSms](const QString &phone, const QString &) { open(phone); };
+        actions.message = [open = screens.openSms](
+                              const QString &phone, const QString &googleClientId) { open(phone, googleClientId); };
     if (!actions.vistrel && screens.registry) {
         RepositoryRegistry *registry = screens.registry;
         actions.vistrel = [where, registry](const QString &googleClientId, const QString &phone) {

@@ -28,8 +28,9 @@ struct ClientScreens {
     MiniCrmRepository *miniCrm = nullptr;
     VoIPBloc *voip = nullptr; // told the name of a saved client
     std::function<void(const QString &number)> callScreen;
-    // The SMS chat with a phone ("Message", "SMS"); empty: none.
-    std::function<void(const QString &phone)> openSms;
+    // The SMS chat with a phone and the client's visitor id ("Message",
+    // "SMS"; the id may be empty); empty: none.
+    std::function<void(const QString &phone, const QString &googleClientId)> openSms;
     // The repositories of the caller insight page ("Vistrel"); null: none.
     RepositoryRegistry *registry = nullptr;
 };

@@ -87,9 +87,9 @@ ClientScreens clientScreensOf(
         if (route)
             openCallScreen();
     };
-    screens.openSms = [route](const QString &phone) {
+    screens.openSms = [route](const QString &phone, const QString &googleClientId) {
         if (route)
-            route->openSms(phone);
+            route->openSms(phone, googleClientId);
     };
     screens.registry = &registry;
     return screens;
@@ -240,11 +240,13 @@ CoreRoutePage::CoreRoutePage(
 
     // The call screen's visitor card: its own state object, closed with the card.
     std::shared_ptr<RepositoryRegistry> cardRegistry = registry;
-    m_callScreenExtras.visitorCard = [cardRegistry](const QString &visitorId, const QString &) -> QWidget * {
+    m_callScreenExtras.visitorCard = [cardRegistry](const QString &visitorId, const QString &phone) -> QWidget * {
         const InsideInfoDeps deps = InsideInfoDeps::fromRegistry(*cardRegistry);
         auto bloc
             = createBloc<InsideInfoQORBloc>(deps.insideInfo, deps.settings, deps.events, deps.lifecycle, deps.internet);
-        return new InsideInfoQORView(std::move(bloc), visitorId);
+        auto *card = new InsideInfoQORView(std::move(bloc), visitorId);
+        card->setPhone(phone);
+        return card;
     };
 
     m_powerDialerSlot = new QWidget(this);
@@ -372,9 +374,9 @@ DialogChatExtrasDeps CoreRoutePage::chatExtrasDeps()
         if (route)
             route->openCallScreen(number);
     };
-    extras.openSms = [route](const QString &phone) {
+    extras.openSms = [route](const QString &phone, const QString &googleClientId) {
         if (route)
-            route->openSms(phone);
+            route->openSms(phone, googleClientId);
     };
     return extras;
 }
@@ -395,7 +397,7 @@ void CoreRoutePage::renderPageCallBars(const VoIPState &state)
         nav->updatePageBanner();
 }
 
-void CoreRoutePage::openSms(const QString &phone)
+void CoreRoutePage::openSms(const QString &phone, const QString &googleClientId)
 {
     Navigator *nav = Navigator::of(this);
     if (!nav || !m_scope)
@@ -408,22 +410,36 @@ void CoreRoutePage::openSms(const QString &phone)
         if (guard && guard->hasCore() && !dialogId.isEmpty())
             guard->messenger().add(MessengerCloseDialogEvent { dialogId });
     });
+    installSmsChatActions(page, googleClientId);
+    nav->push(page, SMSMessengerDialogChatPage::routeName());
+}
+
+void CoreRoutePage::installSmsChatActions(SMSMessengerDialogChatPage *page, const QString &googleClientId,
+    std::function<void(const MessengerPopResult &)> handOver)
+{
+    CoreScope *scope = m_scope.get();
+    if (!page || !scope)
+        return;
+    QPointer<CoreScope> guard(scope);
     // The actions menu: call, client editor, add to existing, insight, hand-over.
     DialogChatExtrasDeps deps = chatExtrasDeps();
     QPointer<SMSMessengerDialogChatPage> chat(page);
-    deps.smsHandOver = [guard, chat](const MessengerPopResult &result) {
-        if (!guard || !chat || !chat->bloc() || !guard->hasCore())
-            return;
-        const auto *loaded = std::get_if<SMSMessengerDialogChatLoadedState>(&chat->bloc()->state());
-        if (!loaded || !loaded->dialog || loaded->dialog->dialogId.isEmpty())
-            return;
-        guard->messenger().add(
-            MessengerTransferDialogEvent { loaded->dialog->dialogId, result.toManagerId, result.message });
-        if (Navigator *navigator = Navigator::of(chat))
-            navigator->removeRoute(SMSMessengerDialogChatPage::routeName());
-    };
-    page->view()->setActionLinks(smsChatActionLinks(page, deps), QString(), QPointer<QObject>(page->bloc()));
-    nav->push(page, SMSMessengerDialogChatPage::routeName());
+    // A chat the dialog list opened hands the dialog over through the list.
+    if (handOver)
+        deps.smsHandOver = std::move(handOver);
+    else
+        deps.smsHandOver = [guard, chat](const MessengerPopResult &result) {
+            if (!guard || !chat || !chat->bloc() || !guard->hasCore())
+                return;
+            const auto *loaded = std::get_if<SMSMessengerDialogChatLoadedState>(&chat->bloc()->state());
+            if (!loaded || !loaded->dialog || loaded->dialog->dialogId.isEmpty())
+                return;
+            guard->messenger().add(
+                MessengerTransferDialogEvent { loaded->dialog->dialogId, result.toManagerId, result.message });
+            if (Navigator *navigator = Navigator::of(chat))
+                navigator->removeRoute(SMSMessengerDialogChatPage::routeName());
+        };
+    page->view()->setActionLinks(smsChatActionLinks(page, deps), googleClientId, QPointer<QObject>(page->bloc()));
 }
 
 void CoreRoutePage::setPowerDialerPanel(QWidget *panel)
@@ -449,7 +465,7 @@ QWidget *CoreRoutePage::pageFor(int index)
         QPointer<CoreRoutePage> self(this);
         links.openSms = [self](const QString &number) {
             if (self)
-                self->openSms(number);
+                self->openSms(number, QString());
         };
         return new DialerView(scope->dialer(), links, false);
     }
@@ -514,10 +530,15 @@ QWidget *CoreRoutePage::pageFor(int index)
         chat.settings = &reg.settingsRepository();
         view->setDialogChatRepositories(chat);
         // An SMS dialog opens in the SMS chat; ending the conversation there closes the dialog.
-        view->setSmsChatOpener([registry = m_registry, scope](const MessengerDialog &dialog,
+        QPointer<CoreRoutePage> self(this);
+        view->setSmsChatOpener([registry = m_registry, scope, self](const MessengerDialog &dialog,
                                    MessengerDialogPlaceholderPage::Done done) -> QWidget * {
             auto *page = makeSmsChatPage(dialog.phone, registry, scope->core());
             page->setOnCloseDialog([done](const QString &) { done(MessengerPopResult {}); });
+            // The same actions menu as the SMS chat opened from a client or the dial pad.
+            if (self)
+                self->installSmsChatActions(
+                    page, dialog.googleClientId, [done](const MessengerPopResult &result) { done(result); });
             return page;
         });
         // Each dialog's chat gets its header, strip, drops, attachments and menu.
@@ -583,11 +604,11 @@ void CoreRoutePage::openCallScreen(const QString &number)
             args.callerBloc = voip.data();
         return new ContactBookView(book, actions, args);
     };
-    call.openSms
-        = m_callScreenExtras.openSms ? m_callScreenExtras.openSms : [self](const QString &phone, const QString &) {
-              if (self)
-                  self->openSms(phone);
-          };
+    call.openSms = m_callScreenExtras.openSms ? m_callScreenExtras.openSms
+                                              : [self](const QString &phone, const QString &visitorId) {
+                                                    if (self)
+                                                        self->openSms(phone, visitorId);
+                                                };
     pushCallView(*nav, call, number.isEmpty() ? std::nullopt : std::optional<QString>(number));
 }
 

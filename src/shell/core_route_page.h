@@ -21,6 +21,8 @@ class CoreWaitingCallListCallBarView;
 class HotkeyService;
 class PowerDialerBloc;
 class RepositoryRegistry;
+class SMSMessengerDialogChatPage;
+struct MessengerPopResult;
 
 // The page of route "/core": owns the route's state objects (closed when the
 // route goes) and wires them into the main page, its bars, hosts and tabs.
@@ -62,8 +64,12 @@ public:
     // The route names of the pages the main page opens.
     static QString callRouteName() { return QStringLiteral("CallView"); }
 
-    // Pushes the SMS chat with that number (the dial pad's SMS key).
-    void openSms(const QString &phone);
+    // Pushes the SMS chat with that number and the client's visitor id (may be empty).
+    void openSms(const QString &phone, const QString &googleClientId = QString());
+    // Binds the actions menu of an SMS chat page over this route.
+    // A page the dialog list opened hands its dialog over through `handOver`.
+    void installSmsChatActions(SMSMessengerDialogChatPage *page, const QString &googleClientId,
+        std::function<void(const MessengerPopResult &)> handOver = {});
 
 protected:
     bool event(QEvent *event) override;

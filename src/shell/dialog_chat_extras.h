@@ -26,8 +26,9 @@ struct DialogChatExtrasDeps {
     CallActions *calls = nullptr;
     ContactBookBloc *book = nullptr;
     std::function<void(const QString &number)> openCallScreen;
-    // The SMS chat with a phone (a client's "SMS"); empty: none.
-    std::function<void(const QString &phone)> openSms;
+    // The SMS chat with a phone and the client's visitor id (a client's
+    // "SMS"; the id may be empty); empty: none.
+    std::function<void(const QString &phone, const QString &googleClientId)> openSms;
     // The SMS chat's hand-over to a colleague (the dialog list's transfer); empty: none.
     std::function<void(const MessengerPopResult &result)> smsHandOver;
     // The hand-over sheet over `context`; `closed` gets the colleague and the

@@ -2,7 +2,10 @@
 // of a project without an external CRM, creates a client in the mini-CRM
 // from the main page's "Create new contact", finds it in the clients tab,
 // opens its page and calls its phone through Kamailio; the phone is the SIP
-// account of a telvana-sip far end.
+// account of a telvana-sip far end. The phone is typed as people write it:
+// the line dials its digits and the call screen names the client. The page's
+// "SMS" and the row's "Message" open the SMS chat with the phone; Escape,
+// the page's back arrow and Alt+Left come back.
 
 #include "e2e_helpers.h"
 
@@ -17,6 +20,7 @@ constexpr double kMicrophoneHz = 440;
 // The new client's phone: the far end registers as this number.
 const QString kClientPhone = QStringLiteral("380939876543");
 const QString kClientName = QStringLiteral("Zoryana Kvitka");
+const QString kClientPhoneTyped = QStringLiteral("+380 93 987-65-43");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
@@ -77,7 +81,7 @@ TEST_F(ClientsEndToEnd, CreatedClientIsFoundInTheClientsTabAndItsPageCallsItsPho
     const QString phoneField = shownNameStartingWith(QStringLiteral("direction_"));
     ASSERT_FALSE(phoneField.isEmpty()) << app->screen();
     ASSERT_TRUE(app->type(QStringLiteral("ContactPageClientActionView/fullName"), kClientName)) << app->transcript();
-    ASSERT_TRUE(app->type(QStringLiteral("ContactPageClientActionView/") + phoneField, kClientPhone))
+    ASSERT_TRUE(app->type(QStringLiteral("ContactPageClientActionView/") + phoneField, kClientPhoneTyped))
         << app->transcript();
     ASSERT_TRUE(clickWhenEnabled(QStringLiteral("saveContact"))) << app->screen();
     // Saved, the editor closes over the contact book.
@@ -103,10 +107,35 @@ TEST_F(ClientsEndToEnd, CreatedClientIsFoundInTheClientsTabAndItsPageCallsItsPho
     EXPECT_TRUE(far->waitForTone(kMicrophoneHz)) << far->output().toStdString();
     EXPECT_EQ(app->waitText(QStringLiteral("callStatus"), QStringLiteral("Progress")), QStringLiteral("Progress"))
         << app->screen();
+    EXPECT_EQ(app->waitText(QStringLiteral("callName"), kClientName), kClientName) << app->screen();
 
     ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->transcript();
     EXPECT_TRUE(far->waitForLine(kEnded)) << far->output().toStdString();
     EXPECT_TRUE(app->waitGone(QStringLiteral("CallView"))) << app->transcript();
+
+    // The page's "SMS": the SMS chat with the client's phone; Escape comes back.
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientView"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("ContactPageClientView/sms"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("SMSMessengerDialogChatView"))) << app->transcript();
+    EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("smsChatPhone"), QStringLiteral("987")).contains(u"987"))
+        << app->screen();
+    ASSERT_TRUE(app->key(QStringLiteral("Escape"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientView"))) << app->screen();
+
+    // The page's back arrow returns to the clients tab, whose row's "Message"
+    // opens the same SMS chat.
+    ASSERT_TRUE(app->click(QStringLiteral("ContactPageClientView/pageBack"))) << app->screen();
+    ASSERT_TRUE(app->waitGone(QStringLiteral("ContactPageClientView"))) << app->screen();
+    ASSERT_TRUE(app->waitShown(kClientName)) << app->screen();
+    if (!app->waitShown(QStringLiteral("clientRow/send_message"), 1000))
+        ASSERT_TRUE(app->click(kClientName)) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("clientRow/send_message"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("clientRow/send_message"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("SMSMessengerDialogChatView"))) << app->transcript();
+    EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("smsChatPhone"), QStringLiteral("987")).contains(u"987"))
+        << app->screen();
+    ASSERT_TRUE(app->key(QStringLiteral("Alt+Left"))) << app->transcript();
+    EXPECT_TRUE(app->waitShown(QStringLiteral("ClientsView"))) << app->screen();
 }
 
 } // namespace

@@ -10,11 +10,13 @@
 #include "bloc/contact_book/contact_book_bloc.h"
 #include "bloc/contact_book/contact_book_view.h"
 #include "bloc/contact_page/contact_page_client_view.h"
+#include "bloc/contact_page_client_action/contact_page_client_action_view.h"
 #include "bloc/core/core_bloc.h"
 #include "bloc/core/core_fixture.h"
 #include "bloc/core/core_notifications_view.h"
 #include "bloc/core/core_page.h"
 #include "bloc/dialer/dialer_view.h"
+#include "bloc/inside_info_qor/inside_info_qor_view.h"
 #include "bloc/messenger/components/loaded_view.h"
 #include "bloc/messenger/messenger_bloc.h"
 #include "bloc/messenger/messenger_view.h"
@@ -32,6 +34,7 @@
 #include "data_providers/user_data_provider.h"
 #include "repositories/repository_registry.h"
 #include "repositories/settings_repository.h"
+#include "repositories/telephony_data_store_repository.h"
 #include "services/localization.h"
 #include "shell/core_route_page.h"
 #include "shell/core_scope.h"
@@ -39,6 +42,7 @@
 #include "support/memory_storage.h"
 #include "ui/buttons/custom_button.h"
 #include "ui/buttons/power_dialer_buttons.h"
+#include "ui/form/contact_page_field.h"
 #include "ui/main_window.h"
 #include "ui/navigator/navigator.h"
 #include "ui/widgets/simple_page.h"
@@ -49,6 +53,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -517,6 +522,7 @@ TEST(CoreRoute, NoLinkOfAReachableScreenIsLeftUnset)
         { "DialerView.close", "the dial-pad tab is no sheet: it has nothing to close" },
         { "CallView.powerDialerStrip", "the employee is in no power-dialer campaign here" },
         { "SmsChat.createEntityInCrm", "the SMS chat's menu has no send-to-CRM action" },
+        { "SmsChatFromList.createEntityInCrm", "the SMS chat's menu has no send-to-CRM action" },
     };
     QStringList unset;
     auto collect = [&](const QString &screen, const QStringList &names) {
@@ -591,6 +597,86 @@ TEST(CoreRoute, NoLinkOfAReachableScreenIsLeftUnset)
         = installedDialogChatLinks(qobject_cast<MessengerDialogChatView *>(f.navigator->currentPage()));
     ASSERT_TRUE(chatLinks);
     collect(QStringLiteral("DialogChat"), chatLinks->unsetLinks());
+    f.navigator->pop();
+
+    // The SMS chat of an SMS dialog, opened from the messenger tab.
+    const Json smsDialog = f.control(
+        QStringLiteral("sms/incoming"), Json { { "phone", "+380671112233" }, { "text", "Is it in stock?" } });
+    const QString smsDialogId = QString::fromStdString(smsDialog["dialogId"].get<std::string>());
+    ASSERT_TRUE(waitFor([&] {
+        const auto *loaded = std::get_if<MessengerLoadedState>(&f.scope->messenger().state());
+        if (!loaded || messenger->loadedView()->tiles().size() != loaded->openedDialogs.size())
+            return false;
+        for (int i = 0; i < loaded->openedDialogs.size(); ++i)
+            if (loaded->openedDialogs[i].id == smsDialogId) {
+                QTest::mouseClick(messenger->loadedView()->tiles()[i], Qt::LeftButton);
+                return true;
+            }
+        return false;
+    }));
+    auto *listSms = qobject_cast<SMSMessengerDialogChatPage *>(f.navigator->currentPage());
+    ASSERT_NE(listSms, nullptr) << f.navigator->currentRouteName().toStdString();
+    collect(QStringLiteral("SmsChatFromList"), listSms->view()->actionLinks().unsetLinks());
 
     EXPECT_TRUE(unset.isEmpty()) << unset.join(QStringLiteral("\n")).toStdString();
+}
+
+TEST(CoreRoute, TheCallScreensSmsAndVisitorCardCarryTheCallersVisitorIdAndNumber)
+{
+    RouteFixture f;
+    f.route->openCallScreen();
+    auto *callView = qobject_cast<CallView *>(f.navigator->currentPage());
+    ASSERT_NE(callView, nullptr);
+
+    // The visitor card knows the number it was opened for.
+    ASSERT_TRUE(callView->links().visitorCard);
+    std::unique_ptr<QWidget> card(
+        callView->links().visitorCard(QStringLiteral("GA1.2.9"), QStringLiteral("380501112233")));
+    auto *visitor = qobject_cast<InsideInfoQORView *>(card.get());
+    ASSERT_NE(visitor, nullptr);
+    EXPECT_EQ(visitor->googleClientId(), QStringLiteral("GA1.2.9"));
+    EXPECT_EQ(visitor->phone(), QStringLiteral("380501112233"));
+    card.reset();
+
+    // "Send SMS" opens the SMS chat whose insight action has the caller's visitor id.
+    ASSERT_TRUE(callView->links().openSms);
+    callView->links().openSms(QStringLiteral("380501112233"), QStringLiteral("GA1.2.9"));
+    auto *sms = qobject_cast<SMSMessengerDialogChatPage *>(f.navigator->currentPage());
+    ASSERT_NE(sms, nullptr) << f.navigator->currentRouteName().toStdString();
+    EXPECT_EQ(sms->view()->phone(), QStringLiteral("380501112233"));
+    EXPECT_EQ(sms->view()->googleClientId(), QStringLiteral("GA1.2.9"));
+}
+
+TEST(CoreRoute, AClientSavedFromTheCallScreenNamesTheCallersNumberWithItsContact)
+{
+    RouteFixture f;
+    f.route->openCallScreen();
+    auto *callView = qobject_cast<CallView *>(f.navigator->currentPage());
+    ASSERT_NE(callView, nullptr);
+
+    // "Edit contact" of the call screen for the demo client Olivia Brooks, renamed and saved.
+    const QString number = QStringLiteral("+15550100101");
+    ASSERT_TRUE(callView->links().openEditContact);
+    callView->links().openEditContact(9101, number);
+    ContactPageClientActionView *editor = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        editor = f.window.findChild<ContactPageClientActionView *>();
+        return editor && editor->isVisible()
+            && editor->nameField()->lineEdit()->text() == QStringLiteral("Olivia Brooks");
+    }));
+    editor->nameField()->lineEdit()->selectAll();
+    QTest::keyClicks(editor->nameField()->lineEdit(), QStringLiteral("Olivia Hale"));
+    ASSERT_TRUE(waitFor([&] { return editor->saveButton()->isEnabled(); }));
+    QPointer<ContactPageClientActionView> open(editor);
+    editor->saveButton()->click();
+
+    // The call's number now names the client, with its contact id and organisations.
+    TelephonyDataStoreRepository &telephony = f.registry->telephonyDataStoreRepository();
+    ASSERT_TRUE(waitFor([&] { return telephony.getTelephonyData(number).name == QStringLiteral("Olivia Hale"); }))
+        << telephony.getTelephonyData(number).name.toStdString();
+    const TelephonyData entry = telephony.getTelephonyData(number);
+    EXPECT_EQ(entry.contactId, std::optional<qint64>(9101));
+    EXPECT_EQ(entry.organizations, std::optional<QString>(QStringLiteral("Brooks Freight")));
+    // The editor closes.
+    EXPECT_TRUE(waitFor([&] { return open.isNull() || !open->isVisible(); }));
 }

@@ -28,6 +28,7 @@ ContactBookBloc::ContactBookBloc(std::shared_ptr<UserRepository> users,
     on<ContactBookClientsSearchEvent>(&ContactBookBloc::_onContactBookClientsSearchEvent, EventMode::restartable);
     on<ContactBookMiniCrmRemoveContactEvent>(&ContactBookBloc::_onContactBookMiniCrmRemoveContactEvent);
     on<ContactBookMainTabChangedEvent>(&ContactBookBloc::_onContactBookMainTabChangedEvent);
+    on<ContactBookMainPageShownEvent>(&ContactBookBloc::_onContactBookMainPageShownEvent);
 }
 
 ContactBookBloc::~ContactBookBloc() = default;
@@ -179,6 +180,17 @@ QCoro::Task<> ContactBookBloc::_onContactBookClientsSearchEvent(ContactBookClien
         emitter(std::move(next));
     };
     co_await attempt(QStringLiteral("_onContactBookClientsSearchEvent"), emitter, std::move(work), errorState);
+}
+
+QCoro::Task<> ContactBookBloc::_onContactBookMainPageShownEvent(ContactBookMainPageShownEvent, Emitter)
+{
+    // A search shows only where it was typed: the main page starts without one.
+    // (A reload that shows loading has already dropped it.)
+    const ContactBookLoadedState *loaded = loadedContactBook(state());
+    if (!loaded || loaded->search.isEmpty())
+        co_return;
+    log.d(this, QStringLiteral("_onContactBookMainPageShownEvent: a leftover search is dropped"));
+    add(ContactBookClientsSearchEvent { QString() });
 }
 
 QCoro::Task<> ContactBookBloc::_onContactBookMiniCrmRemoveContactEvent(

@@ -45,6 +45,7 @@ private:
     QCoro::Task<> _onContactBookRemoveDepartmentFilterEvent(
         ContactBookRemoveDepartmentFilterEvent event, Emitter emitter);
     QCoro::Task<> _onContactBookClientsSearchEvent(ContactBookClientsSearchEvent event, Emitter emitter);
+    QCoro::Task<> _onContactBookMainPageShownEvent(ContactBookMainPageShownEvent event, Emitter emitter);
     QCoro::Task<> _onContactBookMiniCrmRemoveContactEvent(ContactBookMiniCrmRemoveContactEvent event, Emitter emitter);
     QCoro::Task<> _onContactBookMainTabChangedEvent(ContactBookMainTabChangedEvent event, Emitter emitter);
 

@@ -38,13 +38,18 @@ struct ContactBookMiniCrmRemoveContactEvent {
 struct ContactBookMainTabChangedEvent {
     int tabIndex = 0;
 };
+// The main page was built with its fresh, empty search field: a search left
+// over from a sheet or from an earlier visit is dropped.
+struct ContactBookMainPageShownEvent {
+};
 // Added by the state object itself when the cache delivers a refreshed book.
 struct ContactBookDeferredUpdateEvent {
     ContactBook contactBook;
 };
 
-using ContactBookEvent = std::variant<ContactBookLoadEvent, ContactBookOnlineFilterEvent,
-    ContactBookAddDepartmentFilterEvent, ContactBookRemoveDepartmentFilterEvent, ContactBookClientsSearchEvent,
-    ContactBookMiniCrmRemoveContactEvent, ContactBookMainTabChangedEvent, ContactBookDeferredUpdateEvent>;
+using ContactBookEvent
+    = std::variant<ContactBookLoadEvent, ContactBookOnlineFilterEvent, ContactBookAddDepartmentFilterEvent,
+        ContactBookRemoveDepartmentFilterEvent, ContactBookClientsSearchEvent, ContactBookMiniCrmRemoveContactEvent,
+        ContactBookMainTabChangedEvent, ContactBookMainPageShownEvent, ContactBookDeferredUpdateEvent>;
 
 } // namespace telvana

@@ -62,6 +62,10 @@ void ContactBookView::build()
     m_loading = new LoadingView(this);
     m_stack->addWidget(m_loading);
     m_stack->setCurrentWidget(m_loading);
+    // The main page is built with an empty search field; the state object
+    // drops a search left over from a sheet or an earlier visit.
+    if (m_args.mode == ContactBookMode::isMain && m_send && m_controller && m_controller->text().isEmpty())
+        m_send(ContactBookMainPageShownEvent {});
 }
 
 bool ContactBookView::showsLoading() const
@@ -115,21 +119,6 @@ void ContactBookView::render(const ContactBookState &state)
     }
 
     const auto &loaded = std::get<ContactBookLoadedState>(state);
-    // The main page drops a search left over from a sheet or an earlier visit.
-    if (m_args.mode == ContactBookMode::isMain && !loaded.search.isEmpty() && m_controller
-        && m_controller->text().isEmpty() && !m_searchResetPending) {
-        m_searchResetPending = true;
-        QPointer<ContactBookView> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (!self)
-                return;
-            self->m_searchResetPending = false;
-            if (self->m_controller)
-                self->m_controller->setText(QString());
-            if (self->m_send)
-                self->m_send(ContactBookClientsSearchEvent { QString() });
-        });
-    }
     if (!m_tabs) {
         m_tabs = new ContactBookTabsView(m_args, m_send, m_calls, this);
         m_stack->addWidget(m_tabs);

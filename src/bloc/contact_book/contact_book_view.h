@@ -50,7 +50,6 @@ private:
     QWidget *m_loading = nullptr;
     ErrorPage *m_error = nullptr;
     ContactBookTabsView *m_tabs = nullptr;
-    bool m_searchResetPending = false;
 };
 
 } // namespace telvana

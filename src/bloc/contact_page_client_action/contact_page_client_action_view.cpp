@@ -405,6 +405,11 @@ void ContactPageClientActionView::onSaved(const Client &client)
     const ContactPageClientActionArgs &base = baseArgs(m_args);
     int pops = 1;
     if (QObject *caller = base.callerBloc.data()) {
+        if (auto *voip = dynamic_cast<VoIPBloc *>(caller); voip && number && !number->isEmpty()) {
+            // The call screen names the caller and offers "Edit contact".
+            voip->add(SetClientTelephonyDataVoIPEvent {
+                *number, client.fullName, client.id, client.organizations.getNames() });
+        }
         if (auto *book = dynamic_cast<ContactBookBloc *>(caller)) {
             // The contact book shows the saved client at once rather than after its cache.
             book->add(ContactBookLoadEvent {});

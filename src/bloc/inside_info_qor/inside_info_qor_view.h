@@ -71,6 +71,9 @@ public:
     void setClock(Clock now);
 
     QString googleClientId() const { return m_googleClientId; }
+    // The caller's number the card was opened for (the call screen's), if any.
+    void setPhone(QString phone) { m_phone = std::move(phone); }
+    QString phone() const { return m_phone; }
     // The state object the card owns, if it was given one.
     InsideInfoQORBloc *ownedBloc() const { return m_owned.get(); }
     InsideInfoQORShown shown() const { return m_shown; }
@@ -90,6 +93,7 @@ private:
 
     EventSink m_send;
     QString m_googleClientId;
+    QString m_phone;
     Clock m_now;
     std::unique_ptr<InsideInfoQORBloc> m_owned;
     std::optional<InsideInfoQORState> m_previous;

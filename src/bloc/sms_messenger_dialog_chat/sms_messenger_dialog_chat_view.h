@@ -52,6 +52,8 @@ public:
     // the opener's visitor id and the chat's state object go to the pages it opens.
     void setActionLinks(DialogActionLinks links, QString googleClientId = {}, QPointer<QObject> stateObject = {});
     const DialogActionLinks &actionLinks() const { return m_links; }
+    // The client's visitor id the menu's insight action opens (may be empty).
+    QString googleClientId() const { return m_googleClientId; }
     // The actions menu of the loaded chat; none in other states.
     DialogActionsMenuButton *actionsMenu() const { return m_actionsMenu; }
     void runAction(int value);

@@ -96,6 +96,7 @@ VoIPBloc::VoIPBloc(SIPUARepository &sipua, UserRepository &user, SettingsReposit
     on<SetClientDataFromTelephonyEvent>(&VoIPBloc::_setClientDataFromTelephonyEvent);
     on<SetCrmDataToCallVoIPEvent>(&VoIPBloc::_setCrmDataToCallVoIPEvent);
     on<SetClientNameToCallVoIPEvent>(&VoIPBloc::_setClientNameToCallVoIPEvent);
+    on<SetClientTelephonyDataVoIPEvent>(&VoIPBloc::_setClientTelephonyDataVoIPEvent);
     on<SetActiveCallNumberAfterTransferEvent>(&VoIPBloc::_setActiveCallNumberAfterTransferEvent);
     on<BusyCallControlVoipEvent>(&VoIPBloc::_busyCallControlVoipEvent);
     on<TransportConnectedEvent>(&VoIPBloc::_transportConnectedEvent);

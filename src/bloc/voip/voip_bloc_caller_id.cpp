@@ -94,6 +94,22 @@ QCoro::Task<> VoIPBloc::_setClientNameToCallVoIPEvent(SetClientNameToCallVoIPEve
     co_return;
 }
 
+QCoro::Task<> VoIPBloc::_setClientTelephonyDataVoIPEvent(SetClientTelephonyDataVoIPEvent event, Emitter)
+{
+    log.d(this,
+        QStringLiteral("_setClientTelephonyDataVoIPEvent: number: ") + event.number + QStringLiteral(", name: ")
+            + event.name);
+    if (event.number.isEmpty())
+        co_return;
+    // The next state (at the latest the one-second tick) shows it on the call screen.
+    TelephonyData data = m_telephonyData.getTelephonyData(event.number);
+    data.name = event.name;
+    data.contactId = event.contactId;
+    data.organizations = event.organizations;
+    m_telephonyData.setTelephonyData(event.number, data);
+    co_return;
+}
+
 QCoro::Task<> VoIPBloc::_setActiveCallNumberAfterTransferEvent(SetActiveCallNumberAfterTransferEvent event, Emitter)
 {
     log.d(this,

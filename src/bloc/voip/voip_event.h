@@ -94,6 +94,14 @@ struct SetClientNameToCallVoIPEvent {
     QString number;
     QString clientName;
 };
+// A client saved for a caller's number: the telephony data of the number
+// names the client, its contact id and its organisations ("Edit contact").
+struct SetClientTelephonyDataVoIPEvent {
+    QString number;
+    QString name;
+    std::optional<qint64> contactId;
+    QString organizations; // names joined with ", "
+};
 struct SetActiveCallNumberAfterTransferEvent {
     QString number;
     QString to;
@@ -182,7 +190,7 @@ using VoIPEvent = std::variant<CallTheNumberVoipEvent, CallClientVoipEvent, Acce
     HoldCallControlVoipEvent, UnholdCallControlVoipEvent, ChangeActiveControlVoipEvent, SendDTMFVoipEvent,
     EndAllCallsVoIPEvent, AutoRouteToCallViewEvent, CloseCallViewVoIPEvent, EndSpyCallEvent, ReconnectVoIPEvent,
     SetClientDataFromTelephonyEvent, SetCrmDataToCallVoIPEvent, SetClientNameToCallVoIPEvent,
-    SetActiveCallNumberAfterTransferEvent, voip_internal::BusyCallControlVoipEvent,
+    SetClientTelephonyDataVoIPEvent, SetActiveCallNumberAfterTransferEvent, voip_internal::BusyCallControlVoipEvent,
     voip_internal::TransportConnectedEvent, voip_internal::TransportConnectingEvent,
     voip_internal::TransportDisconnectedEvent, voip_internal::TransportRegistrationStatusChangedEvent,
     voip_internal::GetCrmDataByNumberVoIPEvent, voip_internal::TickCallVoipEvent, voip_internal::IncomingCallVoIPEvent,

@@ -224,3 +224,26 @@ TEST(ContactBookBloc, ReloadWithLoadingAndRemovalEndWithTheDefaults)
         deleted = deleted || (r["method"] == "DELETE" && r["target"] == "/minicrm/contacts/9101");
     EXPECT_TRUE(deleted);
 }
+
+TEST(ContactBookBloc, TheMainPageShownDropsALeftoverSearch)
+{
+    ContactBookFixture f;
+    f.bloc->add(ContactBookLoadEvent {});
+    ASSERT_TRUE(f.waitLoaded());
+    const int unsearched = int(f.loaded()->contactBook.clientsData.clients.size());
+
+    // Without a search the main page changes nothing.
+    const qsizetype statesBefore = f.states.size();
+    f.bloc->add(ContactBookMainPageShownEvent {});
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(f.states.size(), statesBefore);
+
+    // A sheet searched; the main page shown again lists every client.
+    f.bloc->add(ContactBookClientsSearchEvent { QStringLiteral("Olivia") });
+    ASSERT_TRUE(f.waitLoaded([](const auto &s) { return s.search == QStringLiteral("Olivia"); }));
+    ASSERT_TRUE(f.waitLoaded([](const auto &s) { return holdsClient(s, QStringLiteral("Olivia Brooks")); }));
+    f.bloc->add(ContactBookMainPageShownEvent {});
+    ASSERT_TRUE(f.waitLoaded([unsearched](const auto &s) {
+        return s.search.isEmpty() && s.contactBook.clientsData.clients.size() == unsearched;
+    }));
+}

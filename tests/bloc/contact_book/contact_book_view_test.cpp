@@ -333,18 +333,21 @@ TEST(ContactBookView, ErrorPageWithOneAlertPerFailure)
 
 TEST(ContactBookView, TheMainPageDropsALeftoverSearch)
 {
+    // The main page, built with its empty field, tells the state object so;
+    // drawing a searched state sends nothing more.
     Screen s(ContactBookMode::isMain);
+    EXPECT_EQ(s.sent<ContactBookMainPageShownEvent>().size(), 1);
     ContactBookLoadedState searched = loadedBook();
     searched.search = QStringLiteral("Bor");
     s.view->render(searched);
     QCoreApplication::processEvents();
-    ASSERT_EQ(s.sent<ContactBookClientsSearchEvent>().size(), 1);
-    EXPECT_TRUE(s.sent<ContactBookClientsSearchEvent>().first().search.isEmpty());
+    EXPECT_TRUE(s.sent<ContactBookClientsSearchEvent>().isEmpty());
 
-    // A sheet keeps it.
+    // A sheet keeps the search.
     Screen sheet(ContactBookMode::newCall, true);
     sheet.view->render(searched);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet.sent<ContactBookMainPageShownEvent>().isEmpty());
     EXPECT_TRUE(sheet.sent<ContactBookClientsSearchEvent>().isEmpty());
 }
 

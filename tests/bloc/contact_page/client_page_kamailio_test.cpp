@@ -1,6 +1,7 @@
 // A call from the client page through the route's call actions, the real
 // call engine, our SIP user agent and a private Kamailio to a telvana-sip far
-// end that answers and hangs up.
+// end that answers and hangs up. The phone is stored as the client typed it:
+// the line dials its digits, and the call knows the client.
 #include "../voip/voip_kamailio_support.h"
 #include "bloc/contact_page/contact_page_client_view.h"
 #include "media/webrtc_media_session_factory.h"
@@ -30,7 +31,7 @@ TEST(ClientPageKamailio, CallsTheClientsPhoneThroughTheServer)
     VoIPBloc &voip = scope.voip();
     ASSERT_TRUE(waitFor([&] { return userAgent && userAgent->isRegistered(); }, 15000));
 
-    FarEnd client(kamailio, QStringLiteral("5550103"), FarEndSetup { .stepTimeoutMs = 60000 },
+    FarEnd client(kamailio, QStringLiteral("555010103"), FarEndSetup { .stepTimeoutMs = 60000 },
         { QStringLiteral("--auto-answer"), QStringLiteral("300") },
         { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
             QStringLiteral("wait=1500"), QStringLiteral("hangup"), QStringLiteral("wait=60000") });
@@ -41,18 +42,22 @@ TEST(ClientPageKamailio, CallsTheClientsPhoneThroughTheServer)
     olivia.fullName = QStringLiteral("Olivia Brooks");
     olivia.googleClientId = QStringLiteral("GA1.2.77");
     olivia.contactDirections.phones.append(ClientContact { QStringLiteral("/contact_directions/1"), 1,
-        ClientContactType::phone, QStringLiteral("work"), QStringLiteral("5550103") });
+        ClientContactType::phone, QStringLiteral("work"), QStringLiteral("(555) 010-103") });
     QStringList callScreens;
     ContactPageClientView::Openers openers;
     openers.callScreen = [&](const QString &number) { callScreens << number; };
     ContactPageClientView page(ContactPageClientArgs { olivia, false }, &scope.callActions(), nullptr, openers);
     page.pressCall();
-    EXPECT_EQ(callScreens, QStringList { "5550103" });
+    EXPECT_EQ(callScreens, QStringList { "555010103" });
 
     const ExtendedCallPtr call = waitForCall(
-        voip, [](const ExtendedCall &c) { return c.number == QStringLiteral("5550103"); }, 10000);
+        voip, [](const ExtendedCall &c) { return c.number == QStringLiteral("555010103"); }, 10000);
     ASSERT_TRUE(call);
     EXPECT_EQ(call->extendedType, ExtendedCallTypes::outgoing);
+    // The call bars and history name the call after the client.
+    const TelephonyData stored = harness.telephony.getTelephonyData(QStringLiteral("555010103"));
+    EXPECT_EQ(stored.name, QStringLiteral("Olivia Brooks"));
+    EXPECT_EQ(stored.contactId, std::optional<qint64>(9101));
     ASSERT_TRUE(client.waitForText(QStringLiteral("incoming"))) << client.output().toStdString();
     ASSERT_TRUE(client.waitForText(QStringLiteral("CONFIRMED"))) << client.output().toStdString();
     // The far end hangs up: the call is gone.

@@ -58,7 +58,7 @@ TLS
   {
     echo 'id(int,auto) username(str) domain(str) password(str)'
     i=1
-    for user in alice bob carol dave spychannel conflict 5550101 5550102 5550103; do
+    for user in alice bob carol dave spychannel conflict 5550101 5550102 5550103 555010103; do
       echo "$i:$user:localhost:${user}pw"
       i=$((i + 1))
     done
