@@ -3,6 +3,9 @@
 // steps of one wheel notch, each step painted (the slowest step, and the steps
 // over the 16 ms of one frame at 60 Hz, are reported).
 //   bench_chat_list            (QT_QPA_PLATFORM=offscreen unless set)
+//   bench_chat_list --check    only those two, failing (exit 1) when the median
+//                              build and first paint passes 50 ms or a scroll
+//                              frame 16 ms (scripts/test --full runs it)
 
 #include "chat/message_list.h"
 #include "chat/parsed_text.h"
@@ -10,13 +13,20 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <vector>
 
 using namespace telvana;
 using namespace telvana::chat;
 
 namespace
 {
+
+// The figures --check judges, kept by the two benchmarks.
+double g_buildMedianMs = -1;
+double g_slowestFrameMs = -1;
 
 QList<ChatMessage> conversation(int count)
 {
@@ -55,6 +65,7 @@ void BM_BuildAndFirstPaint(benchmark::State &state)
     const QList<ChatMessage> messages = conversation(int(state.range(0)));
     const auto me = messages.first().user;
     double slowest = 0;
+    std::vector<double> builds;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -64,9 +75,13 @@ void BM_BuildAndFirstPaint(benchmark::State &state)
         list.show();
         const QImage frame = list.grab().toImage();
         benchmark::DoNotOptimize(frame.constBits());
-        slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
+        builds.push_back(timer.nsecsElapsed() / 1e6);
+        slowest = std::max(slowest, builds.back());
     }
+    std::sort(builds.begin(), builds.end());
+    g_buildMedianMs = builds.empty() ? -1 : builds[builds.size() / 2];
     state.counters["slowest_ms"] = slowest;
+    state.counters["median_ms"] = g_buildMedianMs;
 }
 BENCHMARK(BM_BuildAndFirstPaint)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -99,6 +114,7 @@ void BM_ScrollNewestToOldest(benchmark::State &state)
     state.counters["frames"] = double(frames);
     state.counters["frames_over_16ms"] = double(overBudget);
     state.counters["slowest_frame_ms"] = slowest;
+    g_slowestFrameMs = slowest;
 }
 BENCHMARK(BM_ScrollNewestToOldest)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -163,8 +179,27 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> args;
+    bool check = false;
+    static char filter[] = "--benchmark_filter=BM_BuildAndFirstPaint|BM_ScrollNewestToOldest";
+    for (int i = 0; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--check")
+            check = true;
+        else
+            args.push_back(argv[i]);
+    }
+    if (check)
+        args.push_back(filter);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    if (!check)
+        return 0;
+    const bool buildOk = g_buildMedianMs >= 0 && g_buildMedianMs <= 50.0;
+    const bool scrollOk = g_slowestFrameMs >= 0 && g_slowestFrameMs <= 16.0;
+    std::printf("5,000 messages: build and first paint %.1f ms (median, limit 50): %s; slowest scroll frame %.1f ms "
+                "(limit 16): %s\n",
+        g_buildMedianMs, buildOk ? "ok" : "TOO SLOW", g_slowestFrameMs, scrollOk ? "ok" : "TOO SLOW");
+    return buildOk && scrollOk ? 0 : 1;
 }
