@@ -4,8 +4,8 @@
 // the demo colleague with audio, be called by scripts/demo-call and answer,
 // create a client from the main page, edit its phone, call it and send it an
 // SMS, open a dialog the demo starts with and answer with a template (an
-// empty template list shows its text), change the ringtone's volume and the
-// language, and find both kept after the demo is started again.
+// empty template list shows its text), change the ringtone's volume, a
+// hotkey and the language, and find them kept after the demo is started again.
 
 #include "e2e_helpers.h"
 
@@ -103,6 +103,18 @@ protected:
             && app->click(QStringLiteral("NotificationsAndSoundsSettingsView"))
             && app->waitRoute(QStringLiteral("NotificationsAndSoundsSettingsView"))
             && app->waitShown(QStringLiteral("ringtoneVolume"));
+    }
+
+    // Whether the check box `selector` (or the first one inside it) is ticked.
+    std::optional<bool> isChecked(const QString &selector)
+    {
+        const int from = int(app->lines().size());
+        app->send(QStringLiteral("checked ") + selector);
+        const auto answer = app->expectOneOf(
+            { QStringLiteral("checked ") + selector + QStringLiteral(": "), QStringLiteral("missing ") }, 5000, from);
+        if (!answer || answer->startsWith(QStringLiteral("missing ")))
+            return std::nullopt;
+        return answer->endsWith(QStringLiteral(": yes"));
     }
 
     bool quitAndWait()
@@ -292,13 +304,21 @@ TEST_F(DemoEndToEnd, TheNewcomersWalkThroughTheDemo)
     EXPECT_TRUE(app->waitGone(QStringLiteral("templatesSheet"))) << app->screen();
     EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("dialogChat"), greeting).contains(greeting)) << app->screen();
 
-    // The ringtone's volume and the language: chosen in the settings, saved to
-    // the service on the way back.
+    // The ringtone's volume, a hotkey and the language: chosen in the settings,
+    // saved to the service on the way back.
     ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
     ASSERT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
     ASSERT_TRUE(openSoundSettings()) << app->screen();
     ASSERT_TRUE(app->key(QStringLiteral("PgDown"), QStringLiteral("ringtoneVolume"))) << app->transcript();
     EXPECT_EQ(app->waitText(QStringLiteral("ringtoneVolumeValue"), QStringLiteral("90.0")), QStringLiteral("90.0"));
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/settings"))) << app->transcript();
+    // The hotkey that answers a call, off at first, switched on.
+    ASSERT_TRUE(app->click(QStringLiteral("HotkeysSettingsView"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("answerCall"))) << app->screen();
+    EXPECT_TRUE(eventually([&] { return isChecked(QStringLiteral("answerCall")) == false; }, 5000)) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("Answer call"))) << app->transcript();
+    EXPECT_TRUE(eventually([&] { return isChecked(QStringLiteral("answerCall")) == true; }, 5000)) << app->screen();
     ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
     ASSERT_TRUE(app->waitRoute(QStringLiteral("/settings"))) << app->transcript();
     ASSERT_TRUE(app->click(QStringLiteral("ApplicationSettingsView"))) << app->transcript();
@@ -318,6 +338,11 @@ TEST_F(DemoEndToEnd, TheNewcomersWalkThroughTheDemo)
     ASSERT_TRUE(app->waitRoute(QStringLiteral("/core"), 60000)) << app->transcript();
     ASSERT_TRUE(openSoundSettings()) << app->screen();
     EXPECT_EQ(app->waitText(QStringLiteral("ringtoneVolumeValue"), QStringLiteral("90.0")), QStringLiteral("90.0"));
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/settings"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("HotkeysSettingsView"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("answerCall"))) << app->screen();
+    EXPECT_TRUE(eventually([&] { return isChecked(QStringLiteral("answerCall")) == true; }, 5000)) << app->screen();
     ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
     ASSERT_TRUE(app->waitRoute(QStringLiteral("/settings"))) << app->transcript();
     ASSERT_TRUE(app->click(QStringLiteral("ApplicationSettingsView"))) << app->transcript();
