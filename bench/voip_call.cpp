@@ -6,7 +6,10 @@
 //   gathering), -> CONFIRMED (ACK), -> media connected (ICE + DTLS), -> the
 //   first remote audio out of the jitter buffer (STREAM), -> tone measured (the
 //   level meter needs a block of 4096 samples, 85 ms); answered at once or
-//   after the call rang for a while (its answer prepared meanwhile);
+//   after the call rang for a while (its answer prepared meanwhile), by each
+//   way a person answers: the call screen's key and the hotkey (the accept
+//   alone), the notification's Accept (the accept without the call screen)
+//   and the ringing bar's key (the call made active, then accepted);
 // - resident memory after 1 and after 100 sequential calls placed by us.
 #include "../tests/bloc/voip/voip_test_support.h"
 #include "media/webrtc_media_session_factory.h"
@@ -133,6 +136,9 @@ struct Rig {
     qint64 answerSentNs = -1;
 };
 
+// The events each way of answering sends.
+enum class AnswerPath { callScreenOrHotkey, notification, ringingBar };
+
 ExtendedCallPtr ringingCall(const VoIPBloc &bloc)
 {
     for (const auto &[id, call] : *bloc.state().calls)
@@ -167,7 +173,18 @@ void BM_AnswerToFirstAudioThroughVoIPBloc(benchmark::State &state)
         qint64 connectedNs = -1;
         sip::SipCall *sipCall = VoIPBloc::sipCallOf(call.get());
         const qint64 start = rig.clock.nsecsElapsed();
-        rig.bloc->add(AcceptCallControlVoIPEvent { call->id, true });
+        switch (AnswerPath(state.range(1))) {
+        case AnswerPath::callScreenOrHotkey:
+            rig.bloc->add(AcceptCallControlVoIPEvent { call->id, true });
+            break;
+        case AnswerPath::notification:
+            rig.bloc->add(AcceptCallControlVoIPEvent { call->id, false });
+            break;
+        case AnswerPath::ringingBar:
+            rig.bloc->add(ChangeActiveControlVoipEvent { call->id, true });
+            rig.bloc->add(AcceptCallControlVoIPEvent { call->id, true });
+            break;
+        }
         if (sipCall && sipCall->mediaSession())
             QObject::connect(sipCall->mediaSession(), &sip::MediaSession::stateChanged, sipCall->mediaSession(),
                 [&](sip::MediaSession::State s) {
@@ -198,9 +215,9 @@ void BM_AnswerToFirstAudioThroughVoIPBloc(benchmark::State &state)
     state.counters["to_remote_stream_ms"] = toStream / count;
 }
 BENCHMARK(BM_AnswerToFirstAudioThroughVoIPBloc)
-    ->ArgName("ringing_ms")
-    ->Arg(0)
-    ->Arg(1000)
+    ->ArgNames({ "ringing_ms", "path" })
+    ->ArgsProduct({ { 0, 1000 },
+        { int(AnswerPath::callScreenOrHotkey), int(AnswerPath::notification), int(AnswerPath::ringingBar) } })
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -43,6 +43,7 @@ public:
     // createAnswer() with the same offer.
     void prepareAnswer(const QByteArray &remoteOfferSdp) override;
     void setRemoteAnswer(const QByteArray &remoteAnswerSdp) override;
+    void withdrawOffer(sip::MediaDirection standing) override;
     void setMuted(bool muted) override;
     bool isMuted() const override { return m_muted; }
     void setRemoteAudioEnabled(bool enabled) override;

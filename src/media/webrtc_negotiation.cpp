@@ -216,6 +216,20 @@ void WebRtcMediaSession::setRemoteAnswer(const QByteArray &remoteAnswerSdp)
     gst_webrtc_session_description_free(description);
 }
 
+void WebRtcMediaSession::withdrawOffer(sip::MediaDirection standing)
+{
+    if (m_state == State::Closed || m_state == State::Failed || m_step != Step::None || !m_awaitingAnswer
+        || m_remoteSdp.isEmpty()) {
+        return;
+    }
+    // webrtcbin 1.22 has no rollback: the far end's last answer, set again,
+    // closes our offer with the session as it was.
+    m_localDirection = standing;
+    m_offeredHold = standing == sip::MediaDirection::SendOnly || standing == sip::MediaDirection::Inactive;
+    qCDebug(lcMedia) << "offer withdrawn";
+    setRemoteAnswer(m_remoteSdp);
+}
+
 void WebRtcMediaSession::onDescriptionText(const QByteArray &sdp, bool offer)
 {
     if (m_state == State::Closed || m_state == State::Failed) {

@@ -21,7 +21,52 @@ QString CallAbstract::getCallType() const
 
 QString CallAbstract::getCallerNumber() const
 {
-    return getCallType() == QLatin1String("outgoing") ? dst : caller;
+    const QString type = getCallType();
+    if (type == QLatin1String("outgoing"))
+        return dst;
+    if (type == QLatin1String("internal") && employeeSide == InternalCallSide::placed)
+        return dst;
+    return caller;
+}
+
+namespace
+{
+
+// "sip:anna_1001@host" and "anna_1001" name the same line.
+QString lineName(const QString &number)
+{
+    QString name = number.trimmed();
+    if (name.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive))
+        name = name.mid(4);
+    const qsizetype at = name.indexOf(QLatin1Char('@'));
+    if (at >= 0)
+        name.truncate(at);
+    return name.toLower();
+}
+
+bool holds(const QStringList &ownNumbers, const QString &number)
+{
+    const QString name = lineName(number);
+    if (name.isEmpty())
+        return false;
+    for (const QString &own : ownNumbers) {
+        if (lineName(own) == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+InternalCallSide CallAbstract::sideOf(const QStringList &ownNumbers) const
+{
+    if (getCallType() != QLatin1String("internal"))
+        return InternalCallSide::unknown;
+    if (holds(ownNumbers, caller))
+        return InternalCallSide::placed;
+    if (holds(ownNumbers, dst))
+        return InternalCallSide::received;
+    return InternalCallSide::unknown;
 }
 
 #ifdef TELVANA_HAS_TEXT_HELPERS

@@ -65,6 +65,20 @@ CallHistoryRepository::ContactBookReader CallHistoryRepository::contactBookOf(Co
     return [repository]() { return repository->cachedContactBook(); };
 }
 
+QStringList CallHistoryRepository::employeeNumbers(const User &user)
+{
+    QStringList numbers;
+    if (!user.extensionNumber.isEmpty())
+        numbers << user.extensionNumber;
+    for (const QString &sip : user.sipForQor) {
+        if (!sip.isEmpty())
+            numbers << sip;
+    }
+    if (!user.qorSip.isEmpty())
+        numbers << user.qorSip;
+    return numbers;
+}
+
 CallHistoryRepository::Stored CallHistoryRepository::stored() const
 {
     const std::optional<User> user = m_user->getUser();
@@ -119,7 +133,7 @@ QCoro::Task<CallHistoryRepository::MyCalls> CallHistoryRepository::getMyCallsLis
     const auto &history = s.settings.callHistorySettings;
     const MyCalls calls = co_await m_provider->getMyCallList(
         history.periodInDays, history.callsLimit, s.user.extensionNumber, s.user.kongAuthKey);
-    co_return enrichLogged(this, calls, m_contactBook);
+    co_return enrichLogged(this, markEmployeeSides(calls, employeeNumbers(s.user)), m_contactBook);
 }
 
 QCoro::Task<CallHistoryRepository::MissedCalls> CallHistoryRepository::getMissedCallsList()
@@ -128,7 +142,7 @@ QCoro::Task<CallHistoryRepository::MissedCalls> CallHistoryRepository::getMissed
     const auto &history = s.settings.callHistorySettings;
     const MissedCalls calls = co_await m_provider->getMissedCallList(
         history.periodInDays, history.callsLimit, s.user.id, s.user.userId, s.user.kongAuthKey);
-    co_return enrichLogged(this, calls, m_contactBook);
+    co_return enrichLogged(this, markEmployeeSides(calls, employeeNumbers(s.user)), m_contactBook);
 }
 
 QCoro::Task<> CallHistoryRepository::refreshCallHistoryCaches()

@@ -46,6 +46,13 @@ public:
     QCoro::Task<> refreshCallHistoryCaches();
     QCoro::Task<> dispose();
 
+    // The numbers that stand for the signed-in employee in call records: the
+    // extension and the SIP names.
+    static QStringList employeeNumbers(const User &user);
+    // Marks which side of each internal call the employee was on, so that the
+    // other party is named and called back, never the employee.
+    template <typename Call> static QList<Call> markEmployeeSides(QList<Call> calls, const QStringList &ownNumbers);
+
     // Fills in the names of colleagues (`_enrichCallsWithEmployeeNames`).
     template <typename Call>
     static QList<Call> enrichCallsWithEmployeeNames(const QList<Call> &calls, const std::optional<ContactBook> &book);
@@ -64,6 +71,14 @@ private:
 
 // The employee whose extension number or SIP name is the number, if any.
 std::optional<Employee> findEmployeeForCallNumber(const QString &number, const ContactBook &book);
+
+template <typename Call>
+QList<Call> CallHistoryRepository::markEmployeeSides(QList<Call> calls, const QStringList &ownNumbers)
+{
+    for (Call &call : calls)
+        call.employeeSide = call.sideOf(ownNumbers);
+    return calls;
+}
 
 template <typename Call>
 QList<Call> CallHistoryRepository::enrichCallsWithEmployeeNames(

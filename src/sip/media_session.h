@@ -77,6 +77,12 @@ public:
     // or failed().
     virtual void setRemoteAnswer(const QByteArray &remoteAnswerSdp) = 0;
 
+    // Our last offer was refused (a re-INVITE answered with an error): the
+    // session goes back to what was negotiated before, our audio going as
+    // `standing` says, so that the next offer either side makes finds it
+    // ready. Emits nothing but failed().
+    virtual void withdrawOffer(MediaDirection standing) { Q_UNUSED(standing); }
+
     // Stops (true) or restarts (false) sending microphone audio; the negotiated
     // session is not touched.
     virtual void setMuted(bool muted) = 0;

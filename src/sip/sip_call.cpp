@@ -347,6 +347,7 @@ bool SipCall::refreshTarget()
     if (m_status != Status::Confirmed || m_reinvitePending || m_mediaStep != MediaStep::None || !m_media)
         return false;
     log(QStringLiteral("refreshing the target of the dialog"));
+    m_targetRefreshRetries = 0;
     m_pendingHoldTarget = m_localHold;
     m_refreshingTarget = true;
     sendReInvite(m_localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv);

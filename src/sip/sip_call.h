@@ -87,6 +87,10 @@ public:
     // nothing else (after our transport came back); false when a
     // negotiation is under way (a later re-INVITE carries it then).
     bool refreshTarget();
+    // A refresh the path could not deliver yet (the far end is still finding
+    // its own way back, or sends its own at the same moment) is tried again
+    // a few seconds later, a few times.
+    static constexpr int kTargetRefreshRetries = 3;
     void mute(bool audio = true, bool video = false);
     void unmute(bool audio = true, bool video = true);
     bool sendDtmf(const QString &tones, int durationMs = 100, int gapMs = 70);
@@ -197,6 +201,7 @@ private:
     bool m_reinvitePending = false; // our re-INVITE is out
     bool m_pendingHoldTarget = false; // hold state our re-INVITE asks for
     bool m_refreshingTarget = false; // our re-INVITE only refreshes the target
+    int m_targetRefreshRetries = 0; // refused refreshes tried again since the last recovery
     SipMessage m_pendingReInvite; // a received re-INVITE being answered
     bool m_reinviteRemoteHold = false; // hold state the received re-INVITE asks for
     QByteArray m_last2xx;

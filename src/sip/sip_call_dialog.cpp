@@ -250,14 +250,34 @@ void SipCall::onReInviteResponse(const SipMessage &response)
             m_media->setRemoteAnswer(response.body);
         const bool wasHeld = m_localHold;
         m_localHold = m_pendingHoldTarget;
+        if (m_refreshingTarget)
+            log(QStringLiteral("target refreshed"));
         if (!std::exchange(m_refreshingTarget, false) || wasHeld != m_localHold)
             report(m_localHold ? CallStateKind::HOLD : CallStateKind::UNHOLD, Originator::local);
         return;
     }
+    // Whatever follows, the media session must not keep waiting for an
+    // answer to the refused offer: the far end's next offer would not fit.
+    if (m_media)
+        m_media->withdrawOffer(m_localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv);
     if (std::exchange(m_refreshingTarget, false)) {
         // The far end may still be finding its own way back (its transport
-        // was lost with ours): the call is kept, its own requests will tell.
+        // was lost with ours), or refreshing at the same moment: the call is
+        // kept and the refresh tried again shortly.
         log(QStringLiteral("target refresh refused: %1").arg(response.statusCode));
+        const int code = response.statusCode;
+        const bool passing = code == 408 || code == 477 || code == 480 || code == 491 || code == 500 || code == 503;
+        if (passing && m_targetRefreshRetries < kTargetRefreshRetries) {
+            const int retries = m_targetRefreshRetries + 1;
+            const int delay = QRandomGenerator::global()->bounded(2100, 4000);
+            QTimer::singleShot(delay, this, [self = weak_from_this(), retries] {
+                auto call = self.lock();
+                if (!call || call->m_status != Status::Confirmed)
+                    return;
+                if (call->refreshTarget())
+                    call->m_targetRefreshRetries = retries;
+            });
+        }
         return;
     }
     if (response.statusCode == 481 || response.statusCode == 408) {

@@ -22,6 +22,8 @@ const QString kColleague = QStringLiteral("1003");
 constexpr double kColleagueHz = 600;
 const QString kCaller = QStringLiteral("1005");
 constexpr double kCallerHz = 800;
+// The level above which a held party counts as heard while another plays.
+constexpr double kHeldLoudDb = -20.0;
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
@@ -88,14 +90,20 @@ protected:
     // Who hears whom: `talking` hears us and we hear it; `held` hears nothing of us.
     void expectTalkingTo(E2eFarEnd &talking, double talkingHz, E2eFarEnd *held, double heldHz)
     {
+        SCOPED_TRACE(QStringLiteral("talking at %1 Hz, held at %2 Hz").arg(talkingHz).arg(heldHz).toStdString());
         const int speakerFrom = speaker->blocks();
         const int talkingFrom = int(talking.lines().size());
         EXPECT_TRUE(talking.waitForTone(kMicrophoneHz, 3, 15000, talkingFrom)) << talking.output().toStdString();
         EXPECT_TRUE(speaker->waitForTone(talkingHz, 10, 15000, speakerFrom))
             << "loudest " << speaker->loudestDb(talkingHz, speakerFrom) << " dB";
-        if (held)
+        if (held) {
             EXPECT_TRUE(farEndHearsNo(*held, kMicrophoneHz, int(held->lines().size()))) << held->output().toStdString();
-        Q_UNUSED(heldHz);
+            // While the talking party's tone plays at about -6 dB, the codec's
+            // noise around it reaches -30 dB at the held party's frequency: a
+            // held party still played would be as loud as the talking one.
+            EXPECT_TRUE(speaker->waitForSilence(heldHz, 15, 15000, speakerFrom, kHeldLoudDb))
+                << "the held party is still heard: " << speaker->loudestDb(heldHz, speakerFrom) << " dB";
+        }
     }
 
     // Makes the other call active with a tap on its row under the bars.

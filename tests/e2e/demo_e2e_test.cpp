@@ -1,16 +1,19 @@
 // The demo as a newcomer meets it: scripts/demo itself starts the simulator,
 // Kamailio, coturn, the demo colleague and a demo client's phone, then the
 // application, on a private X server and sound server. The walk: sign in, call
-// the demo colleague with audio, be called by scripts/demo-call and answer,
-// create a client from the main page, edit its phone, call it and send it an
-// SMS, open a dialog the demo starts with and answer with a template (an
-// empty template list shows its text), change the ringtone's volume, a
-// hotkey and the language, and find them kept after the demo is started again.
+// the demo colleague with audio and call back from the history, be called by
+// scripts/demo-call and answer, find both calls in the history under the
+// colleagues' names and a call to nobody there as failed, create a client from
+// the main page, edit its phone, call it and send it an SMS, open a dialog the
+// demo starts with and answer with a template (an empty template list shows
+// its text), change the ringtone's volume, a hotkey and the language, and find
+// them kept after the demo is started again.
 
 #include "e2e_helpers.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -117,6 +120,29 @@ protected:
         return answer->endsWith(QStringLiteral(": yes"));
     }
 
+    // The call history's newest row, once it holds every one of `needles`.
+    // The registrar's log reaches the service's call list within a second or
+    // so, and the list read at the hang-up stays cached for a few seconds:
+    // coming back to the tab reads it again, as a user would.
+    QString topHistoryRow(const QStringList &needles)
+    {
+        const QString topRow = QStringLiteral("myCallsList/callHistoryRow");
+        QString row;
+        eventually(
+            [&] {
+                if (!app->click(QStringLiteral("navTab1")) || !app->waitShown(topRow, 5000))
+                    return false;
+                row = app->text(topRow).value_or(QString());
+                if (std::all_of(needles.begin(), needles.end(), [&](const QString &n) { return row.contains(n); }))
+                    return true;
+                app->click(QStringLiteral("navTab2"));
+                app->waitShown(QStringLiteral("DialerView"), 5000);
+                return false;
+            },
+            40000);
+        return row;
+    }
+
     bool quitAndWait()
     {
         app->send(QStringLiteral("quit"));
@@ -152,6 +178,25 @@ TEST_F(DemoEndToEnd, TheNewcomersWalkThroughTheDemo)
         EXPECT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
     }
 
+    // The history lists the call under the colleague's name and extension,
+    // not ours, and its call key calls the colleague again.
+    {
+        const QString row = topHistoryRow({ QStringLiteral("Mark Jensen"), QStringLiteral("2001") });
+        ASSERT_TRUE(row.contains(QStringLiteral("Mark Jensen"))) << row.toStdString() << app->screen();
+        const QString list = app->text(QStringLiteral("myCallsList")).value_or(QString());
+        EXPECT_FALSE(list.contains(QStringLiteral("Anna Petrova"))) << list.toStdString();
+        const int heard = int(runLog(QStringLiteral("colleague_2001.log")).size());
+        ASSERT_TRUE(app->click(QStringLiteral("myCallsList/callHistoryRow/rowCallButton"))) << app->screen();
+        ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"))) << app->transcript();
+        EXPECT_TRUE(eventually(
+            [&] { return loudLines(runLog(QStringLiteral("colleague_2001.log")), kMicrophoneHz, heard) >= 3; }, 20000))
+            << runLog(QStringLiteral("colleague_2001.log")).toStdString() << app->transcript();
+        ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->transcript();
+        EXPECT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
+        ASSERT_TRUE(app->click(QStringLiteral("navTab2"))) << app->transcript();
+        ASSERT_TRUE(app->waitShown(QStringLiteral("DialerView"))) << app->screen();
+    }
+
     // Be called by scripts/demo-call and answer.
     {
         E2eFarEnd caller;
@@ -169,6 +214,28 @@ TEST_F(DemoEndToEnd, TheNewcomersWalkThroughTheDemo)
         ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->transcript();
         EXPECT_TRUE(caller.waitForLine(kEnded)) << caller.output().toStdString();
         EXPECT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
+    }
+
+    // The history names the caller.
+    {
+        const QString row = topHistoryRow({ QStringLiteral("Sofia Russo"), QStringLiteral("2002") });
+        EXPECT_TRUE(row.contains(QStringLiteral("Sofia Russo"))) << row.toStdString() << app->screen();
+        ASSERT_TRUE(app->click(QStringLiteral("navTab2"))) << app->transcript();
+        ASSERT_TRUE(app->waitShown(QStringLiteral("DialerView"))) << app->screen();
+    }
+
+    // A call to an extension nobody has fails, and the history says so.
+    {
+        if (const auto left = app->text(QStringLiteral("dialerNumber")); left && !left->isEmpty())
+            for (int i = 0; i < left->size(); ++i)
+                app->click(QStringLiteral("dialerDelete"));
+        ASSERT_TRUE(app->type(QStringLiteral("dialerNumber"), QStringLiteral("4040"))) << app->transcript();
+        ASSERT_TRUE(app->click(QStringLiteral("dialerCall"))) << app->transcript();
+        ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"))) << app->transcript();
+        EXPECT_TRUE(app->waitRoute(QStringLiteral("/core"), 30000)) << app->transcript();
+        const QString row = topHistoryRow({ QStringLiteral("4040"), QStringLiteral("FAILED") });
+        EXPECT_TRUE(row.contains(QStringLiteral("FAILED"))) << row.toStdString() << app->screen();
+        EXPECT_FALSE(row.contains(QStringLiteral("00 min"))) << row.toStdString();
     }
 
     // A new client from the main page's create-contact button.

@@ -174,6 +174,33 @@ TEST(WebRtcMediaSession, AnOfferAskedForWhileTheLastAnswerIsBeingSetFollowsIt)
         [&] { return call.atA.heardSince(resumedAt, kToneB) && call.atB.heardSince(resumedAt, kToneA); }, 6000));
 }
 
+// A re-offer the far end never answers (the re-INVITE was refused on the way,
+// or met the far end's own): withdrawn, the session is as it was, and the far
+// end's offer that follows is answered. Both a plain and a hold offer.
+TEST(WebRtcMediaSession, AWithdrawnOfferLeavesTheSessionReadyForTheFarEndsOffer)
+{
+    Call call;
+    ASSERT_TRUE(call.connect());
+    ASSERT_TRUE(call.bothHear());
+    for (const sip::MediaDirection refused : { sip::MediaDirection::SendRecv, sip::MediaDirection::SendOnly }) {
+        SCOPED_TRACE(int(refused));
+        QSignalSpy offer(&call.a, &sip::MediaSession::localDescriptionReady);
+        call.a.createOffer(refused);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !offer.isEmpty(); }, 10000));
+        QSignalSpy failed(&call.a, &sip::MediaSession::failed);
+        call.a.withdrawOffer(sip::MediaDirection::SendRecv);
+
+        // B's own offer (say, its target refresh) is answered by A.
+        ASSERT_TRUE(negotiate(call.b, call.a));
+        EXPECT_TRUE(failed.isEmpty()) << failed.value(0).value(0).toString().toStdString();
+        EXPECT_EQ(call.a.state(), sip::MediaSession::State::Connected);
+        const qint64 after = call.atA.now();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return call.atA.heardSince(after, kToneB) && call.atB.heardSince(after, kToneA); }, 6000))
+            << "the refused offer left the call silent";
+    }
+}
+
 TEST(WebRtcMediaSession, TheAnsweringSideCanHoldAndResumeToo)
 {
     Call call;

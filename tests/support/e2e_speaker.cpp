@@ -99,14 +99,14 @@ bool E2eSpeaker::waitForTone(double hz, int count, int ms, int from)
     return waitUntil([&] { return loudBlocks(hz, from) >= count; }, ms);
 }
 
-bool E2eSpeaker::waitForSilence(double hz, int count, int ms, int from)
+bool E2eSpeaker::waitForSilence(double hz, int count, int ms, int from, double loudDb)
 {
     return waitUntil(
         [&] {
             read();
             int quiet = 0;
             for (int i = std::max(0, from); i < int(m_blocks.size()); ++i) {
-                quiet = toneDb(i, hz) > kLoudDb ? 0 : quiet + 1;
+                quiet = toneDb(i, hz) > loudDb ? 0 : quiet + 1;
                 if (quiet >= count)
                     return true;
             }

@@ -33,8 +33,9 @@ public:
     int loudBlocks(double hz, int from = 0);
     // Waits until `count` blocks from `from` on carry the tone.
     bool waitForTone(double hz, int count = 5, int ms = 15000, int from = 0);
-    // Waits until `count` blocks in a row from `from` on do not carry it.
-    bool waitForSilence(double hz, int count = 10, int ms = 15000, int from = 0);
+    // Waits until `count` blocks in a row from `from` on do not carry it
+    // (louder than `loudDb`).
+    bool waitForSilence(double hz, int count = 10, int ms = 15000, int from = 0, double loudDb = kLoudDb);
     // The loudest level of the tone among the blocks from `from` on (for messages).
     double loudestDb(double hz, int from = 0);
 

@@ -42,6 +42,12 @@ MyCall myCall(const char *date, const char *caller, const char *dst, const char 
     return call;
 }
 
+MyCall internalCall(MyCall call, InternalCallSide side)
+{
+    call.employeeSide = side;
+    return call;
+}
+
 MissedCall missedCall(const char *date, const char *caller, const char *type, const char *disposition,
     const char *scheme, const char *clientName = "")
 {
@@ -67,7 +73,10 @@ CallHistoryLoadedState loaded(bool empty = false)
     s.myCallsList = {
         myCall("2026-12-17 14:35:12", "1001", "380445556677", "out", "ANSWERED", 125, "", "9101"),
         myCall("2026-12-17 11:58:03", "380671234567", "1001", "in", "NO ANSWER", 0),
-        myCall("2026-12-16 17:20:44", "2001", "1001", "internal", "ANSWERED", 48, "Mark Jensen"),
+        internalCall(myCall("2026-12-16 17:20:44", "2001", "1001", "internal", "ANSWERED", 48, "Mark Jensen"),
+            InternalCallSide::received),
+        internalCall(myCall("2026-12-16 12:07:31", "1001", "2002", "internal", "NO ANSWER", 0, "Sofia Russo"),
+            InternalCallSide::placed),
         myCall("2026-12-16 09:02:10", "380931112233", "1001", "callback", "BUSY", 0),
         myCall("2026-12-15 16:41:27", "1001", "380501112233", "out", "ANSWERED", 305,
             "Maximilian Alexander Montgomery-Fitzwilliam III"),

@@ -11,12 +11,28 @@ namespace telvana
 namespace
 {
 
+// The call type's icon; an internal call whose side is known shows its direction.
+QString iconName(const CallAbstract &call)
+{
+    const QString type = call.getCallType();
+    if (type != QLatin1String("internal"))
+        return type;
+    switch (call.employeeSide) {
+    case InternalCallSide::placed:
+        return QStringLiteral("internal_outgoing");
+    case InternalCallSide::received:
+        return QStringLiteral("internal_incoming");
+    case InternalCallSide::unknown:
+        break;
+    }
+    return type;
+}
+
 CallHistoryRow commonRow(
     const CallAbstract &call, bool isInternalCall, const TelephonyDataStoreRepository &store, const QDateTime &now)
 {
     CallHistoryRow row;
-    row.iconPath
-        = QStringLiteral("assets/images/call_statuses_and_types/") + call.getCallType() + QStringLiteral(".svg");
+    row.iconPath = QStringLiteral("assets/images/call_statuses_and_types/") + iconName(call) + QStringLiteral(".svg");
     row.iconTooltip = translate(call.disposition);
     const QString name = !call.clientName.isEmpty()
         ? call.clientName
@@ -34,7 +50,8 @@ CallHistoryRow callHistoryRow(const MyCall &call, const TelephonyDataStoreReposi
 {
     CallHistoryRow row = commonRow(call, call.isInternal(), store, now);
     row.unsuccessful = call.isNotSuccessFullCall();
-    row.detail = call.getDuration();
+    // A call that was never talked on says how it ended, not a talk time of zero.
+    row.detail = row.unsuccessful && call.billsec == 0 ? translate(call.disposition) : call.getDuration();
     return row;
 }
 

@@ -24,14 +24,15 @@ public:
         return !stored.isEmpty() && stored != number;
     }
 
-    // An internal call shows its caller field as it is; otherwise the client
-    // name, then a stored name that differs from the number, then the number
-    // in its display form.
+    // An internal call shows the other party's field as it is (the caller's,
+    // unless the employee placed the call); otherwise the client name, then a
+    // stored name that differs from the number, then the number in its
+    // display form.
     template <class Row, class Store>
     static QString getDisplayName(const Row &row, bool isInternalCall, const Store &store)
     {
         if (isInternalCall)
-            return row.caller;
+            return row.getCallerNumber();
         if (!row.clientName.isEmpty())
             return row.clientName;
         const QString number = row.getCallerNumber();

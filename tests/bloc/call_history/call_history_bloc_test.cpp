@@ -121,6 +121,32 @@ TEST(CallHistoryBloc, TheContactBookFirstLoadRefreshesOnceWithColleaguesNames)
     EXPECT_EQ(f.loadingStates(), 1);
 }
 
+TEST(CallHistoryBloc, InternalCallsNameTheOtherPartyWhicheverSidePlacedThem)
+{
+    // The signed-in employee is extension 214 (SIP name sip301_orv).
+    HistoryFixture f;
+    f.reportCall({ { "caller", "214" }, { "dst", "1100" }, { "call_type", "internal" }, { "billsec", 9 } });
+    f.reportCall(
+        { { "caller", "1101" }, { "dst", "sip:sip301_orv@pbx.local" }, { "call_type", "internal" }, { "billsec", 4 } });
+    f.bloc->add(ContactBookLoadEvent {});
+    ASSERT_TRUE(f.waitLoaded());
+    const std::optional<Employee> called = employeeByExtension(*f.loaded(), QStringLiteral("1100"));
+    const std::optional<Employee> calling = employeeByExtension(*f.loaded(), QStringLiteral("1101"));
+    ASSERT_TRUE(called && calling);
+    // The contact book's first load reloads the history with colleagues' names.
+    ASSERT_TRUE(spinUntil([&] {
+        return f.shown() && f.shown()->myCallsList.size() >= 2 && !f.shown()->myCallsList[0].clientName.isEmpty();
+    }));
+    const MyCall &received = f.shown()->myCallsList[0];
+    EXPECT_EQ(received.employeeSide, InternalCallSide::received);
+    EXPECT_EQ(received.getCallerNumber(), QStringLiteral("1101"));
+    EXPECT_EQ(received.clientName, calling->fio);
+    const MyCall &placed = f.shown()->myCallsList[1];
+    EXPECT_EQ(placed.employeeSide, InternalCallSide::placed);
+    EXPECT_EQ(placed.getCallerNumber(), QStringLiteral("1100")); // called back, never ourselves
+    EXPECT_EQ(placed.clientName, called->fio);
+}
+
 TEST(CallHistoryBloc, AFailedLoadEndsWhenTheConnectionComesBack)
 {
     HistoryFixture f;

@@ -6,6 +6,7 @@
 #include "bloc/contact_book/components/row_buttons/contact_row_buttons_widget.h"
 #include "bloc/contact_book/contact_book_ui_support.h"
 #include "repositories/telephony_data_store_repository.h"
+#include "services/localization.h"
 #include "ui/buttons/custom_button.h"
 #include "ui/painting/app_colors.h"
 #include "ui/widgets/empty_page.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>
@@ -101,7 +103,8 @@ TEST(CallHistoryRows, NamesNumbersAndColours)
         if (c.showsNumber == 1)
             EXPECT_EQ(*row.number, c.call.getFormattedCallerNumber()) << c.what;
         EXPECT_EQ(row.unsuccessful, c.red) << c.what;
-        EXPECT_EQ(row.detail, c.call.getDuration()) << c.what;
+        // A call never talked on says how it ended in place of a talk time of zero.
+        EXPECT_EQ(row.detail, c.red ? c.call.disposition : c.call.getDuration()) << c.what;
         EXPECT_TRUE(row.detailTooltip.isEmpty()) << c.what;
     }
 }
@@ -119,20 +122,72 @@ TEST(CallHistoryRows, MissedCallsStayBlackAndCutTheSchemeName)
     EXPECT_EQ(callHistoryRow(missedCall("1", "BUSY", "Short"), s.store, kNow).detail, QStringLiteral("Short"));
 }
 
-TEST(CallHistoryRows, IconByCallTypeAndTimeOfToday)
+TEST(CallHistoryRows, IconByCallTypeAndDirectionAndTimeOfToday)
 {
     Store s;
     const struct {
         const char *type;
+        InternalCallSide side;
         const char *icon;
-    } cases[] = { { "in", "incoming" }, { "out", "outgoing" }, { "callback", "callback" }, { "internal", "internal" } };
+    } cases[] = {
+        { "in", InternalCallSide::unknown, "incoming" },
+        { "out", InternalCallSide::unknown, "outgoing" },
+        { "callback", InternalCallSide::unknown, "callback" },
+        { "internal", InternalCallSide::unknown, "internal" },
+        { "internal", InternalCallSide::placed, "internal_outgoing" },
+        { "internal", InternalCallSide::received, "internal_incoming" },
+    };
     for (const auto &c : cases) {
-        const CallHistoryRow row = callHistoryRow(myCall("380671234567", "214", c.type, "ANSWERED"), s.store, kNow);
+        MyCall call = myCall("380671234567", "214", c.type, "ANSWERED");
+        call.employeeSide = c.side;
+        const CallHistoryRow row = callHistoryRow(call, s.store, kNow);
         EXPECT_EQ(
             row.iconPath, QStringLiteral("assets/images/call_statuses_and_types/%1.svg").arg(QString::fromUtf8(c.icon)))
-            << c.type;
+            << c.icon;
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/") + row.iconPath)) << c.icon;
         EXPECT_EQ(row.iconTooltip, QStringLiteral("ANSWERED"));
         EXPECT_EQ(row.time, QStringLiteral("09:05")) << c.type;
+    }
+}
+
+TEST(CallHistoryRows, AnInternalCallNamesTheOtherParty)
+{
+    Store s;
+    MyCall placed = myCall("1001", "2001", "internal", "ANSWERED", "", 48);
+    placed.employeeSide = InternalCallSide::placed;
+    MyCall received = myCall("2002", "1001", "internal", "ANSWERED", "", 20);
+    received.employeeSide = InternalCallSide::received;
+    EXPECT_EQ(callHistoryRow(placed, s.store, kNow).title, QStringLiteral("2001"));
+    EXPECT_EQ(callHistoryRow(received, s.store, kNow).title, QStringLiteral("2002"));
+
+    // Named from the contact book: the name, and the colleague's extension under it.
+    placed.clientName = QStringLiteral("Mark Jensen");
+    const CallHistoryRow named = callHistoryRow(placed, s.store, kNow);
+    EXPECT_EQ(named.title, QStringLiteral("Mark Jensen"));
+    ASSERT_TRUE(named.number);
+    EXPECT_EQ(*named.number, QStringLiteral("2001"));
+}
+
+TEST(CallHistoryRows, AFailedCallSaysHowItEndedNotATalkTime)
+{
+    Store s;
+    const struct {
+        const char *disposition;
+        qint64 billsec;
+        bool red;
+        bool saysDisposition;
+    } cases[] = {
+        { "FAILED", 0, true, true },
+        { "BUSY", 0, true, true },
+        { "NO ANSWER", 0, true, true },
+        { "ANSWERED", 0, false, false },
+        { "ANSWERED", 75, false, false },
+    };
+    for (const auto &c : cases) {
+        const MyCall call = myCall("1001", "380671234567", "out", c.disposition, "", c.billsec);
+        const CallHistoryRow row = callHistoryRow(call, s.store, kNow);
+        EXPECT_EQ(row.unsuccessful, c.red) << c.disposition;
+        EXPECT_EQ(row.detail, c.saysDisposition ? translate(c.disposition) : call.getDuration()) << c.disposition;
     }
 }
 
@@ -317,4 +372,15 @@ TEST(CallHistoryPage, CallBackFromARowDialsItsNumber)
     p.calls.live = 5;
     myButton->click();
     EXPECT_EQ(p.calls.called.size(), 2);
+    p.calls.live = 0;
+
+    // An internal call we placed calls back the colleague we called, not us.
+    MyCall placed = myCall("1001", "2001", "internal", "ANSWERED", "", 48);
+    placed.employeeSide = InternalCallSide::placed;
+    p.widget->render(p.loaded({ placed }, {}));
+    p.settle();
+    auto *placedButton = p.widget->tabPage(CallsListType::my)->findChild<TileCallButton *>();
+    ASSERT_TRUE(placedButton);
+    placedButton->click();
+    EXPECT_EQ(p.calls.called.value(2), QStringLiteral("2001|"));
 }

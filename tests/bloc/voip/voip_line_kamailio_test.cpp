@@ -254,6 +254,42 @@ TEST_F(VoIPLine, SipServerRestartShowsTheLineDownThenRegisteredAgain)
     EXPECT_EQ(userAgentsMade, 1);
 }
 
+// The SIP server restarts under a live call: once the line is back the call
+// tells the far end its new address, so the far end's hang-up still ends it.
+TEST_F(VoIPLine, ACallOutlivesASipServerRestartAndTheFarEndsHangUpStillReachesUs)
+{
+    FarEnd bob(kamailio, QStringLiteral("bob"), 1000, answering(),
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("wait=15000"), QStringLiteral("hangup"), QStringLiteral("await=ENDED"),
+            QStringLiteral("quit") });
+    ASSERT_TRUE(bob.waitForLine(QStringLiteral("registration REGISTERED")));
+    const ExtendedCallPtr call = connect(QStringLiteral("bob"), true);
+    ASSERT_TRUE(call) << bob.output().toStdString();
+    sip::SipCall *sipCall = VoIPBloc::sipCallOf(call.get());
+    ASSERT_TRUE(sipCall);
+    QStringList log;
+    QObject listening; // the log is this test's: it stops hearing when the test ends
+    QObject::connect(userAgent, &sip::SipUserAgent::logLine, &listening, [&log](const QString &line) { log << line; });
+
+    ASSERT_TRUE(kamailioCtl(QStringLiteral("stop")));
+    ASSERT_TRUE(
+        waitFor([&] { return state().kamailioTransportStatus == KamailioTransportStatus::disconnected; }, 15000));
+    ASSERT_TRUE(kamailioCtl(QStringLiteral("start")));
+    ASSERT_TRUE(waitFor([&] { return registered(); }, 30000)) << "not registered again";
+    EXPECT_TRUE(waitFor([&] { return !log.filter(QStringLiteral("refreshing the target")).isEmpty(); }, 5000))
+        << log.join(u'\n').toStdString();
+    // The far end takes our new address (once it is back on the line itself).
+    EXPECT_TRUE(waitFor([&] { return !log.filter(QStringLiteral("target refreshed")).isEmpty(); }, 12000))
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(talking(*call));
+
+    // The far end hangs up 15 s after the answer; its BYE reaches us.
+    ASSERT_TRUE(bob.waitForLine(QStringLiteral("^call 1 .*ENDED"), 30000)) << bob.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }, 5000)) << log.join(u'\n').toStdString();
+    ASSERT_TRUE(sipCall->endReport());
+    EXPECT_EQ(sipCall->endReport()->originator, sip::Originator::remote);
+}
+
 TEST_F(VoIPLine, ReconnectDuringALiveCallWaitsForItsEndThenRegistersANewUserAgent)
 {
     FarEnd bob(kamailio, QStringLiteral("bob"), 1000, answering(),

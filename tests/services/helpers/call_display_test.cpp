@@ -38,6 +38,7 @@ TEST(CallAbstractDisplayExtension, NameOrNumber)
     };
     const Case cases[] = {
         { { "101", "", false, "" }, true, false, "101" },
+        { { "1001", "2001", true, "" }, true, false, "2001" }, // an internal call we placed: the one we called
         { { "380441234567", "", false, "Client Ltd" }, false, true, "Client Ltd" },
         { { "380441234567", "", false, "" }, false, true, "Olena Kovalenko" },
         { { "101", "380441234567", true, "" }, false, true, "Olena Kovalenko" }, // outgoing: the destination

@@ -6,8 +6,9 @@
 //   telvana-cdr bye callid=<id> from=<user> to=<user>                   (the call was hung up)
 //
 // An answered call is recorded when it is hung up, with its talk time; a
-// call that was not answered when its final answer comes. SIP users named
-// "<name>_<digits>" stand for the extension <digits>.
+// call that was not answered when its final answer comes. A SIP user stands
+// for the extension of the colleague in the staff directory whose SIP line it
+// is; one that no colleague has, named "<name>_<digits>", for <digits>.
 #include "pbx_log.h"
 
 #include <QDateTime>
@@ -26,8 +27,36 @@ namespace
 constexpr int kPollMs = 300;
 constexpr int kMaxExtensionLength = 5;
 
-QString partyNumber(const QString &sipUser)
+// The extension of the colleague whose SIP line `sipUser` is, if any.
+QString staffExtension(const Simulator &simulator, const QString &sipUser)
 {
+    const std::string user = sipUser.toStdString();
+    // Golden data (keyed by staff id) first, then the demo's list.
+    for (const char *name : { "contact_book_staff_list", "rpc/v3/getProjectStaffList" }) {
+        const std::optional<Json> staff = simulator.fixtures().find(QString::fromLatin1(name));
+        if (!staff || !(staff->is_array() || staff->is_object()))
+            continue;
+        for (const Json &employee : *staff) {
+            if (!employee.is_object() || !employee.value("extensionNumber", Json()).is_string())
+                continue;
+            const Json directions = employee.value("directions", Json::object());
+            const Json main = directions.is_object() ? directions.value("main", Json::array()) : Json::array();
+            if (!main.is_array())
+                continue;
+            for (const Json &line : main) {
+                if (line.is_object() && line.value("type", Json()) == "sip" && line.value("direction", Json()) == user)
+                    return QString::fromStdString(employee["extensionNumber"].get<std::string>());
+            }
+        }
+    }
+    return {};
+}
+
+QString partyNumber(const Simulator &simulator, const QString &sipUser)
+{
+    const QString known = staffExtension(simulator, sipUser);
+    if (!known.isEmpty())
+        return known;
     static const QRegularExpression extension(QStringLiteral("^[A-Za-z][A-Za-z0-9.-]*_(\\d{1,5})$"));
     const QRegularExpressionMatch match = extension.match(sipUser);
     return match.hasMatch() ? match.captured(1) : sipUser;
@@ -111,8 +140,8 @@ void PbxLogFollower::take(const QString &line)
 
 void PbxLogFollower::record(const QString &fromUser, const QString &toUser, const char *disposition, qint64 billsec)
 {
-    const QString caller = partyNumber(fromUser);
-    const QString dst = partyNumber(toUser);
+    const QString caller = partyNumber(m_simulator, fromUser);
+    const QString dst = partyNumber(m_simulator, toUser);
     const char *type = isExtension(caller) && isExtension(dst) ? "internal" : isExtension(caller) ? "out" : "in";
     const Json body { { "caller", caller.toStdString() }, { "dst", dst.toStdString() }, { "disposition", disposition },
         { "billsec", billsec }, { "call_type", type } };

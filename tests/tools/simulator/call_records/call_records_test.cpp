@@ -129,3 +129,41 @@ TEST(SimulatorCallRecords, TheRegistrarsLogBecomesCallRecords)
     EXPECT_EQ(r.missedCalls().size(), missed + 1);
     EXPECT_EQ(r.myCalls().size(), my + 3);
 }
+
+TEST(SimulatorCallRecords, ARegistrarsSipUserIsItsColleaguesExtension)
+{
+    Records r;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kamailio.log"));
+    simulator::PbxLogFollower *follower = simulator::followPbxLog(r.server.sim, path, [] { return qint64(0); });
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Append));
+    const struct {
+        const char *from;
+        const char *to;
+        const char *caller;
+        const char *dst;
+        const char *type;
+    } cases[] = {
+        // Anna's second line is her extension too; the demo colleagues are in the staff directory.
+        { "anna_1002", "colleague_2001", "1001", "2001", "internal" },
+        { "colleague_2002", "anna_1001", "2002", "1001", "internal" },
+        // Not in the directory: the digits of the name, or the user as it is.
+        { "visitor_77", "anna_1001", "77", "1001", "internal" },
+        { "380671234567", "anna_1001", "380671234567", "1001", "in" },
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        log.write(QStringLiteral(" telvana-cdr reply callid=n%1 from=%2 to=%3 code=486\n")
+                      .arg(++id)
+                      .arg(QString::fromUtf8(c.from), QString::fromUtf8(c.to))
+                      .toUtf8());
+        log.flush();
+        follower->poll();
+        const Json top = r.myCalls().at(0);
+        EXPECT_EQ(top["caller"], c.caller) << c.from;
+        EXPECT_EQ(top["dst"], c.dst) << c.to;
+        EXPECT_EQ(top["call_type"], c.type) << c.from;
+        EXPECT_EQ(top["disposition"], "BUSY") << c.from;
+    }
+}
