@@ -20,6 +20,8 @@ constexpr double kMicrophoneHz = 440;
 // The new client's phone: the far end registers as this number.
 const QString kClientPhone = QStringLiteral("380939876543");
 const QString kClientName = QStringLiteral("Zoryana Kvitka");
+// A caller no client has yet: the far end registers as this number.
+const QString kUnknownCaller = QStringLiteral("380931112244");
 const QString kClientPhoneTyped = QStringLiteral("+380 93 987-65-43");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
@@ -30,7 +32,7 @@ public:
     static E2eOptions sessionOptions()
     {
         E2eOptions options;
-        options.farEndUsers = { kClientPhone };
+        options.farEndUsers = { kClientPhone, kUnknownCaller };
         options.microphoneHz = kMicrophoneHz;
         options.withoutExternalCrm = true;
         return options;
@@ -136,6 +138,49 @@ TEST_F(ClientsEndToEnd, CreatedClientIsFoundInTheClientsTabAndItsPageCallsItsPho
         << app->screen();
     ASSERT_TRUE(app->key(QStringLiteral("Alt+Left"))) << app->transcript();
     EXPECT_TRUE(app->waitShown(QStringLiteral("ClientsView"))) << app->screen();
+}
+
+TEST_F(ClientsEndToEnd, AnUnknownCallersNumberAddedToAClientNamesTheCallOnItsScreen)
+{
+    auto far = session->farEnd(kUnknownCaller, 700, {},
+        { QStringLiteral("await-registered"), QStringLiteral("call=anna_1001"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 20000))
+        << far->output().toStdString() << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("ringingAccept"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"), 20000)) << app->transcript();
+    ASSERT_TRUE(far->waitForLine(kConfirmed, 20000)) << far->output().toStdString();
+    EXPECT_EQ(app->waitText(QStringLiteral("callCreateContactLabel"), QStringLiteral("Create contact")),
+        QStringLiteral("Create contact"))
+        << app->screen();
+
+    // "Create contact", then "Add to existing": the clients to choose from.
+    ASSERT_TRUE(app->click(QStringLiteral("callCreateContact"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("addToExisting"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("addToExisting"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("selectContactBox/search_field"))) << app->screen();
+    ASSERT_TRUE(app->type(QStringLiteral("selectContactBox/search_field"), QStringLiteral("Marcus")))
+        << app->transcript();
+    ASSERT_TRUE(eventually([&] {
+        const auto rows = app->text(QStringLiteral("selectContactBox/clientRow"));
+        return rows && rows->contains(QStringLiteral("Marcus Lee"));
+    })) << app->screen();
+
+    // The client's editor takes the number; saved, the call screen names the caller
+    // after the client and offers to edit it.
+    ASSERT_TRUE(app->click(QStringLiteral("selectContactBox/clientRow/rowButton"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientActionView/saveContact"))) << app->screen();
+    ASSERT_TRUE(eventually([&] { return app->click(QStringLiteral("saveContact"), 2000); })) << app->screen();
+    ASSERT_TRUE(app->waitGone(QStringLiteral("ContactPageClientActionView"))) << app->screen();
+    EXPECT_TRUE(app->waitGone(QStringLiteral("selectContactBox"))) << app->screen();
+    EXPECT_EQ(app->waitText(QStringLiteral("callName"), QStringLiteral("Marcus Lee")), QStringLiteral("Marcus Lee"))
+        << app->screen();
+    EXPECT_EQ(app->waitText(QStringLiteral("callCreateContactLabel"), QStringLiteral("Edit contact")),
+        QStringLiteral("Edit contact"))
+        << app->screen();
+
+    ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->transcript();
+    EXPECT_TRUE(far->waitForLine(kEnded)) << far->output().toStdString();
 }
 
 } // namespace

@@ -45,8 +45,8 @@ std::optional<QString> xdotool(const QString &display, const QStringList &argume
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// Presses the mouse's back button (X button 8) over the application's window.
-bool pressMouseBackOnDisplay(const QString &display, qint64 pid)
+// Clicks mouse button `button` at (x, y) of the application's window, through the X server.
+bool clickOnWindow(const QString &display, qint64 pid, int x, int y, int button)
 {
     const auto windows = xdotool(display,
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid) });
@@ -54,9 +54,15 @@ bool pressMouseBackOnDisplay(const QString &display, qint64 pid)
         return false;
     const QString window = windows->section(QLatin1Char('\n'), 0, 0);
     return xdotool(display,
-        { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("60"), QStringLiteral("300"),
-            QStringLiteral("click"), QStringLiteral("8") })
+        { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),
+            QStringLiteral("click"), QString::number(button) })
         .has_value();
+}
+
+// Presses the mouse's back button (X button 8) over the application's window.
+bool pressMouseBackOnDisplay(const QString &display, qint64 pid)
+{
+    return clickOnWindow(display, pid, 60, 300, 8);
 }
 
 class ShellEndToEnd : public SignedInEndToEnd<ShellEndToEnd>
@@ -181,6 +187,24 @@ protected:
 
 TEST_F(ShellEndToEnd, EveryPagePushedOverTheMainPageIsLeftByItsArrowEscapeAltLeftAndTheMouse)
 {
+    // The dial pad's number field has the keyboard: typed digits land in it at once.
+    ASSERT_TRUE(app->waitShown(QStringLiteral("dialerNumber"))) << app->screen();
+    const int typedFrom = int(app->lines().size());
+    app->send(QStringLiteral("keys 42"));
+    ASSERT_TRUE(app->expect(QStringLiteral("typed"), 5000, typedFrom)) << app->transcript();
+    EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("dialerNumber"), QStringLiteral("42")).contains(u"42"))
+        << app->screen();
+
+    // The drawer closes on Escape and on a click beside it.
+    ASSERT_TRUE(app->click(QStringLiteral("userAvatar"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("drawerSettings"))) << app->screen();
+    ASSERT_TRUE(app->key(QStringLiteral("Escape"))) << app->transcript();
+    ASSERT_TRUE(app->waitGone(QStringLiteral("drawerSettings"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("userAvatar"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("drawerSettings"))) << app->screen();
+    ASSERT_TRUE(clickOnWindow(session->display(), app->process().processId(), 380, 400, 1)) << "xdotool failed";
+    ASSERT_TRUE(app->waitGone(QStringLiteral("drawerSettings"))) << app->screen();
+
     // The settings frame: its back arrow, then each key and the mouse.
     openSettings();
     ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->screen();
@@ -254,6 +278,18 @@ TEST_F(ShellEndToEnd, ACallArrivingOverAnotherPageShowsItsBarThereAndIsAnsweredW
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"), 20000)) << app->transcript();
     EXPECT_TRUE(first->waitForTone(kMicrophoneHz)) << first->output().toStdString();
+    // The dial-pad sheet's SMS key opens the SMS chat with the typed full number.
+    ASSERT_TRUE(app->click(QStringLiteral("callDialer"))) << app->screen();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("dialerSheet"))) << app->screen();
+    ASSERT_TRUE(app->type(QStringLiteral("dialerSheet/dialerNumber"), QStringLiteral("+"))) << app->transcript();
+    for (const QChar digit : QStringLiteral("380501112233"))
+        ASSERT_TRUE(app->click(QStringLiteral("dialerSheet/dialerKey_") + digit)) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("dialerSheet/dialerSms"))) << app->screen();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("SMSMessengerDialogChatView"))) << app->screen() << app->transcript();
+    EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("smsChatPhone"), QStringLiteral("111")).contains(u"111"))
+        << app->screen();
+    ASSERT_TRUE(app->key(QStringLiteral("Escape"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"))) << app->transcript();
     // The call screen's controls work: the hang-up key ends the call.
     ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->screen();
     EXPECT_TRUE(first->waitForLine(kEnded, 20000)) << first->output().toStdString();
@@ -274,6 +310,19 @@ TEST_F(ShellEndToEnd, ACallArrivingOverAnotherPageShowsItsBarThereAndIsAnsweredW
     ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->screen();
     EXPECT_TRUE(second->waitForLine(kEnded, 20000)) << second->output().toStdString();
     ASSERT_TRUE(routeBecomes(QStringLiteral("ContactPageClientView"))) << app->transcript();
+
+    // The call history's row menu: "Message" opens the SMS chat with the row's number.
+    ASSERT_TRUE(app->key(QStringLiteral("Escape"))) << app->transcript();
+    ASSERT_TRUE(routeBecomes(QStringLiteral("/core"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("navTab1"))) << app->transcript();
+    const QString topRow = QStringLiteral("myCallsList/callHistoryRow");
+    ASSERT_TRUE(app->waitShown(topRow, 15000)) << app->screen();
+    ASSERT_TRUE(app->click(topRow + QStringLiteral("/rowTitle"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(topRow + QStringLiteral("/send_message"))) << app->screen();
+    ASSERT_TRUE(app->click(topRow + QStringLiteral("/send_message"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("SMSMessengerDialogChatView"))) << app->transcript();
+    ASSERT_TRUE(app->key(QStringLiteral("Alt+Left"))) << app->transcript();
+    ASSERT_TRUE(routeBecomes(QStringLiteral("/core"))) << app->transcript();
 }
 
 TEST_F(ShellEndToEnd, WithAConversationUpTheHotkeysActOnTheRingingCall)
