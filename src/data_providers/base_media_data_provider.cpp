@@ -105,6 +105,7 @@ QCoro::Task<> BaseMediaDataProvider::getStreamUpdatesFromDb(QString dialogId)
 {
     const QPointer<BaseMediaDataProvider> alive(this);
     log.d(this, QStringLiteral("getStreamUpdatesFromDb"));
+    const quint64 readFrom = m_streamChanges;
     const auto rows = co_await database().getMediaForDialog(dialogId);
     if (!alive)
         co_return; // the provider went away meanwhile
@@ -113,8 +114,15 @@ QCoro::Task<> BaseMediaDataProvider::getStreamUpdatesFromDb(QString dialogId)
         value.files = it.value();
         if (it.value().media.downloadStatus)
             value.taskStatus = transferStatusFromName(*it.value().media.downloadStatus);
-        if (const auto old = m_mediaStreamValues.find(it.key()); old != m_mediaStreamValues.end())
+        if (const auto old = m_mediaStreamValues.find(it.key()); old != m_mediaStreamValues.end()) {
             value.progress = old->progress;
+            // A status set while the rows were read is newer than the rows:
+            // a transfer that ended meanwhile is not put back to where it was.
+            if (m_streamChangedAt.value(it.key()) > readFrom) {
+                value.taskStatus = old->taskStatus;
+                value.errorType = old->errorType;
+            }
+        }
         m_mediaStreamValues.insert(it.key(), value);
     }
     broadcast();
@@ -130,13 +138,16 @@ QCoro::Task<> BaseMediaDataProvider::updateMediaStream(QString mediaId, std::opt
         m_mediaStreamValues[mediaId].progress = progress;
     if (status) {
         m_mediaStreamValues[mediaId].taskStatus = status;
+        m_streamChangedAt.insert(mediaId, ++m_streamChanges);
         co_await database().updateMediaStatus(mediaId, *status);
         if (!alive)
             co_return; // the provider went away meanwhile
     }
     if (errorType && m_mediaStreamValues.contains(mediaId)
-        && m_mediaStreamValues[mediaId].taskStatus != TransferStatus::complete)
+        && m_mediaStreamValues[mediaId].taskStatus != TransferStatus::complete) {
         m_mediaStreamValues[mediaId].errorType = errorType;
+        m_streamChangedAt.insert(mediaId, ++m_streamChanges);
+    }
     broadcast();
 }
 
@@ -409,6 +420,7 @@ QCoro::Task<> BaseMediaDataProvider::uploadMediaFiles(QString dialogId, QList<Pl
             if (entity) {
                 m_mediaStreamValues.insert(
                     mediaId, MediaStreamValue { *entity, TransferStatus::enqueued, 0.0, std::nullopt });
+                m_streamChangedAt.insert(mediaId, ++m_streamChanges);
                 broadcast();
             }
             uploads.append({ mediaId, task });

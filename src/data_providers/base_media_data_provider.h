@@ -136,6 +136,11 @@ private:
     QCoro::Task<> updateEntityIfNeeded(MessengerMediaData row, QString fileType, QString mediaId, QString messageId);
     QCoro::Task<> retryUpload(QString mediaId, qint64 entityId);
     QCoro::Task<> runUpload(QString mediaId, UploadTask task);
+
+    // Counts the changes of a status or error in the table; per media, the
+    // count at its last change (a read of the rows keeps the newer ones).
+    quint64 m_streamChanges = 0;
+    QHash<QString, quint64> m_streamChangedAt;
 };
 
 } // namespace telvana

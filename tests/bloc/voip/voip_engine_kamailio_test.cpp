@@ -80,6 +80,14 @@ protected:
         return telvana::test::waitForCall(*bloc, match, ms);
     }
     sip::SipCall *sipOf(const ExtendedCallPtr &call) const { return VoIPBloc::sipCallOf(call.get()); }
+    QString describe(const ExtendedCallPtr &call) const
+    {
+        if (!call)
+            return QStringLiteral("none");
+        return call->number + QStringLiteral(" status ") + QString::number(int(call->extendedStatus))
+            + QStringLiteral(" decline ")
+            + QString::number(harness->settings.getSettings().voIPSettings.declineInbound);
+    }
 
     PrivateBus bus;
     Kamailio kamailio;
@@ -237,10 +245,16 @@ TEST_F(VoIPEngine, SecondAnsweredCallHoldsTheFirstAndSwitchingBackResumesIt)
     page->add(VoIPSettingsUpdateDeclineInboundEvent { true });
     ASSERT_TRUE(waitFor([&] { return harness->settings.getSettings().voIPSettings.declineInbound; }));
     closeAndDestroy(std::move(page));
+    // Should the refusal not come, the message shows what our side saw and did.
+    QStringList ours { QStringLiteral("active before: ") + describe(state().activeCall) };
+    QObject watching;
+    QObject::connect(userAgent, &sip::SipUserAgent::logLine, &watching, [&ours](const QString &l) { ours << l; });
     FarEnd dave(kamailio, QStringLiteral("dave"), 500, {},
         { QStringLiteral("await-registered"), QStringLiteral("call=alice"), QStringLiteral("await=FAILED"),
             QStringLiteral("quit") });
-    EXPECT_TRUE(dave.waitForLine(QStringLiteral("FAILED remote 486"))) << dave.output().toStdString();
+    EXPECT_TRUE(dave.waitForLine(QStringLiteral("FAILED remote 486")))
+        << dave.output().toStdString() << "\n-- ours:\n"
+        << ours.join(u'\n').toStdString() << "\nactive after: " << describe(state().activeCall).toStdString();
 
     bloc->add(EndAllCallsVoIPEvent {});
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));

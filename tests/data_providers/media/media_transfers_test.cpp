@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace telvana;
 using namespace telvana::test;
@@ -448,6 +449,39 @@ TEST_F(MediaTransfersTest, AFailedUploadIsRetriedWhenItsMessageArrivesStillProce
     EXPECT_EQ(retried, 1);
     EXPECT_EQ(waitOrThrow(f.database->getMedia(QStringLiteral("upl-9")))->messageId, QStringLiteral("m9"));
     EXPECT_EQ(f.requestsTo(QStringLiteral("/storage/file/upl-9")), 0); // the local copy is there: no download
+}
+
+// The dialog's rows are read while a transfer ends: the status the transfer set
+// meanwhile is newer than the rows, and the read does not put the old one back.
+TEST_F(MediaTransfersTest, AStatusSetWhileTheRowsAreReadIsKept)
+{
+    MessengerMediaCompanion row;
+    row.mediaId = QStringLiteral("img8");
+    row.userId = QStringLiteral("u1");
+    row.dialogId = QStringLiteral("d1");
+    row.type = QStringLiteral("image");
+    row.downloadStatus = QStringLiteral("running");
+    waitOrThrow(f.database->insertMedia(row));
+    auto status = [&] { return f.provider->mediaStreamValues().value(QStringLiteral("img8")).taskStatus; };
+    waitOrThrow(f.provider->getStreamUpdatesFromDb(QStringLiteral("d1")));
+    ASSERT_EQ(status(), TransferStatus::running);
+
+    // Another connection holds the database, so the read waits until the
+    // transfer has ended.
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(f.database->filePath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCoro::Task<> reading = f.provider->getStreamUpdatesFromDb(QStringLiteral("d1"));
+    QCoro::Task<> ending
+        = f.provider->updateMediaStream(QStringLiteral("img8"), std::nullopt, std::nullopt, TransferStatus::complete);
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    waitOrThrow(std::move(reading));
+    waitOrThrow(std::move(ending));
+    EXPECT_EQ(status(), TransferStatus::complete);
+    // A later read brings the stored status, the same.
+    waitOrThrow(f.provider->getStreamUpdatesFromDb(QStringLiteral("d1")));
+    EXPECT_EQ(status(), TransferStatus::complete);
 }
 
 TEST_F(MediaTransfersTest, AStatusLeftRunningWithNoTransferInFlightIsSettled)
