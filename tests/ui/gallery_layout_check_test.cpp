@@ -185,6 +185,17 @@ TEST(GalleryLayoutCheck, AWidgetSlicedByItsParentIsNamedOnceButAScrolledOneIsNot
     ASSERT_EQ(problems.size(), 1u) << names(problems).toStdString();
     EXPECT_EQ(problems.front().widget, QStringLiteral("QWidget#sliced"));
     EXPECT_TRUE(problems.front().what.contains(QStringLiteral("50 px right"))) << names(problems).toStdString();
+
+    // A key the page must keep in view, scrolled below the area's edge.
+    auto *key = new QWidget(tall);
+    key->setObjectName(QStringLiteral("key"));
+    key->setGeometry(10, 500, 40, 40);
+    key->setProperty("telvanaKeepInView", true);
+    key->show();
+    const auto hidden = check(page.get());
+    ASSERT_EQ(hidden.size(), 2u) << names(hidden).toStdString();
+    EXPECT_EQ(hidden.back().widget, QStringLiteral("QWidget#key"));
+    EXPECT_TRUE(hidden.back().what.contains(QStringLiteral("shows 0x0 of 40x40"))) << names(hidden).toStdString();
 }
 
 TEST(GalleryLayoutCheck, TheAllowListNeedsAReasonAndMatchesWholeFieldsOrAnything)

@@ -395,6 +395,28 @@ QString outsideParent(const QWidget *widget)
     return QStringLiteral("sliced by %1 (%2)").arg(ownName(parent), sides.join(QStringLiteral(", ")));
 }
 
+// A widget the page must never hide (the dial pad's call key) shows whole:
+// no parent, scroll areas included, cuts any of it.
+QString hiddenPart(const QWidget *widget, const QWidget *root)
+{
+    if (!widget->property("telvanaKeepInView").toBool())
+        return {};
+    const QRect own(widget->mapTo(root, QPoint(0, 0)), widget->size());
+    QRect shown = own;
+    for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        shown &= QRect(up->mapTo(root, QPoint(0, 0)), up->size());
+        if (up == root)
+            break;
+    }
+    if (shown == own)
+        return {};
+    return QStringLiteral("must show whole, shows %1x%2 of %3x%4 px")
+        .arg(shown.width())
+        .arg(shown.height())
+        .arg(own.width())
+        .arg(own.height());
+}
+
 } // namespace
 
 std::vector<LayoutProblem> layoutProblems(QWidget *root, int windowWidth, int windowHeight)
@@ -426,6 +448,8 @@ std::vector<LayoutProblem> layoutProblems(QWidget *root, int windowWidth, int wi
         if (reportedAbove(widget))
             continue;
         QString what = outsideParent(widget);
+        if (what.isEmpty())
+            what = hiddenPart(widget, root);
         if (what.isEmpty()) {
             if (auto *label = qobject_cast<QLabel *>(widget))
                 what = labelProblem(label);

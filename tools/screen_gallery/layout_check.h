@@ -21,6 +21,8 @@ struct LayoutProblem {
 //   asks for more than the window has);
 // - a label's or a button's text needs more room than the widget has (a text
 //   shortened with an ellipsis fits, so it never counts);
+// - a widget marked with the property telvanaKeepInView is not shown whole
+//   (a scroll area that has it out of view counts);
 // - a widget is drawn partly outside the window or sliced by the edge of one
 //   of its parents (along the direction a scroll area scrolls, its viewport
 //   does not count as an edge).
