@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <cstdio>
+#include <utility>
 
 namespace telvana::gallery
 {
@@ -124,6 +125,19 @@ bool render(const gallery::Screen &screen, const QDir &out, int width)
     return saved;
 }
 
+// Pictures a screen asked for and did not get (a path that is not in the
+// resources, say): the check names them under the screen that asked.
+QStringList g_missingPictures;
+QtMessageHandler g_previousHandler = nullptr;
+
+void noteMissingPictures(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("Cannot open file")))
+        g_missingPictures << message;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
 // Builds the screen in a window of the width and reports what does not fit;
 // returns the number of problems the allow list does not accept.
 int check(const gallery::Screen &screen, const QString &language, int width, gallery::LayoutAllowList &allowed)
@@ -143,6 +157,11 @@ int check(const gallery::Screen &screen, const QString &language, int width, gal
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     int failures = 0;
+    for (const QString &missing : std::exchange(g_missingPictures, {})) {
+        ++failures;
+        std::printf(
+            "FAIL %s %s %d picture: %s\n", qPrintable(screen.name), qPrintable(language), width, qPrintable(missing));
+    }
     for (const gallery::LayoutProblem &problem : gallery::layoutProblems(widget, width, height)) {
         const bool accepted = allowed.allows(screen.name, language, width, problem.widget);
         if (!accepted)
@@ -173,6 +192,7 @@ int checkAll(QStringList args)
     gallery::ScreenGallery screens;
     for (gallery::Registration registration : gallery::registrations())
         registration(screens);
+    g_previousHandler = qInstallMessageHandler(noteMissingPictures);
     Localization::instance().init(languages.value(0, QStringLiteral("en")), QStringLiteral("en"));
     int failures = 0;
     int checked = 0;
