@@ -151,7 +151,8 @@ QString labelProblem(const QLabel *label)
 QString buttonProblem(QAbstractButton *button)
 {
     const QString text = button->text();
-    if (text.isEmpty())
+    // A button that shortens its own label is measured by what it paints.
+    if (text.isEmpty() || button->property("telvanaElides").toBool())
         return {};
     if (auto *push = qobject_cast<QPushButton *>(button)) {
         QStyleOptionButton option;

@@ -184,8 +184,8 @@ TEST(DialerView, TheCallKeyShowsWholeAtEveryWindowSizeAndAfterResizing)
     auto *callKey = f.view->findChild<QWidget *>(QStringLiteral("dialerCall"));
     auto *digit = f.view->findChild<QWidget *>(QStringLiteral("dialerKey_1"));
     ASSERT_TRUE(callKey && digit);
-    const QList<QSize> sizes = { { 320, 500 }, { 600, 900 }, { 400, 710 }, { 600, 500 }, { 320, 900 }, { 600, 710 },
-        { 320, 500 } };
+    const QList<QSize> sizes
+        = { { 320, 500 }, { 600, 900 }, { 400, 710 }, { 600, 500 }, { 320, 900 }, { 600, 710 }, { 320, 500 } };
     int previousSide = 0;
     for (const QSize &size : sizes) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
