@@ -351,6 +351,9 @@ QString paintedTextProblem(QWidget *widget)
         QRectF room = own;
         if (!text.clip.isEmpty())
             room = room.intersected(text.clip);
+        // Text painted wholly outside its clip is not shown at all, not cut.
+        if (!room.intersects(text.box))
+            continue;
         // What a viewport cuts along the direction it scrolls is only out of view.
         const double across = isScrollViewport(widget, Qt::Horizontal)
             ? 0
