@@ -1,3 +1,4 @@
+#include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
 
 #include <QFile>
@@ -93,6 +94,29 @@ TEST(AppIcons, EveryMappedPictureIsInTheBundle)
              "assets/images/plumo/plumo_doesnt_know.svg", "assets/images/plumo/plumo9.png",
              "assets/images/settings/settings_gears.svg", "assets/images/smsIcon.svg" })
         EXPECT_TRUE(exists(QString::fromLatin1(path))) << path;
+}
+
+// Menus draw their actions' icons from the resources, whatever the working
+// folder, whole (not squashed) and in the grey of menu icons.
+TEST(AppIcons, PopUpMenuActionIconsComeFromTheResources)
+{
+    for (const char *name : { "edit", "delete", "copy", "vistrel_info" }) {
+        SCOPED_TRACE(name);
+        const QIcon icon = AppIcons::popupMenuActionIcon(QString::fromLatin1(name));
+        ASSERT_FALSE(icon.isNull());
+        const QImage image = icon.pixmap(QSize(24, 24), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 250)
+                    continue;
+                ++drawn;
+                EXPECT_EQ(pixel.rgb(), QColor::fromRgba(telvana::AppColors::grey).rgb());
+            }
+        }
+        EXPECT_GT(drawn, 20);
+    }
 }
 
 TEST(AppIcons, PicturesHaveTheirSizesAndValidSvg)

@@ -19,17 +19,20 @@
 #include "ui/url_opener.h"
 #include "ui/widgets/avatar.h"
 #include "ui/widgets/dialog_appbar.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/empty_page.h"
 #include "ui/widgets/error_page.h"
 #include "ui/widgets/expandable_list.h"
 #include "ui/widgets/expandable_tile.h"
 #include "ui/widgets/settings/settings_dialog.h"
+#include "ui/widgets/simple_page.h"
 #include "ui/widgets/two_columns.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,6 +95,87 @@ TEST_F(KitTest, DelayButtonCallsItsActionAtMostOnceIn700ms)
     EXPECT_EQ(calls, 2);
     EXPECT_GE(button.sizeHint().width(), 160);
     EXPECT_EQ(button.sizeHint().height(), 48);
+}
+
+// Text buttons take their preferred width where the window leaves room, their
+// label's width where it does not, and shorten the label with an ellipsis
+// only when even that does not fit; the label is never cut at its edges.
+TEST_F(KitTest, TextButtonsSizeToTheirLabelAndShortenItWithAnEllipsis)
+{
+    const QString label = QStringLiteral("Apply changes now to every account");
+    struct Case {
+        const char *name;
+        std::function<TextButton *(QWidget *)> make;
+    };
+    const std::vector<Case> kinds = {
+        { "warning",
+            [&](QWidget *p) {
+                return new WarningButton(
+                    label, [] {}, 160, 16, 500, p);
+            } },
+        { "flat",
+            [&](QWidget *p) {
+                return new PrimaryButtonWithoutBg(
+                    label, [] {}, true, 16, p);
+            } },
+        { "delay",
+            [&](QWidget *p) {
+                return new PrimaryDelayButton(
+                    label, [] {}, 16, p);
+            } },
+        { "capsule", [&](QWidget *p) { return new CapsuleButton([] {}, label, p); } },
+    };
+    for (const Case &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        QWidget row;
+        auto *layout = new QHBoxLayout(&row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        TextButton *button = kind.make(&row);
+        layout->addWidget(button);
+        row.setAttribute(Qt::WA_DontShowOnScreen);
+        row.show();
+        const int whole = button->wholeLabelWidth();
+        EXPECT_GE(button->sizeHint().width(), whole);
+
+        row.resize(whole + 40, 60);
+        QApplication::processEvents();
+        EXPECT_EQ(button->shownText(), label);
+        EXPECT_TRUE(button->toolTip().isEmpty());
+
+        // Narrower than its label: the layout may squeeze it, the label shortens.
+        EXPECT_LT(button->minimumSizeHint().width(), whole / 2);
+        row.resize(whole / 2, 60);
+        QApplication::processEvents();
+        EXPECT_LE(button->width(), whole / 2);
+        EXPECT_EQ(button->text(), label);
+        EXPECT_TRUE(button->shownText().endsWith(QChar(0x2026))) << button->shownText().toStdString();
+        EXPECT_LT(button->fontMetrics().horizontalAdvance(button->shownText()), button->width());
+        button->grab();
+        EXPECT_EQ(button->toolTip(), label);
+    }
+}
+
+// A page's title never makes the page wider than the window: it is shortened
+// with an ellipsis at the bar's edge and shows whole where there is room.
+TEST_F(KitTest, APageTitleShortensToTheWindowInsteadOfWideningThePage)
+{
+    const QString title = QStringLiteral("Настройки на историята на обажданията и записите");
+    SimplePage page(new QLabel(QStringLiteral("body")), title, [] {});
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(320, 400);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(page.width(), 320);
+    auto *shown = page.findChild<ElidedLabel *>(QStringLiteral("pageTitle"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(page.shownTitle(), title);
+    EXPECT_TRUE(shown->shownText().endsWith(QChar(0x2026)));
+    EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->shownText()), shown->contentsRect().width());
+    EXPECT_LE(shown->mapTo(&page, QPoint(shown->width(), 0)).x(), 320);
+
+    page.resize(900, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(shown->shownText(), title);
 }
 
 TEST_F(KitTest, CustomButtonsKeepTheirHeightAndEnableByAction)

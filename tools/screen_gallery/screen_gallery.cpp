@@ -1,9 +1,15 @@
 // Renders every registered screen into PNG files:
 //   telvana-screen-gallery [output folder] [language] [name filter]
+// or checks their layout in every language at both widths without writing any:
+//   telvana-screen-gallery --check [--allow file] [languages, comma-separated] [name filter]
+// The check fails on a page wider or taller than the window, a text cut
+// without an ellipsis and a widget sliced by the window's or its parent's edge,
+// unless the allow file lists it; each line names screen, language, width and widget.
 // With TELVANA_GALLERY_HOSTILE=1 the fixtures' outside texts carry markup, and
 // the run fails when a label or tool tip shows any of it as markup.
 #include "screen_gallery.h"
 
+#include "layout_check.h"
 #include "services/helpers/str_helper.h"
 #include "services/localization.h"
 #include "ui/painting/app_theme.h"
@@ -16,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <cstdio>
+#include <utility>
 
 namespace telvana::gallery
 {
@@ -118,6 +125,97 @@ bool render(const gallery::Screen &screen, const QDir &out, int width)
     return saved;
 }
 
+// Pictures a screen asked for and did not get (a path that is not in the
+// resources, say): the check names them under the screen that asked.
+QStringList g_missingPictures;
+QtMessageHandler g_previousHandler = nullptr;
+
+void noteMissingPictures(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("Cannot open file")))
+        g_missingPictures << message;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// Builds the screen in a window of the width and reports what does not fit;
+// returns the number of problems the allow list does not accept.
+int check(const gallery::Screen &screen, const QString &language, int width, gallery::LayoutAllowList &allowed)
+{
+    const int height = screen.height > 0 ? screen.height : kDefaultHeight;
+    QWidget window;
+    window.resize(width, height);
+    styles::setDisplayWindow(&window);
+    QWidget *widget = screen.build();
+    if (!widget) {
+        std::printf("FAIL %s %s %d -: no widget\n", qPrintable(screen.name), qPrintable(language), width);
+        return 1;
+    }
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->resize(width, height);
+    widget->show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    int failures = 0;
+    for (const QString &missing : std::exchange(g_missingPictures, {})) {
+        ++failures;
+        std::printf(
+            "FAIL %s %s %d picture: %s\n", qPrintable(screen.name), qPrintable(language), width, qPrintable(missing));
+    }
+    for (const gallery::LayoutProblem &problem : gallery::layoutProblems(widget, width, height)) {
+        const bool accepted = allowed.allows(screen.name, language, width, problem.widget);
+        if (!accepted)
+            ++failures;
+        std::printf("%s %s %s %d %s: %s\n", accepted ? "allowed" : "FAIL", qPrintable(screen.name),
+            qPrintable(language), width, qPrintable(problem.widget), qPrintable(problem.what));
+    }
+    delete widget;
+    return failures;
+}
+
+int checkAll(QStringList args)
+{
+    gallery::LayoutAllowList allowed;
+    const qsizetype allowAt = args.indexOf(QStringLiteral("--allow"));
+    if (allowAt >= 0 && allowAt + 1 < args.size()) {
+        QString error;
+        if (!allowed.load(args.at(allowAt + 1), &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 2;
+        }
+        args.remove(allowAt, 2);
+    }
+    const QStringList languages = args.size() > 0 && !args.at(0).isEmpty()
+        ? args.at(0).split(QLatin1Char(','), Qt::SkipEmptyParts)
+        : Localization::supportedLanguages();
+    const QRegularExpression filter(args.size() > 1 ? args.at(1) : QStringLiteral("."));
+    gallery::ScreenGallery screens;
+    for (gallery::Registration registration : gallery::registrations())
+        registration(screens);
+    g_previousHandler = qInstallMessageHandler(noteMissingPictures);
+    Localization::instance().init(languages.value(0, QStringLiteral("en")), QStringLiteral("en"));
+    int failures = 0;
+    int checked = 0;
+    for (const QString &language : languages) {
+        if (!Localization::instance().setLanguage(language)) {
+            std::fprintf(stderr, "unknown language %s\n", qPrintable(language));
+            return 2;
+        }
+        for (const gallery::Screen &screen : screens.screens()) {
+            if (!filter.match(screen.name).hasMatch())
+                continue;
+            for (int width : { 320, 600 }) {
+                failures += check(screen, language, width, allowed);
+                ++checked;
+            }
+        }
+    }
+    for (const QString &line : allowed.unused())
+        std::printf("note: the allow list's entry matched nothing: %s\n", qPrintable(line));
+    std::printf("%d screen renderings checked, %d problems not on the allow list\n", checked, failures);
+    return failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -127,6 +225,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     AppTheme::apply(app);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 1 && args.at(1) == QLatin1String("--check"))
+        return checkAll(args.mid(2));
     const QString outPath = args.size() > 1 ? args.at(1) : QStringLiteral("screen-gallery");
     const QString language = args.size() > 2 ? args.at(2) : QStringLiteral("en");
     const QRegularExpression filter(args.size() > 3 ? args.at(3) : QStringLiteral("."));

@@ -206,11 +206,11 @@ ContactPageClientView::ContactPageClientView(
         auto *menu = new QMenu(menuButton);
         menu->setStyleSheet(QStringLiteral("QMenu { background: white; }"));
         QAction *edit
-            = menu->addAction(QIcon(AppIcons::popupMenuIconPath(QStringLiteral("edit"))), translate("Edit contact"));
+            = menu->addAction(AppIcons::popupMenuActionIcon(QStringLiteral("edit")), translate("Edit contact"));
         connect(edit, &QAction::triggered, this, &ContactPageClientView::editContact);
         if (client.id) {
-            QAction *remove = menu->addAction(
-                QIcon(AppIcons::popupMenuIconPath(QStringLiteral("delete"))), translate("Remove contact"));
+            QAction *remove
+                = menu->addAction(AppIcons::popupMenuActionIcon(QStringLiteral("delete")), translate("Remove contact"));
             connect(remove, &QAction::triggered, this, &ContactPageClientView::askToRemove);
         }
         menuButton->setMenu(menu);

@@ -280,7 +280,7 @@ ContactPageField *ContactPageClientActionView::fieldFor(const ClientContact &dir
     auto *menu = new QMenu(menuButton);
     menu->setStyleSheet(QStringLiteral("QMenu { background: white; }"));
     QAction *remove = menu->addAction(translate("Delete"));
-    remove->setIcon(QIcon(AppIcons::popupMenuIconPath(QStringLiteral("delete"))));
+    remove->setIcon(AppIcons::popupMenuActionIcon(QStringLiteral("delete")));
     connect(remove, &QAction::triggered, this, [this, id] { deleteRow(id); });
     menuButton->setMenu(menu);
 

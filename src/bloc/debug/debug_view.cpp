@@ -10,6 +10,7 @@
 #include "ui/painting/svg_picture.h"
 #include "ui/painting/text_style.h"
 #include "ui/retranslate.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/empty_page.h"
 #include "ui/widgets/simple_page.h"
 
@@ -200,7 +201,8 @@ DebugViewWidget::DebugViewWidget(EventSink send, SettingsCoreLink link, std::fun
             navigator->pop();
     });
     barLayout->addWidget(m_back);
-    m_title = new QLabel;
+    m_title = new ElidedLabel;
+    m_title->setObjectName(QStringLiteral("pageTitle"));
     TextStyle { AppColors::black75(), 20, 400, 0, QStringLiteral("Open Sans") }.applyTo(m_title);
     barLayout->addWidget(m_title, 1);
     m_refresh = iconButton(QStringLiteral("assets/images/settings_menu/refresh.svg"));

@@ -31,11 +31,17 @@ namespace
 {
 
 constexpr int longPressMs = 500;
+// The smallest key a finger still hits; below it the pad scrolls.
+constexpr int kMinKeySide = 36;
+// Space above and below the key grid.
+constexpr int kGridTop = 10;
+constexpr int kGridBottom = 10;
 
-// The side of one key: a third of the row less the gaps.
-int keySide()
+// The side of one key as the window's width would have it: a third of the
+// row less the gaps. The pad takes it where its height allows.
+int keySideForWidth()
 {
-    return std::max(40, int((getDialPadRowWidth() - 2 * getDialerPadding()) / 3));
+    return std::max(kMinKeySide, int((getDialPadRowWidth() - 2 * getDialerPadding()) / 3));
 }
 
 // A round digit key: the digit and its second line, centred; a press held
@@ -66,11 +72,7 @@ public:
                 m_onPressed(false);
         });
     }
-    QSize sizeHint() const override
-    {
-        const int side = keySide();
-        return { side, side };
-    }
+    QSize sizeHint() const override { return size(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -123,10 +125,11 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Keys are sized by the screen's width: where the window is shorter than
-    // the pad (the sheet in a wide, low window), the bar shows that the call
+    // Keys are sized by the space the pad has (fitKeys); only a window lower
+    // than the smallest keys need scrolls, and the bar shows that the call
     // row is further down.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
@@ -139,6 +142,7 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
 
     if (isModal) {
         auto *header = new QHBoxLayout;
+        m_header = header;
         header->setContentsMargins(8, 8, 8, 8);
         auto *title = new QLabel(translate("Dialer"), content);
         title->setObjectName(QStringLiteral("dialerTitle"));
@@ -212,13 +216,15 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
 
     // The key grid.
     auto *gridHost = new QWidget(content);
+    gridHost->setObjectName(QStringLiteral("dialerKeys"));
     auto *grid = new QGridLayout(gridHost);
+    m_grid = grid;
     const int spacing = int(getDialerPadding());
     grid->setHorizontalSpacing(spacing);
     grid->setVerticalSpacing(spacing);
     const int sidePadding = int(getDialerHorizontalPadding());
-    grid->setContentsMargins(sidePadding, 10, sidePadding, 0);
-    const int side = keySide();
+    grid->setContentsMargins(sidePadding, kGridTop, sidePadding, kGridBottom);
+    const int side = keySideForWidth();
     int index = 0;
     for (const DialerKeyInfo &info : dialerKeys()) {
         QWidget *button = nullptr;
@@ -238,6 +244,8 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
                 AppIcons::kitIconPath(QStringLiteral("phone")), QColor(Qt::white), QColor::fromRgba(AppColors::primary),
                 30, 0, side, side, gridHost);
             callKey->setObjectName(QStringLiteral("dialerCall"));
+            // Whatever the window's size, the page keeps it in view (the gallery checks it).
+            callKey->setProperty("telvanaKeepInView", true);
             callKey->setPressedColor(QColor::fromRgba(AppColors::dialKeyPressed));
             button = callKey;
         } else {
@@ -249,6 +257,7 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
             button = remove;
         }
         button->setFixedSize(side, side);
+        m_keys.push_back(button);
         grid->addWidget(button, index / 3, index % 3, Qt::AlignCenter);
         ++index;
     }
@@ -258,6 +267,43 @@ DialerView::DialerView(DialerBloc &bloc, DialerLinks links, bool isModal, QWidge
     gridRow->addStretch();
     column->addLayout(gridRow);
     column->addStretch();
+}
+
+DialerView::KeyFit DialerView::keyFit(QSize room, int headerHeight, int fieldHeight)
+{
+    KeyFit fit;
+    const int rows = 5;
+    const int sidePadding = int(getDialerHorizontalPadding(room.width()));
+    fit.margin = sidePadding;
+    fit.spacing = int(getDialerPadding(room.width()));
+    const int across = std::min(int((getDialPadRowWidth(room.width()) - 2 * fit.spacing) / 3),
+        (room.width() - 2 * sidePadding - 2 * fit.spacing) / 3);
+    const int down = room.height() - headerHeight - fieldHeight - kGridTop - kGridBottom;
+    // The gaps shrink with the keys: a fifth of a key at most.
+    int side = std::min(across, (down - (rows - 1) * fit.spacing) / rows);
+    if (side < across) {
+        fit.spacing = std::max(4, std::min(fit.spacing, down / (rows * 5 + rows - 1)));
+        side = std::min(across, (down - (rows - 1) * fit.spacing) / rows);
+    }
+    fit.side = std::max(kMinKeySide, side);
+    return fit;
+}
+
+void DialerView::fitKeys()
+{
+    const int headerHeight = m_header ? m_header->sizeHint().height() : 0;
+    const KeyFit fit = keyFit(size(), headerHeight, m_field->sizeHint().height());
+    m_grid->setHorizontalSpacing(fit.spacing);
+    m_grid->setVerticalSpacing(fit.spacing);
+    m_grid->setContentsMargins(fit.margin, kGridTop, fit.margin, kGridBottom);
+    for (QWidget *key : m_keys)
+        key->setFixedSize(fit.side, fit.side);
+}
+
+void DialerView::resizeEvent(QResizeEvent *event)
+{
+    fitKeys();
+    QWidget::resizeEvent(event);
 }
 
 void DialerView::typeText(const QString &text)

@@ -5,8 +5,12 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
+class QBoxLayout;
+class QGridLayout;
 class QLineEdit;
+class QScrollArea;
 
 namespace telvana
 {
@@ -42,7 +46,18 @@ public:
     // A key of the grid as a tap or a long press would act.
     void pressKey(DialerKey key, bool longPress = false);
 
+    // The keys' side and gap for a pad of that size under a header and the
+    // number field: as the window's width gives them, smaller where the pad
+    // is too low for five rows, never below a finger's size.
+    struct KeyFit {
+        int side = 0;
+        int spacing = 0;
+        int margin = 0; // left and right of the grid
+    };
+    static KeyFit keyFit(QSize room, int headerHeight, int fieldHeight);
+
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     // The number field takes the keyboard whenever the pad shows, so a number
     // can be typed at once.
     void showEvent(QShowEvent *event) override;
@@ -52,7 +67,13 @@ private:
     void callNumber();
     void openSms();
 
+    void fitKeys();
+
     DialerBloc &m_bloc;
+    QScrollArea *m_scroll = nullptr;
+    QBoxLayout *m_header = nullptr;
+    QGridLayout *m_grid = nullptr;
+    std::vector<QWidget *> m_keys;
     DialerLinks m_links;
     QLineEdit *m_field = nullptr;
     QString m_lastText;

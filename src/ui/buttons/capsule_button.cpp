@@ -9,7 +9,7 @@ namespace telvana
 {
 
 CapsuleButton::CapsuleButton(std::function<void()> onPressed, const QString &text, QWidget *parent)
-    : QPushButton(text, parent)
+    : TextButton(text, parent)
     , m_onPressed(std::move(onPressed))
 {
     followDisplaySize(this, [this] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/buttons/text_button.h"
+
 #include <QPushButton>
 #include <functional>
 
@@ -8,7 +10,7 @@ namespace telvana
 
 // A filled capsule in the primary green with a white, centred label at
 // 1.1 × the large font size, weight 300. Used by the pop-up dialogs.
-class CapsuleButton : public QPushButton
+class CapsuleButton : public TextButton
 {
     Q_OBJECT
 public:

@@ -11,10 +11,9 @@ namespace telvana
 CustomButton::CustomButton(const QString &text, const QColor &textColor, const QColor &backgroundColor,
     std::function<void()> onPressed, double width, double /*height*/, bool /*enabled*/, double fontSize, int fontWeight,
     QWidget *parent)
-    : QPushButton(text, parent)
+    : TextButton(text, parent)
     , m_textColor(textColor)
     , m_backgroundColor(backgroundColor)
-    , m_minWidth(width)
     , m_onPressed(std::move(onPressed))
 {
     setFont(ButtonLook::labelFont(fontSize, fontWeight));
@@ -27,19 +26,12 @@ CustomButton::CustomButton(const QString &text, const QColor &textColor, const Q
     setCursor(Qt::PointingHandCursor);
     setEnabled(bool(m_onPressed));
     setFixedHeight(48);
-    setMinimumWidth(qRound(width));
+    setPreferredWidth(qRound(width));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QPushButton::clicked, this, [this] {
         if (m_onPressed)
             m_onPressed();
     });
-}
-
-QSize CustomButton::sizeHint() const
-{
-    const QSize label = fontMetrics().size(0, text());
-    const int padding = qRound(styles::getCrmBtnPadding());
-    return QSize(qMax(qRound(m_minWidth), label.width() + 2 * padding + 4), 48);
 }
 
 PrimaryButton::PrimaryButton(const QString &text, std::function<void()> onPressed, double width, double fontSize,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/buttons/text_button.h"
+
 #include <QColor>
 #include <QPushButton>
 #include <functional>
@@ -7,11 +9,12 @@
 namespace telvana
 {
 
-// A rounded (radius 30), raised text button with a background: at least the
-// given width and 48 high (the height given is not consulted), inner space of
-// the display-scaled button padding left and right. Enabled exactly when an
+// A rounded (radius 30), raised text button with a background: the given
+// width where the window leaves room, else as wide as its label (shortened
+// with an ellipsis where even that does not fit), 48 high (the height given
+// is not consulted), inner space of the display-scaled button padding left and right. Enabled exactly when an
 // action is given. The label is passed already translated.
-class CustomButton : public QPushButton
+class CustomButton : public TextButton
 {
     Q_OBJECT
 public:
@@ -22,12 +25,9 @@ public:
     QColor textColor() const { return m_textColor; }
     QColor backgroundColor() const { return m_backgroundColor; }
 
-    QSize sizeHint() const override;
-
 private:
     QColor m_textColor;
     QColor m_backgroundColor;
-    double m_minWidth;
     std::function<void()> m_onPressed;
 };
 

@@ -17,7 +17,7 @@ std::chrono::milliseconds steadyNow()
 } // namespace
 
 DelayButton::DelayButton(const QString &text, std::function<void()> onPressed, double fontSize, QWidget *parent)
-    : QPushButton(text, parent)
+    : TextButton(text, parent)
     , m_onPressed(std::move(onPressed))
     , m_clock(steadyNow)
 {
@@ -30,7 +30,8 @@ DelayButton::DelayButton(const QString &text, std::function<void()> onPressed, d
     ButtonLook::addElevation(this);
     setCursor(Qt::PointingHandCursor);
     setEnabled(bool(m_onPressed));
-    setMinimumSize(160, 48);
+    setPreferredWidth(160);
+    setFixedHeight(48);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QPushButton::clicked, this, &DelayButton::press);
 }
@@ -48,12 +49,6 @@ void DelayButton::press()
     m_blockedSince = m_clock();
     if (m_onPressed)
         m_onPressed();
-}
-
-QSize DelayButton::sizeHint() const
-{
-    const QSize label = fontMetrics().size(0, text());
-    return QSize(qMax(160, label.width() + 2 * qRound(styles::getCrmBtnPadding()) + 4), 48);
 }
 
 } // namespace telvana

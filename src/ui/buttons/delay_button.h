@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/buttons/text_button.h"
+
 #include <QPushButton>
 #include <chrono>
 #include <functional>
@@ -7,10 +9,10 @@
 namespace telvana
 {
 
-// A primary-looking button (white on green, at least 160 by 48) that calls
+// A primary-looking button (white on green, 160 by 48 where the window leaves room) that calls
 // its action at most once in any 700 ms: a press while blocked does nothing.
 // The blocking is measured on a clock that tests can replace.
-class DelayButton : public QPushButton
+class DelayButton : public TextButton
 {
     Q_OBJECT
 public:
@@ -22,8 +24,6 @@ public:
     // The time source of the blocking (a monotonic clock by default).
     void setClock(Clock clock) { m_clock = std::move(clock); }
     bool isBlocked() const;
-
-    QSize sizeHint() const override;
 
 private:
     void press();

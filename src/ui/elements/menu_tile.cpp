@@ -85,14 +85,11 @@ MenuTile::MenuTile(std::optional<qint64> contactId, QString googleClientId, QStr
             auto *menu = new QMenu(more);
             menu->setStyleSheet(QStringLiteral("QMenu { background: white; }"));
             const MenuTileItem vistrel = vistrelItem(!m_googleClientId.isEmpty(), true);
-            QAction *insight
-                = menu->addAction(QIcon(SvgPicture::resourcePath(AppIcons::popupMenuIconPath(vistrel.icon))),
-                    translate(vistrel.label.isEmpty() ? QString() : vistrel.label));
+            QAction *insight = menu->addAction(AppIcons::popupMenuActionIcon(vistrel.icon),
+                translate(vistrel.label.isEmpty() ? QString() : vistrel.label));
             insight->setEnabled(vistrel.enabled);
             connect(insight, &QAction::triggered, this, [this] { trigger(Kind::vistrel); });
-            QAction *copy
-                = menu->addAction(QIcon(SvgPicture::resourcePath(AppIcons::popupMenuIconPath(QStringLiteral("copy")))),
-                    translate("Copy"));
+            QAction *copy = menu->addAction(AppIcons::popupMenuActionIcon(QStringLiteral("copy")), translate("Copy"));
             connect(copy, &QAction::triggered, this, [this] { trigger(Kind::copy); });
             more->setMenu(menu);
             widgets.append(more);

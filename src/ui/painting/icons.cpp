@@ -42,6 +42,13 @@ QString AppIcons::popupMenuIconPath(const QString &name)
     return kImages + QStringLiteral("popup_menu_icons/") + name + QStringLiteral(".svg");
 }
 
+QIcon AppIcons::popupMenuActionIcon(const QString &name)
+{
+    // Drawn at twice the menu's icon size, so it stays sharp on a scaled screen.
+    return SvgPicture::icon(
+        popupMenuIconPath(name), QSize(24, 24), QColor::fromRgba(AppColors::grey), SvgPicture::Fit::Contain, 2.0);
+}
+
 SvgPicture *AppIcons::popupMenuIcon(const QString &name, std::optional<QColor> color, QWidget *parent)
 {
     return buildPicture(popupMenuIconPath(name), 28, color, SvgPicture::Fit::Cover, std::nullopt, parent);

@@ -3,6 +3,7 @@
 #include "ui/painting/svg_picture.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QString>
 #include <optional>
 
@@ -28,6 +29,10 @@ public:
     // A standard icon of the kit ("phone", "search", "close", ...) from "assets/images/icons/".
     static SvgPicture *kitIcon(
         const QString &name, double size, std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr);
+
+    // The icon of a pop-up menu's action ("edit", "delete", "copy", ...), drawn
+    // from the application's resources in the grey of the menu icons.
+    static QIcon popupMenuActionIcon(const QString &name);
 
     // The asset paths behind the pictures.
     static QString popupMenuIconPath(const QString &name);

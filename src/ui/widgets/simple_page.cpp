@@ -5,6 +5,7 @@
 #include "ui/painting/app_colors.h"
 #include "ui/painting/icons.h"
 #include "ui/painting/text_style.h"
+#include "ui/widgets/elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +20,7 @@ SimplePage::SimplePage(QWidget *body, const QString &titleKey, std::function<voi
     , m_titleKey(titleKey)
     , m_onReturn(std::move(onReturn))
     , m_body(body)
-    , m_title(new QLabel(this))
+    , m_title(new ElidedLabel(QString(), this))
     , m_back(new QToolButton(this))
 {
     setAutoFillBackground(true);
@@ -33,6 +34,7 @@ SimplePage::SimplePage(QWidget *body, const QString &titleKey, std::function<voi
     auto *bar = new QWidget(this);
     bar->setFixedHeight(56);
     auto *barLayout = new QHBoxLayout(bar);
+    m_barLayout = barLayout;
     barLayout->setContentsMargins(4, 0, 16, 0);
     barLayout->setSpacing(8);
     m_back->setIcon(
@@ -54,6 +56,8 @@ SimplePage::SimplePage(QWidget *body, const QString &titleKey, std::function<voi
     });
     barLayout->addWidget(m_back);
     TextStyle { AppColors::black75(), 20, 400, 0, QStringLiteral("Open Sans") }.applyTo(m_title);
+    m_title->setObjectName(QStringLiteral("pageTitle"));
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     barLayout->addWidget(m_title, 1);
     layout->addWidget(bar);
 
@@ -81,14 +85,16 @@ void SimplePage::retranslate()
 
 void SimplePage::updateBackButton()
 {
-    if (m_onReturn) {
-        m_back->show();
-        return;
+    bool back = true;
+    if (!m_onReturn) {
+        // The page may be the route itself or the frame of a route's screen.
+        const Navigator *navigator = Navigator::of(this);
+        const QWidget *route = navigator ? navigator->currentPage() : nullptr;
+        back = navigator && navigator->canPop() && route && (route == this || route->isAncestorOf(this));
     }
-    // The page may be the route itself or the frame of a route's screen.
-    const Navigator *navigator = Navigator::of(this);
-    const QWidget *route = navigator ? navigator->currentPage() : nullptr;
-    m_back->setVisible(navigator && navigator->canPop() && route && (route == this || route->isAncestorOf(this)));
+    m_back->setVisible(back);
+    // Without the arrow the title keeps the page's text margin.
+    m_barLayout->setContentsMargins(back ? 4 : 16, 0, 16, 0);
 }
 
 void SimplePage::showEvent(QShowEvent *event)

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
@@ -10,7 +11,8 @@ namespace telvana
 {
 
 // A white page with a white top bar titled with the translated title
-// ("Open Sans" 20, 75 % black). With a return handler the bar starts with a
+// ("Open Sans" 20, 75 % black, left-aligned, shortened with an ellipsis where
+// the bar is too narrow). With a return handler the bar starts with a
 // back button that calls it; without one the back button appears when the
 // page can be closed and closes it.
 class SimplePage : public QWidget
@@ -33,7 +35,8 @@ private:
     QString m_titleKey;
     std::function<void()> m_onReturn;
     QWidget *m_body;
-    QLabel *m_title;
+    QLabel *m_title; // shortened with an ellipsis where the bar is too narrow
+    QHBoxLayout *m_barLayout = nullptr;
     QToolButton *m_back;
 };
 

@@ -142,7 +142,8 @@ TEST(DialerView, SmsKeyOpensOnlyForAFullNumber)
 TEST(DialerView, AWindowLowerThanThePadScrollsToTheCallKey)
 {
     DialerFixture f;
-    f.view->resize(600, 300);
+    // Lower than five rows of the smallest keys.
+    f.view->resize(600, 180);
     f.view->show();
     QApplication::processEvents();
     auto *scroll = f.view->findChild<QScrollArea *>();
@@ -159,6 +160,49 @@ TEST(DialerView, AWindowLowerThanThePadScrollsToTheCallKey)
     f.view->resize(600, 2000);
     QApplication::processEvents();
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+}
+
+// The keys follow the space the pad has, so its call key shows whole at every
+// window from 320x500 to 600x900 (under two call bars, the page's header and
+// its tab bar), also after the window was resized while the pad showed.
+TEST(DialerView, TheCallKeyShowsWholeAtEveryWindowSizeAndAfterResizing)
+{
+    DialerFixture f;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *above = new QWidget(&window); // the page header and two call bars
+    above->setFixedHeight(56 + 2 * 60);
+    column->addWidget(above);
+    f.view->setParent(&window);
+    column->addWidget(f.view.get());
+    auto *below = new QWidget(&window); // the tab bar
+    below->setFixedHeight(56);
+    column->addWidget(below);
+    window.show();
+    auto *callKey = f.view->findChild<QWidget *>(QStringLiteral("dialerCall"));
+    auto *digit = f.view->findChild<QWidget *>(QStringLiteral("dialerKey_1"));
+    ASSERT_TRUE(callKey && digit);
+    const QList<QSize> sizes
+        = { { 320, 500 }, { 600, 900 }, { 400, 710 }, { 600, 500 }, { 320, 900 }, { 600, 710 }, { 320, 500 } };
+    int previousSide = 0;
+    for (const QSize &size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window.resize(size);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(window.size(), size);
+        const QRect key(callKey->mapTo(&window, QPoint(0, 0)), callKey->size());
+        EXPECT_TRUE(QRect(0, 0, size.width(), size.height() - 56).contains(key)) << key.y() << "+" << key.height();
+        EXPECT_EQ(callKey->size(), digit->size());
+        EXPECT_GE(callKey->width(), 36);
+        // A larger window never gets smaller keys.
+        if (size == QSize(600, 900))
+            EXPECT_GT(callKey->width(), previousSide);
+        previousSide = callKey->width();
+    }
+    f.view->setParent(nullptr);
 }
 
 struct BarsFixture {

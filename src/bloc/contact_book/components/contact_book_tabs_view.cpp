@@ -50,14 +50,16 @@ ContactBookTabsView::ContactBookTabsView(
     m_tabBar->setExpanding(false);
     m_tabBar->setDrawBase(false);
     m_tabBar->setUsesScrollButtons(true);
-    const int font = qRound(styles::getFontSizeMedium());
+    // The tabs' size is measured with the bar's font, so the font is set on the bar.
+    QFont tabFont = m_tabBar->font();
+    tabFont.setPixelSize(qRound(styles::getFontSizeMedium()));
+    m_tabBar->setFont(tabFont);
     m_tabBar->setStyleSheet(
         QStringLiteral("QTabBar { background: transparent; }"
                        "QTabBar::tab { color: %1; background: transparent; padding: 6px 14px; margin: 6px 4px; "
-                       "border-radius: 14px; font-size: %3px; }"
+                       "border-radius: 14px; }"
                        "QTabBar::tab:selected { color: white; background: %2; }")
-            .arg(AppColors::black75().name(QColor::HexArgb), QColor::fromRgba(AppColors::primary).name())
-            .arg(font));
+            .arg(AppColors::black75().name(QColor::HexArgb), QColor::fromRgba(AppColors::primary).name()));
     for (ContactBookTab tab : m_tabs)
         m_tabBar->addTab(translate(tabTitle(tab)));
     m_tabBar->setVisible(contactBookShowsTabBar(args.mode));
