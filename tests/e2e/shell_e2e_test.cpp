@@ -121,18 +121,6 @@ protected:
         ASSERT_EQ(currentRoute(), QStringLiteral("/core")) << app->transcript();
     }
 
-    // Whether the check box `selector` (or the first one inside it) is ticked.
-    std::optional<bool> isChecked(const QString &selector)
-    {
-        const int from = int(app->lines().size());
-        app->send(QStringLiteral("checked ") + selector);
-        const auto answer = app->expectOneOf(
-            { QStringLiteral("checked ") + selector + QStringLiteral(": "), QStringLiteral("missing ") }, 5000, from);
-        if (!answer || answer->startsWith(QStringLiteral("missing ")))
-            return std::nullopt;
-        return answer->endsWith(QStringLiteral(": yes"));
-    }
-
     // Sets a box of a settings page (by its object name) with a click on its
     // title; the value is stored at once, and the settings follow the user
     // from one start to the next through the service.
@@ -142,9 +130,9 @@ protected:
         ASSERT_TRUE(app->waitShown(box)) << app->screen();
         // The stored value is drawn once the page has read it.
         waitUntil([] { return false; }, 500);
-        if (isChecked(box) != on)
+        if (app->checked(box) != on)
             ASSERT_TRUE(app->click(title)) << app->transcript();
-        EXPECT_TRUE(eventually([&] { return isChecked(box) == on; }, 5000)) << app->screen();
+        EXPECT_TRUE(eventually([&] { return app->checked(box) == on; }, 5000)) << app->screen();
         ASSERT_TRUE(app->key(QStringLiteral("Escape"))) << app->transcript();
         ASSERT_TRUE(routeBecomes(QStringLiteral("/settings"))) << app->transcript();
     }

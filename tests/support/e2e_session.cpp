@@ -268,6 +268,17 @@ std::optional<QString> E2eApp::text(const QString &selector, int ms)
     return answer->mid(head.size()).trimmed();
 }
 
+std::optional<bool> E2eApp::checked(const QString &selector, int ms)
+{
+    const QString s = quoted(selector);
+    const int from = command(QStringLiteral("checked ") + s);
+    const QString head = QStringLiteral("checked ") + s + QStringLiteral(": ");
+    const auto answer = expectOneOf({ head, QStringLiteral("missing ") + s }, ms, from);
+    if (!answer || !answer->startsWith(head))
+        return std::nullopt;
+    return answer->endsWith(QStringLiteral(": yes"));
+}
+
 QString E2eApp::waitText(const QString &selector, const QString &expected, int ms)
 {
     QString last;

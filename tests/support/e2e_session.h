@@ -89,6 +89,8 @@ public:
     bool waitShown(const QString &selector, int ms = 15000);
     bool waitGone(const QString &selector, int ms = 15000);
     std::optional<QString> text(const QString &selector, int ms = 5000);
+    // Whether the check box `selector` (or the first one inside it) is ticked.
+    std::optional<bool> checked(const QString &selector, int ms = 5000);
     // Asks for the selector's text until it is `expected`; the last text seen.
     QString waitText(const QString &selector, const QString &expected, int ms = 15000);
     bool waitRoute(const QString &route, int ms = 15000);
