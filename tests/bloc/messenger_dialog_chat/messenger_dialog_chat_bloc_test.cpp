@@ -234,10 +234,12 @@ TEST(MessengerDialogChatBloc, AFailedUploadShowsTheFailureAndIsRetried)
     f.push(QStringLiteral("/chat/vrok-77"),
         Json { { "id", "dlg-history-upl-1" }, { "dialog_id", "dlg-history" },
             { "eventid", "message_media_download_fail" }, { "type", "file" }, { "file_name", "price.txt" } });
+    // The reload can show the tile without its error before the retried
+    // upload has started: wait for the second upload to finish.
     ASSERT_TRUE(coreWaitUntil([&] {
         const auto tile = f.tile(QStringLiteral("dlg-history-upl-1"));
-        return tile && !tile->error && !tile->isUploading;
-    }));
+        return f.uploadBodies().size() >= 2 && tile && !tile->error && !tile->isUploading;
+    })) << f.uploadBodies().size();
     const QList<QByteArray> bodies = f.uploadBodies();
     ASSERT_EQ(bodies.size(), 2);
     EXPECT_TRUE(bodies[1].contains(content));
