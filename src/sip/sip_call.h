@@ -89,8 +89,9 @@ public:
     bool refreshTarget();
     // A refresh the path could not deliver yet (the far end is still finding
     // its own way back, or sends its own at the same moment) is tried again
-    // a few seconds later, a few times.
-    static constexpr int kTargetRefreshRetries = 3;
+    // every 2-4 s for about half a minute: a far end on a busy machine, or
+    // one that reconnected while the server was still down, takes that long.
+    static constexpr int kTargetRefreshRetries = 10;
     void mute(bool audio = true, bool video = false);
     void unmute(bool audio = true, bool video = true);
     bool sendDtmf(const QString &tones, int durationMs = 100, int gapMs = 70);

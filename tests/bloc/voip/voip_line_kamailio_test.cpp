@@ -260,7 +260,7 @@ TEST_F(VoIPLine, ACallOutlivesASipServerRestartAndTheFarEndsHangUpStillReachesUs
 {
     FarEnd bob(kamailio, QStringLiteral("bob"), 1000, answering(),
         { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
-            QStringLiteral("wait=15000"), QStringLiteral("hangup"), QStringLiteral("await=ENDED"),
+            QStringLiteral("wait=25000"), QStringLiteral("hangup"), QStringLiteral("await=ENDED"),
             QStringLiteral("quit") });
     ASSERT_TRUE(bob.waitForLine(QStringLiteral("registration REGISTERED")));
     const ExtendedCallPtr call = connect(QStringLiteral("bob"), true);
@@ -278,12 +278,14 @@ TEST_F(VoIPLine, ACallOutlivesASipServerRestartAndTheFarEndsHangUpStillReachesUs
     ASSERT_TRUE(waitFor([&] { return registered(); }, 30000)) << "not registered again";
     EXPECT_TRUE(waitFor([&] { return !log.filter(QStringLiteral("refreshing the target")).isEmpty(); }, 5000))
         << log.join(u'\n').toStdString();
-    // The far end takes our new address (once it is back on the line itself).
-    EXPECT_TRUE(waitFor([&] { return !log.filter(QStringLiteral("target refreshed")).isEmpty(); }, 12000))
-        << log.join(u'\n').toStdString();
+    // The far end takes our new address (once it is back on the line itself,
+    // which on a loaded machine can take it several of our retries).
+    EXPECT_TRUE(waitFor([&] { return !log.filter(QStringLiteral("target refreshed")).isEmpty(); }, 20000))
+        << log.join(u'\n').toStdString() << "\nfar end:\n"
+        << bob.output().toStdString();
     EXPECT_TRUE(talking(*call));
 
-    // The far end hangs up 15 s after the answer; its BYE reaches us.
+    // The far end hangs up 25 s after the answer; its BYE reaches us.
     ASSERT_TRUE(bob.waitForLine(QStringLiteral("^call 1 .*ENDED"), 30000)) << bob.output().toStdString();
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }, 5000)) << log.join(u'\n').toStdString();
     ASSERT_TRUE(sipCall->endReport());
