@@ -8,6 +8,8 @@ find_package(Qt6Keychain REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(Protobuf REQUIRED)
 find_package(PkgConfig REQUIRED)
+# AES-GCM of the local store (the process maps libgcrypt anyway).
+pkg_check_modules(GCRYPT REQUIRED IMPORTED_TARGET libgcrypt)
 pkg_check_modules(GST REQUIRED IMPORTED_TARGET gstreamer-1.0 gstreamer-webrtc-1.0 gstreamer-sdp-1.0)
 # Animated stickers of the chat (Lottie, gzipped on the wire).
 pkg_check_modules(RLOTTIE REQUIRED IMPORTED_TARGET rlottie)

@@ -8,9 +8,9 @@
 #include "services/localization.h"
 #include "ui/navigator/navigator.h"
 #include "ui/notifications/snackbars.h"
+#include "ui/painting/cached_picture.h"
 #include "ui/widgets/debug_mode_wrapper.h"
 
-#include <QPixmapCache>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,12 +23,7 @@ QorApp::QorApp(Routes routes, QWidget *parent)
     setObjectName(QStringLiteral("QorApp"));
     // Loaded ahead so that it is ready when first shown; the first frame does
     // not show it, so the loading waits until that frame is painted.
-    afterFirstPaint(*this, [] {
-        QPixmap illustration;
-        if (!QPixmapCache::find(QStringLiteral(":/assets/images/plumo/plumo9.png"), &illustration)
-            && illustration.load(QStringLiteral(":/assets/images/plumo/plumo9.png")))
-            QPixmapCache::insert(QStringLiteral(":/assets/images/plumo/plumo9.png"), illustration);
-    });
+    afterFirstPaint(*this, [] { cachedPngPicture(QStringLiteral(":/assets/images/plumo/plumo9.png")); });
 
     m_navigator = new Navigator;
     m_navigator->registerRoute(QStringLiteral("/"), [] { return new SplashPage; });

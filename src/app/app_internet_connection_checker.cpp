@@ -1,10 +1,11 @@
 #include "app/app_internet_connection_checker.h"
 
 #include "app/app_logs.h"
+#include "app/network_manager_notices.h"
 #include "env_values.h"
 
 #include <QCoroSignal>
-#include <QNetworkInformation>
+#include <QDBusConnection>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -123,11 +124,10 @@ bool AppInternetConnectionChecker::ensureInitialized()
     connect(m_timer, &QTimer::timeout, this, [this] { runChecks(); });
     // The status is listened to from now on: the first check runs at once.
     runChecks();
-    if (m_followSystem && QNetworkInformation::loadDefaultBackend()) {
-        if (auto *info = QNetworkInformation::instance()) {
-            connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { onSystemNotice(); });
-            connect(info, &QNetworkInformation::transportMediumChanged, this, [this] { onSystemNotice(); });
-        }
+    if (m_followSystem) {
+        m_systemNotices = new NetworkManagerNotices(QDBusConnection::systemBus(), this);
+        connect(m_systemNotices, &NetworkManagerNotices::changed, this, [this] { onSystemNotice(); });
+        m_systemNotices->start();
     }
     m_initialized = true;
     return true;
@@ -135,12 +135,11 @@ bool AppInternetConnectionChecker::ensureInitialized()
 
 void AppInternetConnectionChecker::onSystemNotice()
 {
-    auto *info = QNetworkInformation::instance();
-    if (!info)
+    if (!m_systemNotices)
         return;
     const QString notice = QStringLiteral("reachability=%1 transport=%2")
-                               .arg(int(info->reachability()))
-                               .arg(int(info->transportMedium()));
+                               .arg(int(m_systemNotices->reachability()))
+                               .arg(int(m_systemNotices->transportMedium()));
     if (notice == m_lastNotice)
         return; // consecutive equal notices are dropped
     m_lastNotice = notice;

@@ -17,6 +17,8 @@ class QTimer;
 namespace telvana
 {
 
+class NetworkManagerNotices;
+
 // Tells the state objects when the internet becomes reachable or unreachable,
 // when the network connection changes and when the public IP address changed.
 class AppInternetConnectionChecker : public QObject, public InternetListenerRegistry
@@ -80,6 +82,7 @@ private:
     bool m_initialized = false;
     bool m_checking = false;
     QTimer *m_timer = nullptr;
+    NetworkManagerNotices *m_systemNotices = nullptr;
     std::optional<Status> m_lastReported;
     QString m_lastNotice;
     std::optional<QString> m_previousIp;

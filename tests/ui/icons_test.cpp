@@ -1,7 +1,9 @@
 #include "ui/painting/app_colors.h"
+#include "ui/painting/cached_picture.h"
 #include "ui/painting/icons.h"
 
 #include <QFile>
+#include <QPixmapCache>
 #include <gtest/gtest.h>
 
 using telvana::AppIcons;
@@ -12,6 +14,23 @@ namespace
 bool exists(const QString &assetPath)
 {
     return QFile::exists(QStringLiteral(":/") + assetPath);
+}
+
+// First of the file: no image plug-in is loaded before it.
+TEST(CachedPngPicture, DecodedOnceWithoutLoadingTheImagePlugIns)
+{
+    const QString path = QStringLiteral(":/assets/images/plumo/plumo9.png");
+    const QPixmap picture = telvana::cachedPngPicture(path);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(400, 400));
+    QPixmap cached;
+    ASSERT_TRUE(QPixmapCache::find(path, &cached));
+    EXPECT_EQ(cached.cacheKey(), picture.cacheKey());
+    EXPECT_EQ(telvana::cachedPngPicture(path).cacheKey(), picture.cacheKey());
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (maps.open(QIODevice::ReadOnly))
+        EXPECT_FALSE(maps.readAll().contains("/imageformats/")) << "an image plug-in was loaded";
+    EXPECT_TRUE(telvana::cachedPngPicture(QStringLiteral(":/assets/images/plumo/missing.png")).isNull());
 }
 
 TEST(AppIcons, KeyMappingsOfServiceValues)

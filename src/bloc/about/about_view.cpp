@@ -8,6 +8,7 @@
 #include "ui/context.h"
 #include "ui/navigator/navigator.h"
 #include "ui/painting/app_colors.h"
+#include "ui/painting/cached_picture.h"
 #include "ui/painting/svg_picture.h"
 #include "ui/retranslate.h"
 #include "ui/widgets/simple_page.h"
@@ -70,7 +71,7 @@ AboutView::AboutView(SettingsCoreLink link, std::function<void()> onReturn, int 
 
     auto *mascot = new QLabel;
     mascot->setObjectName(QStringLiteral("mascot"));
-    mascot->setPixmap(QPixmap(QStringLiteral(":/assets/images/plumo/plumo9.png"))
+    mascot->setPixmap(cachedPngPicture(QStringLiteral(":/assets/images/plumo/plumo9.png"))
                           .scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     column->addSpacing(25);
     column->addWidget(mascot, 0, Qt::AlignHCenter);

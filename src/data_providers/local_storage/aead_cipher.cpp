@@ -1,21 +1,56 @@
 #include "data_providers/local_storage/aead_cipher.h"
 
+#include "services/helpers/crypto_helper.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <gcrypt.h>
 #include <memory>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
+#include <mutex>
 #include <stdexcept>
+
+// AES-GCM comes from libgcrypt, which the process maps anyway (the system's
+// service libraries link it): OpenSSL 3 would add its library and, at its
+// first cipher, the tables of every algorithm of its default provider, some
+// 3 MiB of resident memory before the sign-in page is painted.
 
 namespace telvana
 {
 
 namespace
 {
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+struct CipherHandleClose {
+    void operator()(gcry_cipher_hd_t handle) const { gcry_cipher_close(handle); }
+};
+using CipherHandle = std::unique_ptr<std::remove_pointer_t<gcry_cipher_hd_t>, CipherHandleClose>;
 
-const unsigned char *bytes(const QByteArray &data)
+void ensureLibraryReady()
 {
-    return reinterpret_cast<const unsigned char *>(data.constData());
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!gcry_check_version(GCRYPT_VERSION))
+            throw std::runtime_error("libgcrypt is older than the one built against");
+        // Another library of the process may have finished the set-up already.
+        if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+            // Keys live in ordinary memory, as they do in the rest of the process.
+            gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+            gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+        }
+    });
+}
+
+// AES-256-GCM with the given key and nonce; nullptr when the library refuses.
+CipherHandle openCipher(const QByteArray &key, const char *nonce)
+{
+    ensureLibraryReady();
+    gcry_cipher_hd_t handle = nullptr;
+    if (gcry_cipher_open(&handle, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) != 0)
+        return nullptr;
+    CipherHandle cipher(handle);
+    if (gcry_cipher_setkey(handle, key.constData(), static_cast<size_t>(key.size())) != 0
+        || gcry_cipher_setiv(handle, nonce, AeadCipher::nonceLength) != 0)
+        return nullptr;
+    return cipher;
 }
 } // namespace
 
@@ -28,38 +63,26 @@ AeadCipher::AeadCipher(QByteArray key)
 
 QByteArray AeadCipher::randomBytes(int count)
 {
-    QByteArray out(count, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), count) != 1)
-        throw std::runtime_error("secure random source failed");
-    return out;
+    return crypto::secureRandomBytes(count);
 }
 
 QByteArray AeadCipher::hmacSha256(const QByteArray &key, const QByteArray &data)
 {
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.constData(), key.size(), bytes(data), static_cast<size_t>(data.size()), mac, &length))
-        throw std::runtime_error("HMAC-SHA-256 failed");
-    return QByteArray(reinterpret_cast<const char *>(mac), static_cast<int>(length));
+    return QMessageAuthenticationCode::hash(data, key, QCryptographicHash::Sha256);
 }
 
 QByteArray AeadCipher::seal(const QByteArray &plain) const
 {
     const QByteArray nonce = randomBytes(nonceLength);
-    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     QByteArray out(nonceLength + plain.size() + tagLength, Qt::Uninitialized);
-    auto *dst = reinterpret_cast<unsigned char *>(out.data());
-    std::copy(nonce.cbegin(), nonce.cend(), out.begin());
-    int len = 0;
-    int total = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceLength, nullptr) != 1
-        || EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(m_key), bytes(nonce)) != 1
-        || EVP_EncryptUpdate(ctx.get(), dst + nonceLength, &len, bytes(plain), plain.size()) != 1)
-        throw std::runtime_error("AES-256-GCM encryption failed");
-    total = len;
-    if (EVP_EncryptFinal_ex(ctx.get(), dst + nonceLength + total, &len) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagLength, dst + nonceLength + plain.size()) != 1)
+    char *dst = out.data();
+    std::copy(nonce.cbegin(), nonce.cend(), dst);
+    const CipherHandle cipher = openCipher(m_key, nonce.constData());
+    if (!cipher || gcry_cipher_final(cipher.get()) != 0
+        || gcry_cipher_encrypt(
+               cipher.get(), dst + nonceLength, static_cast<size_t>(plain.size()), plain.constData(), plain.size())
+            != 0
+        || gcry_cipher_gettag(cipher.get(), dst + nonceLength + plain.size(), tagLength) != 0)
         throw std::runtime_error("AES-256-GCM encryption failed");
     return out;
 }
@@ -69,20 +92,15 @@ std::optional<QByteArray> AeadCipher::open(const QByteArray &sealed) const
     if (sealed.size() < nonceLength + tagLength)
         return std::nullopt;
     const int cipherLength = sealed.size() - nonceLength - tagLength;
-    const auto *src = bytes(sealed);
-    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    const char *src = sealed.constData();
     QByteArray plain(cipherLength, Qt::Uninitialized);
-    auto *dst = reinterpret_cast<unsigned char *>(plain.data());
-    int len = 0;
-    QByteArray tag = sealed.right(tagLength);
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceLength, nullptr) != 1
-        || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(m_key), src) != 1
-        || EVP_DecryptUpdate(ctx.get(), dst, &len, src + nonceLength, cipherLength) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagLength, tag.data()) != 1)
+    const CipherHandle cipher = openCipher(m_key, src);
+    if (!cipher || gcry_cipher_final(cipher.get()) != 0
+        || gcry_cipher_decrypt(
+               cipher.get(), plain.data(), static_cast<size_t>(cipherLength), src + nonceLength, cipherLength)
+            != 0)
         return std::nullopt;
-    int finalLength = 0;
-    if (EVP_DecryptFinal_ex(ctx.get(), dst + len, &finalLength) != 1)
+    if (gcry_cipher_checktag(cipher.get(), src + nonceLength + cipherLength, tagLength) != 0)
         return std::nullopt; // the value was changed
     return plain;
 }

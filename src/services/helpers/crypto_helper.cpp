@@ -1,37 +1,40 @@
 #include "services/helpers/crypto_helper.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QTimeZone>
+#include <cerrno>
 #include <cstring>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <stdexcept>
+#include <sys/random.h>
 
 namespace telvana
 {
 
 namespace crypto
 {
-namespace
-{
-QString digestHex(const EVP_MD *type, const QByteArray &data)
-{
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), out, &length, type, nullptr) != 1)
-        return {};
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(out), static_cast<int>(length)).toHex());
-}
-} // namespace
-
 QString md5Hex(const QByteArray &data)
 {
-    return digestHex(EVP_md5(), data);
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
 }
 
 QString sha256Hex(const QByteArray &data)
 {
-    return digestHex(EVP_sha256(), data);
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+QByteArray secureRandomBytes(int count)
+{
+    QByteArray out(count, Qt::Uninitialized);
+    for (int filled = 0; filled < count;) {
+        const ssize_t got = getrandom(out.data() + filled, static_cast<size_t>(count - filled), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw std::runtime_error("no secure random source");
+        filled += static_cast<int>(got);
+    }
+    return out;
 }
 } // namespace crypto
 
@@ -86,13 +89,12 @@ QString getMediaFileHash(const QString &mediaId, const QString &messageId)
 QString getNonce()
 {
     static_assert(sizeof("0123456789ABCDEFGHIJKLMNOPQRSTUVXYZabcdefghijklmnopqrstuvwxyz-._") == 65);
-    unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        throw std::runtime_error("no secure random source");
+    const QByteArray bytes = crypto::secureRandomBytes(32);
     QString nonce;
     nonce.reserve(32);
-    for (unsigned char byte : bytes)
-        nonce += QLatin1Char(crypto::nonceAlphabet[byte & 63]); // 256 is a multiple of 64: uniform
+    // 256 is a multiple of 64: every character is equally likely.
+    for (const char byte : bytes)
+        nonce += QLatin1Char(crypto::nonceAlphabet[static_cast<unsigned char>(byte) & 63]);
     return nonce;
 }
 

@@ -34,6 +34,8 @@ namespace crypto
 {
 QString md5Hex(const QByteArray &data);
 QString sha256Hex(const QByteArray &data);
+// From the operating system's secure random source; throws when it fails.
+QByteArray secureRandomBytes(int count);
 inline constexpr const char *nonceAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVXYZabcdefghijklmnopqrstuvwxyz-._";
 } // namespace crypto
 

@@ -1,3 +1,4 @@
+#include "data_providers/local_storage/aead_cipher.h"
 #include "data_providers/local_storage/encrypted_local_storage.h"
 #include "data_providers/local_storage/preferences_local_storage.h"
 #include "data_providers/local_storage/storage_checker.h"
@@ -155,6 +156,40 @@ TEST_F(LocalStores, TamperedValueReadsAsAbsent)
     EXPECT_FALSE(store->wasReset());
     EXPECT_FALSE(store->get(QStringLiteral("_user")).has_value());
     EXPECT_FALSE(store->get(QStringLiteral("app_info")).has_value());
+}
+
+// Values sealed by earlier builds (OpenSSL's AES-256-GCM, key 00..1f, nonce
+// a0..ab) still open, and a changed tag or nonce still fails; the names of
+// the stored keys are still the same HMAC-SHA-256.
+TEST(AeadCipher, OpensWhatEarlierBuildsSealed)
+{
+    QByteArray key;
+    for (char i = 0; i < 32; ++i)
+        key += i;
+    const AeadCipher cipher(key);
+    const QList<QPair<QByteArray, QByteArray>> cases = {
+        { "", "a0a1a2a3a4a5a6a7a8a9aaab5c699625af4b93a0f8220a2a6119c5d0" },
+        { R"({"lang":"uk","theme":"dark"})",
+            "a0a1a2a3a4a5a6a7a8a9aaab9d3a104c2bac20854010ecf12b58b4b615c13c32a895260dee6504fb812403622364408e1fbb37"
+            "492043a10d" },
+    };
+    for (const auto &[plain, sealedHex] : cases) {
+        const QByteArray sealed = QByteArray::fromHex(sealedHex);
+        EXPECT_EQ(cipher.open(sealed), std::optional<QByteArray>(plain)) << plain.constData();
+        for (const int changed : { 0, int(sealed.size()) - 1 }) {
+            QByteArray tampered = sealed;
+            tampered[changed] = char(tampered[changed] ^ 0x01);
+            EXPECT_FALSE(cipher.open(tampered).has_value()) << plain.constData() << " byte " << changed;
+        }
+        // What this build seals opens again, under a fresh nonce.
+        const QByteArray resealed = cipher.seal(plain);
+        EXPECT_EQ(resealed.size(), sealed.size());
+        EXPECT_NE(resealed.left(AeadCipher::nonceLength), sealed.left(AeadCipher::nonceLength));
+        EXPECT_EQ(cipher.open(resealed), std::optional<QByteArray>(plain));
+    }
+    EXPECT_FALSE(cipher.open(QByteArray(AeadCipher::nonceLength + AeadCipher::tagLength - 1, 'x')).has_value());
+    EXPECT_EQ(AeadCipher::hmacSha256(key, "settings").toHex(),
+        QByteArray("487618a9d79bf0a1bb2410328a6343965ea8a85b0a89564be05d695e75a8c773"));
 }
 
 TEST_F(LocalStores, MissingKeyMaterialResetsTheStore)
