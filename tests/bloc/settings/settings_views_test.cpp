@@ -325,8 +325,16 @@ TEST_F(SettingsViews, AboutChecksTheVersionAfterClosingAndOpensTheLicences)
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->shownTitle(), packageTitle(first->package().name));
     EXPECT_EQ(detail->shownText(), *first->package().license);
-    harness.navigator->pop();
-    harness.navigator->pop();
+    // Both pages lead back through the back arrow of their bar.
+    auto *detailFrame = detail->findChild<SimplePage *>();
+    ASSERT_NE(detailFrame, nullptr);
+    ASSERT_FALSE(detailFrame->backButton()->isHidden());
+    QTest::mouseClick(detailFrame->backButton(), Qt::LeftButton);
+    ASSERT_EQ(harness.navigator->currentPage(), licenses);
+    auto *licensesFrame = licenses->findChild<SimplePage *>();
+    ASSERT_NE(licensesFrame, nullptr);
+    ASSERT_FALSE(licensesFrame->backButton()->isHidden());
+    QTest::mouseClick(licensesFrame->backButton(), Qt::LeftButton);
 
     ASSERT_EQ(harness.navigator->currentPage(), about);
     QTest::mouseClick(about->page()->backButton(), Qt::LeftButton);
