@@ -342,6 +342,13 @@ TEST_F(SettingsViews, AboutChecksTheVersionAfterClosingAndOpensTheLicences)
     EXPECT_EQ(log.calls, QStringList { "checkVersion" });
 }
 
+TEST(SettingsMenu, IconsGrowWithTheWindowUpTo400ThenKeepTheirSize)
+{
+    const std::pair<double, int> sizes[] = { { 320, 22 }, { 380, 27 }, { 400, 28 }, { 450, 28 }, { 600, 28 } };
+    for (const auto &[width, side] : sizes)
+        EXPECT_EQ(settingsMenuIconSize(width), side) << width;
+}
+
 TEST(Licenses, TitlesAndEveryPackageHasItsText)
 {
     const std::pair<QString, QString> titles[]
