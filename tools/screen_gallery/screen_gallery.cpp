@@ -81,15 +81,6 @@ QStringList markupShown(QWidget *root)
     return found;
 }
 
-} // namespace telvana::gallery
-
-using namespace telvana;
-
-namespace
-{
-
-constexpr int kDefaultHeight = 710;
-
 // Lays a snack-bar place along the bottom edge of its screen, as the navigator
 // lays its own over its pages.
 void placeSnackBars(SnackBarHost *host)
@@ -111,6 +102,15 @@ void hostSnackBars(QWidget *screen)
     QObject::connect(host, &SnackBarHost::changed, host, [host] { placeSnackBars(host); });
 }
 
+} // namespace telvana::gallery
+
+using namespace telvana;
+
+namespace
+{
+
+constexpr int kDefaultHeight = 710;
+
 // Lets the screen settle: queued work runs (notices shown a moment after the
 // state arrives among it) and the snack bars take their place at its size.
 void settle(QWidget *screen)
@@ -119,7 +119,7 @@ void settle(QWidget *screen)
         QCoreApplication::processEvents();
     auto *host = screen->findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly);
     if (host && host->isShowing() && !qobject_cast<Navigator *>(screen)) {
-        placeSnackBars(host);
+        gallery::placeSnackBars(host);
         QCoreApplication::processEvents();
     }
 }
@@ -136,7 +136,7 @@ bool render(const gallery::Screen &screen, const QDir &out, int width)
     }
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(width, screen.height > 0 ? screen.height : kDefaultHeight);
-    hostSnackBars(widget);
+    gallery::hostSnackBars(widget);
     widget->show();
     settle(widget);
     // Painted first: what the check below sees is what the picture shows.
@@ -189,7 +189,7 @@ int check(const gallery::Screen &screen, const QString &language, int width, gal
     }
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(width, height);
-    hostSnackBars(widget);
+    gallery::hostSnackBars(widget);
     widget->show();
     settle(widget);
     int failures = 0;
