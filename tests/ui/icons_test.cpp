@@ -2,8 +2,10 @@
 #include "ui/painting/cached_picture.h"
 #include "ui/painting/icons.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QPixmapCache>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using telvana::AppIcons;
@@ -162,6 +164,30 @@ TEST(AppIcons, PicturesHaveTheirSizesAndValidSvg)
             }
         }
     EXPECT_GT(drawn, 50);
+}
+
+// The app's own drawings name one family the app draws its texts in: a list of
+// families is read as one unknown name and falls back to another face.
+TEST(AppIcons, DrawingsWithTextNameTheAppsFamilyOnly)
+{
+    const QRegularExpression family(QStringLiteral("font-family\\s*=\\s*\"([^\"]*)\""));
+    int texts = 0;
+    QDirIterator it(QStringLiteral(":/assets/images"), { QStringLiteral("*.svg") }, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QLatin1String("/flags/"))) // national flags keep their own lettering
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+        const QString svg = QString::fromUtf8(file.readAll());
+        for (const QRegularExpressionMatch &match : family.globalMatch(svg)) {
+            ++texts;
+            EXPECT_TRUE(match.captured(1) == QLatin1String("Roboto") || match.captured(1) == QLatin1String("Open Sans"))
+                << qPrintable(path) << ": " << qPrintable(match.captured(1));
+        }
+    }
+    EXPECT_GE(texts, 2); // the wordmark and the sign-in button's letter
 }
 
 } // namespace

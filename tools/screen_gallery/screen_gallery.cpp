@@ -12,6 +12,8 @@
 #include "layout_check.h"
 #include "services/helpers/str_helper.h"
 #include "services/localization.h"
+#include "ui/navigator/navigator.h"
+#include "ui/notifications/snack_bar_host.h"
 #include "ui/painting/app_theme.h"
 #include "ui/painting/styles.h"
 #include "ui/plain_text_default.h"
@@ -79,6 +81,27 @@ QStringList markupShown(QWidget *root)
     return found;
 }
 
+// Lays a snack-bar place along the bottom edge of its screen, as the navigator
+// lays its own over its pages.
+void placeSnackBars(SnackBarHost *host)
+{
+    const QWidget *screen = host->parentWidget();
+    const int height = host->sizeHint().height();
+    host->setGeometry(0, screen->height() - height, screen->width(), height);
+    host->raise();
+}
+
+// A screen that is not drawn on a navigator gets a snack-bar place of its own,
+// so the notices it shows (a failed sign-in, a refused number) are in its
+// picture and in the check like everything else on it.
+void hostSnackBars(QWidget *screen)
+{
+    if (Navigator::of(screen) || screen->findChild<SnackBarHost *>())
+        return;
+    auto *host = new SnackBarHost(screen);
+    QObject::connect(host, &SnackBarHost::changed, host, [host] { placeSnackBars(host); });
+}
+
 } // namespace telvana::gallery
 
 using namespace telvana;
@@ -87,6 +110,19 @@ namespace
 {
 
 constexpr int kDefaultHeight = 710;
+
+// Lets the screen settle: queued work runs (notices shown a moment after the
+// state arrives among it) and the snack bars take their place at its size.
+void settle(QWidget *screen)
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    auto *host = screen->findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly);
+    if (host && host->isShowing() && !qobject_cast<Navigator *>(screen)) {
+        gallery::placeSnackBars(host);
+        QCoreApplication::processEvents();
+    }
+}
 
 bool render(const gallery::Screen &screen, const QDir &out, int width)
 {
@@ -100,9 +136,9 @@ bool render(const gallery::Screen &screen, const QDir &out, int width)
     }
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(width, screen.height > 0 ? screen.height : kDefaultHeight);
+    gallery::hostSnackBars(widget);
     widget->show();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    settle(widget);
     // Painted first: what the check below sees is what the picture shows.
     const QPixmap picture = widget->grab();
     if (gallery::hostileRun()) {
@@ -153,9 +189,9 @@ int check(const gallery::Screen &screen, const QString &language, int width, gal
     }
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(width, height);
+    gallery::hostSnackBars(widget);
     widget->show();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    settle(widget);
     int failures = 0;
     for (const QString &missing : std::exchange(g_missingPictures, {})) {
         ++failures;

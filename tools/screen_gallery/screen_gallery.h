@@ -44,6 +44,11 @@ inline QString outside(const char *utf8)
 }
 bool hostileRun();
 
+// Gives a screen that is not on a navigator a snack-bar place along its
+// bottom edge. The gallery does so after building every screen; a screen that
+// shows a notice while it is being built calls it first.
+void hostSnackBars(QWidget *screen);
+
 using Registration = void (*)(ScreenGallery &);
 
 // Keeps the registration functions of every feature file.

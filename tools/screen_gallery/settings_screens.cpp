@@ -7,6 +7,7 @@
 #include "bloc/settings/settings_page.h"
 #include "bloc/settings/settings_view.h"
 #include "screen_gallery.h"
+#include "ui/navigator/navigator.h"
 
 using namespace telvana;
 
@@ -82,9 +83,19 @@ TELVANA_GALLERY_SCREENS(settings)
         return new AboutView(
             {}, [] {}, 2026);
     });
-    gallery.add(QStringLiteral("licenses"), [] { return new LicensesView; });
+    // Pushed over About, as the app opens them: their bars show the back arrow.
+    gallery.add(QStringLiteral("licenses"), [] {
+        auto *navigator = new Navigator;
+        navigator->push(new QWidget, QStringLiteral("AboutView"));
+        navigator->push(new LicensesView, QString::fromLatin1(LicensesView::routeName));
+        return navigator;
+    });
     gallery.add(QStringLiteral("licence_detail"), [] {
-        const Package &package = ossLicenses().first();
-        return new LicenceDetailPage(packageTitle(package.name), package.license.value_or(QString()));
+        auto *navigator = new Navigator;
+        navigator->push(new QWidget, QStringLiteral("AboutView"));
+        auto *licenses = new LicensesView;
+        navigator->push(licenses, QString::fromLatin1(LicensesView::routeName));
+        licenses->open(ossLicenses().first());
+        return navigator;
     });
 }

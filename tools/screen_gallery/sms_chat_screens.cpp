@@ -48,9 +48,12 @@ SMSMessengerDialogChatLoadedState loadedState(bool withDialog, int senders)
     return state;
 }
 
+// A failure's alert shows while its state is drawn: the snack-bar place is there first.
 SMSMessengerDialogChatView *view()
 {
-    return new SMSMessengerDialogChatView(phone, [](SMSMessengerDialogChatEvent) {});
+    auto *v = new SMSMessengerDialogChatView(phone, [](SMSMessengerDialogChatEvent) {});
+    gallery::hostSnackBars(v);
+    return v;
 }
 
 } // namespace

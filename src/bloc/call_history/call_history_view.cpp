@@ -10,6 +10,7 @@
 #include "ui/painting/app_colors.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/empty_page.h"
 #include "ui/widgets/error_page.h"
 #include "ui/widgets/expandable_list.h"
@@ -53,9 +54,10 @@ QFont rowFont(double pixelSize)
     return font;
 }
 
+// One line of a row, shortened with an ellipsis at the row's edge.
 QLabel *rowLabel(const QString &text, const QString &name, double pixelSize, const QColor &color)
 {
-    auto *label = new QLabel(text);
+    auto *label = new ElidedLabel(text);
     label->setObjectName(name);
     label->setFont(rowFont(pixelSize));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));

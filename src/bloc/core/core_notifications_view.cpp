@@ -2,6 +2,7 @@
 
 #include "bloc/core/core_main_rules.h"
 #include "services/localization.h"
+#include "ui/context.h"
 #include "ui/buttons/custom_button.h"
 #include "ui/buttons/round_icon_button.h"
 #include "ui/notifications/snackbars.h"
@@ -11,6 +12,7 @@
 #include "ui/painting/plain_widgets.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
+#include "ui/painting/text_style.h"
 #include "ui/widgets/loading_view.h"
 
 #include <QEvent>
@@ -231,9 +233,12 @@ void CoreModalHosts::openCloseDialog()
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);
+    // Grows with the window up to 400 px, then keeps its size.
+    const double titleSize = BuildContextExtension::extraLargeFontSize(displayWidth());
     auto *title = text(translate("Closing the application will finish all ongoing calls, and you will stop receiving "
                                  "new calls. Are you sure?"),
-        getFontSizeExtraLarge(), Qt::black, dialog);
+        titleSize, Qt::black, dialog, QStringLiteral("closeAppTitle"));
+    TextStyle { QColor(Qt::black), titleSize, 400, 0, QStringLiteral("Open Sans") }.applyTo(title);
     column->addWidget(title);
     auto *actions = new QHBoxLayout;
     const CoreModalLinks links = m_links;

@@ -8,6 +8,8 @@
 #include "ui/painting/plain_widgets.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
+#include "ui/painting/text_style.h"
+#include "ui/widgets/elided_label.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -401,7 +403,10 @@ CorePage::CorePage(CorePageLinks links, QWidget *parent)
         openDrawer();
     });
     barRow->addWidget(m_avatar);
-    m_title = colouredLabel(QString(), getFontSizeExtraLarge(), Qt::black, appBar, QStringLiteral("coreTitle"));
+    // The tab's title in the face and colour of every page title.
+    m_title = new ElidedLabel(QString(), appBar);
+    m_title->setObjectName(QStringLiteral("coreTitle"));
+    TextStyle { AppColors::black75(), 20, 400, 0, QStringLiteral("Open Sans") }.applyTo(m_title);
     barRow->addWidget(m_title, 1);
     m_createContactButton = new QToolButton(appBar);
     m_createContactButton->setObjectName(QStringLiteral("createContact"));

@@ -117,6 +117,23 @@ QLabel *cardText(const QString &text, double fontSize, const QColor &color, doub
     return label;
 }
 
+// A tappable account card as tall as its texts need at its width (a plain
+// button keeps the height of its own one-line text).
+class AccountCard : public QPushButton
+{
+public:
+    QSize sizeHint() const override { return layout() ? layout()->totalSizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->totalMinimumSize() : QPushButton::minimumSizeHint();
+    }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
+    }
+};
+
 } // namespace
 
 LoginView::LoginView(std::shared_ptr<AuthenticationRepository> repository, QWidget *parent)
@@ -328,7 +345,7 @@ void LoginView::buildAccounts(const LoginState &state)
             continue;
         }
         for (const QString &sip : account.sipForQor) {
-            auto *card = new QPushButton;
+            auto *card = new AccountCard;
             card->setObjectName(QStringLiteral("card:%1:%2").arg(account.id).arg(sip));
             card->setMinimumHeight(account.qorProductEnabled ? kCardHeight : kDisabledCardHeight);
             auto *row = new QHBoxLayout(card);
@@ -348,8 +365,10 @@ void LoginView::buildAccounts(const LoginState &state)
                 const QColor grey = QColor::fromRgba(AppColors::grey);
                 card->setStyleSheet(cardStyle(AppColors::paleCard, grey));
                 texts->addWidget(cardText(sip, sizes.mediumFontSize(), grey, kSipLetterSpacing));
-                texts->addWidget(cardText(translate("You can not use this SIP account"), sizes.smallFontSize(),
-                    QColor::fromRgba(AppColors::hangUpRed)));
+                QLabel *hint = cardText(translate("You can not use this SIP account"), sizes.smallFontSize(),
+                    QColor::fromRgba(AppColors::hangUpRed));
+                hint->setWordWrap(true);
+                texts->addWidget(hint);
             }
             m_accountLayout->addWidget(card);
         }

@@ -243,7 +243,9 @@ void MessengerDialogChatView::rebuildAppBar()
 void MessengerDialogChatView::setBody(QWidget *body)
 {
     if (m_body) {
+        // Out of the layout it would stay where it was until deleted.
         m_layout->removeWidget(m_body);
+        m_body->hide();
         m_body->deleteLater();
     }
     m_chat = nullptr;

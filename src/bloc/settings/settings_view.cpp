@@ -58,6 +58,11 @@ protected:
 
 } // namespace
 
+int settingsMenuIconSize(double windowWidth)
+{
+    return windowWidth < 400 ? qMax(16, qRound(windowWidth * 0.07)) : 28;
+}
+
 SettingsMenuRow::SettingsMenuRow(const SettingsMenuEntry &entry, QWidget *parent)
     : QWidget(parent)
     , m_entry(entry)
@@ -89,7 +94,7 @@ QString SettingsMenuRow::shownTitle() const
 void SettingsMenuRow::applyStyle()
 {
     const BuildContextExtension context(this);
-    const int iconSize = qMax(16, qRound(context.displayWidth() * 0.07));
+    const int iconSize = settingsMenuIconSize(context.displayWidth());
     static_cast<SvgPicture *>(m_icon)->setFixedSize(iconSize, iconSize);
     TextStyle { AppColors::black85(), context.largeFontSize(), 400, 0.15, QStringLiteral("Open Sans") }.applyTo(
         m_title);

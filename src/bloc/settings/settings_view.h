@@ -21,6 +21,10 @@ class VersionLineWidget;
 using SettingsPageBuilder = std::function<QWidget *(std::function<void()> onReturn)>;
 using SettingsPageBuilders = QHash<QString, SettingsPageBuilder>;
 
+// The side of a settings menu icon: 0.07 of the window's width below 400 px,
+// 28 from 400 on.
+int settingsMenuIconSize(double windowWidth);
+
 // One tappable row of the settings menu: the icon, then the translated title,
 // over a thin bottom border.
 class SettingsMenuRow : public QWidget

@@ -251,7 +251,11 @@ SMSMessengerDialogChatView::SMSMessengerDialogChatView(QString phone, Dispatch d
     setBody(new LoadingView(this));
 }
 
-SMSMessengerDialogChatView::~SMSMessengerDialogChatView() = default;
+SMSMessengerDialogChatView::~SMSMessengerDialogChatView()
+{
+    // The chat's field edits m_input: it goes first, while the text is still there.
+    delete m_body;
+}
 
 void SMSMessengerDialogChatView::rebuildAppBar()
 {
@@ -308,6 +312,8 @@ void SMSMessengerDialogChatView::rebuildAppBar()
     auto *bar = new DialogAppBar(actions, lower, m_isSmsNumberShown, titleView, 28, this);
     if (m_appBar) {
         delete m_layout->replaceWidget(m_appBar, bar); // the old bar's layout item is ours to free
+        // Out of the layout it would stay where it was until deleted.
+        m_appBar->hide();
         m_appBar->deleteLater();
     } else {
         m_layout->insertWidget(0, bar);
@@ -357,6 +363,7 @@ void SMSMessengerDialogChatView::setBody(QWidget *body)
 {
     if (m_body) {
         m_layout->removeWidget(m_body);
+        m_body->hide();
         m_body->deleteLater();
     }
     m_chat = nullptr;

@@ -325,13 +325,28 @@ TEST_F(SettingsViews, AboutChecksTheVersionAfterClosingAndOpensTheLicences)
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->shownTitle(), packageTitle(first->package().name));
     EXPECT_EQ(detail->shownText(), *first->package().license);
-    harness.navigator->pop();
-    harness.navigator->pop();
+    // Both pages lead back through the back arrow of their bar.
+    auto *detailFrame = detail->findChild<SimplePage *>();
+    ASSERT_NE(detailFrame, nullptr);
+    ASSERT_FALSE(detailFrame->backButton()->isHidden());
+    QTest::mouseClick(detailFrame->backButton(), Qt::LeftButton);
+    ASSERT_EQ(harness.navigator->currentPage(), licenses);
+    auto *licensesFrame = licenses->findChild<SimplePage *>();
+    ASSERT_NE(licensesFrame, nullptr);
+    ASSERT_FALSE(licensesFrame->backButton()->isHidden());
+    QTest::mouseClick(licensesFrame->backButton(), Qt::LeftButton);
 
     ASSERT_EQ(harness.navigator->currentPage(), about);
     QTest::mouseClick(about->page()->backButton(), Qt::LeftButton);
     EXPECT_EQ(harness.navigator->currentRouteName(), QStringLiteral("SettingsView"));
     EXPECT_EQ(log.calls, QStringList { "checkVersion" });
+}
+
+TEST(SettingsMenu, IconsGrowWithTheWindowUpTo400ThenKeepTheirSize)
+{
+    const std::pair<double, int> sizes[] = { { 320, 22 }, { 380, 27 }, { 400, 28 }, { 450, 28 }, { 600, 28 } };
+    for (const auto &[width, side] : sizes)
+        EXPECT_EQ(settingsMenuIconSize(width), side) << width;
 }
 
 TEST(Licenses, TitlesAndEveryPackageHasItsText)

@@ -378,8 +378,10 @@ void CallCreateContactSheet::rebuild()
     m_title->setText(translate(m_mode == Mode::select ? "Select contact" : "Select action"));
     QLayout *layout = m_body->layout();
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide(); // out of the layout it would stay where it was until deleted
             widget->deleteLater();
+        }
         delete item;
     }
     auto *box = static_cast<QVBoxLayout *>(layout);

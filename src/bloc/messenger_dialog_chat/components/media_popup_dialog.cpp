@@ -475,7 +475,8 @@ QWidget *MediaPopupDialog::buildPreview(const QList<PickedFile> &files)
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A list taller than the dialog shows a thin scroll bar: more files lie below.
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         auto *list = new QWidget(scroll);
         auto *column = new QVBoxLayout(list);
         column->setContentsMargins(0, 0, 0, 0);

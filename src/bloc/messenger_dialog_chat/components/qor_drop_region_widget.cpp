@@ -52,8 +52,9 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         const QColor green = QColor::fromRgba(AppColors::dropGreen);
         auto *column = new QVBoxLayout(this);
-        column->setAlignment(Qt::AlignCenter);
         column->setSpacing(kOverlayGap);
+        // Centred by stretches: the text keeps the full width to wrap in.
+        column->addStretch(1);
         column->addWidget(new SvgPicture(AppIcons::kitIconPath(QStringLiteral("upload_file")), kOverlayIcon, green,
                               SvgPicture::Fit::Contain, kOverlayIcon, this),
             0, Qt::AlignHCenter);
@@ -69,6 +70,7 @@ public:
         palette.setColor(QPalette::WindowText, green);
         text->setPalette(palette);
         column->addWidget(text);
+        column->addStretch(1);
     }
 
 protected:
