@@ -10,7 +10,11 @@
 //   way a person answers: the call screen's key and the hotkey (the accept
 //   alone), the notification's Accept (the accept without the call screen)
 //   and the ringing bar's key (the call made active, then accepted);
-// - resident memory after 1 and after 100 sequential calls placed by us.
+// - resident memory after 1 and after 100 sequential calls placed by us, with
+//   the heap's own view to tell what calls leave behind from what the
+//   allocator keeps: the bytes in use (a growth there is memory still held)
+//   and the arenas' size, and the resident memory once the allocator has
+//   returned its free pages.
 #include "../tests/bloc/voip/voip_test_support.h"
 #include "media/webrtc_media_session_factory.h"
 #include "sip/sip_call.h"
@@ -22,6 +26,7 @@
 #include <QProcess>
 #include <QSslCertificate>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 using namespace telvana;
 using namespace telvana::test;
@@ -31,6 +36,18 @@ namespace
 
 const QString kTool = QStringLiteral(TELVANA_BINARY_DIR "/tools/telvana_sip/telvana-sip");
 const QString kKamailio = QStringLiteral(TELVANA_SOURCE_DIR "/tests/bloc/voip/voip_kamailio.sh");
+
+// Bytes the allocator has handed out and not had back, and the size of its
+// arenas, over every arena.
+double heapInUseMiB()
+{
+    return double(mallinfo2().uordblks) / 1048576.0;
+}
+
+double heapArenasMiB()
+{
+    return double(mallinfo2().arena) / 1048576.0;
+}
 
 double residentMiB()
 {
@@ -235,6 +252,8 @@ void BM_ResidentMemoryOverSequentialCalls(benchmark::State &state)
     const int calls = int(state.range(0));
     for (auto _ : state) {
         double afterFirst = 0;
+        double inUseAfterFirst = 0;
+        double arenasAfterFirst = 0;
         const double before = residentMiB();
         for (int n = 1; n <= calls; ++n) {
             rig.heardFarEnd = false;
@@ -252,8 +271,11 @@ void BM_ResidentMemoryOverSequentialCalls(benchmark::State &state)
             rig.bloc->add(EndCallControlVoIPEvent { call->id, false });
             waitFor([&] { return rig.bloc->state().calls->isEmpty(); }, 10000);
             waitFor([] { return false; }, 50);
-            if (n == 1)
+            if (n == 1) {
                 afterFirst = residentMiB();
+                inUseAfterFirst = heapInUseMiB();
+                arenasAfterFirst = heapArenasMiB();
+            }
         }
         waitFor([] { return false; }, 500);
         const double afterAll = residentMiB();
@@ -261,6 +283,10 @@ void BM_ResidentMemoryOverSequentialCalls(benchmark::State &state)
         state.counters["rss_after_1_MiB"] = afterFirst;
         state.counters["rss_after_all_MiB"] = afterAll;
         state.counters["rss_growth_MiB"] = afterAll - afterFirst;
+        state.counters["heap_in_use_growth_MiB"] = heapInUseMiB() - inUseAfterFirst;
+        state.counters["heap_arenas_growth_MiB"] = heapArenasMiB() - arenasAfterFirst;
+        malloc_trim(0);
+        state.counters["rss_growth_after_trim_MiB"] = residentMiB() - afterFirst;
     }
 }
 BENCHMARK(BM_ResidentMemoryOverSequentialCalls)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -25,13 +25,14 @@ start)
     --pidfile="$dir/turn.pid" --userdb="$dir/turndb" --log-file="$dir/turn.log" --simple-log \
     >"$dir/stdout.log" 2>&1 &
   echo $! >"$dir/pid"
-  for _ in $(seq 1 50); do
-    if grep -q "Total General servers\|listener opened on" "$dir/turn.log" 2>/dev/null; then
-      exit 0
-    fi
-    sleep 0.1
-  done
-  echo "turnserver did not start" >&2
+  # Its log names its relay servers seconds before it grants a relay (an
+  # authenticated Allocate sent while it starts waits about 3 s on a quiet
+  # machine): ready is when it has granted one with the test's credentials.
+  if python3 "$(dirname "$0")/turn_ready.py" "$port" "$secret" 25; then
+    exit 0
+  fi
+  echo "turnserver did not grant a relay" >&2
+  cat "$dir/turn.log" >&2 || true
   cat "$dir/stdout.log" >&2 || true
   exit 1
   ;;

@@ -56,13 +56,17 @@ protected:
 
 TEST_F(WebRtcTurn, RelayOnlyCallCarriesAudioThroughTheTurnServer)
 {
-    WebRtcMediaSession a { relayConfig(fixtureFile("secret"), true), toneOptions(440) };
+    // What is checked is the relay, not how fast a starved machine gathers:
+    // on a core shared with four busy processes, gathering alone took 3 s.
+    MediaSessionOptions relayOptions = toneOptions(440);
+    relayOptions.gatheringTimeoutMs = 20000;
+    WebRtcMediaSession a { relayConfig(fixtureFile("secret"), true), relayOptions };
     WebRtcMediaSession b { sip::PeerConnectionConfig {}, toneOptions(1000) };
     LevelWatch atA;
     LevelWatch atB;
     atA.attach(&a);
     atB.attach(&b);
-    ASSERT_TRUE(test::negotiate(a, b));
+    ASSERT_TRUE(test::negotiate(a, b, sip::MediaDirection::SendRecv, sip::MediaDirection::SendRecv, 25000));
 
     // A offers relay candidates only.
     const QByteArray offer = a.localDescription();
