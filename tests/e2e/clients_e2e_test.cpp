@@ -5,7 +5,8 @@
 // account of a telvana-sip far end. The phone is typed as people write it:
 // the line dials its digits and the call screen names the client. The page's
 // "SMS" and the row's "Message" open the SMS chat with the phone; Escape,
-// the page's back arrow and Alt+Left come back.
+// the page's back arrow and Alt+Left come back. The SMS chat's actions menu
+// calls its number and creates, then edits, its client.
 
 #include "e2e_helpers.h"
 
@@ -23,6 +24,10 @@ const QString kClientName = QStringLiteral("Zoryana Kvitka");
 // A caller no client has yet: the far end registers as this number.
 const QString kUnknownCaller = QStringLiteral("380931112244");
 const QString kClientPhoneTyped = QStringLiteral("+380 93 987-65-43");
+// The number of an SMS chat opened from the dial pad, as an SMS needs it
+// (with the plus); the far end registers as that number and answers its calls.
+const QString kSmsNumber = QStringLiteral("+380931112255");
+const QString kSmsClientName = QStringLiteral("Petro Sydorenko");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
@@ -32,13 +37,38 @@ public:
     static E2eOptions sessionOptions()
     {
         E2eOptions options;
-        options.farEndUsers = { kClientPhone, kUnknownCaller };
+        options.farEndUsers = { kClientPhone, kUnknownCaller, kSmsNumber };
         options.microphoneHz = kMicrophoneHz;
         options.withoutExternalCrm = true;
         return options;
     }
 
 protected:
+    // Picks an item of the SMS chat's actions menu as the user does: the menu
+    // opens, the item is chosen, the menu closes.
+    bool chooseChatAction(const QString &item)
+    {
+        if (!app->click(QStringLiteral("dialogActionsMenu"))
+            || !app->waitShown(QStringLiteral("dialogActionsPopup"), 5000))
+            return false;
+        const bool chosen = app->choose(QStringLiteral("dialogActionsPopup"), item);
+        if (app->waitShown(QStringLiteral("dialogActionsPopup"), 300))
+            app->key(QStringLiteral("Escape"), QStringLiteral("dialogActionsPopup"));
+        return chosen;
+    }
+
+    // The digits of what the selector shows.
+    QString digitsOf(const QString &selector)
+    {
+        QString digits;
+        for (const QChar c : app->text(selector).value_or(QString()))
+            if (c.isDigit())
+                digits += c;
+        return digits;
+    }
+
+    SimulatorControl control;
+
     // The objectName of the first shown widget whose name starts with `prefix`.
     QString shownNameStartingWith(const QString &prefix)
     {
@@ -181,6 +211,54 @@ TEST_F(ClientsEndToEnd, AnUnknownCallersNumberAddedToAClientNamesTheCallOnItsScr
 
     ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->transcript();
     EXPECT_TRUE(far->waitForLine(kEnded)) << far->output().toStdString();
+}
+
+TEST_F(ClientsEndToEnd, TheSmsChatsMenuCallsItsNumberAndCreatesThenEditsItsClient)
+{
+    auto far = session->farEnd(kSmsNumber, 650, { QStringLiteral("--auto-answer"), QStringLiteral("1000") },
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
+    ASSERT_TRUE(far->waitForLine(QStringLiteral("step await-incoming"))) << far->output().toStdString();
+
+    // The SMS chat of a number typed on the dial pad.
+    ASSERT_TRUE(app->type(QStringLiteral("dialerNumber"), QStringLiteral("+"))) << app->transcript();
+    for (const QChar digit : kSmsNumber.mid(1))
+        ASSERT_TRUE(app->click(QStringLiteral("dialerKey_") + digit)) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("dialerSms"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("SMSMessengerDialogChatView"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("dialogActionsMenu"))) << app->screen();
+
+    // "Call": the call screen, and the far end hears us.
+    ASSERT_TRUE(chooseChatAction(QStringLiteral("Call"))) << app->screen();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"))) << app->transcript();
+    ASSERT_TRUE(far->waitForLine(kConfirmed, 20000)) << far->output().toStdString() << app->transcript();
+    EXPECT_NE(far->find(QStringLiteral("incoming 1 from=anna_1001")), -1) << far->output().toStdString();
+    EXPECT_TRUE(far->waitForTone(kMicrophoneHz)) << far->output().toStdString();
+    ASSERT_TRUE(app->click(QStringLiteral("callAction_Hangupcall"))) << app->transcript();
+    EXPECT_TRUE(far->waitForLine(kEnded)) << far->output().toStdString();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("SMSMessengerDialogChatView"))) << app->transcript();
+
+    // "Create contact": the editor with the chat's number; saved, only the editor closes.
+    ASSERT_TRUE(chooseChatAction(QStringLiteral("Create contact"))) << app->screen();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientActionView/fullName"))) << app->screen();
+    const QString phoneField = shownNameStartingWith(QStringLiteral("direction_"));
+    ASSERT_FALSE(phoneField.isEmpty()) << app->screen();
+    EXPECT_TRUE(digitsOf(QStringLiteral("ContactPageClientActionView/") + phoneField).endsWith(kSmsNumber.right(9)))
+        << app->screen();
+    ASSERT_TRUE(app->type(QStringLiteral("ContactPageClientActionView/fullName"), kSmsClientName)) << app->transcript();
+    ASSERT_TRUE(clickWhenEnabled(QStringLiteral("saveContact"))) << app->screen();
+    ASSERT_TRUE(app->waitGone(QStringLiteral("ContactPageClientActionView"))) << app->screen();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("SMSMessengerDialogChatView"))) << app->transcript();
+
+    // The chat now holds the client: "Edit contact" opens it in the editor.
+    ASSERT_TRUE(eventually([&] { return chooseChatAction(QStringLiteral("Edit contact")); })) << app->screen();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientActionView/fullName"))) << app->screen();
+    EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("ContactPageClientActionView/fullName"), kSmsClientName)
+                    .contains(kSmsClientName))
+        << app->screen();
+    ASSERT_TRUE(app->key(QStringLiteral("Escape"))) << app->transcript();
+    ASSERT_TRUE(app->waitGone(QStringLiteral("ContactPageClientActionView"))) << app->screen();
+    EXPECT_TRUE(app->waitRoute(QStringLiteral("SMSMessengerDialogChatView"))) << app->transcript();
 }
 
 } // namespace
