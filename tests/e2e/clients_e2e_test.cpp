@@ -6,10 +6,12 @@
 // the line dials its digits and the call screen names the client. The page's
 // "SMS" and the row's "Message" open the SMS chat with the phone; Escape,
 // the page's back arrow and Alt+Left come back. The SMS chat's actions menu
-// calls its number and creates, then edits, its client.
+// calls its number and creates, then edits, its client; the clients-on-site
+// row menu creates a contact, adds to an existing one, writes and edits.
 
 #include "e2e_helpers.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 using namespace telvana::test;
@@ -28,6 +30,9 @@ const QString kClientPhoneTyped = QStringLiteral("+380 93 987-65-43");
 // (with the plus); the far end registers as that number and answers its calls.
 const QString kSmsNumber = QStringLiteral("+380931112255");
 const QString kSmsClientName = QStringLiteral("Petro Sydorenko");
+// A visitor on the site whose number no client has.
+const QString kVisitorPhone = QStringLiteral("+380 93 111 22 66");
+const QString kVisitorName = QStringLiteral("Taras Vovk");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 
@@ -44,6 +49,27 @@ public:
     }
 
 protected:
+    // The visitors on the site, fixed for every case (the application reads
+    // them once it is signed in): one whose number no client has, and Olivia
+    // Brooks, whom the mini-CRM knows (contact 9101).
+    void beforeApp() override
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        auto visitor = [now](const QString &name, const QString &phone, const char *clientId) {
+            return SimulatorControl::Json { { "fio", name.toStdString() }, { "userfield", phone.toStdString() },
+                { "pages", "2" }, { "current_page", "https://shop.example/cart" },
+                { "calldate", std::to_string(now - 60) }, { "client_id", clientId }, { "session_duration", 60 } };
+        };
+        SimulatorControl::Json visitors = SimulatorControl::Json::object();
+        visitors["GA1.2.100.1"] = visitor(kVisitorName, kVisitorPhone, "GA1.2.100.1");
+        visitors["GA1.2.100.2"]
+            = visitor(QStringLiteral("Olivia Brooks"), QStringLiteral("+15550100101"), "GA1.2.100.2");
+        visitors["GA1.2.100.2"]["orvntContactId"] = 9101;
+        ASSERT_TRUE(
+            control.post(QStringLiteral("script"), { { "method", "getRealtimeUsers" }, { "result", visitors } }))
+            << "the simulator did not answer";
+    }
+
     // Picks an item of the SMS chat's actions menu as the user does: the menu
     // opens, the item is chosen, the menu closes.
     bool chooseChatAction(const QString &item)
@@ -259,6 +285,61 @@ TEST_F(ClientsEndToEnd, TheSmsChatsMenuCallsItsNumberAndCreatesThenEditsItsClien
     ASSERT_TRUE(app->key(QStringLiteral("Escape"))) << app->transcript();
     ASSERT_TRUE(app->waitGone(QStringLiteral("ContactPageClientActionView"))) << app->screen();
     EXPECT_TRUE(app->waitRoute(QStringLiteral("SMSMessengerDialogChatView"))) << app->transcript();
+}
+
+TEST_F(ClientsEndToEnd, TheClientsOnSiteRowMenuCreatesAddsWritesAndEdits)
+{
+    ASSERT_TRUE(app->click(QStringLiteral("navTab3"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ClientsOnSiteView"))) << app->screen();
+    ASSERT_TRUE(app->waitShown(kVisitorName, 20000)) << app->screen();
+    const QString row = QStringLiteral("ClientsOnSiteView/");
+    auto openRow = [&](const QString &name, const QString &item) {
+        if (!app->waitShown(row + item, 1000))
+            app->click(name);
+        return app->waitShown(row + item, 5000);
+    };
+
+    // "Message": the SMS chat with the visitor's number; Escape comes back.
+    ASSERT_TRUE(openRow(kVisitorName, QStringLiteral("send_message"))) << app->screen();
+    ASSERT_TRUE(app->click(row + QStringLiteral("send_message"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("SMSMessengerDialogChatView"))) << app->transcript();
+    EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("smsChatPhone"), QStringLiteral("22")).contains(u"66"))
+        << app->screen();
+    ASSERT_TRUE(app->key(QStringLiteral("Escape"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
+
+    // "Add to existing": the clients to choose from.
+    ASSERT_TRUE(openRow(kVisitorName, QStringLiteral("add_to_contact"))) << app->screen();
+    ASSERT_TRUE(app->click(row + QStringLiteral("add_to_contact"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("addContactToExistingModalBottomSheet/search_field"))) << app->screen();
+    ASSERT_TRUE(app->key(QStringLiteral("Escape"))) << app->transcript();
+    ASSERT_TRUE(app->waitGone(QStringLiteral("addContactToExistingModalBottomSheet"))) << app->screen();
+
+    // "Create new contact": the editor with the visitor's name and number.
+    ASSERT_TRUE(openRow(kVisitorName, QStringLiteral("add_contact"))) << app->screen();
+    ASSERT_TRUE(app->click(row + QStringLiteral("add_contact"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientActionView/fullName"))) << app->screen();
+    EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("ContactPageClientActionView/fullName"), kVisitorName)
+                    .contains(kVisitorName))
+        << app->screen();
+    const QString phoneField = shownNameStartingWith(QStringLiteral("direction_"));
+    ASSERT_FALSE(phoneField.isEmpty()) << app->screen();
+    EXPECT_TRUE(
+        digitsOf(QStringLiteral("ContactPageClientActionView/") + phoneField).endsWith(QStringLiteral("931112266")))
+        << app->screen();
+    ASSERT_TRUE(clickWhenEnabled(QStringLiteral("saveContact"))) << app->screen();
+    ASSERT_TRUE(app->waitGone(QStringLiteral("ContactPageClientActionView"))) << app->screen();
+
+    // "Edit contact" of the known visitor: the editor with the client's own name.
+    ASSERT_TRUE(openRow(QStringLiteral("Olivia Brooks"), QStringLiteral("edit"))) << app->screen();
+    ASSERT_TRUE(app->click(row + QStringLiteral("edit"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientActionView/fullName"))) << app->screen();
+    EXPECT_TRUE(waitTextContaining(
+        *app, QStringLiteral("ContactPageClientActionView/fullName"), QStringLiteral("Olivia Brooks"))
+                    .contains(u"Olivia Brooks"))
+        << app->screen();
+    ASSERT_TRUE(app->key(QStringLiteral("Escape"))) << app->transcript();
+    EXPECT_TRUE(app->waitGone(QStringLiteral("ContactPageClientActionView"))) << app->screen();
 }
 
 } // namespace
