@@ -7,11 +7,13 @@
 // "SMS" and the row's "Message" open the SMS chat with the phone; Escape,
 // the page's back arrow and Alt+Left come back. The SMS chat's actions menu
 // calls its number and creates, then edits, its client; the clients-on-site
-// row menu creates a contact, adds to an existing one, writes and edits.
+// row menu creates a contact, adds to an existing one, writes and edits; a
+// deleted client is no longer named on the call bars nor in the history.
 
 #include "e2e_helpers.h"
 
 #include <QDateTime>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace telvana::test;
@@ -30,6 +32,9 @@ const QString kClientPhoneTyped = QStringLiteral("+380 93 987-65-43");
 // (with the plus); the far end registers as that number and answers its calls.
 const QString kSmsNumber = QStringLiteral("+380931112255");
 const QString kSmsClientName = QStringLiteral("Petro Sydorenko");
+// A caller made a client during the call and deleted while it goes on.
+const QString kDeletedCaller = QStringLiteral("380931112277");
+const QString kDeletedName = QStringLiteral("Yaryna Hordiienko");
 // A visitor on the site whose number no client has.
 const QString kVisitorPhone = QStringLiteral("+380 93 111 22 66");
 const QString kVisitorName = QStringLiteral("Taras Vovk");
@@ -42,7 +47,7 @@ public:
     static E2eOptions sessionOptions()
     {
         E2eOptions options;
-        options.farEndUsers = { kClientPhone, kUnknownCaller, kSmsNumber };
+        options.farEndUsers = { kClientPhone, kUnknownCaller, kSmsNumber, kDeletedCaller };
         options.microphoneHz = kMicrophoneHz;
         options.withoutExternalCrm = true;
         return options;
@@ -340,6 +345,94 @@ TEST_F(ClientsEndToEnd, TheClientsOnSiteRowMenuCreatesAddsWritesAndEdits)
         << app->screen();
     ASSERT_TRUE(app->key(QStringLiteral("Escape"))) << app->transcript();
     EXPECT_TRUE(app->waitGone(QStringLiteral("ContactPageClientActionView"))) << app->screen();
+}
+
+TEST_F(ClientsEndToEnd, ADeletedClientIsNamedNeitherOnTheCallBarsNorInTheHistory)
+{
+    auto far = session->farEnd(kDeletedCaller, 750, {},
+        { QStringLiteral("await-registered"), QStringLiteral("call=anna_1001"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 20000))
+        << far->output().toStdString() << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("ringingAccept"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"), 20000)) << app->transcript();
+    ASSERT_TRUE(far->waitForLine(kConfirmed, 20000)) << far->output().toStdString();
+
+    // The caller becomes a client from the call screen, and the call is named after it.
+    ASSERT_TRUE(app->click(QStringLiteral("callCreateContact"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("createNewContact"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("createNewContact"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ContactPageClientActionView/fullName"))) << app->screen();
+    ASSERT_TRUE(app->type(QStringLiteral("ContactPageClientActionView/fullName"), kDeletedName)) << app->transcript();
+    ASSERT_TRUE(clickWhenEnabled(QStringLiteral("saveContact"))) << app->screen();
+    ASSERT_TRUE(app->waitGone(QStringLiteral("ContactPageClientActionView"))) << app->screen();
+    ASSERT_EQ(app->waitText(QStringLiteral("callName"), kDeletedName), kDeletedName) << app->screen();
+
+    // On the main page the call's bar names the client, and so does the history.
+    ASSERT_TRUE(app->click(QStringLiteral("callBack"))) << app->screen();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
+    ASSERT_EQ(app->waitText(QStringLiteral("activeCallBar/activeName"), kDeletedName), kDeletedName) << app->screen();
+    ASSERT_TRUE(control.post(QStringLiteral("callRecord"),
+        { { "caller", kDeletedCaller.toStdString() }, { "dst", "1001" }, { "disposition", "ANSWERED" },
+            { "billsec", 12 }, { "call_type", "in" } }))
+        << "the simulator took no call record";
+    const QString topRow = QStringLiteral("myCallsList/callHistoryRow");
+    // The history's top row once it shows `needle` (the list is read again on coming back to the tab).
+    auto historyShows = [&](const std::function<bool(const QString &)> &wanted, QString &row) {
+        return eventually(
+            [&] {
+                if (!app->click(QStringLiteral("navTab1")) || !app->waitShown(topRow, 5000))
+                    return false;
+                row = app->text(topRow).value_or(QString());
+                if (wanted(row))
+                    return true;
+                app->click(QStringLiteral("navTab2"));
+                app->waitShown(QStringLiteral("DialerView"), 5000);
+                return false;
+            },
+            30000);
+    };
+    QString history;
+    ASSERT_TRUE(historyShows([](const QString &row) { return row.contains(kDeletedName); }, history))
+        << history.toStdString() << app->screen();
+
+    // The client's page deletes it.
+    ASSERT_TRUE(app->click(QStringLiteral("navTab4"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ClientsView/search_field"))) << app->screen();
+    ASSERT_TRUE(app->type(QStringLiteral("ClientsView/search_field"), QStringLiteral("Hordiienko")))
+        << app->transcript();
+    // (The call's bar shows the name too: the row is the one in the clients tab.)
+    const QString listed = QStringLiteral("ClientsView/clientRow/title");
+    ASSERT_EQ(app->waitText(listed, kDeletedName), kDeletedName) << app->screen();
+    ASSERT_TRUE(app->click(listed)) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("clientRow/contact_information"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("clientRow/contact_information"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("ContactPageClientView"))) << app->transcript();
+    ASSERT_TRUE(app->choose(QStringLiteral("ContactPageClientView/clientMenu"), QStringLiteral("Remove contact")))
+        << app->screen();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("removeContactDialog"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("removeContactDialog/yes"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
+
+    // The call's bar and the history show the number again.
+    EXPECT_TRUE(eventually([&] {
+        const QString shown = app->text(QStringLiteral("activeCallBar/activeName")).value_or(kDeletedName);
+        return !shown.contains(kDeletedName)
+            && digitsOf(QStringLiteral("activeCallBar/activeName")).endsWith(kDeletedCaller.right(9));
+    })) << app->screen();
+    EXPECT_TRUE(historyShows(
+        [](const QString &row) {
+            QString digits;
+            for (const QChar c : row)
+                if (c.isDigit())
+                    digits += c;
+            return !row.contains(kDeletedName) && digits.contains(kDeletedCaller.right(9));
+        },
+        history))
+        << history.toStdString() << app->screen();
+
+    ASSERT_TRUE(app->click(QStringLiteral("activeEnd"))) << app->screen();
+    EXPECT_TRUE(far->waitForLine(kEnded)) << far->output().toStdString();
 }
 
 } // namespace
