@@ -5,7 +5,9 @@
 // another page is in front shows its bar over that page and, answered there,
 // opens the call screen with its controls. With a conversation up and a
 // second call ringing, the hotkeys act on the ringing call and leave the
-// conversation. The held call's "Transfer" joins the two far ends.
+// conversation. The held call's "Transfer" joins the two far ends. The power
+// dialer's start key opens the call screen with the campaign row's number,
+// once.
 
 #include "e2e_helpers.h"
 
@@ -23,6 +25,8 @@ constexpr double kMicrophoneHz = 440;
 const QString kCaller = QStringLiteral("1005");
 // Boris Ivanov: extension 1003.
 const QString kSecondCaller = QStringLiteral("1003");
+// The simulator's first power-dialer campaign row ("+380 67 100 0501").
+const QString kCampaignNumber = QStringLiteral("380671000501");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 const QString kFailed = QStringLiteral(" FAILED");
@@ -71,7 +75,7 @@ public:
     static E2eOptions sessionOptions()
     {
         E2eOptions options;
-        options.farEndUsers = { kCaller, kSecondCaller };
+        options.farEndUsers = { kCaller, kSecondCaller, kCampaignNumber };
         options.microphoneHz = kMicrophoneHz;
         return options;
     }
@@ -169,6 +173,7 @@ protected:
     }
 
     FakeNotificationServer notifications;
+    SimulatorControl control;
     std::unique_ptr<E2eFarEnd> first;
     std::unique_ptr<E2eFarEnd> second;
 };
@@ -394,6 +399,50 @@ TEST_F(ShellEndToEnd, TheHeldCallsTransferJoinsTheTwoFarEnds)
     EXPECT_TRUE(first->waitForTone(600, 3, 20000, int(first->lines().size()))) << first->output().toStdString();
     EXPECT_TRUE(second->waitForTone(800, 3, 20000, int(second->lines().size()))) << second->output().toStdString();
     EXPECT_TRUE(app->waitGone(QStringLiteral("CallView"), 20000)) << app->screen();
+}
+
+TEST_F(ShellEndToEnd, ThePowerDialerOpensTheCallScreenWithTheRowsNumberOnce)
+{
+    first = session->farEnd(kCampaignNumber, 900, { QStringLiteral("--auto-answer"), QStringLiteral("1000") },
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
+    ASSERT_TRUE(first->waitForLine(QStringLiteral("step await-incoming"))) << first->output().toStdString();
+
+    // The service announces numbers for the employee's campaigns: the main
+    // page's panel offers to start, and showing it opens nothing.
+    const auto channels = control.get(QStringLiteral("/_control/channels"));
+    ASSERT_TRUE(channels && channels->contains("channels")) << "the simulator did not answer";
+    int delivered = 0;
+    for (const auto &channel : (*channels)["channels"]) {
+        const auto pushed = control.post(QStringLiteral("push"),
+            { { "channel", channel },
+                { "message", { { "eventid", "powerDialerHasNewNumbers" }, { "sipname", "anna_1001" } } } });
+        delivered += pushed ? pushed->value("delivered", 0) : 0;
+    }
+    ASSERT_GT(delivered, 0) << channels->dump();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("powerDialerStart"))) << app->screen() << app->transcript();
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(currentRoute(), QStringLiteral("/core")) << app->transcript();
+
+    // Started, it dials the campaign's row and opens the call screen with its number.
+    ASSERT_TRUE(app->click(QStringLiteral("powerDialerStart"))) << app->screen();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"), 20000)) << app->transcript();
+    ASSERT_TRUE(first->waitForLine(kConfirmed, 20000)) << first->output().toStdString();
+    EXPECT_NE(first->find(QStringLiteral("incoming 1 from=anna_1001")), -1) << first->output().toStdString();
+    QString number;
+    for (const QChar c : app->text(QStringLiteral("CallView")).value_or(QString()))
+        if (c.isDigit())
+            number += c;
+    EXPECT_TRUE(number.contains(kCampaignNumber.right(9))) << app->screen();
+
+    // Back on the main page the call goes on and the call screen is not pushed again.
+    ASSERT_TRUE(app->click(QStringLiteral("callBack"))) << app->screen();
+    ASSERT_TRUE(routeBecomes(QStringLiteral("/core"))) << app->transcript();
+    waitUntil([] { return false; }, 2000);
+    EXPECT_EQ(currentRoute(), QStringLiteral("/core")) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("activeCallBar"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("activeEnd"))) << app->screen();
+    EXPECT_TRUE(first->waitForLine(kEnded, 20000)) << first->output().toStdString();
 }
 
 } // namespace
