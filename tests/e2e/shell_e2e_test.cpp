@@ -7,10 +7,12 @@
 // second call ringing, the hotkeys act on the ringing call and leave the
 // conversation. The held call's "Transfer" joins the two far ends. The power
 // dialer's start key opens the call screen with the campaign row's number,
-// once.
+// once. The "Not implement" notice of a CRM project leaves the call screen's
+// hang-up key free to click.
 
 #include "e2e_helpers.h"
 
+#include <QPoint>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <optional>
@@ -60,6 +62,15 @@ bool clickOnWindow(const QString &display, qint64 pid, int x, int y, int button)
     return xdotool(display,
         { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),
             QStringLiteral("click"), QString::number(button) })
+        .has_value();
+}
+
+// Clicks the left mouse button at (x, y) of the screen, through the X server.
+bool clickOnScreen(const QString &display, int x, int y)
+{
+    return xdotool(display,
+        { QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+            QStringLiteral("1") })
         .has_value();
 }
 
@@ -170,6 +181,20 @@ protected:
         ASSERT_TRUE(app->waitShown(bar, 20000)) << far.output().toStdString() << app->screen();
         ASSERT_TRUE(app->click(accept)) << app->screen();
         ASSERT_TRUE(far.waitForLine(kConfirmed, 20000)) << far.output().toStdString() << app->transcript();
+    }
+
+    // The centre of a shown widget on the screen, as the driver reports it.
+    std::optional<QPoint> centreOf(const QString &selector)
+    {
+        const int from = int(app->lines().size());
+        app->send(QStringLiteral("where ") + selector);
+        const auto where = app->expect(QStringLiteral("where "), 5000, from);
+        if (!where)
+            return std::nullopt;
+        const QStringList parts = where->section(QLatin1Char(':'), -1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() != 4)
+            return std::nullopt;
+        return QPoint(parts[0].toInt() + parts[2].toInt() / 2, parts[1].toInt() + parts[3].toInt() / 2);
     }
 
     FakeNotificationServer notifications;
@@ -443,6 +468,28 @@ TEST_F(ShellEndToEnd, ThePowerDialerOpensTheCallScreenWithTheRowsNumberOnce)
     ASSERT_TRUE(app->waitShown(QStringLiteral("activeCallBar"))) << app->screen();
     ASSERT_TRUE(app->click(QStringLiteral("activeEnd"))) << app->screen();
     EXPECT_TRUE(first->waitForLine(kEnded, 20000)) << first->output().toStdString();
+}
+
+TEST_F(ShellEndToEnd, TheCrmProjectsNoticeLeavesTheHangUpKeyFree)
+{
+    first = callIn(
+        kCaller, 800, { QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"), QStringLiteral("quit") });
+    answerFromTheBar(*first);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"), 20000)) << app->transcript();
+
+    // The demo project has an external CRM: the contact key only tells so.
+    ASSERT_TRUE(app->waitShown(QStringLiteral("callCreateContact"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("callCreateContact"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("Not implement"))) << app->screen();
+
+    // While the notice shows, a click of the mouse on the hang-up key ends the call.
+    const auto key = centreOf(QStringLiteral("callAction_Hangupcall"));
+    ASSERT_TRUE(key) << app->screen();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("Not implement"), 1000)) << app->screen();
+    ASSERT_TRUE(clickOnScreen(session->display(), key->x(), key->y())) << "xdotool failed";
+    EXPECT_TRUE(first->waitForLine(kEnded, 20000)) << first->output().toStdString() << app->screen();
+    EXPECT_TRUE(app->waitGone(QStringLiteral("CallView"), 20000)) << app->screen();
 }
 
 } // namespace
