@@ -490,6 +490,19 @@ void runTestCommand(QorApp &root, const QString &line)
         else
             say(QStringLiteral("checked ") + selectorText + QStringLiteral(": ")
                 + (box->isChecked() ? QStringLiteral("yes") : QStringLiteral("no")));
+    } else if (c.verb == QLatin1String("where")) {
+        QWidget *w = find(c);
+        if (!w || !shown(w)) {
+            say(QStringLiteral("missing ") + selectorText);
+            return;
+        }
+        const QPoint at = w->mapToGlobal(QPoint(0, 0));
+        say(QStringLiteral("where %1: %2 %3 %4 %5")
+                .arg(selectorText)
+                .arg(at.x())
+                .arg(at.y())
+                .arg(w->width())
+                .arg(w->height()));
     } else if (c.verb == QLatin1String("dump")) {
         dump();
     } else if (c.verb == QLatin1String("close")) {

@@ -30,6 +30,8 @@ class QorApp;
 //                               view's texts are its rows', e.g. a chat's messages)
 //   checked <selector>          "checked <selector>: yes|no" for a check box (or the first one
 //                               inside the widget), else "missing <selector>"
+//   where <selector>            "where <selector>: <x> <y> <width> <height>" on the screen
+//                               (for a click through the X server), else "missing ..."
 //   dump                        "dump <objectName>|<class>|<text>" per visible widget, then "dump end"
 //   line                        the SIP line as the avatar shows it: "line up|down [registered]" | "line none"
 //   close                       asks the window to close, as the window manager does: "close requested"

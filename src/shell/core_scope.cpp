@@ -264,6 +264,8 @@ ContactBookBloc &CoreScope::contactBook()
     if (!m_contactBook) {
         log.d(tag, QStringLiteral("contactBook: build"));
         m_contactBook = m_factories.contactBook();
+        // A deleted client stops naming the live calls too.
+        m_contactBook->setForgetClient([this](qint64 contactId) { voip().add(ForgetClientVoIPEvent { contactId }); });
         m_contactBook->add(ContactBookLoadEvent {});
     }
     return *m_contactBook;

@@ -5,10 +5,14 @@
 // another page is in front shows its bar over that page and, answered there,
 // opens the call screen with its controls. With a conversation up and a
 // second call ringing, the hotkeys act on the ringing call and leave the
-// conversation. The held call's "Transfer" joins the two far ends.
+// conversation. The held call's "Transfer" joins the two far ends. The power
+// dialer's start key opens the call screen with the campaign row's number,
+// once. The "Not implement" notice of a CRM project leaves the call screen's
+// hang-up key free to click.
 
 #include "e2e_helpers.h"
 
+#include <QPoint>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <optional>
@@ -23,6 +27,8 @@ constexpr double kMicrophoneHz = 440;
 const QString kCaller = QStringLiteral("1005");
 // Boris Ivanov: extension 1003.
 const QString kSecondCaller = QStringLiteral("1003");
+// The simulator's first power-dialer campaign row ("+380 67 100 0501").
+const QString kCampaignNumber = QStringLiteral("380671000501");
 const QString kConfirmed = QStringLiteral(" CONFIRMED");
 const QString kEnded = QStringLiteral(" ENDED");
 const QString kFailed = QStringLiteral(" FAILED");
@@ -59,6 +65,15 @@ bool clickOnWindow(const QString &display, qint64 pid, int x, int y, int button)
         .has_value();
 }
 
+// Clicks the left mouse button at (x, y) of the screen, through the X server.
+bool clickOnScreen(const QString &display, int x, int y)
+{
+    return xdotool(display,
+        { QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+            QStringLiteral("1") })
+        .has_value();
+}
+
 // Presses the mouse's back button (X button 8) over the application's window.
 bool pressMouseBackOnDisplay(const QString &display, qint64 pid)
 {
@@ -71,7 +86,7 @@ public:
     static E2eOptions sessionOptions()
     {
         E2eOptions options;
-        options.farEndUsers = { kCaller, kSecondCaller };
+        options.farEndUsers = { kCaller, kSecondCaller, kCampaignNumber };
         options.microphoneHz = kMicrophoneHz;
         return options;
     }
@@ -168,7 +183,22 @@ protected:
         ASSERT_TRUE(far.waitForLine(kConfirmed, 20000)) << far.output().toStdString() << app->transcript();
     }
 
+    // The centre of a shown widget on the screen, as the driver reports it.
+    std::optional<QPoint> centreOf(const QString &selector)
+    {
+        const int from = int(app->lines().size());
+        app->send(QStringLiteral("where ") + selector);
+        const auto where = app->expect(QStringLiteral("where "), 5000, from);
+        if (!where)
+            return std::nullopt;
+        const QStringList parts = where->section(QLatin1Char(':'), -1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() != 4)
+            return std::nullopt;
+        return QPoint(parts[0].toInt() + parts[2].toInt() / 2, parts[1].toInt() + parts[3].toInt() / 2);
+    }
+
     FakeNotificationServer notifications;
+    SimulatorControl control;
     std::unique_ptr<E2eFarEnd> first;
     std::unique_ptr<E2eFarEnd> second;
 };
@@ -393,6 +423,72 @@ TEST_F(ShellEndToEnd, TheHeldCallsTransferJoinsTheTwoFarEnds)
     // Each far end now hears the other's tone, and the application has no call left.
     EXPECT_TRUE(first->waitForTone(600, 3, 20000, int(first->lines().size()))) << first->output().toStdString();
     EXPECT_TRUE(second->waitForTone(800, 3, 20000, int(second->lines().size()))) << second->output().toStdString();
+    EXPECT_TRUE(app->waitGone(QStringLiteral("CallView"), 20000)) << app->screen();
+}
+
+TEST_F(ShellEndToEnd, ThePowerDialerOpensTheCallScreenWithTheRowsNumberOnce)
+{
+    first = session->farEnd(kCampaignNumber, 900, { QStringLiteral("--auto-answer"), QStringLiteral("1000") },
+        { QStringLiteral("await-registered"), QStringLiteral("await-incoming"), QStringLiteral("await=CONFIRMED"),
+            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
+    ASSERT_TRUE(first->waitForLine(QStringLiteral("step await-incoming"))) << first->output().toStdString();
+
+    // The service announces numbers for the employee's campaigns: the main
+    // page's panel offers to start, and showing it opens nothing.
+    const auto channels = control.get(QStringLiteral("/_control/channels"));
+    ASSERT_TRUE(channels && channels->contains("channels")) << "the simulator did not answer";
+    int delivered = 0;
+    for (const auto &channel : (*channels)["channels"]) {
+        const auto pushed = control.post(QStringLiteral("push"),
+            { { "channel", channel },
+                { "message", { { "eventid", "powerDialerHasNewNumbers" }, { "sipname", "anna_1001" } } } });
+        delivered += pushed ? pushed->value("delivered", 0) : 0;
+    }
+    ASSERT_GT(delivered, 0) << channels->dump();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("powerDialerStart"))) << app->screen() << app->transcript();
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(currentRoute(), QStringLiteral("/core")) << app->transcript();
+
+    // Started, it dials the campaign's row and opens the call screen with its number.
+    ASSERT_TRUE(app->click(QStringLiteral("powerDialerStart"))) << app->screen();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"), 20000)) << app->transcript();
+    ASSERT_TRUE(first->waitForLine(kConfirmed, 20000)) << first->output().toStdString();
+    EXPECT_NE(first->find(QStringLiteral("incoming 1 from=anna_1001")), -1) << first->output().toStdString();
+    QString number;
+    for (const QChar c : app->text(QStringLiteral("CallView")).value_or(QString()))
+        if (c.isDigit())
+            number += c;
+    EXPECT_TRUE(number.contains(kCampaignNumber.right(9))) << app->screen();
+
+    // Back on the main page the call goes on and the call screen is not pushed again.
+    ASSERT_TRUE(app->click(QStringLiteral("callBack"))) << app->screen();
+    ASSERT_TRUE(routeBecomes(QStringLiteral("/core"))) << app->transcript();
+    waitUntil([] { return false; }, 2000);
+    EXPECT_EQ(currentRoute(), QStringLiteral("/core")) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("activeCallBar"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("activeEnd"))) << app->screen();
+    EXPECT_TRUE(first->waitForLine(kEnded, 20000)) << first->output().toStdString();
+}
+
+TEST_F(ShellEndToEnd, TheCrmProjectsNoticeLeavesTheHangUpKeyFree)
+{
+    first = callIn(
+        kCaller, 800, { QStringLiteral("await=CONFIRMED"), QStringLiteral("await=ENDED"), QStringLiteral("quit") });
+    answerFromTheBar(*first);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"), 20000)) << app->transcript();
+
+    // The demo project has an external CRM: the contact key only tells so.
+    ASSERT_TRUE(app->waitShown(QStringLiteral("callCreateContact"))) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("callCreateContact"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("Not implement"))) << app->screen();
+
+    // While the notice shows, a click of the mouse on the hang-up key ends the call.
+    const auto key = centreOf(QStringLiteral("callAction_Hangupcall"));
+    ASSERT_TRUE(key) << app->screen();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("Not implement"), 1000)) << app->screen();
+    ASSERT_TRUE(clickOnScreen(session->display(), key->x(), key->y())) << "xdotool failed";
+    EXPECT_TRUE(first->waitForLine(kEnded, 20000)) << first->output().toStdString() << app->screen();
     EXPECT_TRUE(app->waitGone(QStringLiteral("CallView"), 20000)) << app->screen();
 }
 

@@ -201,7 +201,9 @@ QCoro::Task<> ContactBookBloc::_onContactBookMiniCrmRemoveContactEvent(
         emitter(ContactBookLoadingState {});
         co_await m_contactBook->removeClientContact(QString::number(event.id));
         // The call bars and the history stop naming the deleted client.
-        if (m_telephonyData)
+        if (m_forgetClient)
+            m_forgetClient(event.id);
+        else if (m_telephonyData)
             m_telephonyData->removeContact(event.id);
         const User user = requireUser();
         ContactBook book = co_await m_contactBook->getContactBookData();

@@ -34,6 +34,11 @@ public:
     // the cache keeps the refreshed book for the next reload.
     static bool acceptsDeferredUpdate(const ContactBookLoadedState &state);
 
+    // Who forgets a deleted client beside the book: the telephony, which
+    // also clears the names of the calls the client named. Without it the
+    // book removes the client's telephony data itself.
+    void setForgetClient(std::function<void(qint64 contactId)> forget) { m_forgetClient = std::move(forget); }
+
 protected:
     void onInternetOnline() override;
 
@@ -60,6 +65,7 @@ private:
     std::shared_ptr<UserRepository> m_users;
     std::shared_ptr<ContactBookRepository> m_contactBook;
     std::shared_ptr<TelephonyDataStoreRepository> m_telephonyData;
+    std::function<void(qint64)> m_forgetClient;
 };
 
 } // namespace telvana

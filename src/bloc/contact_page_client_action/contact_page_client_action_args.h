@@ -63,6 +63,10 @@ inline std::optional<QString> argsNumber(const AnyContactPageClientActionArgs &a
         return edit->number;
     if (const auto *add = std::get_if<AddContactPageClientActionArgs>(&args))
         return add->contact.value;
+    // A client made for a number (a caller's, a visitor's): the template's phone.
+    if (const auto *create = std::get_if<CreateContactPageClientActionArgs>(&args); create && create->client)
+        if (const std::optional<ClientContact> phone = create->client->getMainPhone(); phone && !phone->value.isEmpty())
+            return phone->value;
     return std::nullopt;
 }
 

@@ -142,6 +142,9 @@ void PowerDialerView::build()
     m_start = new PowerDialerPlay([this, send] { send(PowerDialerStartEvent { m_voip }); }, this);
     m_next = new PowerDialerNext([this, send] { send(PowerDialerStartEvent { m_voip }); }, this);
     m_pause = new PowerDialerPause([send] { send(PowerDialerSetPauseEvent {}); }, this);
+    m_start->setObjectName(QStringLiteral("powerDialerStart"));
+    m_next->setObjectName(QStringLiteral("powerDialerNext"));
+    m_pause->setObjectName(QStringLiteral("powerDialerPause"));
     row->addWidget(m_start, 0, Qt::AlignVCenter);
     row->addWidget(m_next, 0, Qt::AlignVCenter);
     row->addWidget(m_pause, 0, Qt::AlignVCenter);

@@ -97,6 +97,7 @@ VoIPBloc::VoIPBloc(SIPUARepository &sipua, UserRepository &user, SettingsReposit
     on<SetCrmDataToCallVoIPEvent>(&VoIPBloc::_setCrmDataToCallVoIPEvent);
     on<SetClientNameToCallVoIPEvent>(&VoIPBloc::_setClientNameToCallVoIPEvent);
     on<SetClientTelephonyDataVoIPEvent>(&VoIPBloc::_setClientTelephonyDataVoIPEvent);
+    on<ForgetClientVoIPEvent>(&VoIPBloc::_forgetClientVoIPEvent);
     on<SetActiveCallNumberAfterTransferEvent>(&VoIPBloc::_setActiveCallNumberAfterTransferEvent);
     on<BusyCallControlVoipEvent>(&VoIPBloc::_busyCallControlVoipEvent);
     on<TransportConnectedEvent>(&VoIPBloc::_transportConnectedEvent);

@@ -162,6 +162,7 @@ private:
     QCoro::Task<> _setCrmDataToCallVoIPEvent(SetCrmDataToCallVoIPEvent event, Emitter emitter);
     QCoro::Task<> _setClientNameToCallVoIPEvent(SetClientNameToCallVoIPEvent event, Emitter emitter);
     QCoro::Task<> _setClientTelephonyDataVoIPEvent(SetClientTelephonyDataVoIPEvent event, Emitter emitter);
+    QCoro::Task<> _forgetClientVoIPEvent(ForgetClientVoIPEvent event, Emitter emitter);
     QCoro::Task<> _setActiveCallNumberAfterTransferEvent(SetActiveCallNumberAfterTransferEvent event, Emitter emitter);
     QCoro::Task<> _busyCallControlVoipEvent(voip_internal::BusyCallControlVoipEvent event, Emitter emitter);
     QCoro::Task<> _transportConnectedEvent(voip_internal::TransportConnectedEvent event, Emitter emitter);

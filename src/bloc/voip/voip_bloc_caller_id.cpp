@@ -110,6 +110,18 @@ QCoro::Task<> VoIPBloc::_setClientTelephonyDataVoIPEvent(SetClientTelephonyDataV
     co_return;
 }
 
+QCoro::Task<> VoIPBloc::_forgetClientVoIPEvent(ForgetClientVoIPEvent event, Emitter)
+{
+    log.d(this, QStringLiteral("_forgetClientVoIPEvent: contactId: %1").arg(event.contactId));
+    // The calls the client named go back to their numbers (the next tick draws them).
+    for (const auto &[id, call] : *state().calls) {
+        if (call && call->clientName && m_telephonyData.getTelephonyData(call->number).contactId == event.contactId)
+            call->clientName.reset();
+    }
+    m_telephonyData.removeContact(event.contactId);
+    co_return;
+}
+
 QCoro::Task<> VoIPBloc::_setActiveCallNumberAfterTransferEvent(SetActiveCallNumberAfterTransferEvent event, Emitter)
 {
     log.d(this,

@@ -102,6 +102,11 @@ struct SetClientTelephonyDataVoIPEvent {
     std::optional<qint64> contactId;
     QString organizations; // names joined with ", "
 };
+// A client deleted: the live calls it named show their numbers again, and
+// the telephony data forgets every entry of it.
+struct ForgetClientVoIPEvent {
+    qint64 contactId = 0;
+};
 struct SetActiveCallNumberAfterTransferEvent {
     QString number;
     QString to;
@@ -190,14 +195,15 @@ using VoIPEvent = std::variant<CallTheNumberVoipEvent, CallClientVoipEvent, Acce
     HoldCallControlVoipEvent, UnholdCallControlVoipEvent, ChangeActiveControlVoipEvent, SendDTMFVoipEvent,
     EndAllCallsVoIPEvent, AutoRouteToCallViewEvent, CloseCallViewVoIPEvent, EndSpyCallEvent, ReconnectVoIPEvent,
     SetClientDataFromTelephonyEvent, SetCrmDataToCallVoIPEvent, SetClientNameToCallVoIPEvent,
-    SetClientTelephonyDataVoIPEvent, SetActiveCallNumberAfterTransferEvent, voip_internal::BusyCallControlVoipEvent,
-    voip_internal::TransportConnectedEvent, voip_internal::TransportConnectingEvent,
-    voip_internal::TransportDisconnectedEvent, voip_internal::TransportRegistrationStatusChangedEvent,
-    voip_internal::GetCrmDataByNumberVoIPEvent, voip_internal::TickCallVoipEvent, voip_internal::IncomingCallVoIPEvent,
-    voip_internal::ConnectingCallVoIPEvent, voip_internal::ProgressCallVoIPEvent, voip_internal::OutgoingCallVoIPEvent,
-    voip_internal::EndCallVoIPEvent, voip_internal::MuteCallVoipEvent, voip_internal::UnmuteCallVoipEvent,
-    voip_internal::SpyCallConnectFailedEvent, BlindTransferVoipEvent, AttendedTransferTheNumberVoipEvent,
-    voip_internal::SpyCallTheNumberVoipEvent, voip_internal::BlindTransferAnsweredEvent>;
+    SetClientTelephonyDataVoIPEvent, ForgetClientVoIPEvent, SetActiveCallNumberAfterTransferEvent,
+    voip_internal::BusyCallControlVoipEvent, voip_internal::TransportConnectedEvent,
+    voip_internal::TransportConnectingEvent, voip_internal::TransportDisconnectedEvent,
+    voip_internal::TransportRegistrationStatusChangedEvent, voip_internal::GetCrmDataByNumberVoIPEvent,
+    voip_internal::TickCallVoipEvent, voip_internal::IncomingCallVoIPEvent, voip_internal::ConnectingCallVoIPEvent,
+    voip_internal::ProgressCallVoIPEvent, voip_internal::OutgoingCallVoIPEvent, voip_internal::EndCallVoIPEvent,
+    voip_internal::MuteCallVoipEvent, voip_internal::UnmuteCallVoipEvent, voip_internal::SpyCallConnectFailedEvent,
+    BlindTransferVoipEvent, AttendedTransferTheNumberVoipEvent, voip_internal::SpyCallTheNumberVoipEvent,
+    voip_internal::BlindTransferAnsweredEvent>;
 
 // One-shot notices beside the states.
 enum class VoIPError { connectToSpyError, spyCallExistError };

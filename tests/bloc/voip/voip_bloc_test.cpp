@@ -318,6 +318,28 @@ TEST(VoIPBlocUnit, CallerIdentificationEvents)
     EXPECT_EQ(moved.from, QStringLiteral("ext"));
 }
 
+TEST(VoIPBlocUnit, ADeletedClientNoLongerNamesItsCallsNorItsNumbers)
+{
+    Engine e;
+    auto named = [&](const QString &id, const QString &number, const QString &name, qint64 contactId) {
+        auto call = std::make_shared<ExtendedCall>();
+        call->id = id;
+        call->number = number;
+        e.state().calls->insert(call->id, call);
+        e.bloc->add(SetClientTelephonyDataVoIPEvent { number, name, contactId, QString() });
+        e.bloc->add(SetClientNameToCallVoIPEvent { number, name });
+        return call;
+    };
+    const auto deleted = named(QStringLiteral("a"), QStringLiteral("380671111111"), QStringLiteral("Ivan"), 9101);
+    const auto kept = named(QStringLiteral("b"), QStringLiteral("380672222222"), QStringLiteral("Olha"), 9102);
+
+    e.bloc->add(ForgetClientVoIPEvent { 9101 });
+    EXPECT_FALSE(deleted->clientName);
+    EXPECT_FALSE(e.harness.telephony.getTelephonyData(deleted->number).contactId);
+    EXPECT_EQ(kept->clientName, QStringLiteral("Olha"));
+    EXPECT_EQ(e.harness.telephony.getTelephonyData(kept->number).contactId, 9102);
+}
+
 TEST(VoIPBlocUnit, OnlyNumbersLongerThanFiveDigitsAreLookedUpInTheCrm)
 {
     Engine e;
