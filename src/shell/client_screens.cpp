@@ -54,7 +54,7 @@ ClientRowLinks clientRowLinks(const ClientScreens &screens, ClientRowLinks given
     links.clientPage = [screens, pageLinks, registry](
                            QWidget *context, const Client &client, bool crmIntegrationExists) {
         // The page opens further pages over itself, once it exists.
-        auto page = std::make_shared<QPointer<QWidget>>();
+        auto page = std::make_shared<QPointer<ContactPageClientView>>();
         ContactPageClientView::Openers openers;
         if (pageLinks.sms)
             openers.sms = [page, pageLinks](const QString &phone, const QString &googleClientId) {
@@ -78,9 +78,21 @@ ClientRowLinks clientRowLinks(const ClientScreens &screens, ClientRowLinks given
                       if (*page)
                           pageLinks.insight(*page, googleClientId, number);
                   };
-        openers.editor = [page, pageLinks](const EditContactPageClientActionArgs &args) {
-            if (*page)
-                pageLinks.editor(*page, args);
+        // A saved edit shows at once on the page and in the contact book's list.
+        openers.editor = [page, screens](const EditContactPageClientActionArgs &args) {
+            if (!*page)
+                return;
+            EditContactPageClientActionArgs edit = args;
+            if (!edit.callerBloc)
+                edit.callerBloc = screens.book;
+            ContactPageClientActionView *editor = openEditor(*page, screens, edit);
+            if (!editor)
+                return;
+            QPointer<ContactPageClientView> shown = *page;
+            QObject::connect(editor, &ContactPageClientActionView::saved, shown, [shown](const Client &client) {
+                if (shown)
+                    shown->showClient(client);
+            });
         };
         openers.callScreen = screens.callScreen;
         *page = ContactPageClientView::route(

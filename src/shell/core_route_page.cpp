@@ -166,10 +166,6 @@ CoreRoutePage::CoreRoutePage(
         if (Navigator *nav = navigator())
             nav->closeRouteOf(content);
     };
-    modal.popOverMainPage = [navigator] {
-        Navigator *nav = navigator();
-        return nav && nav->canPop() && nav->pop();
-    };
     modal.openDownload = [self] {
         if (self)
             UrlOpener::launch(self, Env::downloadNewVersionUrl());

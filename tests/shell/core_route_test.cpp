@@ -494,6 +494,40 @@ TEST(CoreRoute, TheStoredLanguageAppliesToTheOpenScreens)
     Localization::instance().setLanguage(QStringLiteral("en"));
 }
 
+// The lost-connection dialog goes when the connection is back, and only it:
+// the settings opened over it meanwhile stay in front, and their pages still
+// lead back to them (at a start that began offline, the settings menu was
+// closed in its place and its pages' back arrows did nothing).
+TEST(CoreRoute, TheLostConnectionDialogClosesItselfWhenOnlineAgain)
+{
+    RouteFixture f;
+    f.scope->core().add(InternetNotAvailableEvent {});
+    auto *hosts = f.route->findChild<CoreModalHosts *>();
+    ASSERT_NE(hosts, nullptr);
+    ASSERT_TRUE(waitFor([&] { return hosts->lostConnectionDialog() != nullptr; }));
+    ASSERT_EQ(f.navigator->routeNames(), (QStringList { QStringLiteral("/core"), QString() }));
+    f.page()->tapSettings();
+    ASSERT_TRUE(waitFor([&] { return f.navigator->currentRouteName() == QStringLiteral("/settings"); }));
+    auto *menu = qobject_cast<SettingsView *>(f.navigator->currentPage());
+    ASSERT_NE(menu, nullptr);
+
+    f.scope->core().add(InternetAvailableEvent {});
+    ASSERT_TRUE(waitFor([&] { return f.navigator->depth() == 2; }))
+        << f.navigator->routeNames().join(u',').toStdString();
+    EXPECT_EQ(f.navigator->routeNames(), (QStringList { QStringLiteral("/core"), QStringLiteral("/settings") }));
+    EXPECT_EQ(f.navigator->currentPage(), menu);
+
+    // A page of the menu leads back to it.
+    SettingsMenuRow *row = menu->row(QStringLiteral("Notifications and sounds"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ASSERT_EQ(f.navigator->currentRouteName(), QStringLiteral("NotificationsAndSoundsSettingsView"));
+    auto *back = shown<QToolButton>(f.navigator, QStringLiteral("pageBack"));
+    ASSERT_NE(back, nullptr);
+    back->click();
+    EXPECT_TRUE(waitFor([&] { return f.navigator->currentRouteName() == QStringLiteral("/settings"); }));
+}
+
 // A call shows over a page pushed over the main page (the bars across its
 // top), and Escape leaves that page.
 TEST(CoreRoute, PagesOverTheMainPageShowTheCallBarsAndAreLeftByEscape)

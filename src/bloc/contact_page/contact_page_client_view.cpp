@@ -122,7 +122,63 @@ ContactPageClientView::ContactPageClientView(
     setObjectName(QStringLiteral("ContactPageClientView"));
     const Client &client = m_args.client;
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
+    m_bodyLayout = new QVBoxLayout(body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(0);
+    fill();
+
+    m_page = new SimplePage(new ScrollBarWidget(body), QStringLiteral("Contact Info"), {}, this);
+    if (!m_args.crmIntegrationExists) {
+        auto *menuButton = new QToolButton(m_page);
+        menuButton->setObjectName(QStringLiteral("clientMenu"));
+        menuButton->setText(QStringLiteral("⋮"));
+        menuButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                                 "QToolButton::menu-indicator { image: none; }"));
+        menuButton->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(menuButton);
+        menu->setStyleSheet(QStringLiteral("QMenu { background: white; }"));
+        QAction *edit
+            = menu->addAction(AppIcons::popupMenuActionIcon(QStringLiteral("edit")), translate("Edit contact"));
+        connect(edit, &QAction::triggered, this, &ContactPageClientView::editContact);
+        if (client.id) {
+            QAction *remove
+                = menu->addAction(AppIcons::popupMenuActionIcon(QStringLiteral("delete")), translate("Remove contact"));
+            connect(remove, &QAction::triggered, this, &ContactPageClientView::askToRemove);
+        }
+        menuButton->setMenu(menu);
+        m_menuButton = menuButton;
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (m_menuButton) {
+        auto *bar = new QHBoxLayout;
+        bar->setContentsMargins(0, 0, 8, 0);
+        bar->addStretch(1);
+        bar->addWidget(m_menuButton);
+        layout->addLayout(bar);
+    }
+    layout->addWidget(m_page, 1);
+}
+
+void ContactPageClientView::showClient(const Client &client)
+{
+    m_args.client = client;
+    fill();
+}
+
+void ContactPageClientView::fill()
+{
+    // The client's part of the page, built again for a changed client.
+    if (m_content) {
+        m_bodyLayout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    m_rows.clear();
+    const Client &client = m_args.client;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(0);
     column->addWidget(new Avatar(client.fullName, client.photo, kAvatarSize, client.isImportedFromPhone,
@@ -179,7 +235,7 @@ ContactPageClientView::ContactPageClientView(
                 ? TransformerHelper::prettyDirectionTransformer(direction.value)
                 : direction.value;
             auto *line = new ContactPageRow(
-                QString(), upperTitle(direction.name), StrHelper::ellipsis(length, shown), shown, body);
+                QString(), upperTitle(direction.name), StrHelper::ellipsis(length, shown), shown, content);
             const ClientContact d = direction;
             connect(line, &ContactPageRow::tapped, this, [this, d] { tapDirection(d); });
             connect(line, &ContactPageRow::longPressed, this, [this, d] {
@@ -194,38 +250,8 @@ ContactPageClientView::ContactPageClientView(
         }
     }
     column->addStretch(1);
-
-    m_page = new SimplePage(new ScrollBarWidget(body), QStringLiteral("Contact Info"), {}, this);
-    if (!m_args.crmIntegrationExists) {
-        auto *menuButton = new QToolButton(m_page);
-        menuButton->setObjectName(QStringLiteral("clientMenu"));
-        menuButton->setText(QStringLiteral("⋮"));
-        menuButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                                 "QToolButton::menu-indicator { image: none; }"));
-        menuButton->setPopupMode(QToolButton::InstantPopup);
-        auto *menu = new QMenu(menuButton);
-        menu->setStyleSheet(QStringLiteral("QMenu { background: white; }"));
-        QAction *edit
-            = menu->addAction(AppIcons::popupMenuActionIcon(QStringLiteral("edit")), translate("Edit contact"));
-        connect(edit, &QAction::triggered, this, &ContactPageClientView::editContact);
-        if (client.id) {
-            QAction *remove
-                = menu->addAction(AppIcons::popupMenuActionIcon(QStringLiteral("delete")), translate("Remove contact"));
-            connect(remove, &QAction::triggered, this, &ContactPageClientView::askToRemove);
-        }
-        menuButton->setMenu(menu);
-        m_menuButton = menuButton;
-    }
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (m_menuButton) {
-        auto *bar = new QHBoxLayout;
-        bar->setContentsMargins(0, 0, 8, 0);
-        bar->addStretch(1);
-        bar->addWidget(m_menuButton);
-        layout->addLayout(bar);
-    }
-    layout->addWidget(m_page, 1);
+    m_bodyLayout->addWidget(content);
+    m_content = content;
 }
 
 ContactPageClientView *ContactPageClientView::route(

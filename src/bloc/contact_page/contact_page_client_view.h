@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+class QVBoxLayout;
+
 namespace telvana
 {
 
@@ -61,6 +63,10 @@ public:
     static ContactPageClientView *route(const ContactPageClientArgs &args, QWidget *context, CallActions *calls,
         ContactBookBloc *book, Openers openers);
 
+    // Shows the client as it is now (after an edit saved elsewhere).
+    void showClient(const Client &client);
+    const Client &client() const { return m_args.client; }
+
     SimplePage *page() const { return m_page; }
     const Openers &openers() const { return m_openers; }
     QList<ContactPageRow *> rows() const { return m_rows; }
@@ -80,6 +86,7 @@ public:
     void removeConfirmed();
 
 private:
+    void fill();
     void call(const QString &value);
 
     ContactPageClientArgs m_args;
@@ -87,6 +94,8 @@ private:
     ContactBookBloc *m_book;
     Openers m_openers;
     SimplePage *m_page = nullptr;
+    QVBoxLayout *m_bodyLayout = nullptr;
+    QWidget *m_content = nullptr;
     QWidget *m_menuButton = nullptr;
     QWidget *m_sms = nullptr;
     QWidget *m_call = nullptr;

@@ -187,14 +187,13 @@ void CoreModalHosts::renderCore(const CoreState &state)
         QTimer::singleShot(0, this, [self] {
             if (!self)
                 return;
+            // Each dialog closes itself: a page opened over it in the meantime stays.
             if (self->m_core && self->m_core->closeWindows) {
                 if (self->m_links.sendCore)
                     self->m_links.sendCore(CancelCloseAppEvent {});
-                if (self->m_links.popOverMainPage)
-                    self->m_links.popOverMainPage();
+                self->closeOwn(self->m_closeDialog);
             }
-            if (self->m_links.popOverMainPage)
-                self->m_links.popOverMainPage();
+            self->closeOwn(self->m_lostDialog);
         });
     }
     // Update sheet: every new version-check result with critical or block.
@@ -223,6 +222,12 @@ void CoreModalHosts::maybeCloseApplication()
     m_closing = true;
     if (m_links.closeApplication)
         m_links.closeApplication();
+}
+
+void CoreModalHosts::closeOwn(QWidget *route)
+{
+    if (route && m_links.closeRoute)
+        m_links.closeRoute(route);
 }
 
 void CoreModalHosts::openCloseDialog()

@@ -26,8 +26,6 @@ struct CoreModalLinks {
     std::function<void(QWidget *dialog, bool barrierDismissible)> showDialog;
     std::function<void(QWidget *sheet, bool barrierDismissible)> showSheet;
     std::function<void(QWidget *content)> closeRoute;
-    // Closes whatever lies over the main page (one step); false when nothing did.
-    std::function<bool()> popOverMainPage;
     // Opens the download address.
     std::function<void()> openDownload;
     // Window close after confirmation: prevent-close off, terminate, close.
@@ -39,9 +37,8 @@ struct CoreModalLinks {
 
     QStringList unsetLinks() const
     {
-        return UnsetLinks()("sendCore", sendCore)("sendVoIP", sendVoIP)("showDialog", showDialog)(
-            "showSheet", showSheet)("closeRoute", closeRoute)("popOverMainPage", popOverMainPage)(
-            "openDownload", openDownload)("closeApplication", closeApplication)(
+        return UnsetLinks()("sendCore", sendCore)("sendVoIP", sendVoIP)("showDialog", showDialog)("showSheet",
+            showSheet)("closeRoute", closeRoute)("openDownload", openDownload)("closeApplication", closeApplication)(
             "openPermissionCenter", openPermissionCenter)("callScreenShown", callScreenShown)
             .names();
     }
@@ -98,6 +95,7 @@ private:
     void openLostConnection();
     void openUpdateSheet(NewVersionSeverity severity);
     void maybeCloseApplication();
+    void closeOwn(QWidget *route);
 
     CoreModalLinks m_links;
     std::optional<CoreState> m_core;

@@ -15,6 +15,7 @@
 #include "bloc/contact_book/components/transfer_dialod_modal_bottom_sheet.h"
 #include "bloc/contact_book/contact_book_view.h"
 #include "bloc/contact_page/contact_page_client_view.h"
+#include "bloc/contact_page/contact_page_view.h"
 #include "bloc/contact_page_client_action/contact_page_client_action_view.h"
 #include "contact_book_fixture.h"
 #include "contact_book_ui_support.h"
@@ -36,6 +37,7 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace telvana;
@@ -214,6 +216,45 @@ TEST(ClientsTabSimulator, AClientEditedFromItsRowShowsAtOnce)
     editor->saveButton()->click();
     // The editor closes and the list, still searched, shows the new name.
     ASSERT_TRUE(spinUntil([&] { return t.top<ContactBookView>() == t.view && t.rowOf(renamed) >= 0; }));
+    EXPECT_EQ(t.loaded()->search, QStringLiteral("Olivia"));
+}
+
+// "Edit contact" from the client page: the page and the list show what was saved.
+TEST(ClientsTabSimulator, AClientEditedFromItsPageShowsOnThePageAndInTheList)
+{
+    ClientsTab t;
+    ASSERT_TRUE(t.search(QStringLiteral("Olivia")));
+    const QString name = t.list()->rowTitle(0);
+    t.list()->avatarOf(0)->click();
+    ContactPageClientView *page = t.top<ContactPageClientView>();
+    ASSERT_NE(page, nullptr);
+    page->editContact();
+    ContactPageClientActionView *editor = t.waitEditor();
+    ASSERT_NE(editor, nullptr);
+    const auto phone = std::find_if(editor->rows().begin(), editor->rows().end(),
+        [](const TextFieldData &row) { return row.type == ClientContactType::phone; });
+    ASSERT_NE(phone, editor->rows().end());
+    t.type(editor->fieldOf(phone->id), QStringLiteral("+1 (555) 010-02-02"));
+    ASSERT_TRUE(spinUntil([&] { return editor->saveButton()->isEnabled(); }));
+    editor->saveButton()->click();
+
+    // Back on the same page, which shows the saved phone, not the one it opened with.
+    const QString shown = TransformerHelper::prettyDirectionTransformer(QStringLiteral("+15550100202"));
+    ASSERT_TRUE(spinUntil([&] { return t.top<ContactPageClientView>() == page; }));
+    ASSERT_TRUE(spinUntil([&] {
+        const QList<ContactPageRow *> rows = page->rows();
+        return std::any_of(rows.begin(), rows.end(), [&](ContactPageRow *row) { return row->value() == shown; });
+    })) << page->rows().size();
+    ASSERT_TRUE(page->client().hasPhone());
+    EXPECT_EQ(TransformerHelper::clearedPhoneNumber(page->client().contactDirections.phones.first().value),
+        QStringLiteral("15550100202"));
+
+    // So does the list under it, still searched.
+    t.navigator.pop();
+    ASSERT_TRUE(spinUntil([&] {
+        const int row = t.rowOf(name);
+        return t.top<ContactBookView>() == t.view && row >= 0 && t.list()->rowSubtitle(row) == shown;
+    }));
     EXPECT_EQ(t.loaded()->search, QStringLiteral("Olivia"));
 }
 

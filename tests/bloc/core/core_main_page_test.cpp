@@ -472,7 +472,7 @@ struct ModalFixture {
     QList<VoIPEvent> voip;
     QList<QWidget *> dialogs;
     QList<QWidget *> sheets;
-    int pops = 0;
+    QList<QWidget *> closed;
     int closes = 0;
     std::unique_ptr<CoreModalHosts> hosts;
     ModalFixture()
@@ -482,10 +482,7 @@ struct ModalFixture {
         links.sendVoIP = [this](const VoIPEvent &e) { voip << e; };
         links.showDialog = [this](QWidget *d, bool) { dialogs << d; };
         links.showSheet = [this](QWidget *s, bool) { sheets << s; };
-        links.popOverMainPage = [this] {
-            ++pops;
-            return true;
-        };
+        links.closeRoute = [this](QWidget *route) { closed << route; };
         links.closeApplication = [this] { ++closes; };
         hosts = std::make_unique<CoreModalHosts>(links);
     }
@@ -512,7 +509,10 @@ TEST(CoreModals, LostConnectionOpensOnceAndClosesWhenOnline)
     state.closeWindows = true; // a close request made while offline is withdrawn
     f.hosts->renderCore(state);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.pops, 2);
+    // Each closes by name, the close dialog and the lost-connection dialog,
+    // whatever was opened over them meanwhile.
+    ASSERT_EQ(f.dialogs.size(), 2);
+    EXPECT_EQ(f.closed, (QList<QWidget *> { f.dialogs[1], f.dialogs[0] }));
     ASSERT_FALSE(f.core.isEmpty());
     EXPECT_TRUE(std::holds_alternative<CancelCloseAppEvent>(f.core.back()));
 }
