@@ -7,6 +7,10 @@ action="$1"
 dir="$2"
 case "$action" in
 start)
+  # A start repeated (ctest --repeat) replaces the server it started before.
+  if [ -f "$dir/pid" ]; then
+    kill "$(cat "$dir/pid")" 2>/dev/null || true
+  fi
   rm -rf "$dir"
   mkdir -p "$dir"
   if ! command -v turnserver >/dev/null; then
