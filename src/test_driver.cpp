@@ -9,6 +9,7 @@
 #include "shell/core_scope.h"
 #include "ui/form/login_field.h"
 #include "ui/form/password_field.h"
+#include "ui/navigator/modal_barrier.h"
 #include "ui/navigator/navigator.h"
 
 #include <QAbstractButton>
@@ -428,6 +429,19 @@ void runTestCommand(QorApp &root, const QString &line)
         say(QStringLiteral("grabbed %1 %2").arg(root.window()->grab().save(rest) ? "ok" : "failed", rest));
     } else if (c.verb == QLatin1String("route")) {
         say(QStringLiteral("route ") + root.navigator()->currentRouteName());
+    } else if (c.verb == QLatin1String("routes")) {
+        // The whole stack, the first route first; a dialog or sheet shows as
+        // "-" and its content's name (the barriers stack in the routes' order).
+        QStringList names = root.navigator()->routeNames();
+        const auto barriers = root.navigator()->findChildren<ModalBarrier *>(Qt::FindDirectChildrenOnly);
+        int next = 0;
+        for (QString &name : names) {
+            if (!name.isEmpty())
+                continue;
+            const ModalBarrier *barrier = next < barriers.size() ? barriers.at(next++) : nullptr;
+            name = QStringLiteral("-") + (barrier && barrier->content() ? barrier->content()->objectName() : QString());
+        }
+        say(QStringLiteral("routes ") + names.join(QLatin1Char(' ')));
     } else if (runSignInCommand(root, c.verb, rest)) {
     } else if (c.verb == QLatin1String("wait")) {
         await(root, c, false);

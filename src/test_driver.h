@@ -38,6 +38,7 @@ class QorApp;
 //   minimize                    minimises the window, as its title bar's button does: "minimized"
 //   window                      "window visible|hidden normal|minimized"
 //   route                       "route <name>"
+//   routes                      "routes <name> <name> ...", the first route first; "-<content>" a dialog or sheet
 //   grab <file>                 "grabbed ok|failed <file>"
 //   quit
 //

@@ -6,8 +6,9 @@
 // colleagues' names and a call to nobody there as failed, create a client from
 // the main page, edit its phone, call it and send it an SMS, open a dialog the
 // demo starts with and answer with a template (an empty template list shows
-// its text), change the ringtone's volume, a hotkey and the language, and find
-// them kept after the demo is started again.
+// its text), change the ringtone's volume, a hotkey and the language (every
+// open screen follows it at once), and find them and the new client kept after
+// the demo is started again.
 
 #include "e2e_helpers.h"
 
@@ -381,10 +382,18 @@ TEST_F(DemoEndToEnd, TheNewcomersWalkThroughTheDemo)
     ASSERT_TRUE(app->choose(QStringLiteral("language"), QStringLiteral("Ukrainian"))) << app->transcript();
     const QString ukrainian = QStringLiteral("Українська");
     EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("language"), ukrainian).contains(ukrainian)) << app->screen();
+    // Every open screen speaks it at once: this page, the settings menu and
+    // the main page under them.
+    EXPECT_EQ(app->waitText(QStringLiteral("pageTitle"), QStringLiteral("Налаштування застосунку")),
+        QStringLiteral("Налаштування застосунку"));
     ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
     ASSERT_TRUE(app->waitRoute(QStringLiteral("/settings"))) << app->transcript();
+    EXPECT_EQ(
+        app->waitText(QStringLiteral("pageTitle"), QStringLiteral("Налаштування")), QStringLiteral("Налаштування"));
+    EXPECT_EQ(app->text(QStringLiteral("NotificationsAndSoundsSettingsView")), QStringLiteral("Сповіщення та звуки"));
     ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
     ASSERT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
+    EXPECT_EQ(app->waitText(QStringLiteral("coreTitle"), QStringLiteral("Месенджери")), QStringLiteral("Месенджери"));
     ASSERT_TRUE(app->waitShown(QStringLiteral("Налаштування успішно збережено"))) << app->screen();
 
     // The demo ends and starts again, the simulator too: still Ukrainian.
@@ -397,9 +406,25 @@ TEST_F(DemoEndToEnd, TheNewcomersWalkThroughTheDemo)
     EXPECT_EQ(app->waitText(QStringLiteral("pageTitle"), QStringLiteral("Сповіщення та звуки")),
         QStringLiteral("Сповіщення та звуки"))
         << app->screen();
-    // Leaving the sounds page after a restart does not yet return to the
-    // settings menu in this walk (the back arrow's click leaves the route
-    // as it is): the hotkey and the client are not checked after the restart.
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/settings"))) << app->transcript() << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("HotkeysSettingsView"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("answerCall"))) << app->screen();
+    EXPECT_TRUE(eventually([&] { return app->checked(QStringLiteral("answerCall")) == true; }, 5000)) << app->screen();
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/settings"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("ApplicationSettingsView"))) << app->transcript();
+    EXPECT_TRUE(waitTextContaining(*app, QStringLiteral("language"), ukrainian).contains(ukrainian)) << app->screen();
+    // The client made before the restart is still there.
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/settings"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("pageBack"))) << app->transcript();
+    ASSERT_TRUE(app->waitRoute(QStringLiteral("/core"))) << app->transcript();
+    ASSERT_TRUE(app->click(QStringLiteral("navTab4"))) << app->transcript();
+    ASSERT_TRUE(app->waitShown(QStringLiteral("ClientsView/search_field"))) << app->screen();
+    ASSERT_TRUE(app->type(QStringLiteral("ClientsView/search_field"), QStringLiteral("Kovalenko")))
+        << app->transcript();
+    EXPECT_TRUE(app->waitShown(kClientName)) << app->screen();
 }
 
 } // namespace

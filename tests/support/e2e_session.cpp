@@ -330,7 +330,11 @@ std::string E2eApp::screen()
 {
     if (!running())
         return "(the application has ended)";
-    return dump().join(u'\n').toStdString();
+    // The route stack first: a page or dialog under the one in front shows nothing in the dump.
+    const int from = command(QStringLiteral("routes"));
+    const QString routes
+        = QStringLiteral("routes") + expect(QStringLiteral("routes"), 5000, from).value_or(QStringLiteral(" ?"));
+    return (routes + u'\n' + dump().join(u'\n')).toStdString();
 }
 
 bool E2eApp::signIn(int ms)
