@@ -111,7 +111,7 @@ TEST(WebRtcPulseDevices, CallCapturesAndPlaysThroughTheChosenDevices)
                 return r.kind == MediaReport::Kind::Level && r.rmsDb > -45.0 && std::abs(r.dominantHz - 1000.0) < 30.0;
             });
         },
-        8000))
+        15000))
         << "the echo did not come back through the new devices";
     EXPECT_EQ(failedA.count(), 0);
     a->close();

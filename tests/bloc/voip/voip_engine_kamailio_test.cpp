@@ -254,7 +254,8 @@ TEST_F(VoIPEngine, SecondAnsweredCallHoldsTheFirstAndSwitchingBackResumesIt)
             QStringLiteral("quit") });
     EXPECT_TRUE(dave.waitForLine(QStringLiteral("FAILED remote 486")))
         << dave.output().toStdString() << "\n-- ours:\n"
-        << ours.join(u'\n').toStdString() << "\nactive after: " << describe(state().activeCall).toStdString();
+        << ours.join(u'\n').toStdString() << "\nactive after: " << describe(state().activeCall).toStdString()
+        << "\ndecline inbound after: " << harness->settings.getSettings().voIPSettings.declineInbound;
 
     bloc->add(EndAllCallsVoIPEvent {});
     ASSERT_TRUE(waitFor([&] { return state().calls->isEmpty(); }));
