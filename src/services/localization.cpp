@@ -34,6 +34,24 @@ QString translate(const QString &englishPhrase, const QHash<QString, QString> &n
     return text;
 }
 
+QString translate(const char *englishPhrase, qint64 n)
+{
+    return Localization::instance().translate(QString::fromUtf8(englishPhrase), n);
+}
+
+int pluralFormIndex(const QString &language, qint64 n)
+{
+    const qint64 m = n < 0 ? -n : n;
+    const qint64 last = m % 10;
+    const qint64 lastTwo = m % 100;
+    const bool few = last >= 2 && last <= 4 && (lastTwo < 10 || lastTwo >= 20);
+    if (language == QLatin1String("ru") || language == QLatin1String("uk"))
+        return last == 1 && lastTwo != 11 ? 0 : few ? 1 : 2;
+    if (language == QLatin1String("pl"))
+        return m == 1 ? 0 : few ? 1 : 2;
+    return m == 1 ? 0 : 1;
+}
+
 Localization &Localization::instance()
 {
     static Localization *localization = new Localization();
@@ -116,6 +134,30 @@ QString Localization::translate(const QString &englishPhrase) const
             return *it;
     }
     return englishPhrase;
+}
+
+QString Localization::translate(const QString &englishPhrase, qint64 n) const
+{
+    // The forms of the language that answers the key, else the key's own
+    // English forms.
+    QString forms = englishPhrase;
+    QString language = QStringLiteral("en");
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const QString &candidate : { m_language, m_fallback }) {
+            const QHash<QString, QString> &table = tableLocked(candidate);
+            const auto it = table.constFind(englishPhrase);
+            if (it != table.cend() && !it->isEmpty()) {
+                forms = *it;
+                language = candidate;
+                break;
+            }
+        }
+    }
+    const QStringList split = forms.split(QLatin1Char('|'));
+    // A table with fewer forms than the language has gives its last one.
+    QString form = split.at(qMin<qsizetype>(pluralFormIndex(language, n), split.size() - 1));
+    return form.replace(QStringLiteral("%n"), QString::number(n));
 }
 
 void Localization::setTranslationsFolder(const QString &folder)

@@ -16,6 +16,14 @@ QString translate(const QString &englishPhrase);
 // With named arguments: every "{name}" in the translation is replaced by the
 // argument's value.
 QString translate(const QString &englishPhrase, const QHash<QString, QString> &namedArgs);
+// A counted text: the key holds "%n" ("%n calls waiting") and its translation
+// lists the language's plural forms separated by "|", in the order Qt's
+// translator uses for that language (English and Bulgarian: one, other;
+// Russian, Ukrainian and Polish: one, few, many). The form for `n` is chosen
+// and every "%n" in it replaced by `n` in decimal.
+QString translate(const char *englishPhrase, qint64 n);
+// The index of the plural form of `n` in `language` (see above).
+int pluralFormIndex(const QString &language, qint64 n);
 
 // The localisation layer: the translation tables of the supported languages,
 // the current and the fallback language, and the remembered choice. Reached
@@ -44,6 +52,7 @@ public:
     QString fallbackLanguage() const;
 
     QString translate(const QString &englishPhrase) const;
+    QString translate(const QString &englishPhrase, qint64 n) const;
 
     // Where the tables are read from (":/assets/translations" by default); for tests.
     void setTranslationsFolder(const QString &folder);

@@ -3,12 +3,16 @@
 #include "bloc/call_history/call_history_view.h"
 #include "repositories/telephony_data_store_repository.h"
 #include "screen_gallery.h"
+#include "ui/elements/menu_tile.h"
 #include "ui/widgets/expandable_list.h"
 #include "ui/widgets/expandable_tile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace telvana;
 
@@ -116,6 +120,25 @@ TELVANA_GALLERY_SCREENS(call_history)
         while (opening.elapsed() < SliverExpandableTile::kDurationMs + 100)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return view;
+    });
+    // A row menu without a contact: its "more" pop-up with the visitor's entry
+    // (enabled) and without one (greyed), each drawn in place under the strip.
+    gallery.add(QStringLiteral("row_menu_more_popup"), [] {
+        auto *screen = new QWidget;
+        screen->setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(screen);
+        for (const char *visitor : { "GA1.2.3", "" }) {
+            auto *tile = new MenuTile(std::nullopt, QString::fromLatin1(visitor), QString(),
+                QStringLiteral("380445556677"), false, 4021, MenuTile::Actions {});
+            column->addWidget(tile);
+            if (auto *more = tile->findChild<QToolButton *>(QStringLiteral("more")); more && more->menu()) {
+                QMenu *menu = more->menu();
+                menu->setParent(screen, Qt::Widget);
+                column->addWidget(menu, 0, Qt::AlignRight);
+            }
+        }
+        column->addStretch(1);
+        return screen;
     });
     gallery.add(QStringLiteral("call_history_empty"), [] { return page(loaded(true)); });
     gallery.add(QStringLiteral("call_history_missed_empty"), [] { return page(loaded(true), 1); });

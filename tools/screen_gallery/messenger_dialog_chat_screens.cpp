@@ -1,10 +1,12 @@
 // The dialog chat: a conversation with pictures, files in every transfer
 // state and a paging band, the loading and error pages, and the close
 // confirmation.
+#include "bloc/messenger_dialog_chat/components/dialog_header_widget.h"
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_view.h"
 #include "screen_gallery.h"
 
 #include <QDir>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QStandardPaths>
@@ -112,6 +114,13 @@ MessengerDialogLoadedState conversation(bool last)
 MessengerDialogChatView *viewOf(const MessengerDialogState &state)
 {
     auto *view = new MessengerDialogChatView(args(), MessengerDialogChatView::Dispatch {});
+    // The loaded dialog's menu, as the application hands it to the header.
+    auto *actions = new QWidget;
+    auto *row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *action : dialogHeaderActions(DialogHeaderActionsArgs {}))
+        row->addWidget(action);
+    view->setHeaderActions(actions);
     view->render(state);
     return view;
 }

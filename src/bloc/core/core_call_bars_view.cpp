@@ -254,7 +254,7 @@ void CoreWaitingCallListCallBarView::render(const VoIPState &state)
     m_ringing->setVisible(rows.ringingBar
         && ringingBarShown(
             state.callingCalls->isEmpty() ? nullptr : state.callingCalls->entries().front().second.get()));
-    m_waitingText->setText(QString::number(rows.waitingCount) + QStringLiteral(" ") + translate("calls waiting"));
+    m_waitingText->setText(translate("%n calls waiting", rows.waitingCount));
     m_waiting->setVisible(rows.waitingBar);
     if (rows.heldRow)
         renderHeld(state);

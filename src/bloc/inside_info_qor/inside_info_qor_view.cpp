@@ -189,8 +189,9 @@ InsideInfoQORDecision insideInfoQORDecision(const InsideInfoQORState &state, con
 
 QString insideInfoQORCallsLine(qint64 calls, const QString &periodInDays)
 {
-    return QString::number(calls) + QLatin1Char(' ') + translate("calls") + QLatin1Char(' ') + translate("for")
-        + QLatin1Char(' ') + periodInDays + QLatin1Char(' ') + translate("days");
+    bool isNumber = false;
+    const qint64 days = periodInDays.trimmed().toLongLong(&isNumber);
+    return translate("%n calls", calls) + QLatin1Char(' ') + translate("for %n days", isNumber ? days : 0);
 }
 
 std::optional<SessionData> insideInfoQORCurrentPage(const InsideInfo &info)

@@ -31,7 +31,8 @@ struct InsideInfoQORDecision {
 };
 InsideInfoQORDecision insideInfoQORDecision(const InsideInfoQORState &state, const QString &googleClientId);
 
-// "<calls> calls for <days> days", each word translated.
+// "<calls> calls for <days> days" in the language's plural forms of both
+// counts; a period that is not a number counts as zero days.
 QString insideInfoQORCallsLine(qint64 calls, const QString &periodInDays);
 // The page the current-page box shows: the first page view of the first visit.
 std::optional<SessionData> insideInfoQORCurrentPage(const InsideInfo &info);

@@ -1,5 +1,6 @@
 #include "bloc/messenger_dialog_chat/messenger_dialog_chat_view.h"
 
+#include "bloc/messenger_dialog_chat/components/dialog_style_widget.h"
 #include "chat/chat_view.h"
 #include "services/helpers/transformer_helper.h"
 #include "services/localization.h"
@@ -7,9 +8,11 @@
 #include "ui/buttons/custom_button.h"
 #include "ui/navigator/navigator.h"
 #include "ui/notifications/snackbars.h"
+#include "ui/painting/app_colors.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/text_style.h"
 #include "ui/widgets/dialog_appbar.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/error_page.h"
 #include "ui/widgets/loading_view.h"
 
@@ -29,6 +32,8 @@ namespace
 {
 
 constexpr double kDialogButtonWidth = 160;
+// The title's inset from the bar's edges, as the dialog's title block has it.
+constexpr int kTitleSideInset = 10;
 
 // Completes the chat view's paging wait when the state object completes the completer.
 class CompletionSignal : public QObject
@@ -143,14 +148,27 @@ void MessengerDialogChatView::build()
     auto *titleColumn = new QVBoxLayout(titleView);
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(0);
-    m_titleName = new QLabel(titleView);
+    // The title before the dialog's own title block arrives, drawn as that
+    // block draws it: inset from the edge, the name large on one line, the
+    // phone under it in grey.
+    auto *ownTitle = new QWidget(titleView);
+    auto *ownColumn = new QVBoxLayout(ownTitle);
+    ownColumn->setContentsMargins(kTitleSideInset, 0, kTitleSideInset, 0);
+    ownColumn->setSpacing(0);
+    m_titleName = new ElidedLabel(QString(), ownTitle);
     m_titleName->setObjectName(QStringLiteral("dialogTitleName"));
+    m_titleName->setFont(dialog_style::sized(m_titleName->font(), styles::getFontSizeLarge()));
     m_titleName->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    titleColumn->addWidget(m_titleName);
-    m_titlePhone = new QLabel(titleView);
+    ownColumn->addWidget(m_titleName);
+    m_titlePhone = new ElidedLabel(QString(), ownTitle);
     m_titlePhone->setObjectName(QStringLiteral("dialogTitlePhone"));
+    m_titlePhone->setFont(dialog_style::sized(m_titlePhone->font(), styles::getFontSizeMedium()));
+    QPalette phonePalette = m_titlePhone->palette();
+    phonePalette.setColor(QPalette::WindowText, AppColors::black60());
+    m_titlePhone->setPalette(phonePalette);
     m_titlePhone->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    titleColumn->addWidget(m_titlePhone);
+    ownColumn->addWidget(m_titlePhone);
+    titleColumn->addWidget(ownTitle);
 
     auto *actions = new QWidget;
     actions->setObjectName(QStringLiteral("dialogActions"));
@@ -184,6 +202,8 @@ void MessengerDialogChatView::setHeaderActions(QWidget *actions)
     if (m_headerActions)
         m_headerActions->deleteLater();
     m_headerActions = actions;
+    // Given actions carry their own close button: one stands in the bar.
+    m_closeButton->setVisible(!actions);
     if (actions) {
         actions->setParent(row);
         static_cast<QHBoxLayout *>(row->layout())->addWidget(actions);

@@ -69,7 +69,7 @@ bool messengerDialogTakesAttachments(MessengerIntegrations integration);
 // `Done`, and the dialog list makes the request.
 //
 // Places left for the dialog's extra components (an integrator fills them):
-// - setHeaderActions(widget): shown after the close button (the actions menu);
+// - setHeaderActions(widget): shown in the close button's place (they carry their own);
 // - setBottomStrip(widget): the strip under the app bar, shown while the app
 //   bar is expanded (messengerDialogAppBarExpanded);
 // - setAttachHandler(handler): runs instead of the built-in file picker when

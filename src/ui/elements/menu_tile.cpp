@@ -84,10 +84,11 @@ MenuTile::MenuTile(std::optional<qint64> contactId, QString googleClientId, QStr
             more->setPopupMode(QToolButton::InstantPopup);
             auto *menu = new QMenu(more);
             menu->setStyleSheet(QStringLiteral("QMenu { background: white; }"));
-            const MenuTileItem vistrel = vistrelItem(!m_googleClientId.isEmpty(), true);
-            QAction *insight = menu->addAction(AppIcons::popupMenuActionIcon(vistrel.icon),
-                translate(vistrel.label.isEmpty() ? QString() : vistrel.label));
-            insight->setEnabled(vistrel.enabled);
+            // A pop-up entry is one line: "Vistrel info", or "Vistrel is empty" (disabled).
+            const bool hasVisitorId = !m_googleClientId.isEmpty();
+            QAction *insight = menu->addAction(AppIcons::popupMenuActionIcon(QStringLiteral("vistrel_info")),
+                hasVisitorId ? translate("Vistrel info") : translate("Vistrel is empty"));
+            insight->setEnabled(hasVisitorId);
             connect(insight, &QAction::triggered, this, [this] { trigger(Kind::vistrel); });
             QAction *copy = menu->addAction(AppIcons::popupMenuActionIcon(QStringLiteral("copy")), translate("Copy"));
             connect(copy, &QAction::triggered, this, [this] { trigger(Kind::copy); });

@@ -208,6 +208,9 @@ TEST(ClientsView, EmptyProjectAndSearchWithoutMatch)
     EXPECT_TRUE(tab.clients()->filters()->isVisibleTo(tab.clients()));
     EXPECT_TRUE(tab.list()->showsEmptyPage());
     EXPECT_EQ(tab.list()->rowCount(), 0);
+    // The field shows the search it answers, and showing it sends nothing.
+    EXPECT_EQ(tab.clients()->filters()->field()->lineEdit()->text(), QStringLiteral("Nobody"));
+    EXPECT_TRUE(tab.sent<ContactBookClientsSearchEvent>().isEmpty());
 
     tab.render(bookWith({ olivia() }));
     EXPECT_FALSE(tab.list()->showsEmptyPage());

@@ -156,6 +156,30 @@ TEST(InsideInfoQORView, EventRulesAndTitles)
         QStringLiteral("14 Dec 2025, 09:05:07"));
 }
 
+TEST(InsideInfoQORView, CallsLineCountsBothNumbersInTheLanguagesPluralForms)
+{
+    struct Case {
+        const char *language;
+        qint64 calls;
+        const char *days;
+        const char *text;
+    } cases[] = {
+        { "en", 1, "30", "1 call for 30 days" },
+        { "en", 3, "1", "3 calls for 1 day" },
+        { "uk", 2, "30", "2 дзвінки за 30 днів" },
+        { "ru", 1, "21", "1 звонок за 21 день" },
+        { "pl", 5, "1", "5 połączeń w ciągu 1 dnia" },
+        { "bg", 1, "7", "1 обаждане за 7 дни" },
+        { "en", 2, "soon", "2 calls for 0 days" }, // a period that is no number
+    };
+    for (const auto &c : cases) {
+        Localization::instance().setLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(insideInfoQORCallsLine(c.calls, QString::fromLatin1(c.days)), QString::fromUtf8(c.text))
+            << c.language << " " << c.calls;
+    }
+    Localization::instance().setLanguage(QStringLiteral("en"));
+}
+
 TEST(InsideInfoQORView, CurrentPageBoxLiveNotLiveAndNone)
 {
     Session withPage;

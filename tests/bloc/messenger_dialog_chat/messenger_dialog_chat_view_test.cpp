@@ -15,8 +15,10 @@
 #include "ui/navigator/navigator.h"
 #include "ui/widgets/dialog_appbar.h"
 #include "ui/widgets/error_page.h"
+#include "ui/widgets/loading_view.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -153,6 +155,31 @@ TEST(MessengerDialogChatView, LoadingAndErrorShowOnlyTheTitleAndTheErrorReloads)
     EXPECT_EQ(s.view->titleLabel()->text(), QStringLiteral("Ann Lee"));
     EXPECT_TRUE(s.view->phoneLabel()->isVisibleTo(s.view));
     ASSERT_NE(s.view->chatView(), nullptr);
+    // One spinner while loading, none once the error page stands.
+    Screen loading;
+    EXPECT_EQ(loading.view->findChildren<LoadingView *>().size(), 1);
+    loading.view->render(MessengerDialogErrorState { {}, QStringLiteral("boom") });
+    int shownSpinners = 0;
+    for (LoadingView *spinner : loading.view->findChildren<LoadingView *>())
+        shownSpinners += spinner->isVisibleTo(loading.view) ? 1 : 0;
+    EXPECT_EQ(shownSpinners, 0);
+}
+
+// Header actions handed in carry their own close button: the built-in one
+// steps aside, so the bar shows one.
+TEST(MessengerDialogChatView, HandedInHeaderActionsReplaceTheBuiltInCloseButton)
+{
+    Screen s;
+    s.view->render(loadedState());
+    auto *actions = new QWidget;
+    auto *row = new QHBoxLayout(actions);
+    row->addWidget(new CloseDialogButton([] {}));
+    s.view->setHeaderActions(actions);
+    int shown = 0;
+    for (CloseDialogButton *button : s.view->findChildren<CloseDialogButton *>())
+        shown += button->isVisibleTo(s.view) ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(s.view->closeButton()->isVisibleTo(s.view));
 }
 
 TEST(MessengerDialogChatView, AttachmentsAreOfferedOnlyOnChannelsThatTakeThem)

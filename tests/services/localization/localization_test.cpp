@@ -78,6 +78,61 @@ TEST_F(LocalizationTest, NamedArgumentsAreFilledIn)
     EXPECT_EQ(text, QStringLiteral("Select up to 10 files. Images up to 5 MB, files up to 20 MB"));
 }
 
+TEST_F(LocalizationTest, CountedTextsTakeTheLanguagesPluralForm)
+{
+    struct Case {
+        const char *language;
+        qint64 n;
+        const char *text;
+    } cases[] = {
+        { "en", 1, "1 call waiting" },
+        { "en", 0, "0 calls waiting" },
+        { "en", 2, "2 calls waiting" },
+        { "uk", 1, "1 дзвінок в очікуванні" },
+        { "uk", 2, "2 дзвінки в очікуванні" },
+        { "uk", 5, "5 дзвінків в очікуванні" },
+        { "uk", 11, "11 дзвінків в очікуванні" },
+        { "uk", 21, "21 дзвінок в очікуванні" },
+        { "uk", 12, "12 дзвінків в очікуванні" },
+        { "uk", 24, "24 дзвінки в очікуванні" },
+        { "ru", 3, "3 звонка в ожидании" },
+        { "ru", 111, "111 звонков в ожидании" },
+        { "bg", 1, "1 чакащо обаждане" },
+        { "bg", 4, "4 чакащи обаждания" },
+        { "pl", 1, "1 połączenie oczekujące" },
+        { "pl", 3, "3 połączenia oczekujące" },
+        { "pl", 13, "13 połączeń oczekujących" },
+        { "pl", 21, "21 połączeń oczekujących" },
+        { "pl", 22, "22 połączenia oczekujące" },
+    };
+    for (const auto &c : cases) {
+        Localization::instance().setLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(translate("%n calls waiting", c.n), QString::fromUtf8(c.text)) << c.language << " " << c.n;
+    }
+}
+
+TEST_F(LocalizationTest, ACountedTextWithoutATranslationUsesTheFallbacksForms)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char *name, const QByteArray &content) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    write("en.json", R"({"%n files": "%n file|%n files"})");
+    write("ru.json", R"({"%n rows": "%n строка"})");
+    Localization::instance().setTranslationsFolder(dir.path());
+    QSettings().remove(QStringLiteral("localization/language"));
+    Localization::instance().init(QStringLiteral("ru"), QStringLiteral("en"));
+    // English forms under the English rule, though Russian is current.
+    EXPECT_EQ(translate("%n files", 1), QStringLiteral("1 file"));
+    EXPECT_EQ(translate("%n files", 3), QStringLiteral("3 files"));
+    // A table short of forms gives its last one; an unknown key is its own text.
+    EXPECT_EQ(translate("%n rows", 5), QStringLiteral("5 строка"));
+    EXPECT_EQ(translate("%n unknown", 7), QStringLiteral("7 unknown"));
+}
+
 TEST_F(LocalizationTest, TheStartLanguageWinsAndTheRememberedOneServesAStartWithout)
 {
     Localization::instance().setLanguage(QStringLiteral("bg"));

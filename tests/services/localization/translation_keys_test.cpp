@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -61,12 +62,20 @@ nlohmann::json load(const char *language)
     return nlohmann::json::parse(file.readAll().toStdString());
 }
 
-// Keys that are identifiers ("coming_soon") or carry named arguments have an
-// English text of their own; every other key is its own English text.
+// Keys that are identifiers ("coming_soon"), carry named arguments or count
+// ("%n calls", whose text lists the plural forms) have an English text of
+// their own; every other key is its own English text.
 bool hasOwnEnglishText(const std::string &key, const std::string &english)
 {
     static const QRegularExpression identifier(QStringLiteral("^[a-z]+(_[a-z]+)+$"));
-    return identifier.match(QString::fromStdString(key)).hasMatch() || english.find('{') != std::string::npos;
+    return identifier.match(QString::fromStdString(key)).hasMatch() || english.find('{') != std::string::npos
+        || key.find("%n") != std::string::npos;
+}
+
+// How many plural forms Qt's translator uses for the language.
+std::size_t pluralForms(const std::string &language)
+{
+    return language == "en" || language == "bg" ? 2 : 3;
 }
 
 TEST(TranslationKeys, EveryKeyOfTheSourcesIsInEveryFile)
@@ -103,6 +112,13 @@ TEST(TranslationKeys, TheFilesAgreeAndEnglishMapsEachPhraseToItself)
             const std::string value = table.at(it.key()).get<std::string>();
             EXPECT_FALSE(value.empty()) << language << ": " << it.key();
             translated += value != it.value().get<std::string>() ? 1 : 0;
+            // A counted text gives every plural form of the language, each with its count.
+            if (it.key().find("%n") != std::string::npos) {
+                const QStringList forms = QString::fromStdString(value).split(QLatin1Char('|'));
+                EXPECT_EQ(std::size_t(forms.size()), pluralForms(language)) << language << ": " << it.key();
+                for (const QString &form : forms)
+                    EXPECT_TRUE(form.contains(QStringLiteral("%n"))) << language << ": " << it.key();
+            }
             // Named arguments survive translation.
             for (const char *arg : { "{limit}", "{imageSize}", "{videoSize}", "{fileSize}" }) {
                 EXPECT_EQ(

@@ -4,6 +4,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace telvana;
@@ -78,4 +80,26 @@ TEST(MenuTile, ActionsGetTheRowsNumber)
     EXPECT_TRUE(insight.isEmpty());
     tile.trigger(Kind::copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("15550170001"));
+}
+
+// The "more" pop-up's Vistrel entry is one line, with or without a visitor id.
+TEST(MenuTile, PopupVistrelEntryIsOneLine)
+{
+    struct Case {
+        const char *visitor;
+        const char *label;
+        bool enabled;
+    } cases[] = { { "GA1.2.3", "Vistrel info", true }, { "", "Vistrel is empty", false } };
+    for (const Case &c : cases) {
+        MenuTile tile(std::nullopt, QString::fromLatin1(c.visitor), QString(), QStringLiteral("15550170001"), false,
+            4021, MenuTile::Actions {});
+        auto *more = tile.findChild<QToolButton *>(QStringLiteral("more"));
+        ASSERT_NE(more, nullptr);
+        ASSERT_NE(more->menu(), nullptr);
+        const QList<QAction *> entries = more->menu()->actions();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries.at(0)->text(), QString::fromLatin1(c.label)) << c.visitor;
+        EXPECT_EQ(entries.at(0)->isEnabled(), c.enabled) << c.visitor;
+        EXPECT_EQ(entries.at(1)->text(), QStringLiteral("Copy"));
+    }
 }

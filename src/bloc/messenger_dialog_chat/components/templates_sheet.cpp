@@ -7,12 +7,12 @@
 #include "ui/painting/icons.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
+#include "ui/widgets/loading_view.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -249,14 +249,9 @@ void TemplatesSheet::rebuild()
 
     // Body.
     if (m_state->isLoadingTemplates) {
-        m_body = new QWidget;
+        // The kit's centred spinner, as every other page shows a load.
+        m_body = new LoadingView;
         m_body->setObjectName(QStringLiteral("templatesProgress"));
-        auto *column = new QVBoxLayout(m_body);
-        auto *progress = new QProgressBar(m_body);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setMaximumWidth(qRound(styles::multiplier40px() * 3));
-        column->addWidget(progress, 0, Qt::AlignCenter);
     } else if (m_state->templates.templates.isEmpty()) {
         m_body = new QWidget;
         m_body->setObjectName(QStringLiteral("templatesEmptyState"));

@@ -120,6 +120,16 @@ ClientsFilters::~ClientsFilters()
     m_debouncer->cancel();
 }
 
+void ClientsFilters::showSearchOf(const ContactBookLoadedState &state)
+{
+    if (state.search.isEmpty() || !m_field->lineEdit()->text().isEmpty())
+        return;
+    const QSignalBlocker block(m_field->lineEdit());
+    m_field->lineEdit()->setText(state.search);
+    if (m_controller)
+        m_controller->setText(state.search);
+}
+
 void ClientsFilters::sendSearch(const QString &text)
 {
     if (m_send)
@@ -527,6 +537,10 @@ void ClientsView::render(const ContactBookLoadedState &state)
         return;
     }
     m_stack->setCurrentWidget(m_content);
+    // Only at the first drawing: later the field leads and the state follows it.
+    if (!m_rendered)
+        m_filters->showSearchOf(state);
+    m_rendered = true;
     m_list->render(state);
 }
 

@@ -76,6 +76,9 @@ public:
     Search *field() const { return m_field; }
     bool autofocus() const { return m_autofocus; }
     void pressClear();
+    // A tab opened over a search made before (the state holds it, the field
+    // is new and empty) shows that search in its field, sending nothing.
+    void showSearchOf(const ContactBookLoadedState &state);
 
 private:
     void onSearchChanged(const QString &text);
@@ -159,6 +162,7 @@ private:
     QWidget *m_content;
     ClientsFilters *m_filters;
     ClientsList *m_list;
+    bool m_rendered = false;
 };
 
 } // namespace telvana
