@@ -7,6 +7,7 @@
 #include "bloc/messenger/messenger_view.h"
 #include "bloc/power_dialer/power_dialer_view.h"
 #include "screen_gallery.h"
+#include "ui/navigator/navigator.h"
 #include "ui/widgets/coming_soon.h"
 
 #include <QCoreApplication>
@@ -131,17 +132,26 @@ CoreState signedIn()
 // A dialog or sheet that a host opens, as it would be shown.
 QWidget *hosted(std::function<void(CoreModalHosts &)> drive, bool sheet)
 {
-    QWidget *shown = nullptr;
+    // Shown as the app shows them: over a page, on the navigator's scrim,
+    // sized to their content by the navigator.
+    auto *navigator = new Navigator;
+    navigator->push(new QWidget, QStringLiteral("/core"));
     CoreModalLinks links;
-    auto capture = [&shown](QWidget *w, bool) { shown = w; };
+    auto show = [navigator, sheet](QWidget *w, bool dismissible) {
+        if (sheet)
+            navigator->showBottomSheet(w, dismissible);
+        else
+            navigator->showDialog(w, dismissible);
+    };
     if (sheet)
-        links.showSheet = capture;
+        links.showSheet = show;
     else
-        links.showDialog = capture;
-    CoreModalHosts hosts(links);
-    drive(hosts);
+        links.showDialog = show;
+    links.closeRoute = [navigator](QWidget *content) { navigator->closeRouteOf(content); };
+    auto *hosts = new CoreModalHosts(links, navigator);
+    drive(*hosts);
     QCoreApplication::processEvents();
-    return shown;
+    return navigator;
 }
 
 } // namespace

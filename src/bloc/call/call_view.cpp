@@ -377,8 +377,19 @@ void CallView::build()
     // Notices (a CRM project's "Not implement") keep clear of the keys.
     m_actionBar->installEventFilter(this);
     fillBackground(m_actionBar, AppColors::white);
-    m_actionRow = new QHBoxLayout(m_actionBar);
+    // A hairline along the bar's top: the white insight panel, cut by the edge of
+    // the scrolling body, reads as continuing above the bar, not as hidden under it.
+    auto *barColumn = new QVBoxLayout(m_actionBar);
+    barColumn->setContentsMargins(0, 0, 0, 0);
+    barColumn->setSpacing(0);
+    auto *hairline = new QFrame(m_actionBar);
+    hairline->setObjectName(QStringLiteral("callActionsEdge"));
+    hairline->setFixedHeight(1);
+    fillBackground(hairline, qRgb(224, 224, 224)); // 12 % black on white
+    barColumn->addWidget(hairline);
+    m_actionRow = new QHBoxLayout;
     m_actionRow->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
+    barColumn->addLayout(m_actionRow);
     m_actionBar->hide();
     column->addWidget(m_actionBar);
 }

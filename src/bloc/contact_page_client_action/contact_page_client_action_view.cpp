@@ -336,6 +336,8 @@ void ContactPageClientActionView::layoutDirections(const ContactPageClientAction
                 QStringLiteral("+ ") + translate(addButtonText(type)), QColor::fromRgba(AppColors::primary),
                 QColor::fromRgba(AppColors::grey), [this, type] { addRow(type); }, 220, 40, true,
                 styles::getFontSizeMedium());
+            // As wide as its own text, so the three links start at one edge.
+            button->setPreferredWidth(0);
             button->setObjectName(QStringLiteral("add_%1").arg(clientContactTypeName(type)));
             m_addButtons.insert(int(type), button);
             m_transient.append(button);

@@ -24,6 +24,8 @@ ContactPageField::ContactPageField(const QString &labelKey, const QString &icon,
     setValidator(std::move(validator));
     if (!icon.isEmpty())
         setLeadingIcon(icon, 18, AppColors::black60());
+    else
+        setLeadingSpace(18); // the values of a form's fields start in one column
     if (suffixMenu)
         setTrailing(suffixMenu);
     followDisplaySize(this,

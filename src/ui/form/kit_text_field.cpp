@@ -128,6 +128,14 @@ void KitTextField::setLeadingIcon(const QString &kitIcon, double size, const QCo
     m_boxLayout->insertWidget(0, AppIcons::kitIcon(kitIcon, size, color, m_box), 0, Qt::AlignVCenter);
 }
 
+void KitTextField::setLeadingSpace(double size)
+{
+    auto *space = new QWidget(m_box);
+    space->setFixedSize(qRound(size), qRound(size));
+    space->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_boxLayout->insertWidget(0, space, 0, Qt::AlignVCenter);
+}
+
 void KitTextField::setTrailing(QWidget *view)
 {
     view->setParent(m_box);

@@ -48,6 +48,8 @@ public:
     // Runs the validator on the current text and shows its result.
     std::optional<QString> validate();
     void setLeadingIcon(const QString &kitIcon, double size, const QColor &color);
+    // Keeps an icon's room empty, so the text lines up with fields that show one.
+    void setLeadingSpace(double size);
     void setTrailing(QWidget *view);
     void setTextStyle(double fontSize, const QColor &color, double lineHeight = 1.0);
     // A press anywhere outside the field takes the keyboard focus from it.

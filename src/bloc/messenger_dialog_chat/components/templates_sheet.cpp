@@ -7,7 +7,9 @@
 #include "ui/painting/icons.h"
 #include "ui/painting/styles.h"
 #include "ui/painting/svg_picture.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/loading_view.h"
+#include <algorithm>
 
 #include <QLabel>
 #include <QMenu>
@@ -32,6 +34,7 @@ using dialog_style::tintedIcon;
 
 constexpr int kHeaderHeight = 40;
 constexpr int kHeaderSide = 12;
+constexpr int kTitleGap = 8;
 constexpr int kHeaderVertical = 8;
 constexpr int kListSide = 16;
 constexpr int kListVertical = 8;
@@ -204,7 +207,7 @@ void TemplatesSheet::rebuild()
     auto *titleLayer = new QWidget;
     auto *titleRow = new QHBoxLayout(titleLayer);
     titleRow->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(translate("Response templates"), titleLayer);
+    auto *title = new ElidedLabel(translate("Response templates"), titleLayer);
     title->setObjectName(QStringLiteral("templatesTitle"));
     title->setFont(sized(title->font(), styles::getFontSizeLarge(), QFont::DemiBold));
     colour(title, AppColors::black75());
@@ -241,6 +244,12 @@ void TemplatesSheet::rebuild()
         });
         buttonRow->addWidget(m_languageButton);
     }
+    // The title stays centred on the header and keeps clear of the controls on
+    // both sides, shortened with an ellipsis where the room between them is short.
+    int side = closeButton->sizeHint().width();
+    if (m_languageButton)
+        side = std::max(side, m_languageButton->sizeHint().width());
+    titleRow->setContentsMargins(kHeaderSide + side + kTitleGap, 0, kHeaderSide + side + kTitleGap, 0);
     stack->addWidget(buttonLayer);
     stack->addWidget(titleLayer);
     titleLayer->raise();
