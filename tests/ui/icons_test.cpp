@@ -172,8 +172,8 @@ TEST(AppIcons, DrawingsWithTextNameTheAppsFamilyOnly)
 {
     const QRegularExpression family(QStringLiteral("font-family\\s*=\\s*\"([^\"]*)\""));
     int texts = 0;
-    QDirIterator it(QStringLiteral(":/assets/images"), { QStringLiteral("*.svg") }, QDir::Files,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        QStringLiteral(":/assets/images"), { QStringLiteral("*.svg") }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (path.contains(QLatin1String("/flags/"))) // national flags keep their own lettering

@@ -2,9 +2,9 @@
 
 #include "bloc/core/core_main_rules.h"
 #include "services/localization.h"
-#include "ui/context.h"
 #include "ui/buttons/custom_button.h"
 #include "ui/buttons/round_icon_button.h"
+#include "ui/context.h"
 #include "ui/notifications/snackbars.h"
 #include "ui/notifications/top_notification.h"
 #include "ui/painting/app_colors.h"

@@ -164,12 +164,9 @@ TEST(InsideInfoQORView, CallsLineCountsBothNumbersInTheLanguagesPluralForms)
         const char *days;
         const char *text;
     } cases[] = {
-        { "en", 1, "30", "1 call for 30 days" },
-        { "en", 3, "1", "3 calls for 1 day" },
-        { "uk", 2, "30", "2 дзвінки за 30 днів" },
-        { "ru", 1, "21", "1 звонок за 21 день" },
-        { "pl", 5, "1", "5 połączeń w ciągu 1 dnia" },
-        { "bg", 1, "7", "1 обаждане за 7 дни" },
+        { "en", 1, "30", "1 call for 30 days" }, { "en", 3, "1", "3 calls for 1 day" },
+        { "uk", 2, "30", "2 дзвінки за 30 днів" }, { "ru", 1, "21", "1 звонок за 21 день" },
+        { "pl", 5, "1", "5 połączeń w ciągu 1 dnia" }, { "bg", 1, "7", "1 обаждане за 7 дни" },
         { "en", 2, "soon", "2 calls for 0 days" }, // a period that is no number
     };
     for (const auto &c : cases) {
