@@ -7,6 +7,8 @@
 // The unit tests of the notification clients use the same service, on the
 // session bus or on a private bus of their own.
 
+#include "support/private_bus.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -131,38 +133,6 @@ private:
     QDBusConnection m_bus;
     bool m_ownConnection = true;
     QList<Update> m_updates;
-};
-
-// A session bus of the test's own: what the test's notification server, badge
-// listener and the code under test say there meets nobody else's (other tests
-// running beside it share the run's session bus).
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        daemon.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-        if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
-            address = QString::fromUtf8(daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString &name : names)
-            QDBusConnection::disconnectFromBus(name);
-        daemon.kill();
-        daemon.waitForFinished(5000);
-    }
-    // Connection names are the process's: each bus's own are told apart by its address.
-    QDBusConnection connect(const QString &name)
-    {
-        names.append(name + QLatin1Char('@') + address);
-        return QDBusConnection::connectToBus(address, names.last());
-    }
-
-    QProcess daemon;
-    QString address;
-    QStringList names;
 };
 
 // Presses a key combination such as "ctrl+shift+a" on the X display, as the

@@ -3,6 +3,7 @@
 // that do not, and a bus without NetworkManager.
 
 #include "app/network_manager_notices.h"
+#include "support/private_bus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -27,27 +28,7 @@ template <typename F> bool runUntil(F done, int ms = 5000)
     return done();
 }
 
-// A bus of the test's own (the system bus is not the test's to use).
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        daemon.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-        if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
-            address = QString::fromUtf8(daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        daemon.kill();
-        daemon.waitForFinished(5000);
-    }
-    QDBusConnection connect(const QString &name) { return QDBusConnection::connectToBus(address, name); }
-
-    QProcess daemon;
-    QString address;
-};
+using telvana::test::PrivateBus;
 
 // NetworkManager's object with the two properties read.
 class FakeNetworkManager : public QObject

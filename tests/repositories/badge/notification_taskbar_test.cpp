@@ -3,6 +3,7 @@
 
 #include "data_providers/taskbar/windows_notification_taskbar.h"
 #include "repositories/notification_taskbar_repository.h"
+#include "support/private_bus.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -54,27 +55,7 @@ template <typename F> bool runUntil(F done, int ms = 5000)
     return done();
 }
 
-// A session bus of the test's own.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        daemon.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-        if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
-            address = QString::fromUtf8(daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        daemon.kill();
-        daemon.waitForFinished(5000);
-    }
-    QDBusConnection connect(const QString &name) { return QDBusConnection::connectToBus(address, name); }
-
-    QProcess daemon;
-    QString address;
-};
+using telvana::test::PrivateBus;
 
 } // namespace
 
