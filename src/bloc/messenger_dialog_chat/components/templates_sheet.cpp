@@ -9,7 +9,6 @@
 #include "ui/painting/svg_picture.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/loading_view.h"
-#include <algorithm>
 
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <algorithm>
 
 namespace telvana
 {
