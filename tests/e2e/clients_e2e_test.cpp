@@ -112,6 +112,20 @@ protected:
         return {};
     }
 
+    // `caller` rings us from its far end (its RTP on `port`); the ringing
+    // bar's green key takes the call and the call screen shows it confirmed.
+    void answerFrom(const QString &caller, int port, std::unique_ptr<E2eFarEnd> &far)
+    {
+        far = session->farEnd(caller, port, {},
+            { QStringLiteral("await-registered"), QStringLiteral("call=anna_1001"), QStringLiteral("await=CONFIRMED"),
+                QStringLiteral("await=ENDED"), QStringLiteral("quit") });
+        ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 20000))
+            << far->output().toStdString() << app->screen();
+        ASSERT_TRUE(app->click(QStringLiteral("ringingAccept"))) << app->transcript();
+        ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"), 20000)) << app->transcript();
+        ASSERT_TRUE(far->waitForLine(kConfirmed, 20000)) << far->output().toStdString();
+    }
+
     // Clicks a button that becomes enabled once the form is valid.
     bool clickWhenEnabled(const QString &selector, int ms = 10000)
     {
@@ -203,14 +217,8 @@ TEST_F(ClientsEndToEnd, CreatedClientIsFoundInTheClientsTabAndItsPageCallsItsPho
 
 TEST_F(ClientsEndToEnd, AnUnknownCallersNumberAddedToAClientNamesTheCallOnItsScreen)
 {
-    auto far = session->farEnd(kUnknownCaller, 700, {},
-        { QStringLiteral("await-registered"), QStringLiteral("call=anna_1001"), QStringLiteral("await=CONFIRMED"),
-            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
-    ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 20000))
-        << far->output().toStdString() << app->screen();
-    ASSERT_TRUE(app->click(QStringLiteral("ringingAccept"))) << app->transcript();
-    ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"), 20000)) << app->transcript();
-    ASSERT_TRUE(far->waitForLine(kConfirmed, 20000)) << far->output().toStdString();
+    std::unique_ptr<E2eFarEnd> far;
+    ASSERT_NO_FATAL_FAILURE(answerFrom(kUnknownCaller, 700, far));
     EXPECT_EQ(app->waitText(QStringLiteral("callCreateContactLabel"), QStringLiteral("Create contact")),
         QStringLiteral("Create contact"))
         << app->screen();
@@ -349,14 +357,8 @@ TEST_F(ClientsEndToEnd, TheClientsOnSiteRowMenuCreatesAddsWritesAndEdits)
 
 TEST_F(ClientsEndToEnd, ADeletedClientIsNamedNeitherOnTheCallBarsNorInTheHistory)
 {
-    auto far = session->farEnd(kDeletedCaller, 750, {},
-        { QStringLiteral("await-registered"), QStringLiteral("call=anna_1001"), QStringLiteral("await=CONFIRMED"),
-            QStringLiteral("await=ENDED"), QStringLiteral("quit") });
-    ASSERT_TRUE(app->waitShown(QStringLiteral("ringingCallBar"), 20000))
-        << far->output().toStdString() << app->screen();
-    ASSERT_TRUE(app->click(QStringLiteral("ringingAccept"))) << app->transcript();
-    ASSERT_TRUE(app->waitRoute(QStringLiteral("CallView"), 20000)) << app->transcript();
-    ASSERT_TRUE(far->waitForLine(kConfirmed, 20000)) << far->output().toStdString();
+    std::unique_ptr<E2eFarEnd> far;
+    ASSERT_NO_FATAL_FAILURE(answerFrom(kDeletedCaller, 750, far));
 
     // The caller becomes a client from the call screen, and the call is named after it.
     ASSERT_TRUE(app->click(QStringLiteral("callCreateContact"))) << app->transcript();
